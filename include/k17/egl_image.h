@@ -1,0 +1,58 @@
+// EGL images as the client libraries see them, and the callbacks through which a client context
+// reaches eglcore.
+#pragma once
+
+#include <cstdint>
+
+#include "k17/egl_surface.h"
+
+// Starts every record of eglcore whose destruction can be deferred.
+struct egl_ref_header {
+    int16_t count;
+    uint8_t dead;
+};
+
+// Client libraries read the size, layout, channel and memory fields, which never change while
+// they hold a reference. The rest is eglcore's own.
+struct egl_image {
+    egl_ref_header* references;
+    uint32_t handle;
+    egl_image* previous;
+    egl_image* next;
+
+    int32_t width;
+    int32_t height;
+    int32_t pitch;  // bytes
+    egl_pixel_layout layout;
+    pvl_memdesc* planes[3];  // YUV layouts only, luma first
+
+    int32_t alpha_size;
+    int32_t blue_size;
+    int32_t green_size;
+    int32_t red_size;
+    int32_t red_position;
+    int32_t green_position;
+    int32_t blue_position;
+    int32_t alpha_position;  // 32 for most formats without alpha
+
+    uint32_t target;
+    void* buffer;
+    int32_t texture_level;
+    int32_t texture_zoffset;
+    int32_t owns_descriptors;  // the memory descriptors are freed with the record
+    int32_t owns_memory;       // and so is the GPU memory that they name
+    pvl_memdesc* color;        // the Rgb layout only
+};
+
+static_assert(sizeof(void*) != 4 || sizeof(egl_image) == 26 * 4);
+
+// Every client context receives the address of this record, which outlives it.
+struct egl_client_callbacks {
+    // Takes an EGLImageKHR. Returns its record with one more reference, or null.
+    egl_image* (*acquire_image)(void* image);
+    // Drops that reference. Returns 1, or 0 when the thread has no EGL state.
+    int (*release_image)(void* image);
+    // Follows a resized window, which calls the make-current slot again. Returns 1 when the
+    // current surface is usable, 0 with an EGL error recorded.
+    int (*revalidate_window)();
+};

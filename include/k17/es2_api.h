@@ -1,0 +1,25 @@
+// What es2core offers its neighbours beyond the standard entries: the dispatch slot order, the
+// driver implementation behind each entry, and the switch for the tracing shim.
+#pragma once
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include "k17/client_api.h"
+#include "os/export.h"
+
+enum class Es2Slot {
+#define ES2_ENTRY(result, name, parameters, arguments) name,
+#include "k17/es2_entries.inc"
+  Count
+};
+static_assert(static_cast<int>(Es2Slot::Count) == 195);
+
+// These act on the calling thread's current context and never pass through the tracing shim.
+#define ES2_ENTRY(result, name, parameters, arguments) K17_API result ygl2DrvAPI_##name parameters;
+#include "k17/es2_entries.inc"
+
+K17_API void ogl2GetClientAPIFunctions(client_api_table* table);
+
+// 1 routes the exported entries through the tracing shim, any other value straight to the driver.
+K17_API void ygl2ToolsJumpTableSelectTarget(int target);

@@ -1,49 +1,42 @@
 // The contract between eglcore and the OpenGL ES libraries: the table of operations that a library
-// fills in, the callbacks that eglcore offers in return, and the buffers of a drawable surface.
+// fills in, and the buffers of a drawable surface.
 #pragma once
 
 #include <cstdint>
 
+#include "k17/egl_image.h"
+#include "k17/egl_surface.h"
 #include "k17/pvl.h"
 
-struct egl_image;         // k17/egl_image.h
-struct egl_surface_desc;  // k17/egl_surface.h
-
-// What eglcore does for a client library. Images are named by their EGLImageKHR handle.
-struct egl_client_callbacks {
-  egl_image* (*acquire_image)(void* image);  // the record with one more reference, or null
-  int (*release_image)(void* image);
-  int (*revalidate_window)();  // 1 when the current window surface is usable
-};
-
-// Asks the display driver for a buffer that is not on screen; the arguments pass through eglcore.
-using claim_buffer_fn = uintptr_t (*)(uintptr_t, uintptr_t);
+// Tells the display driver that the frame at a GPU address is complete and may go on screen.
+using claim_buffer_fn = uint32_t (*)(uint32_t backend_id, uint32_t gpu_address);
 
 // An entry point of any signature, as a lookup by name returns it.
 using client_proc = void (*)();
 
 // Bits of es2_surface_buffer::flags.
-inline constexpr uint32_t kSurfaceBufferPreserved = 1u << 1;  // the descriptor's flags were non-zero
+inline constexpr uint32_t kSurfaceBufferPreserved = 1u
+                                                    << 1;  // the descriptor's flags were non-zero
 inline constexpr uint32_t kSurfaceBufferWriteOnly = 1u << 4;  // the old contents need not be loaded
 
 // One render target, as the back end receives it.
 struct es2_surface_buffer {
-  uint32_t flags;
-  int32_t width;
-  int32_t height;
-  uint32_t reserved0;
-  int32_t samples;
-  int32_t format;  // back end surface format code
-  int32_t pitch;   // in pixels
-  int32_t aligned_height;
-  uint32_t reserved1;
-  int32_t bytes_per_pixel;
-  pvl_memdesc memory;
-  uint32_t reserved2[3];
-  uint32_t timestamp;  // the back end's; cleared at each make current
-  uint32_t reserved3[2];
-  uintptr_t native_handle;  // the surface descriptor's pass-through word
-  claim_buffer_fn claim_buffer;
+    uint32_t flags;
+    int32_t width;
+    int32_t height;
+    uint32_t reserved0;
+    int32_t samples;
+    int32_t format;  // back end surface format code
+    int32_t pitch;   // in pixels
+    int32_t aligned_height;
+    uint32_t reserved1;
+    int32_t bytes_per_pixel;
+    pvl_memdesc memory;
+    uint32_t reserved2[3];
+    uint32_t timestamp;  // the back end's; cleared at each make current
+    uint32_t reserved3[2];
+    uintptr_t native_handle;  // the surface descriptor's pass-through word
+    claim_buffer_fn claim_buffer;
 };
 
 // Bit of es2_surface::flags.
@@ -52,12 +45,12 @@ inline constexpr uint32_t kSurfaceSingleBuffered = 1u << 4;
 // The client library's side of an EGL surface. The colour memory belongs to eglcore, the depth
 // memory to this record.
 struct es2_surface {
-  uint32_t flags;
-  es2_surface_buffer color[2];  // swaps alternate between these
-  es2_surface_buffer multisample;
-  es2_surface_buffer depth;  // depth and stencil
-  int32_t current;           // index into color
-  uint32_t reserved;
+    uint32_t flags;
+    es2_surface_buffer color[2];  // swaps alternate between these
+    es2_surface_buffer multisample;
+    es2_surface_buffer depth;  // depth and stencil
+    int32_t current;           // index into color
+    uint32_t reserved;
 };
 
 static_assert(sizeof(void*) != 4 || sizeof(es2_surface_buffer) == 23 * 4);
@@ -72,34 +65,34 @@ inline constexpr int kClientTexImageRgba = 2;
 // Filled in by es2core or es1core. `context` is whatever the same table's create_context returned.
 // Operations without a context argument act on the calling thread's current one.
 struct client_api_table {
-  // `tls_index` names the thread-local slot in which the caller keeps the current context.
-  void* (*create_context)(void* share, void* display, uint32_t device, uint32_t tls_index,
-                          const egl_client_callbacks* callbacks, uint32_t* backend_id);
-  void (*destroy_context)(void* context);
-  // Returns 0, or -1 on failure.
-  int (*make_current)(void* context, const egl_surface_desc* draw, const egl_surface_desc* read);
-  void* (*lose_current)(void* value);    // returns its argument
-  void* (*update_surface)(void* value);  // returns its argument
-  void (*flush)();
-  void (*finish)();
-  void (*get_integer)(int code, int32_t* value);
-  void (*scissor)(int32_t x, int32_t y, int32_t width, int32_t height);
-  void (*viewport)(int32_t x, int32_t y, int32_t width, int32_t height);
-  // Returns 1, or 0 without a current context.
-  int (*bind_tex_image)(void* context, const void* pixels, int32_t width, int32_t height,
-                        int format, int32_t level, int mipmap);
-  void* (*release_tex_image)(void* context, uint32_t texture, int32_t level);
-  int (*texture_in_use)(void* context, uint32_t texture);
-  int (*constant_zero)();
-  client_proc (*get_proc_address)(const char* name);
-  void (*get_buffer_index)(void* context, int32_t* index);
-  void (*set_claim_buffer)(void* context, claim_buffer_fn claim);
-  void (*swap)(void* context, uint32_t mode, int32_t* next_index);
-  es2_surface* (*alloc_surface)();
-  void (*free_surface)(es2_surface* surface);
-  void (*surface_layout)(int32_t layout[3], const egl_surface_desc* desc);
-  // Returns 0 on success.
-  int (*alloc_graphics_memory)(void* context, uint32_t size, pvl_memdesc* memory);
+    // `tls_index` names the thread-local slot in which the caller keeps the current context.
+    void* (*create_context)(void* share, void* display, uint32_t device, uint32_t tls_index,
+                            const egl_client_callbacks* callbacks, uint32_t* backend_id);
+    void (*destroy_context)(void* context);
+    // Returns 0, or -1 on failure.
+    int (*make_current)(void* context, const egl_surface_desc* draw, const egl_surface_desc* read);
+    void* (*lose_current)(void* value);    // returns its argument
+    void* (*update_surface)(void* value);  // returns its argument
+    void (*flush)();
+    void (*finish)();
+    void (*get_integer)(int code, int32_t* value);
+    void (*scissor)(int32_t x, int32_t y, int32_t width, int32_t height);
+    void (*viewport)(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Returns 1, or 0 without a current context.
+    int (*bind_tex_image)(void* context, const void* pixels, int32_t width, int32_t height,
+                          int format, int32_t level, int mipmap);
+    void* (*release_tex_image)(void* context, uint32_t texture, int32_t level);
+    int (*texture_in_use)(void* context, uint32_t texture);
+    int (*constant_zero)();
+    client_proc (*get_proc_address)(const char* name);
+    void (*get_buffer_index)(void* context, int32_t* index);
+    void (*set_claim_buffer)(void* context, claim_buffer_fn claim);
+    void (*swap)(void* context, uint32_t mode, int32_t* next_index);
+    es2_surface* (*alloc_surface)();
+    void (*free_surface)(es2_surface* surface);
+    void (*surface_layout)(int32_t layout[3], const egl_surface_desc* desc);
+    // Returns 0 on success.
+    int (*alloc_graphics_memory)(void* context, uint32_t size, pvl_memdesc* memory);
 };
 
 inline constexpr int kClientApiSlots = 22;

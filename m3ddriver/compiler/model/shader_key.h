@@ -1,0 +1,38 @@
+// Named queries of the shader key, the draw state that a driver may have baked into a program.
+// Without a key every flag is clear and no data is written.
+#pragma once
+
+#include <cstdint>
+
+namespace k17::sc {
+
+struct Compiler;
+
+bool KeyOutputBit(int index, Compiler* compiler);
+bool KeyFlagPixelSkip(Compiler* compiler);
+bool KeyFlagPixelPosition(Compiler* compiler);
+bool KeyFlagFogDefault(Compiler* compiler);
+bool KeyFlagStage0Extra(Compiler* compiler);
+bool KeyFlagAlphaKill(Compiler* compiler);
+bool KeyFlagPixelKill(Compiler* compiler);
+bool KeyFlagPointSizeInput(Compiler* compiler);
+
+// Whether a vertex element is stepped by a divisor, and that divisor.
+bool KeyQueryCode30(int element, Compiler* compiler);
+std::uint32_t KeyQueryWord13(int element, Compiler* compiler);
+
+// Copies the kKeyBlockWords words of a vertex element's format.
+void KeyDataBlock(int element, std::uint32_t* block, Compiler* compiler);
+
+// Fixed answers in the places where a key could supply a value. Each tells whether it wrote one.
+inline bool StubMinusOne(int* value) {
+    *value = -1;
+    return true;
+}
+inline bool StubSetOne(int* value) {
+    *value = 1;
+    return true;
+}
+inline bool StubReturnZero(float*) { return false; }
+
+}  // namespace k17::sc

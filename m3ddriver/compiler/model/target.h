@@ -1,0 +1,545 @@
+// What the passes may ask about the GPU: limits, permissions, factories, and hooks at fixed points
+// of a compile. Every operation has a neutral default unless it is pure; TargetHw (target_hw.h)
+// overrides what this GPU needs.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers.h"
+#include "core/options.h"
+#include "core/reg_kinds.h"
+#include "core/swizzle.h"
+#include "model/ir_opcodes.h"
+#include "model/opcode_properties.h"
+
+namespace k17::sc {
+
+class Assembler;
+class HazardTracker;
+class MachineModel;
+struct Block;
+struct Cfg;
+struct CombinePass;
+struct Compiler;
+struct IlReader;
+struct IlTranslationEntry;
+struct InterferenceGraph;
+struct IrInstruction;
+struct RegisterGroupRecord;
+struct ValueRecord;
+struct d3dm_program_output;
+
+// The bits of Target::capabilityFlags.
+enum class Capability : std::uint32_t {
+    PackLiterals = 0x1,
+    BaseProfile = 0x2,
+    FlowRewrites = 0x4,
+    ExtendedOperands = 0x8,
+    SingleChannelScalars = 0x10,
+    VertexFetch = 0x40,
+    FoldTextureInputType = 0x80,
+    ExtraFolds = 0x100,
+    PairedSlots = 0x200,
+    FoldMoves = 0x800,
+    ComponentwiseSampling = 0x1000,
+    UnplacedInputRanges = 0x2000,
+    ExpandDepthStencil = 0x4000,
+    IndexedTemps = 0x8000,
+    ExtraLatePasses = 0x20000,
+    FoldIntoProducers = 0x40000,
+    IndexedTempRange = 0x80000,
+    Predication = 0x100000,
+    BinaryFetchAlu = 0x200000,
+    BinaryPredicateSet = 0x400000,
+    LodFetchBarrier = 0x800000,
+    SharedIndexRegisters = 0x1000000,
+    ReservedIndexRegisters = 0x2000000,
+    LowerBreaks = 0x10000000,
+    ExtraSsaPasses = 0x20000000,
+    ExtendedIl = 0x40000000,
+};
+
+// One bit for each of 256 constant registers.
+using RegisterBits = std::array<std::uint32_t, 8>;
+
+// The first set bit met when walking from `start` by `step`, or -1.
+int BitArrayNextSet(const RegisterBits& bits, int start, int step);
+
+// What the shader key can be asked. A code of the first group tests the bit that its argument
+// names.
+enum class KeyQuery : std::int32_t {
+    BitSetA = 16,
+    BitSetB = 17,
+    PixelKill = 18,
+    BitSetC = 39,
+    BitSetD = 7,
+    BitSetE = 35,
+    BitSetF = 1,
+    BitSetG = 0,
+    BitSetH = 2,
+    BitSetI = 3,
+    SteppedElement = 30,
+    Output = 40,
+
+    FlagA = 31,
+    FlagB = 32,
+    FlagC = 33,
+    FogDefault = 5,
+    AlphaKill = 9,
+    FlagD = 20,
+    PointSizeInput = 19,
+    PixelSkip = 4,
+    FlagE = 36,
+    FlagF = 10,
+    FlagG = 11,
+    FlagH = 12,
+    FlagI = 37,
+    FlagJ = 13,
+    FlagK = 14,
+    FlagL = 15,
+    PixelPosition = 41,
+
+    Stage0Extra = 8,  // Never set.
+};
+
+enum class KeyData : std::int32_t {
+    ElementDivisor = 13,  // One word.
+    ElementFormat = 44,   // kKeyBlockWords words.
+};
+inline constexpr int kKeyBlockWords = 10;
+
+// An input or output that the driver must know about.
+struct InterfaceRecord {
+    static constexpr std::uint8_t kUnmapped = 8;
+
+    std::int32_t usage = 0;
+    std::int32_t usageIndex = 0;
+    std::int32_t index = 0;
+    std::int32_t inUse = 0;
+    std::int32_t flagC = 0;
+    std::int32_t flagAClear = 0;
+    std::int32_t interpolation = 0;
+    std::array<std::uint8_t, 4> slot{};
+    std::array<std::uint8_t, 4> componentMap{};
+};
+
+struct InterfaceDeclaration {
+    int slot = 0;
+    int usage = 0;
+    int usageIndex = 0;
+    Swizzle select{};
+    bool flagA = false;
+    bool flagB = false;
+    bool flagC = false;
+    bool flagD = false;
+    unsigned componentMask = 0;  // Bit 0 x to bit 3 w.
+    int index = 0;
+    std::array<std::uint8_t, 4> interpolationCodes{4, 4, 4, 4};
+};
+
+// A register as an IL operand names it.
+struct IlRegisterRef {
+    int number = 0;
+    int type = 0;
+};
+
+// A vertex fetch, as the IL declares it.
+struct FetchRequest {
+    int element = 0;
+    std::uint32_t destinationToken = 0;
+    // One byte for each channel: 0 its own component, 1 not written, 2 zero, 3 one, 4 to 7 that
+    // component minus 4.
+    std::uint32_t componentCodes = 0;
+    Block* block = nullptr;
+    // The IL source group of the index, or null for the vertex index.
+    std::uint32_t* indexTokens = nullptr;
+};
+
+class Target {
+public:
+    static constexpr int kPixelRecordLimit = 64;
+    static constexpr int kVertexRecordLimit = 48;
+    static constexpr int kOptionBits = 152;
+
+    virtual ~Target() = default;
+
+    const RegKind* ilRegisterTypes = nullptr;  // By IL register type, for the stage being compiled.
+    std::uint32_t capabilityFlags = 0;
+    const IlTranslationEntry* ilTranslation = nullptr;  // By IL opcode.
+    OpcodeProperties* opcodeProperties = nullptr;
+    int registerClassCount = 1;
+
+    int schedIssueDefault = 0;  // Index slots.
+    int exportAllocThreshold = 0;
+    int boolConstantCount = 0;
+    int intConstantCount = 0;
+    int floatConstantCount = 0;
+    int firstScratchConstant = 0;
+    int lastScratchConstant = 0;
+    int programSizeLimit = 0;
+    int unrollInstructionLimit = 512;
+    int loopDepthLimit = 0;
+    int loopLimit = 0;
+    int schedNodeLimit = 0;  // Bounds a block's depth of dependent fetches.
+    int outputShiftMin = 0;
+    int outputShiftMax = 0;
+
+    MachineModel* machineModel = nullptr;
+    HazardTracker* hazardTracker = nullptr;
+
+    RegisterBits freeFloatConstants{};
+    RegisterBits freeIntConstants{};
+    RegisterBits freeBoolConstants{};
+    // Where the search for a free register goes on; -1 once the set is exhausted.
+    int intCursor = 0;
+    int floatCursor = 0;
+    int boolCursor = 0;
+
+    std::bitset<kOptionBits> optionSupport;
+
+    std::array<InterfaceRecord, kPixelRecordLimit> pixelRecords{};
+    std::array<InterfaceRecord, kVertexRecordLimit> vertexRecords{};
+    int pixelRecordCount = 0;
+    int vertexRecordCount = 0;
+
+    bool has(Capability capability) const {
+        return (capabilityFlags & static_cast<std::uint32_t>(capability)) != 0;
+    }
+
+    void TargetSetOption(Option option) { optionSupport[static_cast<std::size_t>(option)] = true; }
+    void TargetResetOptions();
+    bool TargetHasCap(Option option) const {
+        return optionSupport[static_cast<std::size_t>(option)];
+    }
+
+    // Takes a declared constant register out of the free sets.
+    void TargetReserveRegister(RegKind kind, int number, Compiler* compiler);
+
+    // ---- Life cycle ----
+
+    virtual void TargetCreateMachineModels(Compiler* compiler) = 0;
+    virtual void TargetLoadOpcodeTable() = 0;
+    virtual void TargetCopyOpcodeTable(Compiler* compiler);
+    virtual void TargetPassHook() {}
+    virtual void TargetBeginCompile(Compiler* compiler);
+    virtual void TargetBeginTranslation(Compiler*) {}
+    virtual void TargetLoadBuiltinLiterals(IlReader*, Compiler*) {}
+    virtual void TargetIlBeginHook(IlReader*, Compiler*) {}
+    virtual void TargetTranslationEndHook(Compiler*) {}
+    virtual void TargetStageExpansions(int /*stage*/, Compiler*) {}
+    virtual void TargetLowerStageOutputs(IrInstruction* positionExport, Cfg* cfg,
+                                         Compiler* compiler);
+    virtual void TargetFrontEndResult() {}
+    virtual void TargetPixelLateHook(Compiler*) {}
+    virtual void TargetLatePassHook(Cfg*) {}
+    virtual void TargetFinalizeCfg(Cfg*, Compiler*) {}
+    virtual void TargetFinishProgram(Compiler*) {}
+    virtual Assembler* TargetCreateAssembler(Compiler* compiler) = 0;
+    virtual void* TargetAlloc(std::size_t bytes, int programIndex, Compiler* compiler);
+    virtual void TargetReportProgramInfo(int /*programIndex*/, Compiler*) {}
+    virtual void TargetFinishRegisterCount(Compiler*) {}
+    virtual void TargetWriteProgramInterface(d3dm_program_output* output, const void* microcode,
+                                             Compiler* compiler) = 0;
+
+    // ---- Opcodes ----
+
+    virtual int TargetOpcodeTableSize() = 0;
+    virtual const OpcodeProperties* TargetOpcodeTable(Compiler*) { return opcodeProperties; }
+    virtual const OpcodeProperties* TargetOpcodeTableInfo(std::size_t* bytes) = 0;
+    virtual bool TargetKindSupported(Op opcode, Compiler* compiler) {
+        return TargetOpLatency(opcode, compiler) != -1;
+    }
+    // Op::Lit takes one source.
+    virtual bool TargetOpcodeInfoFlag(Compiler*) { return false; }
+    // Op::Load is of class LoadC.
+    virtual bool TargetOpcodeInfoQuery() { return false; }
+    virtual Op TargetDefaultLoadOpcode(Compiler*) { return Op::Export; }
+    virtual Op TargetIndexedMoveOpcode(int /*value*/) { return Op::MovAIndexed; }
+    virtual bool TargetFeature() { return false; }
+
+    // ---- The shader key ----
+
+    virtual bool TargetQueryKey(KeyQuery, int /*argument*/, Compiler*) { return false; }
+    virtual void TargetQueryKeyData(KeyData, int /*index*/, std::uint32_t* /*buffer*/, Compiler*) {}
+
+    // ---- Constants and literals ----
+
+    // `kind` is K, KI or KB. Without a free register the answer is -1 if `mayFail`, else the
+    // compile aborts.
+    virtual int TargetAllocConstant(RegKind kind, int count, int wanted, bool mayFail,
+                                    Compiler* compiler);
+    virtual bool TargetConstantsDirect() { return true; }
+    virtual void TargetNoteConstantBufferLoad() {}
+    virtual bool TargetUsesConstantBuffers() { return false; }
+    virtual int TargetConstantBufferRegister(Compiler*) { return -1; }
+    virtual int TargetConstantBufferLimit() { return 0; }
+    virtual IrInstruction* TargetLiteralLookup(Cfg* cfg, const float* values, Swizzle* select) = 0;
+    // Whether four floats have an inline encoding.
+    virtual bool TargetLiteralMatch(const float* values, std::uint32_t* encoding, Swizzle select,
+                                    Compiler*) = 0;
+    virtual bool TargetLiteralAllowed(std::uint32_t bits) = 0;
+    virtual bool TargetLiteralFits(Swizzle select) = 0;
+    virtual bool TargetLiteralFitsB(Swizzle select) = 0;
+    virtual bool TargetAllowLiteralRule() { return false; }
+
+    // ---- IL translation ----
+
+    virtual int TargetMacroSourceA(int* value, Compiler*) { return *value = -1; }
+    virtual int TargetMacroSourceB(Compiler*) { return -1; }
+    virtual int TargetMacroSourceC(Compiler*) { return -1; }
+    virtual int TargetIlCbRegister(Compiler*) { return -1; }
+    virtual int TargetIlCbRegisterB(Compiler*) { return -1; }
+    virtual int TargetStageCbRegister(Compiler*) { return -1; }
+    virtual int TargetStage4ValueA(Compiler*) { return -1; }
+    virtual int TargetStageSelectA(Compiler*) { return -1; }
+    virtual int TargetStage4ValueB(Compiler*) { return -1; }
+    virtual int TargetStage4SelectB(Compiler*) { return -1; }
+    virtual int TargetCbIndexValueA(Compiler*) { return -1; }
+    virtual int TargetCbIndexValueB(Compiler*) { return -1; }
+    virtual int TargetStage5ValueA(Compiler*) { return -1; }
+    virtual int TargetStage5ValueB(Compiler*) { return -1; }
+    virtual int TargetStage5ValueC(Compiler*) { return -1; }
+    virtual int TargetStage5ValueD(Compiler*) { return -1; }
+    virtual int TargetStage5ValueE(Compiler*) { return -1; }
+    virtual int TargetStage5ValueF(Compiler*) { return -1; }
+    virtual int TargetStage5ValueG(Compiler*) { return -1; }
+    virtual int TargetStage5ValueH(Compiler*) { return -1; }
+    virtual void TargetNoteSourceRegister(int /*ilType*/, Compiler*) {}
+
+    // These append a comparison to `block` and return the condition that tests it, which they do
+    // not append. `relation` is the IL's; `select` is composed with both operands' selectors.
+    virtual IrInstruction* TargetBuildCondition(int relation, IlRegisterRef a, IlRegisterRef b,
+                                                Swizzle select, IlReader* reader, Block* block,
+                                                Compiler* compiler);
+    virtual IrInstruction* TargetBuildConditionLiteral(int relation, IlRegisterRef a,
+                                                       std::uint32_t literal, Swizzle select,
+                                                       IlReader* reader, Block* block,
+                                                       Compiler* compiler);
+    virtual IrInstruction* TargetEmitFetch(Cfg* cfg, const FetchRequest& request);
+    virtual IrInstruction* TargetCreateInputLoad(int number, Compiler* compiler);
+
+    virtual bool TargetIlInstOverride(IrInstruction*) { return false; }
+    virtual void TargetIlInstHook(IrInstruction*) {}
+    virtual bool TargetIndexedFetchFlag(std::uint32_t /*cfgFlags*/, std::uint32_t /*token*/) {
+        return false;
+    }
+    // The sampler and the resource that a sampling instruction's token names.
+    virtual int TargetInstByteQuery(int /*which*/, std::uint32_t token) {
+        return static_cast<int>(token >> 16 & 0xff);
+    }
+    virtual int TargetByteQueryZero(std::uint32_t token) { return TargetInstByteQuery(0, token); }
+    virtual void TargetSampleHook(int /*sampler*/, Compiler*) {}
+    virtual int TargetSamplerIndex(int /*sampler*/, Compiler*) { return 0; }
+    virtual Swizzle TargetSamplerComponents(int sampler, Compiler* compiler);
+    virtual void TargetFetchHook(int) {}
+    virtual bool TargetNeedsIndexMaterialise(IrInstruction* inst, Block* block) = 0;
+    virtual int TargetAlignWidth(Compiler*) { return 0; }
+    virtual bool TargetIlRegisterCheck(std::uint32_t /*token*/) { return false; }
+    virtual bool TargetIlOpcodeFlag() { return false; }
+    virtual bool TargetIlOpcodeFlagB() { return false; }
+    virtual bool TargetIlDeclFlag() { return false; }
+    virtual bool TargetIlOpcodeCheckA(Cfg*, Compiler*) { return false; }
+    virtual bool TargetIlOpcodeCheckB(int) { return false; }
+    virtual bool TargetIlOpcodeCheckC(int) { return false; }
+    virtual bool TargetIlOpcodeCheckD(Compiler*) { return false; }
+    virtual bool TargetIlMoveCheck(IrInstruction*) { return false; }
+    virtual bool TargetIlFetchFlag() { return false; }
+    virtual int TargetIlIndexLimit() { return 0; }
+    virtual bool TargetIlMaskCheck(std::uint32_t /*mask*/, int) { return false; }
+    virtual bool TargetIlMaskEnabled() { return false; }
+    virtual void TargetIlMaskHook(std::uint32_t /*mask*/) {}
+    virtual bool TargetFrontEndFlag(Compiler*) { return true; }
+    virtual bool TargetKindAllowsClamp(RegKind kind) = 0;
+    virtual bool TargetSupportsClamp() = 0;
+    virtual bool TargetDestClampFlag() { return false; }
+    virtual int TargetIndexedTempsA(Cfg*, int) { return 0; }
+    virtual int TargetIndexedTempsB(Cfg*, int) { return 0; }
+    virtual int TargetIndexedTempsC(Cfg*, int) { return 0; }
+
+    // ---- Inputs and outputs ----
+
+    virtual WriteMask TargetInputComponentMask();    // Of the fog output.
+    virtual WriteMask TargetOutputComponentMaskA();  // Of the depth export.
+    virtual WriteMask TargetOutputComponentMaskB();  // Of the coverage export.
+    virtual WriteMask TargetOutputComponentMaskC();  // Of the depth and stencil export.
+    // The parameter registers of system values; these may change the selector.
+    virtual int TargetInputSlotIndex(Swizzle*, RegKind, Compiler*) { return -1; }
+    virtual int TargetQuadRegisterIndex(Swizzle*, Compiler*) { return 0; }
+    virtual int TargetKindAIndex(Swizzle*, Compiler*) { return 0; }
+    virtual int TargetKindBIndex(Swizzle*, Compiler*) { return 0; }
+    virtual int TargetKindCIndex(Swizzle*, Compiler*) { return 0; }
+    virtual bool TargetInputModeFlag() { return false; }
+    virtual int TargetInputDefault() { return 0; }
+    virtual int TargetInputRegisterLimit(Compiler*) { return 0; }
+    virtual bool TargetConstantLoadFlag(const IrInstruction*) { return false; }
+    virtual void TargetNoteVReg(IrInstruction* /*colourExport*/) {}
+    virtual void TargetRecordEpsFogInst(IrInstruction*) {}
+    virtual void TargetMarkEpsFogInst(Cfg*) {}
+    virtual void TargetDeclareOutput(const InterfaceDeclaration&, Cfg*) {}
+    virtual void TargetOrderExports(PtrArray<IrInstruction>* /*barycentricInputs*/, Compiler*) {}
+    virtual int TargetExportOrderCount() { return 0; }
+    virtual bool TargetReorderExports() { return false; }
+    virtual bool TargetExportFlag() { return false; }
+    virtual bool TargetCfgFinalizeFlag() {
+        return false;
+    }                                               // The end of the program is split in two.
+    virtual bool TargetCfgFlagA() { return true; }  // Registers have fixed locations.
+    virtual int TargetOutputLowerCount() { return 0; }
+    virtual bool TargetOutputLowerCheck(int /*renderTarget*/) { return false; }
+    // Whether the instruction may write an export register itself.
+    virtual bool TargetInstQualifies(IrInstruction* inst) = 0;
+    virtual void TargetPixelInputHook(Cfg* cfg) = 0;
+    virtual void TargetVertexInputHook(Cfg* cfg) = 0;
+    virtual void TargetEmitOutputDecls(Cfg* cfg) = 0;
+
+    // ---- Optimisation ----
+
+    virtual void TargetSsaHook(Cfg*) {}
+    virtual void TargetSsaHookA(Compiler* compiler) = 0;
+    virtual void TargetSsaHookB(Compiler* compiler) = 0;
+    virtual bool TargetSsaRenameFlagA(Cfg*) { return false; }
+    virtual bool TargetSsaRenameFlagB() { return false; }
+    virtual void TargetChannelValueHook(std::uint32_t value, ValueRecord* record) = 0;
+    virtual bool TargetRemapChannelValid(std::uint32_t) { return true; }
+    virtual std::uint32_t TargetRemapChannel(std::uint32_t value, int /*channel*/) { return value; }
+    // The argument of a sine or cosine, in radians.
+    virtual std::uint32_t TargetRemapValue(std::uint32_t value, Compiler*) { return value; }
+    virtual bool TargetAllowChannelRewrite() { return true; }
+    virtual bool TargetAllowSpecialLowering() { return true; }
+    virtual bool TargetAllowVnRuleA() { return true; }
+    virtual bool TargetAllowVnRuleB() { return false; }
+    virtual bool TargetAllowOutputShift(int /*shift*/, IrInstruction*) { return false; }
+    virtual bool TargetOutputShiftInRange(int shift) {
+        return outputShiftMin <= shift && shift <= outputShiftMax;
+    }
+    virtual bool TargetOutputShiftAllowed(IrInstruction*) { return true; }
+    virtual bool TargetMaskRewritable(const IrInstruction* inst) = 0;
+    virtual bool TargetModifierFoldAllowed(IrInstruction* inst, int source, Swizzle select) = 0;
+    virtual bool TargetFoldCheck() = 0;
+    // Whether source `index` may read `definer` with these modifiers.
+    virtual bool TargetFoldThroughTarget(IrInstruction* inst, int index, IrInstruction* definer,
+                                         bool absolute, bool negate) = 0;
+    virtual void TargetCombineHook(IrInstruction* inst, CombinePass* pass) = 0;
+    // `user` may be null. True when something changed.
+    virtual bool TargetFoldHook(IrInstruction* user, int index, IrInstruction* definition,
+                                CombinePass* pass) = 0;
+    virtual void TargetIfCleanupHook(Cfg* cfg, Compiler* compiler) = 0;
+    virtual bool TargetLoopTooLarge(Block* /*header*/) { return false; }
+    virtual bool TargetLoopInstCheck(IrInstruction*, Block*) { return false; }
+    virtual void TargetLoopHook(Block* /*header*/) {}
+    virtual IrInstruction* TargetLoopInstHook(Compiler*, IrInstruction*) { return nullptr; }
+    virtual int TargetBlockCost(Block* block);
+
+    // ---- Scheduling ----
+
+    virtual MachineModel* TargetMachineModel() { return machineModel; }
+    virtual bool TargetSchedDepFlagA() { return false; }  // Kills come before exports.
+    virtual bool TargetSchedDepFlagB() {
+        return false;
+    }                                                  // Op::Lit may take a block-local register.
+    virtual bool TargetSchedFlagC() { return false; }  // Index slots are lost at a wait.
+    virtual int TargetDefaultLatency(Compiler*) { return 8; }
+    virtual int TargetSchedUnitCount() { return 0; }  // Constant windows.
+    virtual int TargetSchedConstantWindow(const IrInstruction*) { return 0; }
+
+    // ---- Registers ----
+
+    virtual int TargetMaxTemps(Compiler*) { return 0; }
+    virtual int TargetRegFileSizeA(Compiler*) { return 0; }
+    virtual int TargetRegFileSizeB(Compiler*) { return 0; }
+    virtual int TargetRegFileSizeC(Compiler*) { return 0; }
+    virtual void TargetNoteTempArray(IrInstruction*, int /*reg*/, Compiler*) {}
+    virtual bool TargetTempArrayFlag() { return false; }
+    // The first register for indexed ranges, in vertex and in pixel programs.
+    virtual int TargetTempCount(Cfg*) { return 0; }
+    virtual int TargetTempArrayBound(Cfg*) { return 0; }
+    virtual void TargetGraphVerifyHook(int* available, Compiler* compiler) = 0;
+    virtual void TargetReservedRegisters(int* perClass, Compiler*) { perClass[0] = 0; }
+    virtual void TargetRegisterGroupsA(PtrArray<RegisterGroupRecord>*, Compiler*) {}
+    virtual void TargetRegisterGroupsB(PtrArray<RegisterGroupRecord>*, Compiler*) {}
+    virtual void TargetRegisterGroupsC(PtrArray<RegisterGroupRecord>*, Compiler*) {}
+    virtual bool TargetRegAssignHookA(Cfg*, InterferenceGraph*) { return false; }
+    virtual bool TargetRegAssignHookB(Cfg*, InterferenceGraph*) { return false; }
+    virtual void TargetSpillHook(IrInstruction*, Compiler*) {}
+
+    // The bodies of these lie with liveness and coalescing, in the back end.
+    virtual bool TargetIsChainedPrevValueOperand(int index, const IrInstruction* inst);
+    virtual void TargetComputeLiveness(InterferenceGraph* graph, Cfg* cfg, Compiler* compiler);
+    virtual bool TargetBuildInterference(InterferenceGraph* graph, Cfg* cfg, bool merged,
+                                         Compiler* compiler);
+    virtual bool TargetCoalesceMoves(InterferenceGraph* graph, Cfg* cfg, bool retry,
+                                     PtrArray<IrInstruction>* removedA,
+                                     PtrArray<IrInstruction>* removedB, Block** blocksByWeight,
+                                     Compiler* compiler);
+    virtual bool TargetCanCoalesceCopy(IrInstruction* inst, Cfg* cfg);
+
+    // ---- Room for other GPUs: no pass calls these ----
+
+    virtual int TargetSpareCount() { return 32; }
+    virtual int TargetReservedCountA() { return 0; }
+    virtual int TargetReservedCountB() { return 0; }
+    virtual bool TargetReservedFlagB() { return false; }
+    virtual bool TargetReservedFlagC() { return false; }
+    virtual bool TargetReservedFlagE() { return false; }
+    virtual bool TargetReservedFlagF() { return true; }
+    virtual bool TargetReservedFlagG() = 0;
+    virtual bool TargetReservedFlagH() { return true; }
+    virtual bool TargetReservedFlagI() = 0;
+    virtual bool TargetReservedFlagJ() { return false; }
+    virtual void TargetReservedHookA() {}
+    virtual void TargetReservedHookB() {}
+    virtual void TargetReservedHookC() {}
+    virtual void TargetReservedHookE() {}
+    virtual void TargetReservedHookF() {}
+    virtual void TargetReservedHookG() {}
+    virtual void TargetReservedHookH() {}
+    virtual void TargetReservedHookI() {}
+    virtual void TargetReservedHookK() {}
+    virtual void TargetReservedHookM() = 0;
+    virtual void TargetReservedHookN() = 0;
+};
+
+// Owns the targets of one compiler, and prepares the one of a program's stage.
+class TargetHolder {
+public:
+    // Makes the hardware target and the compiler's current one. After an abort, TargetHolderDtor
+    // frees what was made.
+    explicit TargetHolder(Compiler* compiler);
+    virtual ~TargetHolder() = default;
+
+    virtual void TargetHolderSetupPixel();
+    virtual void TargetHolderSetupVertex();
+    virtual void TargetHolderSetupStage2() {}
+    virtual void TargetHolderSetupStage3() {}
+
+    Target* stage0Target = nullptr;
+    Target* stage1Target = nullptr;
+    Target* stage2Target = nullptr;
+    Target* stage3Target = nullptr;
+};
+
+// Returns the holder's targets to the client; the holder's own memory stays the caller's.
+void TargetHolderDtor(TargetHolder* holder, Compiler* compiler);
+
+// Returns one target, with its models and its opcode table, to the client.
+void TargetDestroy(Target* target, Compiler* compiler);
+
+MachineModel* CompilerMachineModel(Compiler* compiler);
+HazardTracker* CompilerHazardTracker(Compiler* compiler);
+
+// What the program uses, as the translator meets it. All but StageInputUsed and StageMarkConstant
+// do nothing in a compile that the core runs for its own purposes.
+bool StageInputUsed(int number, Compiler* compiler);
+void StageMarkInput(int number, Compiler* compiler);
+void StageMarkOutput(int number, Compiler* compiler);
+void StageMarkSampler(int number, Compiler* compiler);
+void StageMarkResource(int number, Compiler* compiler);
+void StageMarkInputComponent(int input, int index, Compiler* compiler);
+void StageCountOutput(int output, Compiler* compiler);
+void StageMarkOutputComponent(int output, int index, Compiler* compiler);
+void StageMarkConstant(int number, Compiler* compiler);
+
+}  // namespace k17::sc

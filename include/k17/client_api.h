@@ -24,12 +24,12 @@ struct es2_surface_buffer {
     uint32_t flags;
     int32_t width;
     int32_t height;
-    uint32_t reserved0;
+    int32_t depth;  // slices of a mapped texture; 0 for an EGL surface
     int32_t samples;
     int32_t format;  // back end surface format code
     int32_t pitch;   // in pixels
     int32_t aligned_height;
-    uint32_t reserved1;
+    int32_t z_offset;  // the slice that is mapped
     int32_t bytes_per_pixel;
     pvl_memdesc memory;
     uint32_t reserved2[3];

@@ -18,9 +18,6 @@ struct ValueRecord;
 // One channel of a constant: the bits of a float or of an integer.
 using ChannelValue = std::uint32_t;
 
-// Marks a channel whose value is not known.
-inline constexpr ChannelValue kUnresolvedChannel = 0x7ffffffe;
-
 enum class SimplifyResult {
     Handled = 0,  // The caller runs no rule of its own and reports no change.
     Changed = 1,

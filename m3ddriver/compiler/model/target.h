@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "core/reg_kinds.h"
 #include "core/swizzle.h"
+#include "frontend/il_opcode_table.h"
 #include "model/ir_opcodes.h"
 #include "model/opcode_properties.h"
 
@@ -22,13 +23,12 @@ class HazardTracker;
 class MachineModel;
 struct Block;
 struct Cfg;
-struct CombinePass;
 struct Compiler;
 struct IlReader;
-struct IlTranslationEntry;
 struct InterferenceGraph;
 struct IrInstruction;
 struct RegisterGroupRecord;
+struct RewritePass;
 struct ValueRecord;
 struct d3dm_program_output;
 
@@ -168,7 +168,7 @@ public:
 
     const RegKind* ilRegisterTypes = nullptr;  // By IL register type, for the stage being compiled.
     std::uint32_t capabilityFlags = 0;
-    const IlTranslationEntry* ilTranslation = nullptr;  // By IL opcode.
+    IlTranslationTable ilTranslation{};
     OpcodeProperties* opcodeProperties = nullptr;
     int registerClassCount = 1;
 
@@ -422,10 +422,10 @@ public:
     // Whether source `index` may read `definer` with these modifiers.
     virtual bool TargetFoldThroughTarget(IrInstruction* inst, int index, IrInstruction* definer,
                                          bool absolute, bool negate) = 0;
-    virtual void TargetCombineHook(IrInstruction* inst, CombinePass* pass) = 0;
+    virtual void TargetCombineHook(IrInstruction* inst, RewritePass* pass) = 0;
     // `user` may be null. True when something changed.
     virtual bool TargetFoldHook(IrInstruction* user, int index, IrInstruction* definition,
-                                CombinePass* pass) = 0;
+                                RewritePass* pass) = 0;
     virtual void TargetIfCleanupHook(Cfg* cfg, Compiler* compiler) = 0;
     virtual bool TargetLoopTooLarge(Block* /*header*/) { return false; }
     virtual bool TargetLoopInstCheck(IrInstruction*, Block*) { return false; }

@@ -88,9 +88,9 @@ public:
     bool TargetFoldCheck() override { return false; }
     bool TargetFoldThroughTarget(IrInstruction* inst, int index, IrInstruction* definer,
                                  bool absolute, bool negate) override;
-    void TargetCombineHook(IrInstruction* inst, CombinePass* pass) override;
+    void TargetCombineHook(IrInstruction* inst, RewritePass* pass) override;
     bool TargetFoldHook(IrInstruction* user, int index, IrInstruction* definition,
-                        CombinePass* pass) override;
+                        RewritePass* pass) override;
     void TargetIfCleanupHook(Cfg* cfg, Compiler* compiler) override;
     bool TargetLoopInstCheck(IrInstruction* inst, Block* block) override;
 

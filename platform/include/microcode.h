@@ -392,12 +392,17 @@ constexpr bool is_scalar_nop(const AluInstruction& word) {
            word.get(kScalar.destination) != kPreviousOnlyDestination;
 }
 
-// Whether the constant in `slot` is indexed. The flags go by order among the word's constants; a
-// third has none.
+constexpr uint32_t constants_before(const AluInstruction& word, uint32_t slot) {
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < slot; ++i) count += word.has(kSources[i].is_register) ? 0 : 1;
+    return count;
+}
+// The flags go by order among the word's constants; a third constant has none.
+constexpr Field constant_relative_flag(const AluInstruction& word, uint32_t slot) {
+    return constants_before(word, slot) == 0 ? kFirstConstantRelative : kSecondConstantRelative;
+}
 constexpr bool constant_is_relative(const AluInstruction& word, uint32_t slot) {
-    uint32_t earlier = 0;
-    for (uint32_t i = 0; i < slot; ++i) earlier += word.has(kSources[i].is_register) ? 0 : 1;
-    return earlier < 2 && word.has(earlier == 0 ? kFirstConstantRelative : kSecondConstantRelative);
+    return constants_before(word, slot) < 2 && word.has(constant_relative_flag(word, slot));
 }
 
 constexpr AluInstruction nop() {
@@ -503,6 +508,15 @@ inline constexpr Field kOffset{2, 8, 23};  // in dwords
 }  // namespace vertex_fetch
 
 // ---- Images ----
+
+// Puts control-flow instruction `index` into an image that is still zero there.
+constexpr void store_cf(std::span<uint32_t> dwords, uint32_t index,
+                        const CfInstruction& instruction) {
+    for (uint32_t i = 0; i < kCfBytes; ++i) {
+        const uint32_t byte = index * kCfBytes + i;
+        dwords[byte / 4] |= uint32_t{instruction.bytes[i]} << (8 * (byte % 4));
+    }
+}
 
 // A view of an image. Indexes must lie below the counts, which follow from the length alone.
 class Image {

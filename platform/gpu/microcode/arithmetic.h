@@ -1,0 +1,39 @@
+// What the vector and the scalar unit compute, for all lanes of a batch. Operands arrive with their
+// swizzles and modifiers applied; results never alias them.
+#pragma once
+
+#include <array>
+
+#include "decoder.h"
+#include "gpu/lanes.h"
+
+namespace k17::gpu::mc {
+
+// What an operation does with its result beside writing it.
+enum class Effect { None, SetPredicate, Kill, RoundToAddress, FloorToAddress };
+
+// By source, then by swizzle position; only the positions that the operation reads are set.
+using VectorOperands = std::array<std::array<const Lanes*, kChannels>, 3>;
+
+// Whether `op` gives one value for all channels. It then leaves that value in channel 0.
+bool is_broadcast(VectorOp op);
+
+// Computes at least the channels in `mask`.
+Effect compute_vector(VectorOp op, const VectorOperands& operands, unsigned mask, int count,
+                      Vec4Lanes& out);
+
+Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
+                      Lanes& out);
+
+// out[lane] = function(in[lane]...)
+template <typename Function, typename... In>
+void map_lanes(int count, Lanes& out, Function function, const In&... in) {
+    // Whole quads and no overlap between lanes, so that the loop vectorises without checks.
+    const int end = count & -kQuadLanes;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC ivdep
+#endif
+    for (int lane = 0; lane < end; ++lane) out[lane] = function(in[lane]...);
+}
+
+}  // namespace k17::gpu::mc

@@ -1,0 +1,90 @@
+// Microcode unpacked once, when a program is made, into the form that the machine executes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "microcode.h"
+
+namespace k17::gpu::mc {
+
+using namespace k17::microcode;
+
+inline constexpr unsigned kAllChannels = 0xF;
+inline constexpr unsigned kChannelW = 3;
+
+constexpr bool has_channel(unsigned mask, unsigned channel) { return (mask >> channel) & 1u; }
+
+enum class Bank : std::uint8_t { Register, Constant, Literal };
+enum class Indexing : std::uint8_t { None, LoopIndex, AddressRegister };
+
+struct Operand {
+    Bank bank = Bank::Register;
+    Indexing indexing = Indexing::None;
+    std::uint8_t number = 0;
+    bool absolute = false;
+    bool negate = false;
+    std::array<std::uint8_t, kChannels> channel{};  // the source channel behind each position
+    std::uint8_t positions_read = 0;                // bit i: the operation uses channel[i]
+};
+
+struct Destination {
+    std::uint8_t number = 0;
+    std::uint8_t mask = 0;
+    bool relative = false;
+    bool clamp = false;
+};
+
+struct AluStep {
+    PredicateMode predicate = PredicateMode::Always;
+    bool is_export = false;
+    std::uint8_t export_zeros = 0;  // channel masks
+    std::uint8_t export_ones = 0;
+
+    std::optional<VectorOp> vector_op;
+    Destination vector_destination;
+    std::array<Operand, 3> vector_sources;
+
+    std::optional<ScalarOp> scalar_op;
+    Destination scalar_destination;
+    std::array<Operand, 2> scalar_sources;  // position 0 of each
+};
+
+struct FetchStep {
+    PredicateMode predicate = PredicateMode::Always;
+    FetchInstruction word;
+    Operand source;
+    Destination destination;
+};
+
+using Step = std::variant<AluStep, FetchStep>;
+
+struct ControlStep {
+    CfOp op = CfOp::Nop;
+    std::uint32_t target = 0;  // for an exec, its first step
+    std::uint32_t count = 0;
+    std::uint32_t constant = 0;  // the loop or boolean constant
+    bool repeat = false;         // the loop leaves the loop index alone
+    bool conditional = false;    // the jump tests its boolean, the loop end the predicate
+    bool condition = false;
+};
+
+struct Code {
+    std::vector<ControlStep> control;
+    std::vector<Step> steps;
+
+    std::uint32_t register_count = 1;
+    // Per register, the channels that may be read before the program has written them.
+    std::array<std::uint8_t, kRegisterCount> input_channels{};
+    std::array<std::uint8_t, kRegisterCount> exported_channels{};
+    bool kills = false;
+};
+
+// Nothing for an image with an unassigned operation, or an address that leads outside it.
+std::optional<Code> decode(std::span<const std::uint32_t> dwords);
+
+}  // namespace k17::gpu::mc

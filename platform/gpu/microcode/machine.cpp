@@ -1,0 +1,389 @@
+// The sequencer, and the path of operands into the units and of results out of them.
+#include "machine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace k17::gpu::mc {
+namespace {
+
+// Control-flow instructions per batch; ends a program that would not end by itself.
+constexpr std::uint32_t kStepLimit = 1u << 18;
+constexpr std::int32_t kMaxLoopCount = 255;
+constexpr float kAddressLimit = 256;
+constexpr float kIndexLimit = 0x1p31f;
+
+// NaN becomes `low`.
+float limit(float value, float low, float high) {
+    return value > low ? (value < high ? value : high) : low;
+}
+
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+LaneMask zero_lanes(const Lanes& values, int count) {
+    LaneMask mask = 0;
+    for (int lane = 0; lane < count; ++lane) mask |= LaneMask{values[lane] == 0} << lane;
+    return mask;
+}
+
+FilterChoice filter_choice(std::uint32_t code) {
+    constexpr std::array kChoices{FilterChoice::Nearest, FilterChoice::Linear, FilterChoice::Linear,
+                                  FilterChoice::Bound};
+    return kChoices[code];
+}
+
+MipChoice mip_choice(std::uint32_t code) {
+    constexpr std::array kChoices{MipChoice::Nearest, MipChoice::Linear, MipChoice::BaseLevel,
+                                  MipChoice::Bound};
+    return kChoices[code];
+}
+
+// A sign and a magnitude in half texels.
+float texel_offset(std::uint32_t code) {
+    constexpr std::uint32_t kSign = 0x10;
+    return static_cast<float>(code & ~kSign) * ((code & kSign) ? -0.5f : 0.5f);
+}
+
+// (d/dx, d/dy) of the first coordinate, then of the second.
+void quad_gradients(const std::array<const Lanes*, 3>& coord, int count, Vec4Lanes& out) {
+    for (int lane = 0; lane < count; ++lane) {
+        const int corner = lane - lane % kQuadLanes;
+        for (int i = 0; i < 2; ++i) {
+            const Lanes& values = *coord[i];
+            out[2 * i][lane] = values[corner + 1] - values[corner];
+            out[2 * i + 1][lane] = values[corner + 2] - values[corner];
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t Machine::scratch_size(const Code& code) {
+    return sizeof(Workspace) + code.register_count * sizeof(Vec4Lanes);
+}
+
+void Machine::prepare(const Code& code, const Environment& environment) {
+    std::memset(environment.scratch, 0, scratch_size(code));
+    std::ranges::fill(reinterpret_cast<Workspace*>(environment.scratch)->one.v, 1.0f);
+}
+
+Machine::Machine(const Code& code, const MicrocodeConstants& constants,
+                 const Environment& environment)
+    : code_(code),
+      constants_(constants),
+      environment_(environment),
+      work_(*reinterpret_cast<Workspace*>(environment.scratch)),
+      registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {}
+
+LaneMask Machine::run(const Stage& stage) {
+    stage_ = &stage;
+    count_ = stage.count;
+    all_ = first_lanes(count_);
+
+    std::array<std::uint32_t, kStackDepth> returns;
+    std::size_t call_depth = 0;
+    std::uint32_t next = 0;
+    for (std::uint32_t steps = 0; steps < kStepLimit && next < code_.control.size(); ++steps) {
+        const ControlStep& step = code_.control[next++];
+        const auto taken = [&] {
+            return !step.conditional || constants_.bools[step.constant] == step.condition;
+        };
+        switch (step.op) {
+        case CfOp::LoopStart:
+            if (!start_loop(step)) next = step.target;
+            break;
+        case CfOp::LoopEnd:
+            if (repeat_loop(step)) next = step.target;
+            break;
+        case CfOp::Jump:
+            if (taken()) next = step.target;
+            break;
+        case CfOp::Call:
+            if (!taken()) break;
+            if (call_depth == returns.size()) return killed_;
+            returns[call_depth++] = next;
+            next = step.target;
+            break;
+        case CfOp::Return:
+            if (call_depth == 0) return killed_;
+            next = returns[--call_depth];
+            break;
+        default:
+            run_clause(step);
+            if (ends_program(step.op)) return killed_;
+        }
+    }
+    return killed_;
+}
+
+bool Machine::start_loop(const ControlStep& step) {
+    const LoopConstant& loop = constants_.loops[step.constant];
+    if (loop.count <= 0 || loop_depth_ == loops_.size()) return false;
+    loops_[loop_depth_++] = {std::min(loop.count, kMaxLoopCount), step.repeat ? 0 : loop.step,
+                             loop_index_};
+    if (!step.repeat) loop_index_ = loop.start;
+    return true;
+}
+
+bool Machine::repeat_loop(const ControlStep& step) {
+    if (loop_depth_ == 0) return false;
+    Loop& loop = loops_[loop_depth_ - 1];
+    const bool all_left = step.conditional && predicate_ == (step.condition ? all_ : 0);
+    if (--loop.remaining > 0 && !all_left) {
+        loop_index_ = wrapping_add(loop_index_, loop.step);
+        return true;
+    }
+    loop_index_ = loop.outer_index;
+    --loop_depth_;
+    return false;
+}
+
+void Machine::run_clause(const ControlStep& control) {
+    for (std::uint32_t i = 0; i < control.count; ++i) {
+        std::visit(
+            [this](const auto& step) {
+                if (const LaneMask lanes = lanes_for(step.predicate)) execute(step, lanes);
+            },
+            code_.steps[control.target + i]);
+    }
+}
+
+LaneMask Machine::lanes_for(PredicateMode mode) const {
+    if (mode == PredicateMode::Always) return all_;
+    return mode == PredicateMode::WhenTrue ? predicate_ : all_ & ~predicate_;
+}
+
+std::uint32_t Machine::register_number(std::uint32_t number, bool relative) const {
+    return relative ? (number + static_cast<std::uint32_t>(loop_index_)) % kRegisterCount : number;
+}
+
+float Machine::constant(std::int32_t number, unsigned channel) const {
+    if (number < 0 || number >= kConstantRegisters) return 0;
+    return environment_.constants[kChannels * static_cast<std::uint32_t>(number) + channel];
+}
+
+// A register without modifiers is used where it lies; anything else is put together in `spare`.
+const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spare) {
+    const unsigned channel = operand.channel[position];
+    const bool by_loop_index = operand.indexing == Indexing::LoopIndex;
+    const auto modify = [absolute = operand.absolute, negate = operand.negate](float value) {
+        if (absolute) value = std::abs(value);
+        return negate ? -value : value;
+    };
+
+    if (operand.bank == Bank::Register) {
+        const Lanes& values = registers_[register_number(operand.number, by_loop_index)][channel];
+        if (!operand.absolute && !operand.negate) return values;
+        map_lanes(count_, spare, modify, values);
+    } else if (operand.indexing == Indexing::AddressRegister) {
+        for (int lane = 0; lane < count_; ++lane) {
+            spare[lane] = modify(constant(operand.number + work_.address[lane], channel));
+        }
+    } else {
+        const float value = modify(
+            operand.bank == Bank::Literal
+                ? constants_.literals[operand.number][channel]
+                : constant(wrapping_add(operand.number, by_loop_index ? loop_index_ : 0), channel));
+        map_lanes(count_, spare, [value] { return value; });
+    }
+    return spare;
+}
+
+void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
+    const auto saturate = [](float x) { return limit(x, 0, 1); };
+    if (lanes != all_) {
+        for (int lane = 0; lane < count_; ++lane) {
+            if (lanes & lane_bit(lane)) to[lane] = clamp ? saturate(value[lane]) : value[lane];
+        }
+    } else if (clamp) {
+        map_lanes(count_, to, saturate, value);
+    } else {
+        to = value;
+    }
+}
+
+void Machine::execute(const AluStep& step, LaneMask lanes) {
+    Effect vector_effect = Effect::None;
+    if (step.vector_op) {
+        VectorOperands operands{};
+        for (std::size_t slot = 0; slot < operands.size(); ++slot) {
+            const Operand& source = step.vector_sources[slot];
+            for (unsigned i = 0; source.positions_read >> i; ++i) {
+                if (!has_channel(source.positions_read, i)) continue;
+                operands[slot][i] = &read(source, i, work_.vector_operands[slot][i]);
+            }
+        }
+        vector_effect = compute_vector(*step.vector_op, operands, step.vector_destination.mask,
+                                       count_, work_.vector_result);
+    }
+
+    Effect scalar_effect = Effect::None;
+    if (step.scalar_op) {
+        const auto operand = [&](std::size_t i) -> const Lanes& {
+            const Operand& source = step.scalar_sources[i];
+            return source.positions_read ? read(source, 0, work_.scalar_operands[i]) : work_.zero;
+        };
+        scalar_effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
+                                       count_, work_.scalar_result);
+        write(work_.previous, work_.scalar_result, step.scalar_destination.clamp, lanes);
+    }
+
+    apply(vector_effect, work_.vector_result[0], lanes);
+    apply(scalar_effect, work_.scalar_result, lanes);
+    write_results(step, lanes);
+}
+
+void Machine::write_results(const AluStep& step, LaneMask lanes) {
+    const Destination& vector = step.vector_destination;
+    const Destination& scalar = step.scalar_destination;
+    const auto target = [&](const Destination& destination) {
+        if (destination.mask == 0) return static_cast<Vec4Lanes*>(nullptr);
+        return &registers_[register_number(destination.number, destination.relative)];
+    };
+    Vec4Lanes* vector_target = nullptr;
+    Vec4Lanes* scalar_target = nullptr;
+    if (!step.is_export) {
+        vector_target = target(vector);
+        scalar_target = target(scalar);
+    } else {
+        vector_target = scalar_target =
+            vector.number == kExportMemoryAddress ? &work_.memory_address
+            : vector.number == kExportMemoryData  ? &work_.memory_data
+                                                  : stage_->exports[vector.number];
+        if (!vector_target) return;
+    }
+
+    const bool broadcast = step.vector_op && is_broadcast(*step.vector_op);
+    for (unsigned i = 0; i < kChannels; ++i) {
+        if (has_channel(vector.mask, i)) {
+            write((*vector_target)[i], work_.vector_result[broadcast ? 0 : i], vector.clamp, lanes);
+        }
+        if (has_channel(scalar.mask, i)) {
+            write((*scalar_target)[i], work_.scalar_result, scalar.clamp, lanes);
+        }
+        if (has_channel(step.export_zeros, i)) write((*vector_target)[i], work_.zero, false, lanes);
+        if (has_channel(step.export_ones, i)) write((*vector_target)[i], work_.one, false, lanes);
+    }
+    if (step.is_export && vector.number == kExportMemoryData) {
+        store_to_memory(vector.mask | scalar.mask | step.export_zeros | step.export_ones, lanes);
+    }
+}
+
+void Machine::apply(Effect effect, const Lanes& result, LaneMask lanes) {
+    switch (effect) {
+    case Effect::None:
+        return;
+    case Effect::SetPredicate:
+        predicate_ = (predicate_ & ~lanes) | (zero_lanes(result, count_) & lanes);
+        return;
+    case Effect::Kill:
+        killed_ |= ~zero_lanes(result, count_) & lanes;
+        return;
+    case Effect::RoundToAddress:
+    case Effect::FloorToAddress:
+        for (int lane = 0; lane < count_; ++lane) {
+            if (!(lanes & lane_bit(lane))) continue;
+            const float value = result[lane] + (effect == Effect::RoundToAddress ? 0.5f : 0.0f);
+            work_.address[lane] =
+                static_cast<std::int32_t>(std::floor(limit(value, -kAddressLimit, kAddressLimit)));
+        }
+    }
+}
+
+// The address export's x names the element; it comes from a literal, so all lanes agree on it.
+void Machine::store_to_memory(unsigned mask, LaneMask lanes) {
+    lanes &= stage_->live;
+    if (!stage_->memory || lanes == 0) return;
+    const float element = work_.memory_address[0][std::countr_zero(lanes)];
+    stage_->memory->store(static_cast<int>(limit(element, 0, kAddressLimit)), work_.memory_data,
+                          mask, lanes);
+}
+
+void Machine::execute(const FetchStep& step, LaneMask lanes) {
+    std::array<const Lanes*, 3> coord{};
+    for (unsigned i = 0; has_channel(step.source.positions_read, i); ++i) {
+        coord[i] = &read(step.source, i, work_.vector_operands[0][i]);
+    }
+
+    Vec4Lanes& result = work_.vector_result;
+    switch (const FetchOp op = fetch::op(step.word)) {
+    case FetchOp::Vertex:
+        fetch_vertices(step, *coord[0], result);
+        break;
+    case FetchOp::Sample:
+    case FetchOp::Sample3dNoise:
+    case FetchOp::SampleShadowMap:
+    case FetchOp::SampleMultisample:
+        sample(step.word, coord, result);
+        break;
+    case FetchOp::GetGradient:
+        quad_gradients(coord, count_, result);
+        break;
+    case FetchOp::SetLod:
+        return write(work_.lod, *coord[0], false, lanes);
+    case FetchOp::SetGradientH:
+    case FetchOp::SetGradientV:
+        for (std::size_t i = 0; i < coord.size(); ++i) {
+            write(work_.gradients[op == FetchOp::SetGradientV][i], *coord[i], false, lanes);
+        }
+        return;
+    default:
+        result = {};
+    }
+
+    if (step.destination.mask == 0) return;
+    Vec4Lanes& to = registers_[register_number(step.destination.number, step.destination.relative)];
+    for (unsigned i = 0; i < kChannels; ++i) {
+        const auto select = static_cast<FetchSelect>(step.word.get(fetch::destination_select(i)));
+        if (select <= FetchSelect::W) {
+            write(to[i], result[static_cast<int>(select)], false, lanes);
+        } else if (select != FetchSelect::Keep) {
+            write(to[i], select == FetchSelect::One ? work_.one : work_.zero, false, lanes);
+        }
+    }
+}
+
+void Machine::fetch_vertices(const FetchStep& step, const Lanes& index, Vec4Lanes& out) const {
+    if (!stage_->vertex_inputs) {
+        out = {{work_.zero, work_.zero, work_.zero, work_.one}};
+        return;
+    }
+    const bool round = !step.word.has(vertex_fetch::kIndexNotRounded);
+    std::array<std::uint32_t, kLanes> indices;
+    for (int lane = 0; lane < count_; ++lane) {
+        const double value = limit(index[lane], 0, kIndexLimit);
+        indices[lane] = static_cast<std::uint32_t>(round ? value + 0.5 : value);
+    }
+    stage_->vertex_inputs->fetch(static_cast<int>(step.word.get(fetch::kConstantIndex)),
+                                 indices.data(), count_, out);
+}
+
+void Machine::sample(const FetchInstruction& word, const std::array<const Lanes*, 3>& coord,
+                     Vec4Lanes& out) const {
+    namespace field = texture_fetch;
+    SampleRequest request;
+    request.coord = coord;
+    request.unnormalized = word.has(field::kUnnormalized);
+    request.mag_filter = filter_choice(word.get(field::kMagFilter));
+    request.min_filter = filter_choice(word.get(field::kMinFilter));
+    request.mip_filter = mip_choice(word.get(field::kMipFilter));
+    for (std::size_t i = 0; i < coord.size(); ++i) {
+        request.texel_offset[i] = texel_offset(word.get(field::kOffsets[i]));
+        request.ddx[i] = &work_.gradients[0][i];
+        request.ddy[i] = &work_.gradients[1][i];
+    }
+    if (word.has(field::kRegisterLod)) request.lod = &work_.lod;
+    if (word.has(field::kRegisterGradients)) {
+        request.lod_source = LodSource::Gradients;
+    } else if (!word.has(field::kUseComputedLod) || !stage_->has_derivatives) {
+        request.lod_source = LodSource::Explicit;
+    }
+    environment_.textures.sample(static_cast<int>(word.get(fetch::kConstantIndex)), request, count_,
+                                 out);
+}
+
+}  // namespace k17::gpu::mc

@@ -1,0 +1,98 @@
+// Executes decoded microcode on one batch. Control flow is the same for all lanes; they differ only
+// in their predicate.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "arithmetic.h"
+#include "decoder.h"
+#include "gpu/microcode_program.h"
+
+namespace k17::gpu::mc {
+
+// Where the stage's outputs and inputs are. Exports without a place are dropped.
+struct Stage {
+    int count = 0;
+    LaneMask live = 0;
+    std::array<Vec4Lanes*, kRegisterCount> exports{};
+    const VertexInputs* vertex_inputs = nullptr;
+    MemoryExports* memory = nullptr;
+    bool has_derivatives = false;
+};
+
+// The machine's state in the scratch memory; the program's registers follow it there.
+struct Workspace {
+    std::array<Vec4Lanes, 3> vector_operands;
+    std::array<Lanes, 2> scalar_operands;
+    Vec4Lanes vector_result;
+    Lanes scalar_result;
+    Lanes previous;
+    Lanes zero;
+    Lanes one;
+    Lanes lod;
+    std::array<std::array<Lanes, 3>, 2> gradients;  // horizontal, vertical
+    Vec4Lanes memory_address;
+    Vec4Lanes memory_data;
+    Vec4Lanes scalar_export;  // point size or depth, of which the stage takes one channel
+    std::array<std::int32_t, kLanes> address;
+};
+
+class Machine {
+public:
+    static std::size_t scratch_size(const Code& code);
+    static void prepare(const Code& code, const Environment& environment);
+
+    Machine(const Code& code, const MicrocodeConstants& constants, const Environment& environment);
+
+    Vec4Lanes& reg(std::uint32_t number) { return registers_[number]; }
+    Vec4Lanes& scalar_export() { return work_.scalar_export; }
+
+    // Returns the lanes that were killed.
+    LaneMask run(const Stage& stage);
+
+private:
+    struct Loop {
+        std::int32_t remaining;
+        std::int32_t step;
+        std::int32_t outer_index;
+    };
+    // Loops nest across calls, so this is more than one subroutine may use.
+    static constexpr std::size_t kStackDepth = 32;
+
+    bool start_loop(const ControlStep& step);
+    bool repeat_loop(const ControlStep& step);
+    void run_clause(const ControlStep& step);
+    void execute(const AluStep& step, LaneMask lanes);
+    void execute(const FetchStep& step, LaneMask lanes);
+
+    LaneMask lanes_for(PredicateMode mode) const;
+    std::uint32_t register_number(std::uint32_t number, bool relative) const;
+    float constant(std::int32_t number, unsigned channel) const;
+    const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
+    void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
+    void write_results(const AluStep& step, LaneMask lanes);
+    void apply(Effect effect, const Lanes& result, LaneMask lanes);
+    void store_to_memory(unsigned mask, LaneMask lanes);
+
+    void fetch_vertices(const FetchStep& step, const Lanes& index, Vec4Lanes& out) const;
+    void sample(const FetchInstruction& word, const std::array<const Lanes*, 3>& coord,
+                Vec4Lanes& out) const;
+
+    const Code& code_;
+    const MicrocodeConstants& constants_;
+    const Environment& environment_;
+    Workspace& work_;
+    Vec4Lanes* registers_;
+
+    const Stage* stage_ = nullptr;
+    int count_ = 0;
+    LaneMask all_ = 0;
+    LaneMask predicate_ = 0;
+    LaneMask killed_ = 0;
+    std::int32_t loop_index_ = 0;
+    std::array<Loop, kStackDepth> loops_;
+    std::size_t loop_depth_ = 0;
+};
+
+}  // namespace k17::gpu::mc

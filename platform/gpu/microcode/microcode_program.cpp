@@ -1,0 +1,105 @@
+// Connects the machine to the vertex and the pixel stage: what arrives in which register, and where
+// each export goes.
+#include "gpu/microcode_program.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "machine.h"
+
+namespace k17::gpu {
+namespace {
+
+using namespace mc;
+
+template <class Traits, class Batch>
+class Interpreted : public Program<Traits, Batch> {
+public:
+    Interpreted(Code code, const MicrocodeConstants& constants)
+        : code_(std::move(code)), constants_(constants) {}
+
+    const Traits& traits() const override { return traits_; }
+    std::size_t scratch_size() const override { return Machine::scratch_size(code_); }
+    void prepare(const Environment& environment) const override {
+        Machine::prepare(code_, environment);
+    }
+
+protected:
+    Code code_;
+    MicrocodeConstants constants_;
+    Traits traits_;
+};
+
+class InterpretedVertexProgram final : public Interpreted<VertexTraits, VertexBatch> {
+public:
+    InterpretedVertexProgram(Code code, const MicrocodeConstants& constants)
+        : Interpreted(std::move(code), constants) {
+        traits_.writes_point_size = has_channel(code_.exported_channels[kExportPointSize], 0);
+    }
+
+    void run(const Environment& environment, VertexBatch& batch) const override {
+        Machine machine(code_, constants_, environment);
+        for (int lane = 0; lane < batch.count; ++lane) {
+            machine.reg(0)[0][lane] = static_cast<float>(batch.index[lane]);
+        }
+        Stage stage{.count = batch.count,
+                    .live = batch.live,
+                    .vertex_inputs = batch.inputs,
+                    .memory = batch.memory};
+        for (int i = 0; i < kMaxVaryings; ++i) stage.exports[i] = &batch.varyings[i];
+        stage.exports[kExportPosition] = &batch.position;
+        stage.exports[kExportPointSize] = &machine.scalar_export();
+
+        machine.run(stage);
+        if (traits_.writes_point_size) batch.point_size = machine.scalar_export()[0];
+    }
+};
+
+class InterpretedFragmentProgram final : public Interpreted<FragmentTraits, FragmentBatch> {
+public:
+    InterpretedFragmentProgram(Code code, const MicrocodeConstants& constants)
+        : Interpreted(std::move(code), constants) {
+        std::copy_n(code_.input_channels.begin(), kMaxVaryings, traits_.varying_components.begin());
+        traits_.may_discard = code_.kills;
+        traits_.writes_color = code_.exported_channels[0] != 0;
+        traits_.writes_depth = has_channel(code_.exported_channels[kExportDepth], 0);
+    }
+
+    void run(const Environment& environment, FragmentBatch& batch) const override {
+        Machine machine(code_, constants_, environment);
+        for (std::uint32_t i = 0; i < kMaxVaryings; ++i) {
+            const unsigned channels = traits_.varying_components[i];
+            for (unsigned channel = 0; channels >> channel; ++channel) {
+                if (!has_channel(channels, channel)) continue;
+                machine.reg(i)[channel] = batch.varyings[i][channel];
+            }
+        }
+        Stage stage{.count = batch.count, .live = batch.live, .has_derivatives = true};
+        stage.exports[0] = &batch.color;
+        stage.exports[kExportDepth] = &machine.scalar_export();
+
+        batch.live &= ~machine.run(stage);
+        if (traits_.writes_depth) batch.depth = machine.scalar_export()[0];
+    }
+};
+
+template <class Made>
+std::unique_ptr<Made> make_program(std::span<const std::uint32_t> image,
+                                   const MicrocodeConstants& constants) {
+    std::optional<Code> code = decode(image);
+    return code ? std::make_unique<Made>(std::move(*code), constants) : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<VertexProgram> make_microcode_vertex_program(std::span<const std::uint32_t> image,
+                                                             const MicrocodeConstants& constants) {
+    return make_program<InterpretedVertexProgram>(image, constants);
+}
+
+std::unique_ptr<FragmentProgram> make_microcode_fragment_program(
+    std::span<const std::uint32_t> image, const MicrocodeConstants& constants) {
+    return make_program<InterpretedFragmentProgram>(image, constants);
+}
+
+}  // namespace k17::gpu

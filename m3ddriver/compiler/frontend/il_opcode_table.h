@@ -9,7 +9,7 @@
 
 namespace k17::sc {
 
-struct MacroProgram;
+enum class MacroWord : std::uint32_t;
 
 enum class IlClass : std::uint32_t {
     Silent = 0,       // hand-written, and produces nothing
@@ -29,7 +29,7 @@ struct IlTranslationEntry {
     std::uint32_t destinations : 4 = 0;
     std::uint32_t trailing : 12 = 0;  // raw words after the last source
     IlClass translationClass = IlClass::Skipped;
-    const MacroProgram* program = nullptr;
+    const MacroWord* program = nullptr;
 };
 
 using IlTranslationTable = std::array<IlTranslationEntry, il::kOpcodeCount>;

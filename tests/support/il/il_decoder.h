@@ -1,0 +1,37 @@
+// Splits an IL program into instructions, and prints it. Independent of the compiler's reader, and
+// limited to the opcodes and operand forms that this GPU can run; anything else throws.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frontend/il_tokens.h"
+
+namespace k17::il {
+
+struct DecodedOperand {
+    RegisterType type;
+    int number;
+    Token modifier;  // the neutral one when the program has none
+    std::optional<Token> index;
+};
+
+struct DecodedInstruction {
+    Opcode opcode;  // MatrixMultiply is already resolved
+    Token token;
+    std::optional<DecodedOperand> dst;
+    std::vector<DecodedOperand> sources;
+    std::vector<Token> trailing;
+};
+
+// Everything before the end instruction.
+std::vector<DecodedInstruction> Decode(std::span<const Token> program);
+
+// One indented line for each instruction.
+std::string Listing(std::span<const Token> program);
+
+std::string RegisterName(RegisterType type, int number);
+
+}  // namespace k17::il

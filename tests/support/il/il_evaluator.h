@@ -1,0 +1,51 @@
+// Runs an IL program for one vertex or pixel, straight from its tokens. It is the oracle for the
+// shader compiler, with which it shares nothing but the token layouts.
+#pragma once
+
+#include <compare>
+#include <functional>
+#include <map>
+#include <span>
+
+#include "il_builder.h"
+#include "il_value.h"
+
+namespace k17::il {
+
+struct Register {
+    RegisterType type;
+    int number;
+
+    auto operator<=>(const Register&) const = default;
+};
+
+struct LoopConstant {
+    int count;
+    int start;
+    int step;
+};
+
+// Constants that the program defines itself take the place of these. Whatever is absent is unknown.
+struct Environment {
+    std::map<int, Vec4> floats;
+    std::map<int, LoopConstant> loops;
+    std::map<int, bool> booleans;
+    std::map<int, Vec4> streams;  // by vertex element
+    std::map<Register, Vec4> inputs;
+    std::function<Value4(int sampler, const Value4& coordinates)> texture;
+};
+
+struct Evaluation {
+    std::map<Register, Value4> registers;  // inputs, temporaries and outputs as the program left them
+    bool killed = false;
+    // False when a branch hung on an unknown or inexact value; nothing else is meaningful then.
+    bool decided = true;
+
+    const Value4& operator()(RegisterType type, int number = 0) const {
+        return registers.at({type, number});
+    }
+};
+
+Evaluation Evaluate(std::span<const Token> program, const Environment& environment);
+
+}  // namespace k17::il

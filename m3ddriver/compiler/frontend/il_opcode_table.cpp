@@ -293,7 +293,8 @@ struct Row {
 };
 
 constexpr Row Direct(il::Opcode opcode, unsigned sources, Op ir, IlClass how = IlClass::Direct) {
-    return {opcode, {.irOpcode = ir, .sources = sources, .destinations = 1, .translationClass = how}};
+    return {opcode,
+            {.irOpcode = ir, .sources = sources, .destinations = 1, .translationClass = how}};
 }
 constexpr Row Macro(il::Opcode opcode, unsigned sources, const MacroWord* program,
                     Op ir = Op::None) {

@@ -40,11 +40,15 @@ extern const IlTranslationTable kIlTranslationTable;
 inline const IlTranslationEntry& IlOpInfo(il::Opcode opcode, const IlTranslationTable& table) {
     return table[static_cast<unsigned>(opcode)];
 }
-inline int IlOpInfoLow16(il::Opcode opcode, const IlTranslationTable& table) { return IlOpInfo(opcode, table).sources; }
+inline int IlOpInfoLow16(il::Opcode opcode, const IlTranslationTable& table) {
+    return IlOpInfo(opcode, table).sources;
+}
 inline int IlOpInfoBits16to19(il::Opcode opcode, const IlTranslationTable& table) {
     return IlOpInfo(opcode, table).destinations;
 }
-inline int IlOpInfoHigh12(il::Opcode opcode, const IlTranslationTable& table) { return IlOpInfo(opcode, table).trailing; }
+inline int IlOpInfoHigh12(il::Opcode opcode, const IlTranslationTable& table) {
+    return IlOpInfo(opcode, table).trailing;
+}
 inline IlClass IlOpInfoWord2(il::Opcode opcode, const IlTranslationTable& table) {
     return IlOpInfo(opcode, table).translationClass;
 }

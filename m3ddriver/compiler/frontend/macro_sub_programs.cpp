@@ -113,23 +113,35 @@ const MacroWord* MacroSubProgram(MacroWord call, il::Token instruction) {
     namespace field = il::instruction;
     const unsigned control = field::kControl.get(instruction);
     switch (call) {
-    case MacroWord::CallLog2: return RowOf(kLog2, control);
-    case MacroWord::CallLogPartial: return RowOf(kLogPartial, control);
-    case MacroWord::CallLogE: return RowOf(kLogE, control);
-    case MacroWord::CallSelect: return RowOf(kSelect, field::kRelation.get(instruction));
-    case MacroWord::CallInvertX: return RowOf(kInvertX, control);
-    case MacroWord::CallInvertY: return RowOf(kInvertY, control);
-    case MacroWord::CallInvertZ: return RowOf(kInvertZ, control);
-    case MacroWord::CallInvertW: return RowOf(kInvertW, control);
-    case MacroWord::CallReciprocal: return RowOf(kReciprocal, control);
-    case MacroWord::CallReciprocalSqrt: return RowOf(kReciprocalSqrt, control);
+    case MacroWord::CallLog2:
+        return RowOf(kLog2, control);
+    case MacroWord::CallLogPartial:
+        return RowOf(kLogPartial, control);
+    case MacroWord::CallLogE:
+        return RowOf(kLogE, control);
+    case MacroWord::CallSelect:
+        return RowOf(kSelect, field::kRelation.get(instruction));
+    case MacroWord::CallInvertX:
+        return RowOf(kInvertX, control);
+    case MacroWord::CallInvertY:
+        return RowOf(kInvertY, control);
+    case MacroWord::CallInvertZ:
+        return RowOf(kInvertZ, control);
+    case MacroWord::CallInvertW:
+        return RowOf(kInvertW, control);
+    case MacroWord::CallReciprocal:
+        return RowOf(kReciprocal, control);
+    case MacroWord::CallReciprocalSqrt:
+        return RowOf(kReciprocalSqrt, control);
     case MacroWord::CallInverseLength:
         return RowOf(kInverseLength, field::kZeroRule.get(instruction));
     case MacroWord::CallReflect:
         if (field::kReflectScaled.test(instruction)) return kReflectScaled;
         return kReflect;
-    case MacroWord::CallBreak: return kBreak;
-    default: return nullptr;
+    case MacroWord::CallBreak:
+        return kBreak;
+    default:
+        return nullptr;
     }
 }
 

@@ -26,7 +26,9 @@ Value Sign(Value a) {
 }
 
 // The sign of a zero is not kept track of, so only the rule that answers zero has one answer.
-Value AtPole(Value a, ZeroRule rule) { return a.IsZero() && rule == ZeroRule::Zero ? 0.0f : Value(); }
+Value AtPole(Value a, ZeroRule rule) {
+    return a.IsZero() && rule == ZeroRule::Zero ? 0.0f : Value();
+}
 
 Value Reciprocal(Value a, ZeroRule rule = ZeroRule::Infinity) {
     if (!Abs(a).Positive()) return AtPole(a, rule);
@@ -43,7 +45,9 @@ Value Sqrt(Value a) {
     return Monotonic(a, [](double x) { return std::sqrt(x); }).Approximate();
 }
 
-Value Exp2(Value a) { return Monotonic(a, [](double x) { return std::exp2(x); }).Approximate(); }
+Value Exp2(Value a) {
+    return Monotonic(a, [](double x) { return std::exp2(x); }).Approximate();
+}
 
 Value Log2(Value a, ZeroRule rule) {
     if (a.IsZero() && rule == ZeroRule::Clamp) return -kLargest;
@@ -56,8 +60,12 @@ Value Power(Value base, Value exponent) { return Exp2(exponent * Log2(base, Zero
 Value Wave(Value a, double (*function)(double)) {
     return Value(static_cast<float>(function(a.Middle()))).Widened(a.high - a.low + 1e-6f);
 }
-Value Sin(Value a) { return Wave(a, [](double x) { return std::sin(x); }); }
-Value Cos(Value a) { return Wave(a, [](double x) { return std::cos(x); }); }
+Value Sin(Value a) {
+    return Wave(a, [](double x) { return std::sin(x); });
+}
+Value Cos(Value a) {
+    return Wave(a, [](double x) { return std::cos(x); });
+}
 
 // The inverse functions are defined by these approximations; the margin covers the printed digits
 // of their coefficients.
@@ -140,7 +148,8 @@ Value Determinant(const SourceReader& source) {
 
 Outcome MatrixTimesVector(const SourceReader& source, int components, int rows) {
     Outcome outcome;
-    for (int row = 0; row < rows; ++row) outcome[row] = Dot(source(0, 0), source(1, row), components);
+    for (int row = 0; row < rows; ++row)
+        outcome[row] = Dot(source(0, 0), source(1, row), components);
     return outcome;
 }
 
@@ -175,16 +184,24 @@ Value Pick(Value a, Relation relation, Value b, Value whenTrue, Value whenFalse)
 
 }  // namespace
 
-Value Floor(Value a) { return Monotonic(a, [](double x) { return std::floor(x); }); }
+Value Floor(Value a) {
+    return Monotonic(a, [](double x) { return std::floor(x); });
+}
 
 Truth Compare(Value a, Relation relation, Value b) {
     switch (relation) {
-    case Relation::NotEqual: return Not(Equal(a, b));
-    case Relation::Equal: return Equal(a, b);
-    case Relation::GreaterEqual: return Not(Greater(b, a));
-    case Relation::Greater: return Greater(a, b);
-    case Relation::LessEqual: return Not(Greater(a, b));
-    case Relation::Less: return Greater(b, a);
+    case Relation::NotEqual:
+        return Not(Equal(a, b));
+    case Relation::Equal:
+        return Equal(a, b);
+    case Relation::GreaterEqual:
+        return Not(Greater(b, a));
+    case Relation::Greater:
+        return Greater(a, b);
+    case Relation::LessEqual:
+        return Not(Greater(a, b));
+    case Relation::Less:
+        return Greater(b, a);
     }
     throw std::invalid_argument("IL relation");
 }
@@ -202,31 +219,51 @@ Outcome Compute(Opcode opcode, Token token, const SourceReader& source, const Va
     case ColourMove:
     case MoveAddress:
     case Project:
-    case KeptMove: return Each(std::identity(), a);
-    case Abs: return Each(il::Abs, a);
-    case Add: return Each(std::plus(), a, b);
-    case Sub: return Each(std::minus(), a, b);
-    case Mul: return Each(std::multiplies(), a, b);
-    case MulAdd: return Each([](Value p, Value q, Value r) { return p * q + r; }, a, b, c);
-    case Lerp: return Each([](Value t, Value p, Value q) { return t * (p - q) + q; }, a, b, c);
-    case Divide: return Each([&](Value p, Value q) { return p * il::Reciprocal(q, rule); }, a, b);
-    case Modulo: return Each(Remainder, a, b);
-    case Max: return Each(il::Max, a, b);
-    case Min: return Each(il::Min, a, b);
-    case Clamp: return Each(il::Clamp, a, b, c);
-    case Sign: return Each(il::Sign, a);
+    case KeptMove:
+        return Each(std::identity(), a);
+    case Abs:
+        return Each(il::Abs, a);
+    case Add:
+        return Each(std::plus(), a, b);
+    case Sub:
+        return Each(std::minus(), a, b);
+    case Mul:
+        return Each(std::multiplies(), a, b);
+    case MulAdd:
+        return Each([](Value p, Value q, Value r) { return p * q + r; }, a, b, c);
+    case Lerp:
+        return Each([](Value t, Value p, Value q) { return t * (p - q) + q; }, a, b, c);
+    case Divide:
+        return Each([&](Value p, Value q) { return p * il::Reciprocal(q, rule); }, a, b);
+    case Modulo:
+        return Each(Remainder, a, b);
+    case Max:
+        return Each(il::Max, a, b);
+    case Min:
+        return Each(il::Min, a, b);
+    case Clamp:
+        return Each(il::Clamp, a, b, c);
+    case Sign:
+        return Each(il::Sign, a);
 
-    case Floor: return Each(il::Floor, a);
-    case Fraction: return Each(il::Fraction, a);
+    case Floor:
+        return Each(il::Floor, a);
+    case Fraction:
+        return Each(il::Fraction, a);
     case Truncate:
-        return Each([](Value v) { return Monotonic(v, [](double x) { return std::trunc(x); }); }, a);
-    case Ceil: return Each([](Value v) { return v + il::Fraction(-v); }, a);
-    case Round: return Each([](Value v) { return v + 0.5f - il::Fraction(v + 0.5f); }, a);
+        return Each([](Value v) { return Monotonic(v, [](double x) { return std::trunc(x); }); },
+                    a);
+    case Ceil:
+        return Each([](Value v) { return v + il::Fraction(-v); }, a);
+    case Round:
+        return Each([](Value v) { return v + 0.5f - il::Fraction(v + 0.5f); }, a);
 
-    case Set: return Each([&](Value p, Value q) { return Pick(p, relation, q, 1.0f, 0.0f); }, a, b);
+    case Set:
+        return Each([&](Value p, Value q) { return Pick(p, relation, q, 1.0f, 0.0f); }, a, b);
     case MoveIfNonZero:
-        return Each([](Value t, Value p, Value q) { return Pick(t, Relation::NotEqual, 0.0f, p, q); },
-                    a, b, previous);
+        return Each(
+            [](Value t, Value p, Value q) { return Pick(t, Relation::NotEqual, 0.0f, p, q); }, a, b,
+            previous);
     case Select: {
         const float bias =
             std::array{0.0f, -0.5f, -1.0f, 0.5f, 1.0f}.at(instruction::kSelectBias.get(token));
@@ -234,27 +271,44 @@ Outcome Compute(Opcode opcode, Token token, const SourceReader& source, const Va
                     a, b, c);
     }
 
-    case Reciprocal: return All(il::Reciprocal(a[W], rule));
-    case ReciprocalSqrt: return All(il::ReciprocalSqrt(a[W], rule));
-    case Sqrt: return All(il::Sqrt(a[W]));
-    case Exp2: return All(il::Exp2(a[W]));
-    case ExpE: return All(il::Exp2(a[W] * std::numbers::log2e_v<float>));
+    case Reciprocal:
+        return All(il::Reciprocal(a[W], rule));
+    case ReciprocalSqrt:
+        return All(il::ReciprocalSqrt(a[W], rule));
+    case Sqrt:
+        return All(il::Sqrt(a[W]));
+    case Exp2:
+        return All(il::Exp2(a[W]));
+    case ExpE:
+        return All(il::Exp2(a[W] * std::numbers::log2e_v<float>));
     case ExpPartial:
         return {il::Exp2(a[W] - il::Fraction(a[W])), il::Fraction(a[W]), il::Exp2(a[W]), 1.0f};
-    case Log2: return All(il::Log2(a[W], rule));
-    case LogE: return All(il::LogE(a[W]));
-    case LogPartial: return il::LogPartial(a[W], rule);
-    case Power: return All(il::Power(a[W], b[W]));
-    case Lighting: return il::Lighting(a);
+    case Log2:
+        return All(il::Log2(a[W], rule));
+    case LogE:
+        return All(il::LogE(a[W]));
+    case LogPartial:
+        return il::LogPartial(a[W], rule);
+    case Power:
+        return All(il::Power(a[W], b[W]));
+    case Lighting:
+        return il::Lighting(a);
 
-    case Sin: return All(il::Sin(a[W]));
-    case Cos: return All(il::Cos(a[W]));
-    case Tan: return All(il::Sin(a[W]) * il::Reciprocal(il::Cos(a[W])));
+    case Sin:
+        return All(il::Sin(a[W]));
+    case Cos:
+        return All(il::Cos(a[W]));
+    case Tan:
+        return All(il::Sin(a[W]) * il::Reciprocal(il::Cos(a[W])));
     case SinCos:
-    case SinCos3: return {il::Cos(a[W]), il::Sin(a[W])};
-    case Acos: return All(il::Acos(a[W]));
-    case Asin: return All(il::Asin(a[W]));
-    case Atan: return All(il::Atan(a[W]));
+    case SinCos3:
+        return {il::Cos(a[W]), il::Sin(a[W])};
+    case Acos:
+        return All(il::Acos(a[W]));
+    case Asin:
+        return All(il::Asin(a[W]));
+    case Atan:
+        return All(il::Atan(a[W]));
     case WrapAngle:
         return Each(
             [](Value v) {
@@ -263,31 +317,46 @@ Outcome Compute(Opcode opcode, Token token, const SourceReader& source, const Va
             },
             a);
 
-    case Dot2Add: return All(c[Z] + a[Y] * b[Y] + a[X] * b[X]);
-    case Dot3: return All(Dot(a, b, 3));
-    case Dot4: return All(Dot(a, b, 4));
+    case Dot2Add:
+        return All(c[Z] + a[Y] * b[Y] + a[X] * b[X]);
+    case Dot3:
+        return All(Dot(a, b, 3));
+    case Dot4:
+        return All(Dot(a, b, 4));
     case Cross:
         return {a[Y] * b[Z] - a[Z] * b[Y], a[Z] * b[X] - a[X] * b[Z], a[X] * b[Y] - a[Y] * b[X]};
-    case Length: return All(il::Length(a));
-    case Distance: return All(il::Length({a[X] - b[X], a[Y] - b[Y], a[Z] - b[Z], a[W] - b[W]}));
-    case DistanceVector: return {1.0f, a[Y] * b[Y], a[Z], b[W]};
+    case Length:
+        return All(il::Length(a));
+    case Distance:
+        return All(il::Length({a[X] - b[X], a[Y] - b[Y], a[Z] - b[Z], a[W] - b[W]}));
+    case DistanceVector:
+        return {1.0f, a[Y] * b[Y], a[Z], b[W]};
     case Normalize: {
         const Value square = Dot(a, a, instruction::kNormalize4.test(token) ? 4 : 3);
         return Each([&](Value v) { return v * il::ReciprocalSqrt(square, rule); }, a);
     }
     case FaceForward:
-        return Each([&](Value v) { return Pick(Dot(a, b, 4), Relation::GreaterEqual, 0.0f, -v, v); },
-                    c);
-    case Reflect: return il::Reflect(a, b, instruction::kReflectScaled.test(token));
+        return Each(
+            [&](Value v) { return Pick(Dot(a, b, 4), Relation::GreaterEqual, 0.0f, -v, v); }, c);
+    case Reflect:
+        return il::Reflect(a, b, instruction::kReflectScaled.test(token));
 
-    case Determinant: return All(il::Determinant(source));
-    case Transpose: return {a[row], source(0, 1)[row], source(0, 2)[row], source(0, 3)[row]};
-    case Matrix4x4: return MatrixTimesVector(source, 4, 4);
-    case Matrix4x3: return MatrixTimesVector(source, 4, 3);
-    case Matrix3x4: return MatrixTimesVector(source, 3, 4);
-    case Matrix3x3: return MatrixTimesVector(source, 3, 3);
-    case Matrix3x2: return MatrixTimesVector(source, 3, 2);
-    default: throw std::invalid_argument("IL opcode " + std::to_string(unsigned(opcode)));
+    case Determinant:
+        return All(il::Determinant(source));
+    case Transpose:
+        return {a[row], source(0, 1)[row], source(0, 2)[row], source(0, 3)[row]};
+    case Matrix4x4:
+        return MatrixTimesVector(source, 4, 4);
+    case Matrix4x3:
+        return MatrixTimesVector(source, 4, 3);
+    case Matrix3x4:
+        return MatrixTimesVector(source, 3, 4);
+    case Matrix3x3:
+        return MatrixTimesVector(source, 3, 3);
+    case Matrix3x2:
+        return MatrixTimesVector(source, 3, 2);
+    default:
+        throw std::invalid_argument("IL opcode " + std::to_string(unsigned(opcode)));
     }
 }
 
@@ -316,9 +385,14 @@ void ApplyDestinationModifier(const Outcome& outcome, Token modifier, Value4& de
     constexpr std::array kFactors{1.0f, 2.0f, 4.0f, 8.0f, 0.5f, 0.25f, 0.125f};
     for (unsigned c = 0; c < 4; ++c) {
         switch (Write(dst::Mode(c).get(modifier))) {
-        case Write::Keep: break;
-        case Write::Zero: destination[c] = 0.0f; break;
-        case Write::One: destination[c] = 1.0f; break;
+        case Write::Keep:
+            break;
+        case Write::Zero:
+            destination[c] = 0.0f;
+            break;
+        case Write::One:
+            destination[c] = 1.0f;
+            break;
         case Write::Result:
             if (!outcome[c]) break;
             destination[c] = *outcome[c] * kFactors.at(dst::kScale.get(modifier));

@@ -111,7 +111,8 @@ Builder& Builder::PixelInput(Operand input) {
 }
 
 Builder& Builder::Sampler(unsigned sampler, SamplerType type) {
-    return Raw({InstructionToken(Opcode::DeclareSampler, sampler) | instruction::kSamplerType(type)});
+    return Raw(
+        {InstructionToken(Opcode::DeclareSampler, sampler) | instruction::kSamplerType(type)});
 }
 
 Builder& Builder::Define(Operand constant, Vec4 value) {
@@ -121,7 +122,8 @@ Builder& Builder::Define(Operand constant, Vec4 value) {
 }
 
 Builder& Builder::DefineLoop(Operand constant, int count, int start, int step) {
-    return Op(Opcode::DefineLiteral, constant, {}).Raw({Token(count), Token(start), Token(step), 0});
+    return Op(Opcode::DefineLiteral, constant, {})
+        .Raw({Token(count), Token(start), Token(step), 0});
 }
 
 Builder& Builder::DefineBool(Operand constant, bool value) {

@@ -84,7 +84,9 @@ public:
     Builder& DefineLoop(Operand constant, int count, int start, int step);
     Builder& DefineBool(Operand constant, bool value);
 
-    Builder& If(Operand a, Relation relation, Operand b) { return Test(Opcode::If, a, relation, b); }
+    Builder& If(Operand a, Relation relation, Operand b) {
+        return Test(Opcode::If, a, relation, b);
+    }
     Builder& If(Operand boolean) { return Do(Opcode::IfBool, {boolean}); }
     Builder& Else() { return Do(Opcode::Else); }
     Builder& EndIf() { return Do(Opcode::EndIf); }

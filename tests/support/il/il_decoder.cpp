@@ -17,9 +17,12 @@ struct Shape {
     int trailing;
 };
 
-#define VALUE(name, sources) {Opcode::name, #name, true, sources, 0}
-#define STATEMENT(name, sources, trailing) {Opcode::name, #name, false, sources, trailing}
-#define DECLARATION(name, trailing) {Opcode::name, #name, true, 0, trailing}
+#define VALUE(name, sources) \
+    { Opcode::name, #name, true, sources, 0 }
+#define STATEMENT(name, sources, trailing) \
+    { Opcode::name, #name, false, sources, trailing }
+#define DECLARATION(name, trailing) \
+    { Opcode::name, #name, true, 0, trailing }
 
 // clang-format off
 constexpr Shape kShapes[] = {
@@ -129,7 +132,9 @@ void PrintSource(std::ostream& out, const DecodedOperand& operand) {
         }
     }
     for (const auto& [field, name] : kFlags) out << (field.test(modifier) ? name : "");
-    if (src::kDivideBy.test(modifier)) out << "_div" << "xyzw????"[src::kDivideBy.get(modifier)];
+    if (src::kDivideBy.test(modifier))
+        out << "_div"
+            << "xyzw????"[src::kDivideBy.get(modifier)];
 }
 
 void PrintInstruction(std::ostream& out, const DecodedInstruction& inst) {
@@ -145,7 +150,8 @@ void PrintInstruction(std::ostream& out, const DecodedInstruction& inst) {
         out << '(' << kRelations[instruction::kRelation.get(inst.token)] << ')';
         control = instruction::kSelectBias.get(inst.token);
         break;
-    default: break;
+    default:
+        break;
     }
     if (control != 0) out << '(' << control << ')';
 
@@ -191,10 +197,14 @@ std::vector<DecodedInstruction> Decode(std::span<const Token> program) {
 
 std::string RegisterName(RegisterType type, int number) {
     static constexpr std::pair<RegisterType, const char*> kNames[] = {
-        {RegisterType::BoolConstant, "b"},   {RegisterType::FloatConstant, "c"},
-        {RegisterType::IntConstant, "i"},    {RegisterType::Address, "a"},
-        {RegisterType::Temp, "r"},           {RegisterType::VertexInput, "v"},
-        {RegisterType::Position, "pos"},     {RegisterType::Interpolant, "interp"},
+        {RegisterType::BoolConstant, "b"},
+        {RegisterType::FloatConstant, "c"},
+        {RegisterType::IntConstant, "i"},
+        {RegisterType::Address, "a"},
+        {RegisterType::Temp, "r"},
+        {RegisterType::VertexInput, "v"},
+        {RegisterType::Position, "pos"},
+        {RegisterType::Interpolant, "interp"},
         {RegisterType::ColourOutput, "colour"},
     };
     for (const auto& [named, name] : kNames) {

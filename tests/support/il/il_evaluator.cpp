@@ -19,7 +19,11 @@ class Machine {
 public:
     Machine(std::span<const Token> program, const Environment& environment)
         : code_(Decode(program)), environment_(environment) {
-        for (const auto& [name, value] : environment.inputs) state_.registers[name] = Exactly(value);
+        if (Stage(version::kStage.get(program[1])) == Stage::Pixel) {
+            for (const auto& [name, value] : environment.inputs) {
+                state_.registers[name] = Exactly(value);
+            }
+        }
         for (std::size_t at = 0; at < code_.size(); ++at) Declare(at);
         for (const auto& [number, value] : environment_.floats) {
             constants_[number] = Exactly(value);
@@ -37,19 +41,27 @@ private:
         const DecodedInstruction& inst = code_[at];
         const std::vector<Token>& words = inst.trailing;
         switch (inst.opcode) {
-        case Opcode::Label: labels_[words[0]] = at + 1; break;
-        case Opcode::DefineBool: environment_.booleans[inst.dst->number] = words[0] != 0; break;
+        case Opcode::Label:
+            labels_[words[0]] = at + 1;
+            break;
+        case Opcode::DefineBool:
+            environment_.booleans[inst.dst->number] = words[0] != 0;
+            break;
         case Opcode::DefineLiteral:
             if (inst.dst->type == RegisterType::IntConstant) {
-                environment_.loops[inst.dst->number] = {int(words[0]), int(words[1]), int(words[2])};
+                environment_.loops[inst.dst->number] = {int(words[0]), int(words[1]),
+                                                        int(words[2])};
                 break;
             }
             for (int c = 0; c < 4; ++c) {
                 environment_.floats[inst.dst->number][c] = std::bit_cast<float>(words[c]);
             }
             break;
-        case Opcode::DeclareStreamInput: FetchStream(inst); break;
-        default: break;
+        case Opcode::DeclareStreamInput:
+            FetchStream(inst);
+            break;
+        default:
+            break;
         }
     }
 
@@ -68,8 +80,8 @@ private:
         if (!operand.index) return operand.number;
         if (index::kLoopCounter.test(*operand.index)) return operand.number + loopCounter_;
         const int address = index::kAddressRegister.get(*operand.index);
-        const Value value =
-            state_.registers[{RegisterType::Address, address}].at(index::kComponent.get(*operand.index));
+        const Value value = state_.registers[{RegisterType::Address, address}].at(
+            index::kComponent.get(*operand.index));
         const Value offset = Floor(roundedAddresses_.contains(address) ? value + 0.5f : value);
         constexpr float kFarthest = 256;
         if (!offset.Exact() || offset.Magnitude() > kFarthest) return {};
@@ -183,18 +195,28 @@ private:
         using enum Opcode;
         switch (inst.opcode) {
         case If:
-        case IfBool: return RunIf(at);
-        case Loop: return RunLoop(at);
-        case Break: return Flow::Break;
-        case Continue: return Flow::Continue;
-        case BreakIf: return When(inst, Flow::Break);
-        case ContinueIf: return When(inst, Flow::Continue);
-        case Call: return RunCall(inst);
-        case CallIfBool: return *Condition(inst) ? RunCall(inst) : Flow::Normal;
+        case IfBool:
+            return RunIf(at);
+        case Loop:
+            return RunLoop(at);
+        case Break:
+            return Flow::Break;
+        case Continue:
+            return Flow::Continue;
+        case BreakIf:
+            return When(inst, Flow::Break);
+        case ContinueIf:
+            return When(inst, Flow::Continue);
+        case Call:
+            return RunCall(inst);
+        case CallIfBool:
+            return *Condition(inst) ? RunCall(inst) : Flow::Normal;
         case Return:
         case EndSubroutine:
-        case EndMain: return Flow::Return;
-        case Kill: return this->Kill(inst);
+        case EndMain:
+            return Flow::Return;
+        case Kill:
+            return this->Kill(inst);
         default:
             // What has no sources here is a declaration.
             if (inst.dst && !inst.sources.empty()) Assign(inst);

@@ -30,13 +30,14 @@ struct Environment {
     std::map<int, Vec4> floats;
     std::map<int, LoopConstant> loops;
     std::map<int, bool> booleans;
-    std::map<int, Vec4> streams;  // by vertex element
-    std::map<Register, Vec4> inputs;
+    std::map<int, Vec4> streams;      // by vertex element
+    std::map<Register, Vec4> inputs;  // of a pixel program
     std::function<Value4(int sampler, const Value4& coordinates)> texture;
 };
 
 struct Evaluation {
-    std::map<Register, Value4> registers;  // inputs, temporaries and outputs as the program left them
+    std::map<Register, Value4>
+        registers;  // inputs, temporaries and outputs as the program left them
     bool killed = false;
     // False when a branch hung on an unknown or inexact value; nothing else is meaningful then.
     bool decided = true;

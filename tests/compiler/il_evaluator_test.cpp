@@ -1,0 +1,136 @@
+// The evaluator judges the compiler, so it is checked here against values worked out by hand.
+#include "il_evaluator.h"
+
+#include <gmock/gmock.h>
+
+#include "il_decoder.h"
+#include "il_random.h"
+
+namespace k17::il {
+namespace {
+
+const Environment kEnvironment{
+    .floats = {{0, {0.2f, -0.7f, 1.5f, 0.4f}},
+               {1, {2, 3, -0.5f, 1.25f}},
+               {2, {9, 9, 9, 9}},
+               {3, {1, 2, 3, 4}},
+               {4, {0, 1, 0, 0}},
+               {5, {0, 0, 2, 0}},
+               {6, {1, 0, 0, 1}}},
+    .loops = {{0, {.count = 3, .start = 3, .step = 1}}},
+    .booleans = {{0, true}, {1, false}},
+};
+
+void ExpectTemp(const Builder& builder, Vec4 expected) {
+    const Evaluation result = Evaluate(builder.Finish(), kEnvironment);
+    SCOPED_TRACE(Listing(builder.Finish()));
+    ASSERT_TRUE(result.decided);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_NEAR(result(RegisterType::Temp)[c].low, expected[c], 1e-4f) << "component " << c;
+        EXPECT_NEAR(result(RegisterType::Temp)[c].high, expected[c], 1e-4f) << "component " << c;
+    }
+}
+
+Builder WithNines() { return Builder(Stage::Vertex).Move(R(0), C(2)); }
+
+TEST(IlBuilder, WritesTheTokenLayouts) {
+    Builder b(Stage::Pixel);
+    b.Op(Opcode::Set, R(2).Modes("x_01").Saturate().Scaled(Scale::Half),
+         {-C(5)["wz10"].Abs().ByAddress(1, 2), Interpolant(3)}, 5);
+    EXPECT_THAT(b.Finish(),
+                testing::ElementsAre(1, 0x00010200, 0x00050056, 0x00440002, 0x09e1, 0x00c10005,
+                                     0x0010cdab, 0x00040001, 0x000f0003, 40));
+}
+
+TEST(IlEvaluator, ComputesEachOpcodeByItsDefinition) {
+    using enum Opcode;
+    const struct {
+        Opcode opcode;
+        std::vector<Operand> sources;
+        unsigned control;
+        Vec4 expected;
+    } cases[] = {
+        {Cross, {C(0), C(1)}, 0, {-4.15f, 3.1f, 2, 9}},
+        {Normalize, {C(0)}, 1, {0.1200f, -0.4198f, 0.8996f, 0.2399f}},
+        {Reflect, {C(0), C(1)}, 0, {8, 11, -0.45f, 5.275f}},
+        {Reflect, {C(3), C(5)}, 1, {4, 8, -12, 16}},
+        {Dot2Add, {C(0), C(1), C(3)}, 0, {1.3f, 1.3f, 1.3f, 1.3f}},
+        {Reciprocal, {C(1)}, 0, {0.8f, 0.8f, 0.8f, 0.8f}},
+        {Reciprocal, {C(4)}, 1, {0, 0, 0, 0}},
+        {Power, {C(3), C(0)["z"]}, 0, {8, 8, 8, 8}},
+        {ExpPartial, {C(1)}, 0, {2, 0.25f, 2.37841f, 1}},
+        {LogPartial, {C(2)}, 0, {3, 1.125f, 3.16993f, 1}},
+        {Lighting, {C(3)}, 0, {1, 1, 16, 1}},
+        {Modulo, {-C(2), C(1)["xwxw"]}, 0, {-1, -0.25f, -1, -0.25f}},
+        {Round, {C(0)["zyxw"].Negate("x")}, 0, {-1, -1, 0, 0}},
+        {SinCos, {C(0)}, 0, {0.92106f, 0.38942f, 9, 9}},
+        {Asin, {-C(1)["zzzz"]}, 0, {0.5236f, 0.5236f, 0.5236f, 0.5236f}},
+        {Set, {C(0), C(4)}, unsigned(Relation::Less), {0, 1, 0, 0}},
+        {MoveIfNonZero, {C(6), C(3)}, 0, {1, 9, 9, 4}},
+        {Determinant, {C(3)}, 0, {-6, -6, -6, -6}},
+        {MatrixMultiply, {C(1), C(3)}, 3, {6.5f, 3, -1, 9}},
+        {Transpose, {C(3)}, 0, {1, 0, 0, 1}},
+    };
+    for (const auto& c : cases)
+        ExpectTemp(WithNines().Op(c.opcode, R(0), c.sources, c.control), c.expected);
+}
+
+TEST(IlEvaluator, AppliesModifiersInOrder) {
+    const struct {
+        Operand destination;
+        Operand source;
+        Vec4 expected;
+    } cases[] = {
+        {R(0), C(3)["w0x1"].Negate("xw"), {-4, 0, 1, -1}},
+        {R(0), C(3).With(src::kInvert).With(src::kBias).With(src::kTimesTwo), {-1, -3, -5, -7}},
+        {R(0), -C(0).Abs(), {-0.2f, -0.7f, -1.5f, -0.4f}},
+        {R(0), -C(0).With(src::kClamp), {0, 0.7f, 0, 0}},
+        {R(0), C(3).With(src::kDivideBy, 2), {1 / 3.0f, 2 / 3.0f, 3, 4}},
+        {R(0).Modes("x_10").Scaled(Scale::Quarter), C(3), {0.25f, 9, 1, 0}},
+        {R(0).Scaled(Scale::Times2).Saturate(), C(0), {0.4f, 0, 1, 0.8f}},
+    };
+    for (const auto& c : cases) ExpectTemp(WithNines().Move(c.destination, c.source), c.expected);
+}
+
+TEST(IlEvaluator, FollowsBranchesLoopsAndCalls) {
+    // Adds c3, c4 and c5, but a row whose y is 1 is passed over.
+    Builder loop = WithNines();
+    loop.Loop(I(0)).ContinueIf(C(0).ByLoop()["y"], Relation::Equal, C(3));
+    loop.Op(Opcode::Add, R(0), {R(0), C(0).ByLoop()}).EndLoop();
+    ExpectTemp(loop, {10, 11, 14, 13});
+
+    Builder early = WithNines();
+    early.Loop(I(0)).Call(7).If(B(1)).Else().Break().EndIf().EndLoop().CallIf(B(1), 7).EndMain();
+    early.Label(7).Op(Opcode::Sub, R(0), {R(0), C(3)}).EndSubroutine();
+    ExpectTemp(early, {8, 7, 6, 5});
+
+    // 1.5 rounds to 2 and floors to 1.
+    Builder addressed(Stage::Vertex);
+    addressed.Op(Opcode::MoveAddress, A(0), {C(0)}).Op(Opcode::MoveAddress, A(1), {C(0)}, 1);
+    addressed.Op(Opcode::Add, R(0), {C(2).ByAddress(0, 2), C(2).ByAddress(1, 2)});
+    ExpectTemp(addressed, {1, 3, 3, 4});
+}
+
+TEST(IlEvaluator, DoesNotGuessAtInexactBranches) {
+    Builder b(Stage::Vertex);
+    b.Op(Opcode::Sqrt, R(0), {C(2)}).If(R(0), Relation::Greater, C(3)["z"]).EndIf();
+    EXPECT_FALSE(Evaluate(b.Finish(), kEnvironment).decided);
+}
+
+// A comparison with the compiler is only worth as much as the evaluator can say.
+TEST(IlEvaluator, PinsDownMostResultsOfRandomPrograms) {
+    int components = 0, tight = 0;
+    for (unsigned seed = 0; seed < 200; ++seed) {
+        Environment environment = RandomEnvironment(seed);
+        environment.texture = [](int, const Value4& coordinates) { return coordinates; };
+        const Evaluation result = Evaluate(RandomProgram(seed), environment);
+        for (const Value& value : result(RegisterType::Temp)) {
+            ++components;
+            tight += result.decided && value.high - value.low <= 1e-3f * (1 + value.Magnitude());
+        }
+    }
+    EXPECT_GT(tight, components * 0.9);
+}
+
+}  // namespace
+}  // namespace k17::il

@@ -1,0 +1,329 @@
+#include "il_random.h"
+
+#include <string>
+
+namespace k17::il {
+namespace {
+
+// SplitMix64. Draws are never made twice in one argument list, whose order is the compiler's
+// choice.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+
+    unsigned Below(unsigned limit) {
+        std::uint64_t z = state_ += 0x9e3779b97f4a7c15;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+        return static_cast<unsigned>((z ^ (z >> 31)) % limit);
+    }
+    bool OneIn(unsigned n) { return Below(n) == 0; }
+    const auto& Among(const auto& items) { return items[Below(std::size(items))]; }
+
+    // In [-2, 2]; often a multiple of one half, so that values meet in comparisons.
+    float Number() { return OneIn(3) ? Below(9) / 2.0f - 2 : Below(4001) / 1000.0f - 2; }
+    Vec4 Vector() { return {Number(), Number(), Number(), Number()}; }
+    LoopConstant Loop() { return {int(Below(4)), int(Below(3)), int(Below(3))}; }
+
+private:
+    std::uint64_t state_;
+};
+
+struct Form {
+    Opcode opcode;
+    unsigned sources;
+    unsigned controls = 1;         // control values below this
+    bool keepsComponents = false;  // leaves part of its destination, which no modifier may touch
+};
+
+using enum Opcode;
+
+constexpr Form kPlainForms[] = {
+    {Move, 1},   {Move, 1},   {Add, 2},   {Add, 2},      {Mul, 2},      {Mul, 2},
+    {MulAdd, 3}, {MulAdd, 3}, {Max, 2},   {Min, 2},      {Dot3, 2},     {Dot4, 2},
+    {Sub, 2},    {Set, 2, 6}, {Floor, 1}, {Fraction, 1}, {Truncate, 1}, {InvariantMove, 1},
+};
+
+// clang-format off
+constexpr Form kMacroForms[] = {
+    {Abs, 1}, {Acos, 1}, {Asin, 1}, {Atan, 1}, {Ceil, 1}, {Clamp, 3}, {ColourMove, 1}, {Cos, 1},
+    {Distance, 2}, {DistanceVector, 2}, {Divide, 2, 4}, {Dot2Add, 3}, {Exp2, 1}, {ExpE, 1},
+    {ExpPartial, 1}, {FaceForward, 3}, {Length, 1}, {Lerp, 3}, {Lighting, 1}, {Log2, 1, 4},
+    {LogE, 1, 4}, {LogPartial, 1, 4}, {Modulo, 2}, {Normalize, 1, 8}, {Power, 2}, {Project, 1},
+    {Reciprocal, 1, 4}, {ReciprocalSqrt, 1, 4}, {Reflect, 2, 2}, {Round, 1}, {Select, 3, 6},
+    {Select, 3, 6}, {Sign, 1}, {Sin, 1}, {Sqrt, 1}, {Tan, 1}, {WrapAngle, 1},
+    {Cross, 2, 1, true}, {MoveIfNonZero, 2, 1, true}, {SinCos, 1, 1, true}, {SinCos3, 3, 1, true},
+};
+// clang-format on
+
+constexpr Opcode kPositiveDomain[] = {Log2, LogPartial, Power, ReciprocalSqrt, Sqrt};
+
+constexpr unsigned kTemps = 6;
+constexpr unsigned kSamplers = 3;
+constexpr unsigned kSubroutines = 2;
+constexpr unsigned kFirstLiteral = 32;
+constexpr unsigned kLiterals = 3;
+constexpr unsigned kDeepestNesting = 3;
+
+// Where a statement stands.
+struct Scope {
+    unsigned nesting = 0;
+    unsigned loops = 0;
+    unsigned firstCallable = 0;  // subroutines call only later ones
+    unsigned loopLimit = 2;      // with one in each subroutine, the hardware's four
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint64_t seed) : random_(seed) {}
+
+    Program Build() {
+        if (calls_ && random_.OneIn(2)) builder_.Do(NoInline);
+        Declare();
+        for (unsigned t = 0; t < kTemps; ++t) {
+            const Operand start = t % 2 ? Constant() : Input(t / 2);
+            builder_.Move(R(t), start);
+        }
+        Statements(1 + random_.Below(random_.OneIn(2) ? 4 : 16), {});
+        Export();
+        if (calls_) DefineSubroutines();
+        return builder_.Finish();
+    }
+
+private:
+    Operand Input(unsigned n) const { return pixel_ ? Interpolant(n) : V(n); }
+
+    void Declare() {
+        for (unsigned n = 0; n < kRandomInputs; ++n) {
+            pixel_ ? builder_.PixelInput(Input(n)) : builder_.Stream(Input(n), n);
+        }
+        for (unsigned n = 0; textures_ && n < kSamplers; ++n) builder_.Sampler(n);
+        for (unsigned n = 0; n < kLiterals; ++n) {
+            builder_.Define(C(kFirstLiteral + n), random_.Vector());
+        }
+        if (loops_) {
+            const LoopConstant loop = random_.Loop();
+            builder_.DefineLoop(I(kRandomLoopConstants), loop.count, loop.start, loop.step);
+        }
+        if (branches_ || calls_) builder_.DefineBool(B(kRandomBooleans), random_.OneIn(2));
+    }
+
+    void Export() {
+        if (pixel_) {
+            builder_.Op(Add, R(0), {R(0), R(1)}).Op(MulAdd, Colour(), {R(2), R(3), R(0)});
+            return;
+        }
+        builder_.Move(Position(), R(0));
+        for (unsigned t = 1; t < kTemps; ++t) {
+            if (random_.OneIn(4)) continue;
+            const Operand source = random_.OneIn(4) ? Source({}) : R(t);
+            builder_.Move(Destination(Interpolant(t - 1), false), source);
+        }
+    }
+
+    void DefineSubroutines() {
+        builder_.EndMain();
+        for (unsigned label = 0; label < kSubroutines; ++label) {
+            builder_.Label(label);
+            Statements(1 + random_.Below(3),
+                       {.nesting = 1, .firstCallable = label + 1, .loopLimit = 1});
+            builder_.EndSubroutine();
+        }
+    }
+
+    // ---- Operands ----
+
+    Operand Temp() { return R(random_.Below(kTemps)); }
+    Operand Boolean() { return B(random_.Below(kRandomBooleans + 1)); }
+    Relation AnyRelation() { return Relation(random_.Below(6)); }
+
+    Operand Constant() {
+        if (random_.OneIn(3)) return C(kFirstLiteral + random_.Below(kLiterals));
+        return C(random_.Below(kRandomFloatConstants));
+    }
+
+    std::string Letters(std::string_view alphabet) {
+        std::string letters;
+        for (int c = 0; c < 4; ++c) letters += random_.Among(alphabet);
+        return letters;
+    }
+
+    std::string Components() {
+        const unsigned set = 1 + random_.Below(15);
+        std::string letters;
+        for (unsigned c = 0; c < 4; ++c) letters.append(set >> c & 1, "xyzw"[c]);
+        return letters;
+    }
+
+    Operand SourceRegister(const Scope& scope) {
+        if (relative_ && scope.loops > 0 && random_.OneIn(6)) return C(random_.Below(8)).ByLoop();
+        if (random_.OneIn(4)) return Constant();
+        return random_.OneIn(6) ? Input(random_.Below(kRandomInputs)) : Temp();
+    }
+
+    Operand Modified(Operand source) {
+        if (random_.OneIn(2)) source = source[Letters("xyzw").substr(0, random_.OneIn(3) ? 1 : 4)];
+        if (random_.OneIn(5)) source = -source;
+        if (!modifiers_ || !random_.OneIn(3)) return source;
+
+        if (random_.OneIn(4)) source = source[Letters("xyzw01")];
+        if (random_.OneIn(4)) source = source.Negate(Components());
+        if (random_.OneIn(3)) source = source.Abs();
+        for (Field flag : {src::kInvert, src::kBias, src::kTimesTwo, src::kSign, src::kClamp}) {
+            if (random_.OneIn(7)) source = source.With(flag);
+        }
+        if (random_.OneIn(12)) source = source.With(src::kDivideBy, 1 + random_.Below(3));
+        return source;
+    }
+
+    Operand Source(const Scope& scope) { return Modified(SourceRegister(scope)); }
+
+    Operand Destination(Operand target, bool maskOnly) {
+        if (random_.OneIn(2)) target = target.Only(Components());
+        if (!modifiers_ || maskOnly) return target;
+        if (random_.OneIn(10)) target = target.Modes(Letters("xx_01"));
+        if (random_.OneIn(8)) target = target.Saturate();
+        if (random_.OneIn(10)) target = target.Scaled(Scale(1 + random_.Below(6)));
+        return target;
+    }
+
+    // ---- Statements ----
+
+    void Arithmetic(const Scope& scope) {
+        const Form& form =
+            macros_ && random_.OneIn(2) ? random_.Among(kMacroForms) : random_.Among(kPlainForms);
+        std::vector<Operand> sources;
+        for (unsigned i = 0; i < form.sources; ++i) sources.push_back(Source(scope));
+        if (std::ranges::count(kPositiveDomain, form.opcode))
+            sources[0] = SourceRegister(scope).Abs();
+
+        Token control = instruction::kControl(random_.Below(form.controls));
+        if (form.opcode == Select) control |= instruction::kSelectBias(random_.Below(5));
+        builder_.Op(form.opcode, Destination(Temp(), form.keepsComponents), sources,
+                    instruction::kControl.get(control));
+    }
+
+    void Matrix(const Scope& scope) {
+        const Operand rows =
+            Modified(random_.OneIn(2) ? C(random_.Below(12)) : R(random_.Below(3)));
+        if (random_.OneIn(6)) {
+            builder_.Op(Transpose, Destination(R(random_.Below(3)), false), {rows});
+        } else if (random_.OneIn(6)) {
+            builder_.Op(Determinant, Destination(Temp(), false), {rows});
+        } else {
+            const unsigned shape = random_.Below(5);
+            const Operand vector = Source(scope);
+            builder_.Op(MatrixMultiply, Destination(Temp(), true), {vector, rows}, shape);
+        }
+    }
+
+    // The address is an input's component, from -2 to 2.
+    void AddressedRead() {
+        const unsigned component = random_.Below(4);
+        const unsigned rounded = random_.Below(2);
+        builder_.Op(MoveAddress, A(rounded), {Input(random_.Below(kRandomInputs))}, rounded);
+        const Operand constant = Modified(C(2 + random_.Below(12)).ByAddress(rounded, component));
+        const Operand other = Temp();
+        builder_.Op(Add, Destination(Temp(), false), {constant, other});
+    }
+
+    void Texture(const Scope& scope) {
+        const unsigned sampler = random_.Below(kSamplers);
+        const Operand coordinates = Source(scope);
+        builder_.Op(Sample, Destination(Temp(), false), {coordinates}, sampler);
+    }
+
+    void Branch(Scope scope) {
+        if (random_.OneIn(4)) {
+            builder_.If(Boolean());
+        } else {
+            const std::vector<Operand> sides{Source(scope), Source(scope)};
+            builder_.If(sides[0], AnyRelation(), sides[1]);
+        }
+        ++scope.nesting;
+        Arm(scope);
+        if (random_.OneIn(2)) {
+            builder_.Else();
+            Arm(scope);
+        }
+        builder_.EndIf();
+    }
+
+    void Arm(const Scope& scope) {
+        Statements(random_.Below(3), scope);
+        if (scope.loops > 0 && random_.OneIn(5)) builder_.Do(random_.OneIn(2) ? Break : Continue);
+    }
+
+    void Repetition(Scope scope) {
+        builder_.Loop(I(random_.Below(kRandomLoopConstants + 1)));
+        ++scope.nesting;
+        ++scope.loops;
+        Statements(1 + random_.Below(4), scope);
+        if (random_.OneIn(30)) builder_.Do(random_.OneIn(2) ? Break : Continue);
+        builder_.EndLoop();
+    }
+
+    void ConditionalJump(const Scope& scope) {
+        const Opcode jump = random_.OneIn(2) ? BreakIf : ContinueIf;
+        const std::vector<Operand> sides{Source(scope), Source(scope)};
+        builder_.Do(jump, sides, static_cast<unsigned>(AnyRelation()));
+    }
+
+    void CallOne(const Scope& scope) {
+        const unsigned label =
+            scope.firstCallable + random_.Below(kSubroutines - scope.firstCallable);
+        random_.OneIn(4) ? builder_.CallIf(Boolean(), label) : builder_.Call(label);
+    }
+
+    void Statement(const Scope& scope) {
+        const bool mayNest = scope.nesting < kDeepestNesting;
+        if (branches_ && mayNest && random_.OneIn(5)) return Branch(scope);
+        if (loops_ && mayNest && scope.loops < scope.loopLimit && random_.OneIn(6)) {
+            return Repetition(scope);
+        }
+        if (branches_ && scope.loops > 0 && random_.OneIn(5)) return ConditionalJump(scope);
+        if (calls_ && scope.firstCallable < kSubroutines && random_.OneIn(6)) return CallOne(scope);
+        if (macros_ && random_.OneIn(15)) return Matrix(scope);
+        if (relative_ && random_.OneIn(10)) return AddressedRead();
+        if (textures_ && random_.OneIn(5)) return Texture(scope);
+        if (pixel_ && random_.OneIn(40)) {
+            builder_.Do(Kill, {Temp()[Letters("xyzw").substr(0, 1)]});
+            return;
+        }
+        Arithmetic(scope);
+    }
+
+    void Statements(unsigned count, const Scope& scope) {
+        while (count-- > 0) Statement(scope);
+    }
+
+    Random random_;
+    const bool pixel_ = random_.OneIn(3);
+    const bool macros_ = random_.OneIn(2);
+    const bool modifiers_ = random_.OneIn(2);
+    const bool branches_ = random_.OneIn(2);
+    const bool loops_ = random_.OneIn(2);
+    const bool calls_ = random_.OneIn(4);
+    const bool relative_ = random_.OneIn(3);
+    const bool textures_ = pixel_ && random_.OneIn(2);
+    Builder builder_{pixel_ ? Stage::Pixel : Stage::Vertex};
+};
+
+}  // namespace
+
+Program RandomProgram(std::uint64_t seed) { return Generator(seed).Build(); }
+
+Environment RandomEnvironment(std::uint64_t seed) {
+    Random random(~seed);
+    Environment environment;
+    for (unsigned n = 0; n < kRandomFloatConstants; ++n) environment.floats[n] = random.Vector();
+    for (unsigned n = 0; n < kRandomLoopConstants; ++n) environment.loops[n] = random.Loop();
+    for (unsigned n = 0; n < kRandomBooleans; ++n) environment.booleans[n] = random.OneIn(2);
+    for (unsigned n = 0; n < kRandomInputs; ++n) {
+        environment.streams[n] = random.Vector();
+        environment.inputs[{RegisterType::Interpolant, int(n)}] = environment.streams[n];
+    }
+    return environment;
+}
+
+}  // namespace k17::il

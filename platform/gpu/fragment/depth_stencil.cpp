@@ -1,0 +1,96 @@
+// Depth and stencil share a word, so one load and one store serve both.
+#include "fragment/depth_stencil.h"
+
+namespace k17::gpu {
+namespace {
+
+// A float's mantissa is too short to round to 24 bits.
+using Double2 = double __attribute__((vector_size(16)));
+
+Int4 to_steps(Double2 first_row, Double2 second_row, double steps) {
+    const auto scale = [steps](Double2 depth) {
+        return min(max(depth, Double2{0, 0}), Double2{1, 1}) * steps + 0.5;
+    };
+    const Double2 first = scale(first_row);
+    const Double2 second = scale(second_row);
+    return Int4{static_cast<std::int32_t>(first[0]), static_cast<std::int32_t>(first[1]),
+                static_cast<std::int32_t>(second[0]), static_cast<std::int32_t>(second[1])};
+}
+
+// The result may exceed eight bits; the write mask cuts it.
+Int4 apply(StencilOp operation, Int4 value, std::int32_t reference) {
+    switch (operation) {
+    case StencilOp::Zero:
+        return splat(0);
+    case StencilOp::Replace:
+        return splat(reference);
+    case StencilOp::Increment:
+        return min(value + 1, as_signed(splat(kStencilBits)));
+    case StencilOp::Decrement:
+        return max(value - 1, splat(0));
+    case StencilOp::Invert:
+        return ~value;
+    case StencilOp::IncrementWrap:
+        return value + 1;
+    case StencilOp::DecrementWrap:
+        return value - 1;
+    default:
+        return value;
+    }
+}
+
+// Updates the stencil bits of `words`, and returns the lanes that pass the stencil test.
+Int4 test_stencil(const StencilFace& face, Int4 depth_passed, Uint4& words) {
+    const Int4 value = as_signed(words & kStencilBits);
+    const Int4 passed =
+        passes(face.compare, splat(face.reference & face.compare_mask), value & face.compare_mask);
+    const Int4 after_depth = depth_passed ? apply(face.on_pass, value, face.reference)
+                                          : apply(face.on_depth_fail, value, face.reference);
+    const Int4 updated = passed ? after_depth : apply(face.on_fail, value, face.reference);
+    const std::uint32_t bits = face.write_mask;
+    words = (words & ~bits) | (as_unsigned(updated) & bits);
+    return passed;
+}
+
+}  // namespace
+
+DepthStencilUnit::DepthStencilUnit(const DepthStencilState& state, const Image& target)
+    : state_(state), target_(target) {
+    const bool usable = !target.empty() && is_depth(target.format);
+    const Channel depth = format_info(usable ? target.format : Format::Depth24).channels[0];
+    depth_shift_ = depth.shift;
+    steps_ = depth.max();
+    tests_depth_ = usable && state.depth_test;
+    tests_stencil_ = usable && state.stencil_test && target.format == Format::Depth24Stencil8;
+}
+
+Int4 DepthStencilUnit::quantize(const Plane& depth, double x, double y) const {
+    const Double2 first_row = depth.at(x, y) + Double2{0, depth.per_x};
+    return to_steps(first_row, first_row + depth.per_y, steps_);
+}
+
+Int4 DepthStencilUnit::quantize(Float4 depth) const {
+    return to_steps(Double2{depth[0], depth[1]}, Double2{depth[2], depth[3]}, steps_);
+}
+
+[[gnu::flatten]] QuadMask DepthStencilUnit::test(int x, int y, int sample, QuadMask lanes,
+                                                 Int4 depth, bool front) const {
+    Uint4 words = target_.load(x, y, sample, lanes);
+    Int4 passed = tests_depth_
+                      ? passes(state_.depth_compare, depth, as_signed(words >> depth_shift_))
+                      : splat(-1);
+    if (tests_stencil_) passed &= test_stencil(state_.stencil[front], passed, words);
+
+    const QuadMask survivors = to_mask(passed) & lanes;
+    const bool writes_depth = tests_depth_ && state_.depth_write;
+    if (writes_depth) {
+        const std::uint32_t other_bits = (1u << depth_shift_) - 1;
+        words = passed ? (words & other_bits) | as_unsigned(depth) << depth_shift_ : words;
+    }
+    if (tests_stencil_ || writes_depth) {
+        target_.store(x, y, sample, tests_stencil_ ? lanes : survivors, words);
+    }
+    return survivors;
+}
+
+}  // namespace k17::gpu

@@ -1,0 +1,58 @@
+// The depth and stencil tests, and the writes that go with them.
+#pragma once
+
+#include "fragment/interpolation.h"
+#include "gpu/render_state.h"
+#include "pixels/packed_quads.h"
+
+namespace k17::gpu {
+
+inline Int4 passes(Compare compare, Int4 incoming, Int4 stored) {
+    switch (compare) {
+    case Compare::Never:
+        return splat(0);
+    case Compare::Less:
+        return incoming < stored;
+    case Compare::Equal:
+        return incoming == stored;
+    case Compare::LessEqual:
+        return incoming <= stored;
+    case Compare::Greater:
+        return incoming > stored;
+    case Compare::NotEqual:
+        return incoming != stored;
+    case Compare::GreaterEqual:
+        return incoming >= stored;
+    default:
+        return splat(-1);
+    }
+}
+
+class DepthStencilUnit {
+public:
+    DepthStencilUnit(const DepthStencilState& state, const Image& target);
+
+    // Whether test() can reject or write anything.
+    bool active() const { return tests_depth_ || tests_stencil_; }
+
+    // The smallest difference in depth that the target can hold.
+    double depth_step() const { return 1 / steps_; }
+
+    // Depths as the target stores them: of a plane in the quad whose first sample is at (x, y), and
+    // of a program's output.
+    Int4 quantize(const Plane& depth, double x, double y) const;
+    Int4 quantize(Float4 depth) const;
+
+    // Tests and updates one sample of the given lanes, and returns those that pass.
+    QuadMask test(int x, int y, int sample, QuadMask lanes, Int4 depth, bool front) const;
+
+private:
+    const DepthStencilState& state_;
+    QuadAccess target_;
+    std::uint32_t depth_shift_;
+    double steps_;
+    bool tests_depth_;
+    bool tests_stencil_;
+};
+
+}  // namespace k17::gpu

@@ -1,0 +1,148 @@
+// The order of the per-fragment operations: fog, alpha test, coverage, stencil and depth, colour.
+#include "fragment/fragment_stage.h"
+
+namespace k17::gpu {
+namespace {
+
+constexpr float kAlphaTestSteps = 255;
+
+Rect common_bounds(const Framebuffer& framebuffer) {
+    const auto& [color, depth] = framebuffer;
+    if (color.empty()) return depth.bounds();
+    return depth.empty() ? color.bounds() : color.bounds() & depth.bounds();
+}
+
+int common_samples(const Framebuffer& framebuffer) {
+    const auto& [color, depth] = framebuffer;
+    const int samples = std::min(color.empty() ? kMaxSamples : color.depth,
+                                 depth.empty() ? kMaxSamples : depth.depth);
+    return static_cast<int>(sample_positions(samples).size());
+}
+
+Coverage fixed_coverage(const CoverageState& state, int samples) {
+    const int count =
+        quantize(saturate(splat(state.sample_coverage)), static_cast<float>(samples))[0];
+    return state.invert_sample_coverage ? ~first_samples(count) : first_samples(count);
+}
+
+}  // namespace
+
+FragmentStage::FragmentStage(const FragmentProgram& program, const Environment& environment,
+                             const RenderState& state, const Framebuffer& framebuffer,
+                             FragmentBatch& batch, Statistics& statistics)
+    : program_(program),
+      traits_(program.traits()),
+      environment_(environment),
+      state_(state),
+      batch_(batch),
+      statistics_(statistics),
+      interpolator_(traits_, state),
+      depth_stencil_(state.depth_stencil, framebuffer.depth_stencil),
+      color_(state.color, framebuffer.color),
+      bounds_(common_bounds(framebuffer) & state.raster.scissor),
+      samples_(common_samples(framebuffer)),
+      enabled_samples_(first_samples(samples_)) {
+    const bool multisampling = samples_ > 1 && state.raster.multisample;
+    coverage_points_ = sample_positions(multisampling ? samples_ : 1);
+    if (multisampling) enabled_samples_ &= fixed_coverage(state.coverage, samples_);
+    alpha_to_coverage_ = multisampling && state.coverage.alpha_to_coverage;
+    tests_early_ = !traits_.may_discard && !traits_.writes_depth && !alpha_to_coverage_ &&
+                   state.coverage.alpha_test == Compare::Always;
+    writes_color_ = color_.active() && traits_.writes_color;
+}
+
+void FragmentStage::begin_primitive(const VertexBatch& vertices, const Corners& corners,
+                                    bool front) {
+    interpolator_.load_varyings(vertices, corners);
+    front_ = front;
+}
+
+void FragmentStage::add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage) {
+    statistics_.pixels_covered += count_lanes(covered_lanes(coverage));
+    if (coverage_points_.size() == 1) coverage = in_every_sample(coverage);
+    PendingQuad& quad = pending_[pending_count_];
+    quad = {x, y, coverage & enabled_samples_, front_, planes.depth};
+    if (tests_early_) quad.coverage = test_depth_stencil(quad, nullptr);
+
+    const QuadMask lanes = covered_lanes(quad.coverage);
+    statistics_.pixels_past_early_depth += count_lanes(lanes);
+    if (lanes == 0 || (tests_early_ && !writes_color_)) return;
+
+    const int first = pending_count_ * kQuadLanes;
+    if (first == 0) batch_.live = 0;
+    batch_.live |= LaneMask{lanes} << first;
+    interpolator_.write_quad(planes, x, y, front_, batch_, first);
+    if (++pending_count_ == std::ssize(pending_)) flush();
+}
+
+void FragmentStage::flush() {
+    if (pending_count_ == 0) return;
+    batch_.count = pending_count_ * kQuadLanes;
+    program_.run(environment_, batch_);
+    for (int i = 0; i < pending_count_; ++i) merge(pending_[i], i * kQuadLanes);
+    statistics_.quads_shaded += pending_count_;
+    pending_count_ = 0;
+}
+
+inline Coverage FragmentStage::test_depth_stencil(const PendingQuad& quad,
+                                                  const Float4* written_depth) const {
+    if (!depth_stencil_.active()) return quad.coverage;
+    Coverage passed = 0;
+    for (int sample = 0; sample < samples_; ++sample) {
+        const QuadMask lanes = lanes_of_sample(quad.coverage, sample);
+        if (lanes == 0) continue;
+        const WindowPoint point = coverage_points_[coverage_points_.size() > 1 ? sample : 0];
+        const Int4 depth = written_depth ? depth_stencil_.quantize(*written_depth)
+                                         : depth_stencil_.quantize(
+                                               quad.depth, quad.x + point.x / double{kSubpixels},
+                                               quad.y + point.y / double{kSubpixels});
+        passed |= depth_stencil_.test(quad.x, quad.y, sample, lanes, depth, quad.front)
+                  << (kQuadLanes * sample);
+    }
+    return passed;
+}
+
+inline Rgba4 FragmentStage::output_color(int first) const {
+    const auto channel = [&](int c) { return saturate(load_quad(batch_.color[c], first)); };
+    Rgba4 color{channel(0), channel(1), channel(2), channel(3)};
+    if (traits_.writes_fog_factor) {
+        const Float4 clearness = saturate(load_quad(batch_.fog_factor, first));
+        for (int c = 0; c < 3; ++c) {
+            color[c] = saturate(lerp(splat(state_.color.fog_color[c]), color[c], clearness));
+        }
+    }
+    return color;
+}
+
+Coverage FragmentStage::kept_by_alpha(Float4 alpha) const {
+    const CoverageState& state = state_.coverage;
+    const Int4 reference = quantize(saturate(splat(state.alpha_reference)), kAlphaTestSteps);
+    const Coverage kept = in_every_sample(
+        to_mask(passes(state.alpha_test, quantize(alpha, kAlphaTestSteps), reference)));
+    if (!alpha_to_coverage_) return kept;
+
+    const Int4 wanted_samples = quantize(alpha, static_cast<float>(samples_));
+    Coverage proportional = 0;
+    for (int sample = 0; sample < samples_; ++sample) {
+        proportional |= to_mask(wanted_samples > sample) << (kQuadLanes * sample);
+    }
+    return kept & proportional;
+}
+
+inline void FragmentStage::merge(PendingQuad& quad, int first) {
+    const Rgba4 color = output_color(first);
+    if (!tests_early_) {
+        const auto alive = static_cast<QuadMask>(batch_.live >> first) & kWholeQuad;
+        quad.coverage &= in_every_sample(alive) & kept_by_alpha(color[3]);
+        const Float4 depth = load_quad(batch_.depth, first);
+        quad.coverage = test_depth_stencil(quad, traits_.writes_depth ? &depth : nullptr);
+    }
+    if (!writes_color_) return;
+    statistics_.pixels_written += count_lanes(covered_lanes(quad.coverage));
+    for (int sample = 0; sample < samples_; ++sample) {
+        const QuadMask lanes = lanes_of_sample(quad.coverage, sample);
+        if (lanes != 0) color_.write(quad.x, quad.y, sample, lanes, color);
+    }
+}
+
+}  // namespace k17::gpu

@@ -1,0 +1,69 @@
+// Takes covered quads to the framebuffer: tests them, gathers them into batches, runs the fragment
+// program and merges its results. A batch may span primitives; quads are merged in the order they
+// came.
+#pragma once
+
+#include "fragment/color_output.h"
+#include "fragment/depth_stencil.h"
+#include "fragment/interpolation.h"
+#include "fragment/samples.h"
+#include "gpu/pipeline.h"
+
+namespace k17::gpu {
+
+class FragmentStage {
+public:
+    FragmentStage(const FragmentProgram& program, const Environment& environment,
+                  const RenderState& state, const Framebuffer& framebuffer, FragmentBatch& batch,
+                  Statistics& statistics);
+
+    // The pixels that may be written.
+    const Rect& bounds() const { return bounds_; }
+    // The points in each pixel for which add_quad() wants coverage.
+    std::span<const WindowPoint> coverage_points() const { return coverage_points_; }
+    double depth_step() const { return depth_stencil_.depth_step(); }
+
+    void begin_primitive(const VertexBatch& vertices, const Corners& corners, bool front);
+    // (x, y) is even, and the covered pixels lie within bounds().
+    void add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage);
+    void flush();
+
+private:
+    struct PendingQuad {
+        int x;
+        int y;
+        Coverage coverage;
+        bool front;
+        Plane depth;
+    };
+
+    // `written_depth` replaces the plane's when the program gives one.
+    Coverage test_depth_stencil(const PendingQuad& quad, const Float4* written_depth) const;
+    Rgba4 output_color(int first) const;
+    Coverage kept_by_alpha(Float4 alpha) const;
+    void merge(PendingQuad& quad, int first);
+
+    const FragmentProgram& program_;
+    const FragmentTraits& traits_;
+    const Environment& environment_;
+    const RenderState& state_;
+    FragmentBatch& batch_;
+    Statistics& statistics_;
+    Interpolator interpolator_;
+    DepthStencilUnit depth_stencil_;
+    ColorUnit color_;
+
+    Rect bounds_;
+    int samples_;
+    std::span<const WindowPoint> coverage_points_;
+    Coverage enabled_samples_;
+    bool alpha_to_coverage_;
+    bool tests_early_;  // nothing that the program does can change the outcome
+    bool writes_color_;
+
+    bool front_ = true;
+    std::array<PendingQuad, kLanes / kQuadLanes> pending_;
+    int pending_count_ = 0;
+};
+
+}  // namespace k17::gpu

@@ -1,0 +1,75 @@
+// Varyings are mixed from the three vertices by perspective-correct weights, so one that is the
+// same at all three is exactly that everywhere.
+#include "fragment/interpolation.h"
+
+#include <span>
+
+namespace k17::gpu {
+namespace {
+
+float short_way_round(float difference) {
+    return difference > 0.5f ? difference - 1 : difference < -0.5f ? difference + 1 : difference;
+}
+
+}  // namespace
+
+Interpolator::Interpolator(const FragmentTraits& traits, const RenderState& state)
+    : traits_(traits), pixel_center_(state.transform.integer_pixel_centers ? 0.0f : 0.5f) {
+    for (std::uint8_t varying = 0; varying < kMaxVaryings; ++varying) {
+        for (std::uint8_t index = 0; index < 4; ++index) {
+            if (!(traits.varying_components[varying] >> index & 1)) continue;
+            components_[component_count_++] = {
+                .varying = varying,
+                .index = index,
+                .flat = !(state.raster.smooth_varyings >> varying & 1),
+                .cylindrical =
+                    (state.raster.cylindrical_components >> (4 * varying + index) & 1) != 0,
+            };
+        }
+    }
+}
+
+void Interpolator::load_varyings(const VertexBatch& vertices, const Corners& corners) {
+    for (Component& component : std::span(components_.data(), component_count_)) {
+        const Lanes& values = vertices.varyings[component.varying][component.index];
+        if (component.flat) {
+            component.base = values[corners.provoking];
+            continue;
+        }
+        component.base = values[corners.lanes[0]];
+        component.to_second = values[corners.lanes[1]] - component.base;
+        component.to_third = values[corners.lanes[2]] - component.base;
+        if (component.cylindrical) {
+            component.to_second = short_way_round(component.to_second);
+            component.to_third = short_way_round(component.to_third);
+        }
+    }
+}
+
+void Interpolator::write_quad(const PrimitivePlanes& planes, int x, int y, bool front,
+                              FragmentBatch& batch, int first) const {
+    const Float4 inverse_w = planes.inverse_w.in_quad(x, y);
+    const Float4 weight1 = planes.weight1_over_w.in_quad(x, y) / inverse_w;
+    const Float4 weight2 = planes.weight2_over_w.in_quad(x, y) / inverse_w;
+    for (const Component& component : std::span(components_.data(), component_count_)) {
+        store_quad(batch.varyings[component.varying][component.index], first,
+                   component.base + (weight1 * component.to_second + weight2 * component.to_third));
+    }
+
+    if (traits_.reads_frag_coord) {
+        store_quad(batch.frag_coord[0], first, to_float(x + Int4{0, 1, 0, 1}) + pixel_center_);
+        store_quad(batch.frag_coord[1], first, to_float(y + Int4{0, 0, 1, 1}) + pixel_center_);
+        store_quad(batch.frag_coord[2], first, planes.depth.in_quad(x, y));
+        store_quad(batch.frag_coord[3], first, inverse_w);
+    }
+    if (traits_.reads_front_facing)
+        store_quad(batch.front_facing, first, splat(front ? 1.0f : 0.0f));
+    const auto write_sprite = [&](std::array<Lanes, 2>& coordinate) {
+        store_quad(coordinate[0], first, planes.sprite_s.in_quad(x, y));
+        store_quad(coordinate[1], first, planes.sprite_t.in_quad(x, y));
+    };
+    if (traits_.reads_point_coord) write_sprite(batch.point_coord);
+    if (traits_.reads_line_coord) write_sprite(batch.line_coord);
+}
+
+}  // namespace k17::gpu

@@ -1,0 +1,114 @@
+// Four pixels of a Packed format at once: in memory, as words, and as channels.
+#pragma once
+
+#include <cstring>
+
+#include "gpu/image.h"
+#include "quad.h"
+
+namespace k17::gpu {
+
+class PackedCodec {
+public:
+    explicit PackedCodec(const FormatInfo& format);
+
+    // Channels as they are stored, from 0 to their largest value. They can be filtered like this,
+    // which leaves one normalize() to do instead of one for each tap.
+    Rgba4 extract(Uint4 words) const {
+        return {channel(words, 0), channel(words, 1), channel(words, 2), channel(words, 3)};
+    }
+
+    Rgba4 normalize(const Rgba4& steps) const {
+        return {steps[0] / divisor_[0], steps[1] / divisor_[1], steps[2] / divisor_[2],
+                steps[3] / divisor_[3] + missing_alpha_};
+    }
+
+    // Channels must lie within 0 to 1.
+    Uint4 pack(const Rgba4& color) const {
+        return padding_ | place(color, 0) | place(color, 1) | place(color, 2) | place(color, 3);
+    }
+
+private:
+    Float4 channel(Uint4 words, int c) const {
+        return to_float(as_signed((words >> shift_[c]) & mask_[c]));
+    }
+
+    Uint4 place(const Rgba4& color, int c) const {
+        return as_unsigned(truncate(color[c] * stored_steps_[c] + 0.5f)) << shift_[c];
+    }
+
+    std::array<std::uint32_t, 4> shift_;
+    std::array<Uint4, 4> mask_;
+    Rgba4 divisor_;
+    Rgba4 stored_steps_;
+    Float4 missing_alpha_;
+    Uint4 padding_;
+};
+
+inline PackedCodec::PackedCodec(const FormatInfo& format)
+    : missing_alpha_(splat(format.channels[3].bits ? 0.0f : 1.0f)), padding_(splat(~0u)) {
+    for (int c = 0; c < 4; ++c) {
+        const Channel stored = format.encoding == Encoding::Packed ? format.channels[c] : Channel{};
+        const auto steps = static_cast<float>(stored.max());
+        shift_[c] = stored.shift;
+        mask_[c] = splat(stored.max());
+        divisor_[c] = splat(stored.bits ? steps : 1.0f);
+        stored_steps_[c] = splat(format.stores(c) ? steps : 0.0f);
+        padding_ &= ~(stored.max() << stored.shift);
+    }
+}
+
+template <int Bytes>
+std::uint32_t load_word(const std::byte* pixel) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, pixel, Bytes);
+    return word;
+}
+
+// Calls `action` with the size as a compile-time constant, which makes each access one instruction.
+template <class Action>
+[[gnu::always_inline]] inline auto with_pixel_size(int bytes, Action action) {
+    if (bytes == 4) return action(std::integral_constant<int, 4>{});
+    if (bytes == 2) return action(std::integral_constant<int, 2>{});
+    if (bytes == 1) return action(std::integral_constant<int, 1>{});
+    return action(std::integral_constant<int, 3>{});
+}
+
+// Reads and writes the quads of a render target. Only the lanes of a mask are touched, since the
+// others may lie outside the image.
+class QuadAccess {
+public:
+    explicit QuadAccess(const Image& image)
+        : image_(image), bytes_(format_info(image.format).bytes) {}
+
+    Uint4 load(int x, int y, int sample, QuadMask lanes) const {
+        return with_pixel_size(bytes_, [&](auto size) {
+            const auto word = [&](int lane) {
+                return lanes >> lane & 1 ? load_word<size>(pixel(x, y, sample, lane, size)) : 0;
+            };
+            return Uint4{word(0), word(1), word(2), word(3)};
+        });
+    }
+
+    void store(int x, int y, int sample, QuadMask lanes, Uint4 words) const {
+        const QuadAccess self = *this;  // byte stores could alias the members otherwise
+        with_pixel_size(bytes_, [&](auto size) {
+            const auto put = [&](int lane) {
+                const std::uint32_t word = words[lane];
+                if (lanes >> lane & 1)
+                    std::memcpy(self.pixel(x, y, sample, lane, size), &word, size);
+            };
+            put(0), put(1), put(2), put(3);
+        });
+    }
+
+private:
+    std::byte* pixel(int x, int y, int sample, int lane, int size) const {
+        return image_.row(y + lane / 2, sample) + (x + lane % 2) * size;
+    }
+
+    Image image_;
+    int bytes_;
+};
+
+}  // namespace k17::gpu

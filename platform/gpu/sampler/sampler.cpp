@@ -1,0 +1,224 @@
+// Answers a program's sample request: finds the level of detail, and from it the images and the
+// filter to use.
+#include <cmath>
+
+#include "gpu/texture.h"
+#include "sampler/cube_map.h"
+#include "sampler/image_filter.h"
+
+namespace k17::gpu {
+namespace {
+
+// How the coordinates change from one pixel to the next.
+struct Gradients {
+    Coordinates dx{};
+    Coordinates dy{};
+};
+
+Filter choose(FilterChoice choice, Filter bound) {
+    if (choice == FilterChoice::Bound) return bound;
+    return choice == FilterChoice::Nearest ? Filter::Nearest : Filter::Linear;
+}
+
+MipFilter choose(MipChoice choice, MipFilter bound) {
+    switch (choice) {
+    case MipChoice::Nearest:
+        return MipFilter::Nearest;
+    case MipChoice::Linear:
+        return MipFilter::Linear;
+    case MipChoice::BaseLevel:
+        return MipFilter::None;
+    default:
+        return bound;
+    }
+}
+
+Float4 load_or_zero(const Lanes* lanes, int first) {
+    return lanes ? load_quad(*lanes, first) : Float4{};
+}
+
+Float4 log2_lanes(Float4 value) {
+    if (is_uniform(value)) return splat(std::log2(value[0]));
+    return Float4{std::log2(value[0]), std::log2(value[1]), std::log2(value[2]),
+                  std::log2(value[3])};
+}
+
+Rgba4 apply_swizzle(const Rgba4& color, const std::array<Swizzle, 4>& swizzle) {
+    const std::array sources{color[0], color[1], color[2], color[3], splat(0.0f), splat(1.0f)};
+    Rgba4 result;
+    for (int c = 0; c < 4; ++c) result[c] = sources[static_cast<int>(swizzle[c])];
+    return result;
+}
+
+class Sampler {
+public:
+    Sampler(const Texture& texture, const SampleRequest& request)
+        : texture_(texture),
+          request_(request),
+          filter_(texture),
+          mag_(choose(request.mag_filter, texture.sampler.mag_filter)),
+          min_(choose(request.min_filter, texture.sampler.min_filter)),
+          mip_(choose(request.mip_filter, texture.sampler.mip_filter)),
+          anisotropic_(texture.sampler.max_anisotropy > 1 && min_ == Filter::Linear &&
+                       texture.shape == TextureShape::Flat &&
+                       request.lod_source != LodSource::Explicit),
+          needs_lod_(anisotropic_ || mag_ != min_ ||
+                     (mip_ != MipFilter::None && texture.level_count > 1)),
+          counts_texels_(request.unnormalized || request.texel_offset != std::array<float, 3>{}) {
+        const Image& base = texture.images[0][0];
+        size_ = {static_cast<float>(base.width), static_cast<float>(base.height),
+                 static_cast<float>(base.depth)};
+    }
+
+    Rgba4 sample_quad(int first) const {
+        Coordinates at = load(request_.coord, first);
+        if (counts_texels_) {
+            for (int axis = 0; axis < 3; ++axis)
+                at[axis] += request_.texel_offset[axis] / size_[axis];
+        }
+        if (texture_.shape == TextureShape::Cube) return sample_cube(at, first);
+        if (!needs_lod_) return filter_.sample(texture_.images[0][0], mag_, at);
+        const Gradients gradients = find_gradients(at, first);
+        if (anisotropic_) return sample_anisotropic(at, gradients, first);
+        return sample_lanes(splat(0), level_of_detail(longer_step(gradients), first), at);
+    }
+
+private:
+    Coordinates load(const std::array<const Lanes*, 3>& lanes, int first) const {
+        Coordinates values{load_or_zero(lanes[0], first), load_or_zero(lanes[1], first),
+                           load_or_zero(lanes[2], first)};
+        if (request_.unnormalized) {
+            for (int axis = 0; axis < 3; ++axis) values[axis] /= size_[axis];
+        }
+        return values;
+    }
+
+    Gradients find_gradients(const Coordinates& at, int first) const {
+        if (request_.lod_source == LodSource::Gradients) {
+            return {load(request_.ddx, first), load(request_.ddy, first)};
+        }
+        Gradients gradients;
+        for (int axis = 0; axis < 3; ++axis) {
+            gradients.dx[axis] = splat(at[axis][1] - at[axis][0]);
+            gradients.dy[axis] = splat(at[axis][2] - at[axis][0]);
+        }
+        return gradients;
+    }
+
+    // Lengths are squared, and count texels of the base level.
+    Float4 step_length(const Coordinates& step) const {
+        const Float4 u = step[0] * size_[0];
+        const Float4 v = step[1] * size_[1];
+        const Float4 w = texture_.shape == TextureShape::Volume ? step[2] * size_[2] : Float4{};
+        return u * u + v * v + w * w;
+    }
+
+    Float4 longer_step(const Gradients& gradients) const {
+        return max(step_length(gradients.dx), step_length(gradients.dy));
+    }
+
+    Float4 level_of_detail(Float4 squared_step, int first) const {
+        Float4 lod = load_or_zero(request_.lod, first) + texture_.sampler.lod_bias;
+        if (request_.lod_source != LodSource::Explicit) lod += log2_lanes(squared_step) * 0.5f;
+        return clamp(lod, 0, kMaxMipLevels);
+    }
+
+    Rgba4 sample_cube(const Coordinates& direction, int first) const {
+        const CubeProjection projection(direction);
+        Float4 lod{};
+        if (needs_lod_) {
+            const Gradients gradients = find_gradients(direction, first);
+            lod = level_of_detail(
+                longer_step({projection.gradient(gradients.dx), projection.gradient(gradients.dy)}),
+                first);
+        }
+        return sample_lanes(projection.face(), lod, projection.position());
+    }
+
+    // Averages several taps along the pixel's longer axis, each from a correspondingly finer level.
+    Rgba4 sample_anisotropic(const Coordinates& at, const Gradients& gradients, int first) const {
+        const Float4 x_length = step_length(gradients.dx);
+        const Float4 y_length = step_length(gradients.dy);
+        const Float4 longer = max(x_length, y_length);
+        const Float4 ratio = longer / max(min(x_length, y_length), splat(1.0f));
+        const auto limit = static_cast<float>(texture_.sampler.max_anisotropy);
+        const float taps = std::ceil(std::sqrt(clamp(ratio, 1, limit * limit)[0]));
+        const Float4 lod = level_of_detail(longer / (taps * taps), first);
+
+        Rgba4 mean{};
+        for (float tap = 0; tap < taps; ++tap) {
+            Coordinates moved = at;
+            for (int axis = 0; axis < 2; ++axis) {
+                const Float4 step = x_length > y_length ? gradients.dx[axis] : gradients.dy[axis];
+                moved[axis] += step * ((tap + 0.5f) / taps - 0.5f);
+            }
+            const Rgba4 color = sample_lanes(splat(0), lod, moved);
+            for (int c = 0; c < 4; ++c) mean[c] += color[c] / taps;
+        }
+        return mean;
+    }
+
+    // The lanes of a quad nearly always agree on face and level, and then share the work.
+    Rgba4 sample_lanes(Int4 face, Float4 lod, const Coordinates& at) const {
+        Rgba4 result = sample_face(face[0], lod[0], at);
+        for (int lane = 1; lane < kQuadLanes; ++lane) {
+            if (face[lane] == face[0] && lod[lane] == lod[0]) continue;
+            const Rgba4 color = sample_face(face[lane], lod[lane], at);
+            for (int c = 0; c < 4; ++c) result[c][lane] = color[c][lane];
+        }
+        return result;
+    }
+
+    Rgba4 sample_face(int face, float lod, const Coordinates& at) const {
+        const auto& levels = texture_.images[face];
+        // Minification must not look sharper than magnification where the two meet.
+        const bool magnifies_longer =
+            mag_ == Filter::Linear && min_ == Filter::Nearest && mip_ != MipFilter::None;
+        if (lod <= (magnifies_longer ? 0.5f : 0.0f)) return filter_.sample(levels[0], mag_, at);
+        if (mip_ == MipFilter::None) return filter_.sample(levels[0], min_, at);
+
+        const int last = texture_.level_count - 1;
+        const int below = static_cast<int>(lod);
+        const float beyond = lod - static_cast<float>(below);
+        if (below >= last) return filter_.sample(levels[last], min_, at);
+        if (mip_ == MipFilter::Nearest || beyond == 0) {
+            return filter_.sample(levels[beyond > 0.5f ? below + 1 : below], min_, at);
+        }
+        return lerp(filter_.sample(levels[below], min_, at),
+                    filter_.sample(levels[below + 1], min_, at), splat(beyond));
+    }
+
+    const Texture& texture_;
+    const SampleRequest& request_;
+    ImageFilter filter_;
+    Filter mag_;
+    Filter min_;
+    MipFilter mip_;
+    bool anisotropic_;
+    bool needs_lod_;
+    bool counts_texels_;
+    std::array<float, 3> size_;
+};
+
+void store_color(Vec4Lanes& out, int first, const Rgba4& color) {
+    for (int c = 0; c < 4; ++c) store_quad(out[c], first, color[c]);
+}
+
+}  // namespace
+
+void TextureSlots::sample(int slot, const SampleRequest& request, int count, Vec4Lanes& out) const {
+    const Texture* texture = slot >= 0 && slot < kMaxTextureSlots ? slots_[slot] : nullptr;
+    if (!texture || texture->level_count == 0) {
+        const Rgba4 black{Float4{}, Float4{}, Float4{}, splat(1.0f)};
+        for (int first = 0; first < count; first += kQuadLanes) store_color(out, first, black);
+        return;
+    }
+    const Sampler sampler(*texture, request);
+    const bool swizzled = texture->sampler.swizzle != kIdentitySwizzle;
+    for (int first = 0; first < count; first += kQuadLanes) {
+        const Rgba4 color = sampler.sample_quad(first);
+        store_color(out, first, swizzled ? apply_swizzle(color, texture->sampler.swizzle) : color);
+    }
+}
+
+}  // namespace k17::gpu

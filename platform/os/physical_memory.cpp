@@ -1,0 +1,128 @@
+// The contiguous memory that the GPU can address, and the page queries that drivers make.
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "address_space.h"
+#include "object.h"
+#include "os/poison.h"
+
+using namespace k17os;
+
+namespace {
+
+// Unlike any host address of the window, so that mixing the two up fails at once.
+constexpr uint32_t kPhysicalBase = 0x08000000;
+// Ordinary pages get frames from here up, where the GPU finds nothing.
+constexpr DWORD kFirstOrdinaryFrame = 0x80000;
+constexpr size_t kGuardSize = kPoisoning ? kPageSize : 0;
+// Smaller blocks are cheaper to clear than to fault in again.
+constexpr size_t kReturnToHostSize = 4 << 20;
+
+// Ranges are kept as offset -> size. Free pages are always zero.
+struct PhysicalMemory {
+    std::span<std::byte> window = physical_window();
+    std::mutex lock;
+    std::map<size_t, size_t> allocations;
+    std::map<size_t, size_t> gaps = {{0, window.size()}};
+
+    size_t offset_of(const void* address) const {
+        return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(window.data());
+    }
+
+    void add_gap(size_t offset, size_t size) {
+        if (const auto above = gaps.extract(offset + size)) size += above.mapped();
+        const auto gap = gaps.emplace(offset, size).first;
+        if (gap == gaps.begin()) return;
+        auto& [below_offset, below_size] = *std::prev(gap);
+        if (below_offset + below_size != offset) return;
+        below_size += size;
+        gaps.erase(gap);
+    }
+};
+
+size_t footprint(size_t size) { return whole_pages(size) + kGuardSize; }
+
+bool is_mapped(const void* address, size_t size) {
+    const auto start = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t page = start & ~uintptr_t{kPageSize - 1};
+    if (page == 0 || start + size < start) return false;
+    return msync(reinterpret_cast<void*>(page), start + size - page, MS_ASYNC) == 0;
+}
+
+}  // namespace
+
+void* AllocPhysMem(DWORD size, DWORD, DWORD alignment_mask, DWORD, uint32_t* physical_address) {
+    if (size == 0 || alignment_mask >= kPageSize) return fail<void*>(ERROR_INVALID_PARAMETER);
+    auto& memory = the<PhysicalMemory>();
+    if (size > memory.window.size()) return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
+    const size_t needed = footprint(size);
+
+    std::lock_guard lock(memory.lock);
+    const auto gap = std::ranges::find_if(memory.gaps, [&](auto& g) { return g.second >= needed; });
+    if (gap == memory.gaps.end()) return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
+    const auto [offset, gap_size] = *gap;
+    memory.gaps.erase(gap);
+    if (gap_size > needed) memory.gaps.emplace(offset + needed, gap_size - needed);
+    memory.allocations.emplace(offset, size);
+
+    std::byte* start = &memory.window[offset];
+    poison_memory(start, needed);
+    unpoison_memory(start, size);
+    if (physical_address) *physical_address = kPhysicalBase + static_cast<uint32_t>(offset);
+    return start;
+}
+
+BOOL FreePhysMem(void* address) {
+    auto& memory = the<PhysicalMemory>();
+    std::lock_guard lock(memory.lock);
+    const auto allocation = memory.allocations.extract(memory.offset_of(address));
+    if (!allocation) return fail(ERROR_INVALID_PARAMETER);
+    const size_t size = whole_pages(allocation.mapped());
+    unpoison_memory(address, size);
+    if (size < kReturnToHostSize || !map_fresh_pages(address, size, PROT_READ | PROT_WRITE)) {
+        std::memset(address, 0, size);
+    }
+    poison_memory(address, size);
+    memory.add_gap(allocation.key(), footprint(size));
+    return TRUE;
+}
+
+DWORD GetLargestFreePhysMem() {
+    auto& memory = the<PhysicalMemory>();
+    std::lock_guard lock(memory.lock);
+    size_t largest = kGuardSize;
+    for (const auto& [offset, size] : memory.gaps) largest = std::max(largest, size);
+    return static_cast<DWORD>(largest - kGuardSize);
+}
+
+void* ResolvePhysMem(uint32_t physical_address, size_t* available) {
+    *available = 0;
+    const size_t offset = physical_address - kPhysicalBase;
+    auto& memory = the<PhysicalMemory>();
+    std::lock_guard lock(memory.lock);
+    const auto above = memory.allocations.upper_bound(offset);
+    if (above == memory.allocations.begin()) return nullptr;
+    const auto [start, size] = *std::prev(above);
+    if (offset - start >= size) return nullptr;
+    *available = start + size - offset;
+    return &memory.window[offset];
+}
+
+BOOL LockPages(void* address, DWORD size, DWORD* frames, DWORD) {
+    if (size == 0 || !is_mapped(address, size)) return fail(ERROR_INVALID_PARAMETER);
+    const auto& memory = the<PhysicalMemory>();
+    const auto start = reinterpret_cast<uintptr_t>(address);
+    for (uintptr_t page = start >> kPageShift; page <= (start + size - 1) >> kPageShift; ++page) {
+        const size_t offset = memory.offset_of(reinterpret_cast<void*>(page << kPageShift));
+        *frames++ = static_cast<DWORD>(offset < memory.window.size()
+                                           ? (kPhysicalBase + offset) >> kPageShift
+                                           : kFirstOrdinaryFrame + page % kFirstOrdinaryFrame);
+    }
+    return TRUE;
+}
+
+void* MapCallerPtr(void* address, DWORD size) { return is_mapped(address, size) ? address : nullptr; }

@@ -1,0 +1,30 @@
+// The registry's contents and their text form.
+#pragma once
+
+#include <map>
+#include <string>
+#include <variant>
+
+#include "os/base.h"
+#include "text.h"
+
+namespace k17os {
+
+struct IgnoringCase {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return lower_case(a) < lower_case(b);
+    }
+};
+
+using RegistryValue = std::variant<DWORD, std::string>;
+using RegistryKey = std::map<std::string, RegistryValue, IgnoringCase>;
+using RegistryKeys = std::map<std::string, RegistryKey, IgnoringCase>;
+
+// A missing file is an empty registry; lines that make no sense are skipped.
+RegistryKeys read_registry(const std::string& path);
+// These append, so that what a person wrote in the file stays as it is; the last setting holds.
+bool append_key(const std::string& path, const std::string& key);
+bool append_value(const std::string& path, const std::string& key, const std::string& name,
+                  const RegistryValue& value);
+
+}  // namespace k17os

@@ -1,0 +1,42 @@
+// UTF-8 conversion that does not depend on the application's locale.
+#include "text.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace k17os {
+
+std::string narrow(std::wstring_view text) {
+    std::string bytes;
+    for (const wchar_t character : text) {
+        const auto code = static_cast<uint32_t>(character) & 0x1FFFFF;
+        const int trailing = (code > 0x7F) + (code > 0x7FF) + (code > 0xFFFF);
+        constexpr uint32_t kLead[] = {0, 0xC0, 0xE0, 0xF0};
+        bytes += static_cast<char>(kLead[trailing] | code >> 6 * trailing);
+        for (int i = trailing - 1; i >= 0; --i) bytes += static_cast<char>(0x80 | (code >> 6 * i & 0x3F));
+    }
+    return bytes;
+}
+
+std::wstring widen(std::string_view text) {
+    std::wstring wide;
+    for (const char character : text) {
+        const auto byte = static_cast<uint8_t>(character);
+        const int ones = std::countl_one(byte);
+        if (ones == 1 && !wide.empty()) {
+            wide.back() = static_cast<wchar_t>(static_cast<uint32_t>(wide.back()) << 6 | (byte & 0x3F));
+        } else {
+            wide += static_cast<wchar_t>(byte & 0x7F >> ones);
+        }
+    }
+    return wide;
+}
+
+std::string lower_case(std::string text) {
+    for (char& character : text) {
+        if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+    }
+    return text;
+}
+
+}  // namespace k17os

@@ -9,7 +9,7 @@ namespace k17os {
 namespace {
 
 constexpr uintptr_t kSharedAddress = 0x50000000;
-constexpr size_t kWindowSize = 256 << 20;
+constexpr size_t kWindowSize = kPhysMemSize;
 constexpr uintptr_t kLowLimit = 0x80000000;
 constexpr int kAnonymous = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
 

@@ -14,8 +14,6 @@ using namespace k17os;
 
 namespace {
 
-// Unlike any host address of the window, so that mixing the two up fails at once.
-constexpr uint32_t kPhysicalBase = 0x08000000;
 // Ordinary pages get frames from here up, where the GPU finds nothing.
 constexpr DWORD kFirstOrdinaryFrame = 0x80000;
 constexpr size_t kGuardSize = kPoisoning ? kPageSize : 0;
@@ -72,7 +70,7 @@ void* AllocPhysMem(DWORD size, DWORD, DWORD alignment_mask, DWORD, uint32_t* phy
     std::byte* start = &memory.window[offset];
     poison_memory(start, needed);
     unpoison_memory(start, size);
-    if (physical_address) *physical_address = kPhysicalBase + static_cast<uint32_t>(offset);
+    if (physical_address) *physical_address = kPhysMemBase + static_cast<uint32_t>(offset);
     return start;
 }
 
@@ -101,7 +99,7 @@ DWORD GetLargestFreePhysMem() {
 
 void* ResolvePhysMem(uint32_t physical_address, size_t* available) {
     *available = 0;
-    const size_t offset = physical_address - kPhysicalBase;
+    const size_t offset = physical_address - kPhysMemBase;
     auto& memory = the<PhysicalMemory>();
     std::lock_guard lock(memory.lock);
     const auto above = memory.allocations.upper_bound(offset);
@@ -119,7 +117,7 @@ BOOL LockPages(void* address, DWORD size, DWORD* frames, DWORD) {
     for (uintptr_t page = start >> kPageShift; page <= (start + size - 1) >> kPageShift; ++page) {
         const size_t offset = memory.offset_of(reinterpret_cast<void*>(page << kPageShift));
         *frames++ = static_cast<DWORD>(offset < memory.window.size()
-                                           ? (kPhysicalBase + offset) >> kPageShift
+                                           ? (kPhysMemBase + offset) >> kPageShift
                                            : kFirstOrdinaryFrame + page % kFirstOrdinaryFrame);
     }
     return TRUE;

@@ -36,6 +36,10 @@ K17_API void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWO
                             size_t size);
 K17_API BOOL UnmapViewOfFile(const void* view);
 
+// The physical addresses that AllocPhysMem hands out.
+inline constexpr uint32_t kPhysMemBase = 0x08000000;
+inline constexpr uint32_t kPhysMemSize = 256 << 20;
+
 // Zeroed, contiguous pages, mapped below 2 GiB: GPU memory and the pixels of bitmaps. The physical
 // address is the one that the GPU uses.
 K17_API void* AllocPhysMem(DWORD size, DWORD protection, DWORD alignment_mask, DWORD flags,

@@ -26,6 +26,10 @@ inline size_t unpoisoned_length(void* start, size_t size) {
     void* end = __asan_region_is_poisoned(start, size);
     return end ? static_cast<size_t>(static_cast<char*>(end) - static_cast<char*>(start)) : size;
 }
+// Reports the byte if it is poisoned, even when called from a function that is not checked.
+[[gnu::noinline]] inline void touch_memory(const void* byte) {
+    static_cast<void>(+*static_cast<const volatile char*>(byte));
+}
 // For the allocator's own functions, which read and write poisoned headers.
 #define K17_TOUCHES_POISON __attribute__((no_sanitize("address")))
 #else
@@ -33,5 +37,6 @@ inline constexpr bool kPoisoning = false;
 inline void poison_memory(const void*, size_t) {}
 inline void unpoison_memory(const void*, size_t) {}
 inline size_t unpoisoned_length(void*, size_t size) { return size; }
+inline void touch_memory(const void*) {}
 #define K17_TOUCHES_POISON
 #endif

@@ -2,8 +2,8 @@
 #include "connection.h"
 
 #include <atomic>
-#include <mutex>
 #include <iterator>
+#include <mutex>
 
 #include "k17/sysport.h"
 #include "os/device.h"
@@ -28,8 +28,9 @@ constinit std::mutex state_lock;
 constinit pvl_client_state state = {};
 
 HANDLE open_device_file() {
-    const HANDLE file = CreateFileW(PVL_DEVICE_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(PVL_DEVICE_NAME, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
@@ -37,7 +38,9 @@ bool register_and_activate_driver() {
     wchar_t path[] = L"Drivers\\PVLx";
     path[std::size(path) - 2] = L'0' + kDeviceIndex;
     HKEY key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, nullptr) != ERROR_SUCCESS) return false;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
     constexpr wchar_t kDll[] = L"gpustream.dll";
     constexpr wchar_t kPrefix[] = L"PVL";
     RegSetValueExW(key, L"Dll", 0, REG_SZ, kDll, sizeof kDll);
@@ -66,9 +69,11 @@ int pvl_driver_close() {
 }
 
 int read_memory_properties() {
-    if (const int result = get_property(PVL_DEVICE_ANY, PVL_PROP_SHMEM, &state.memory)) return result;
+    if (const int result = get_property(PVL_DEVICE_ANY, PVL_PROP_SHMEM, &state.memory))
+        return result;
     const uint32_t count = state.memory.aperture_count;
-    state.apertures = static_cast<pvl_aperture_property*>(os_calloc(count, sizeof(pvl_aperture_property)));
+    state.apertures =
+        static_cast<pvl_aperture_property*>(os_calloc(count, sizeof(pvl_aperture_property)));
     if (!state.apertures) return PVL_FAILURE;
     return get_property(PVL_DEVICE_ANY, PVL_PROP_SHMEM_APERTURES, state.apertures, count);
 }

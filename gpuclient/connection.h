@@ -17,7 +17,8 @@ int send_request(pvl_ioctl_code code, Words... words) {
 
 template <class Property>
 int get_property(uint32_t device_id, uint32_t type, Property* value, uint32_t count = 1) {
-    return send_request(PVL_IOCTL_DEVICE_GETPROPERTY, device_id, type, value, static_cast<uint32_t>(count * sizeof *value));
+    return send_request(PVL_IOCTL_DEVICE_GETPROPERTY, device_id, type, value,
+                        static_cast<uint32_t>(count * sizeof *value));
 }
 
 // For requests whose first word is a device id, or whose first two are a device and a context id.
@@ -28,7 +29,8 @@ int send_to_device(pvl_ioctl_code code, pvl_device_handle device, Words... words
 }
 
 template <class... Words>
-int send_to_context(pvl_ioctl_code code, pvl_device_handle device, pvl_context_handle context, Words... words) {
+int send_to_context(pvl_ioctl_code code, pvl_device_handle device, pvl_context_handle context,
+                    Words... words) {
     if (!pvl_context_handle_valid(context)) return PVL_FAILURE_BADPARAM;
     return send_to_device(code, device, pvl_handle_id(context), words...);
 }

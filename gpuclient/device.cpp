@@ -25,26 +25,32 @@ pvl_device_handle pvl_device_open(uint32_t device_id, uint32_t flags) {
     return device;
 }
 
-int pvl_device_close(pvl_device_handle device) { return send_to_device(PVL_IOCTL_DEVICE_STOP, device); }
+int pvl_device_close(pvl_device_handle device) {
+    return send_to_device(PVL_IOCTL_DEVICE_STOP, device);
+}
 
 int pvl_device_idle(pvl_device_handle device, uint32_t timeout) {
     return send_to_device(PVL_IOCTL_DEVICE_IDLE, device, timeout);
 }
 
 int pvl_device_getinfo(pvl_device_handle device, pvl_device_info* info) {
-    return send_to_device(PVL_IOCTL_DEVICE_GETPROPERTY, device, PVL_PROP_DEVICE_INFO, info, uint32_t{sizeof *info});
+    return send_to_device(PVL_IOCTL_DEVICE_GETPROPERTY, device, PVL_PROP_DEVICE_INFO, info,
+                          uint32_t{sizeof *info});
 }
 
 int pvl_device_setpowerstate(pvl_device_handle device, uint32_t flags) {
     const pvl_power_property power = {.flags = flags};
-    return send_to_device(PVL_IOCTL_DEVICE_SETPROPERTY, device, PVL_PROP_DEVICE_POWER, &power, uint32_t{sizeof power});
+    return send_to_device(PVL_IOCTL_DEVICE_SETPROPERTY, device, PVL_PROP_DEVICE_POWER, &power,
+                          uint32_t{sizeof power});
 }
 
-int pvl_device_waitirq(pvl_device_handle device, uint32_t interrupt, uint32_t* count, uint32_t timeout) {
+int pvl_device_waitirq(pvl_device_handle device, uint32_t interrupt, uint32_t* count,
+                       uint32_t timeout) {
     return send_to_device(PVL_IOCTL_DEVICE_WAITIRQ, device, interrupt, count, timeout);
 }
 
-int pvl_device_getirqcounter(pvl_device_handle device, pvl_context_handle context, uint32_t interrupt, uint32_t* count) {
+int pvl_device_getirqcounter(pvl_device_handle device, pvl_context_handle context,
+                             uint32_t interrupt, uint32_t* count) {
     return send_to_context(PVL_IOCTL_DEVICE_GETIRQCOUNTER, device, context, interrupt, count);
 }
 
@@ -74,12 +80,17 @@ int pvl_context_destroy(pvl_device_handle device, pvl_context_handle context) {
     return send_to_context(PVL_IOCTL_CONTEXT_DESTROY, device, context);
 }
 
-int pvl_context_bind_gmem_shadow(pvl_device_handle device, pvl_context_handle context, uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t shadow_x, uint32_t shadow_y, uint32_t pitch, const pvl_memdesc* shadow) {
-    return send_to_context(PVL_IOCTL_BIND_GMEM_SHADOW, device, context, x, y, width, height, shadow_x, shadow_y, pitch, shadow);
+int pvl_context_bind_gmem_shadow(pvl_device_handle device, pvl_context_handle context, uint32_t x,
+                                 uint32_t y, uint32_t width, uint32_t height, uint32_t shadow_x,
+                                 uint32_t shadow_y, uint32_t pitch, const pvl_memdesc* shadow) {
+    return send_to_context(PVL_IOCTL_BIND_GMEM_SHADOW, device, context, x, y, width, height,
+                           shadow_x, shadow_y, pitch, shadow);
 }
 
-int pvl_cp_issueibcommands(pvl_device_handle device, pvl_context_handle context, uint32_t gpuaddr, uint32_t dwords, uint32_t* timestamp, uint32_t flags) {
-    return send_to_context(PVL_IOCTL_CMDSTREAM_ISSUEIBCMDS, device, context, gpuaddr, dwords, timestamp, flags);
+int pvl_cp_issueibcommands(pvl_device_handle device, pvl_context_handle context, uint32_t gpuaddr,
+                           uint32_t dwords, uint32_t* timestamp, uint32_t flags) {
+    return send_to_context(PVL_IOCTL_CMDSTREAM_ISSUEIBCMDS, device, context, gpuaddr, dwords,
+                           timestamp, flags);
 }
 
 uint32_t pvl_cp_readtimestamp(pvl_device_handle device, uint32_t type) {
@@ -101,11 +112,13 @@ int pvl_cp_checktimestamp(pvl_device_handle device, uint32_t timestamp, uint32_t
     return lead >= 0 || lead < -kTimestampWindow ? PVL_SUCCESS : PVL_FAILURE;
 }
 
-int pvl_cp_freememontimestamp(pvl_device_handle device, pvl_memdesc* memory, uint32_t timestamp, uint32_t type) {
+int pvl_cp_freememontimestamp(pvl_device_handle device, pvl_memdesc* memory, uint32_t timestamp,
+                              uint32_t type) {
     return send_to_device(PVL_IOCTL_CMDSTREAM_FREEMEMONTIMESTAMP, device, memory, timestamp, type);
 }
 
-int pvl_v3_issuecommand(pvl_device_handle device, uint32_t target, uint32_t address, uint32_t data) {
+int pvl_v3_issuecommand(pvl_device_handle device, uint32_t target, uint32_t address,
+                        uint32_t data) {
     if (target != kWindowTargetCommands && target != kWindowTargetMmu) return PVL_FAILURE_BADPARAM;
     return send_to_device(PVL_IOCTL_CMDWINDOW_WRITE, device, target, address, data);
 }

@@ -13,8 +13,9 @@ constexpr wchar_t kSourcePath[] = L"drivers\\graphics\\pvl\\kernel\\platform\\ld
 
 [[gnu::used]] constinit DBGPARAM debug_zones = {
     L"PVL",
-    {L"Errors", L"Warnings", L"Info", L"Initialization", L"Cleanup", L"Memory", L"Power", L"Undefined", L"Undefined",
-     L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined"},
+    {L"Errors", L"Warnings", L"Info", L"Initialization", L"Cleanup", L"Memory", L"Power",
+     L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined", L"Undefined",
+     L"Undefined", L"Undefined", L"Undefined"},
     kZoneErrors};
 
 }  // namespace

@@ -22,9 +22,11 @@ constexpr size_t kLongestRequest = 10;
 bool pvl_string_to_guid(const wchar_t* text, GUID* guid) {
     unsigned long first = 0;
     unsigned rest[10] = {};
-    const int fields = std::swscanf(text, L"{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", &first, &rest[0],
-                                    &rest[1], &rest[2], &rest[3], &rest[4], &rest[5], &rest[6], &rest[7], &rest[8], &rest[9]);
-    *guid = {static_cast<uint32_t>(first), static_cast<uint16_t>(rest[0]), static_cast<uint16_t>(rest[1])};
+    const int fields = std::swscanf(text, L"{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                                    &first, &rest[0], &rest[1], &rest[2], &rest[3], &rest[4],
+                                    &rest[5], &rest[6], &rest[7], &rest[8], &rest[9]);
+    *guid = {static_cast<uint32_t>(first), static_cast<uint16_t>(rest[0]),
+             static_cast<uint16_t>(rest[1])};
     std::copy_n(rest + 2, std::size(guid->Data4), guid->Data4);
     return fields == 11;
 }
@@ -87,7 +89,8 @@ BOOL PVL_Close(DWORD) { return TRUE; }
 void PVL_PowerUp(DWORD) {}
 void PVL_PowerDown(DWORD) {}
 
-BOOL PVL_IOControl(DWORD, DWORD code, void* input, DWORD input_size, void* output, DWORD output_size, DWORD* returned) try {
+BOOL PVL_IOControl(DWORD, DWORD code, void* input, DWORD input_size, void* output,
+                   DWORD output_size, DWORD* returned) try {
     if (is_power_request(code)) {
         if (serve_power_request(code, output, output_size) != PVL_SUCCESS) return FALSE;
         if (returned) *returned = output_size;

@@ -1,5 +1,5 @@
-// Unpacks each GPU request and makes its one call of the kernel graphics layer. The call's parameter
-// types say how many words the request has and which of them are pointers to map.
+// Unpacks each GPU request and makes its one call of the kernel graphics layer. The call's
+// parameter types say how many words the request has and which of them are pointers to map.
 #include <algorithm>
 #include <tuple>
 #include <type_traits>
@@ -13,7 +13,8 @@ namespace {
 
 using Words = std::span<const pvl_word>;
 
-// A typed pointer is mapped for its record. The length behind an untyped one is always the last word.
+// A typed pointer is mapped for its record. The length behind an untyped one is always the last
+// word.
 template <class Parameter>
 Parameter unpack(pvl_word word, pvl_word last_word, bool& mapped) {
     if constexpr (std::is_pointer_v<Parameter>) {
@@ -24,7 +25,8 @@ Parameter unpack(pvl_word word, pvl_word last_word, bool& mapped) {
             length = sizeof(Target);
             aligned = word % alignof(Target) == 0;
         }
-        void* pointer = word && aligned ? MapCallerPtr(reinterpret_cast<void*>(word), length) : nullptr;
+        void* pointer =
+            word && aligned ? MapCallerPtr(reinterpret_cast<void*>(word), length) : nullptr;
         mapped &= pointer != nullptr;
         return static_cast<Parameter>(pointer);
     } else {
@@ -38,9 +40,11 @@ int call_with(int (*operation)(Parameters...), Words words) {
     if (words.size() < kCount) return PVL_FAILURE;
     return [&]<size_t... Index>(std::index_sequence<Index...>) {
         bool mapped = true;
-        const std::tuple<Parameters...> arguments{unpack<Parameters>(words[Index], words[kCount - 1], mapped)...};
+        const std::tuple<Parameters...> arguments{
+            unpack<Parameters>(words[Index], words[kCount - 1], mapped)...};
         return mapped ? std::apply(operation, arguments) : PVL_FAILURE;
-    }(std::make_index_sequence<kCount>());
+    }
+    (std::make_index_sequence<kCount>());
 }
 
 template <auto operation>

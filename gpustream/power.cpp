@@ -17,7 +17,9 @@ int pvl_set_power_state(DWORD& state) {
     if (state > D4) {
         wchar_t message[128];
         std::swprintf(message, std::size(message),
-                      L"PVL_SetWMPowerState(): Attempt to set invalid WM power state: requestedDx==0x%08x\r\n", state);
+                      L"PVL_SetWMPowerState(): Attempt to set invalid WM power state: "
+                      L"requestedDx==0x%08x\r\n",
+                      state);
         report_error(kInvalidStateLine, message);
         return PVL_FAILURE_BADPARAM;
     }
@@ -36,7 +38,8 @@ bool is_power_request(DWORD code) {
 
 int serve_power_request(DWORD code, void* output, DWORD output_size) {
     const bool wants_capabilities = code == IOCTL_POWER_CAPABILITIES;
-    if (!output || output_size != (wants_capabilities ? sizeof(POWER_CAPABILITIES) : sizeof(DWORD))) {
+    if (!output ||
+        output_size != (wants_capabilities ? sizeof(POWER_CAPABILITIES) : sizeof(DWORD))) {
         return PVL_FAILURE;
     }
     if (wants_capabilities) {

@@ -52,7 +52,8 @@ void kos_free(void* block) {
 
 int kos_alloc_physical(void** address, uint32_t* physical_address, int pages) {
     const bool fits = pages > 0 && static_cast<DWORD>(pages) <= UINT32_MAX / kPageSize;
-    *address = fits ? AllocPhysMem(pages * kPageSize, PAGE_READWRITE, 0, 0, physical_address) : nullptr;
+    *address =
+        fits ? AllocPhysMem(pages * kPageSize, PAGE_READWRITE, 0, 0, physical_address) : nullptr;
     return services::status(*address);
 }
 
@@ -63,7 +64,9 @@ uintptr_t kos_memoryfence(uintptr_t argument) {
     return argument;
 }
 
-os_handle kos_event_create(int manual_reset) { return CreateEventW(nullptr, manual_reset != 0, FALSE, nullptr); }
+os_handle kos_event_create(int manual_reset) {
+    return CreateEventW(nullptr, manual_reset != 0, FALSE, nullptr);
+}
 
 uint32_t kos_callerprocess_getid() { return GetCallerProcess(); }
 

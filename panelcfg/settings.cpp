@@ -8,9 +8,11 @@ constexpr uint32_t bits_of(auto... flags) { return (static_cast<uint32_t>(flags)
 
 constinit panel_settings settings = {
     .flags0 = {bits_of(PanelFlag0::Smoothing2xNormal, PanelFlag0::Smoothing4xNormal,
-                       PanelFlag0::Allocate2xMultisampleBuffer, PanelFlag0::Allocate4xMultisampleBuffer,
+                       PanelFlag0::Allocate2xMultisampleBuffer,
+                       PanelFlag0::Allocate4xMultisampleBuffer,
                        PanelFlag0::OptimizedResourceUpdates, PanelFlag0::InlineConstantUpdates)},
-    .flags1 = {bits_of(PanelFlag1::MemoryPool, PanelFlag1::FastClears, PanelFlag1::NaturalVboAlignment)},
+    .flags1 = {bits_of(PanelFlag1::MemoryPool, PanelFlag1::FastClears,
+                       PanelFlag1::NaturalVboAlignment)},
     .resolve_log_path = "./release/resolve_log.txt",
     .glslvs_path = "./release/glslvs.txt",
     .glslfs_path = "./release/glslfs.txt",

@@ -86,7 +86,10 @@ constexpr struct Choice {
     {"performance", "ifd", InfiniteFastDriver},
     {"performance", "pvlNull", {InfiniteFastHardware, NullDeviceClient}},
     {"performance", "normal", {}, {InfiniteFastHardware, InfiniteFastDriver, NullDeviceClient}},
-    {"performance", "es11ifd", {InfiniteFastDriver, Es11InfiniteFastDriver}, {InfiniteFastHardware, NullDeviceClient}},
+    {"performance",
+     "es11ifd",
+     {InfiniteFastDriver, Es11InfiniteFastDriver},
+     {InfiniteFastHardware, NullDeviceClient}},
     {"binning", "sw", SoftwareBinning},
     {"binning", "hw", {}, SoftwareBinning},
     {"convertTristrips", "on", ConvertTristripsOn},
@@ -101,8 +104,14 @@ constexpr struct Choice {
     {"facenessCulling", "on", FacenessCullingOn},
     {"facenessCulling", "off", FacenessCullingOff},
     {"facenessCulling", "default", {}, {FacenessCullingOn, FacenessCullingOff}},
-    {"msaaSmoothing", "Normal", {Smoothing2xNormal, Smoothing4xNormal}, {Smoothing2xHigh, Smoothing4xHigh}},
-    {"msaaSmoothing", "High", {Smoothing2xHigh, Smoothing4xHigh}, {Smoothing2xNormal, Smoothing4xNormal}},
+    {"msaaSmoothing",
+     "Normal",
+     {Smoothing2xNormal, Smoothing4xNormal},
+     {Smoothing2xHigh, Smoothing4xHigh}},
+    {"msaaSmoothing",
+     "High",
+     {Smoothing2xHigh, Smoothing4xHigh},
+     {Smoothing2xNormal, Smoothing4xNormal}},
     {"2xmsaaSmoothing", "Normal", Smoothing2xNormal, Smoothing2xHigh},
     {"2xmsaaSmoothing", "High", Smoothing2xHigh, Smoothing2xNormal},
     {"4xmsaaSmoothing", "Normal", Smoothing4xNormal, Smoothing4xHigh},
@@ -118,7 +127,9 @@ constexpr struct Choice {
 constexpr struct SwapMode {
     std::string_view value;
     PanelSwapMode mode;
-} kSwapModes[] = {{"noidle", PanelSwapMode::NoIdle}, {"idle", PanelSwapMode::Idle}, {"interrupt", PanelSwapMode::Interrupt}};
+} kSwapModes[] = {{"noidle", PanelSwapMode::NoIdle},
+                  {"idle", PanelSwapMode::Idle},
+                  {"interrupt", PanelSwapMode::Interrupt}};
 
 // The keys that complain of a value they do not know.
 constexpr std::string_view kComplainingKeys[] = {
@@ -172,7 +183,8 @@ void apply(panel_settings& settings, const std::string& key, const std::string& 
     } else if (const Number* number = find_key(kNumbers, key)) {
         // atoi, without its undefined behaviour for a number that does not fit.
         const long long parsed = std::strtoll(value.c_str(), nullptr, 10);
-        settings.*number->field = static_cast<int32_t>(std::clamp<long long>(parsed, INT32_MIN, INT32_MAX));
+        settings.*number->field =
+            static_cast<int32_t>(std::clamp<long long>(parsed, INT32_MIN, INT32_MAX));
     } else if (key == "log.sc_dev_shader_name") {
         set_shader_name(settings, value);
     } else if (!apply_choice(settings, key, value) && std::ranges::count(kComplainingKeys, key)) {

@@ -18,7 +18,8 @@ int64_t now() {
 
 os_cpu_timer_set* os_cpuTimerInit(int count, int delay_ms, int length_ms) {
     // Counted in totals, so that os_calloc sees an overflow.
-    constexpr size_t kRecordTotals = (sizeof(os_cpu_timer_set) + sizeof(int64_t) - 1) / sizeof(int64_t);
+    constexpr size_t kRecordTotals =
+        (sizeof(os_cpu_timer_set) + sizeof(int64_t) - 1) / sizeof(int64_t);
     if (count < 0) return nullptr;
     auto* block = static_cast<int64_t*>(os_calloc(kRecordTotals + count, sizeof(int64_t)));
     if (!block) return nullptr;
@@ -47,12 +48,15 @@ void os_cpuTimerEnd(os_cpu_timer_set* set, int index) {
 }
 
 void os_cpuTimerPrint(const os_cpu_timer_set* set, const char* const* names, const char* path) {
-    if (std::all_of(set->totals, set->totals + set->count, [](int64_t total) { return total == 0; })) return;
+    if (std::all_of(set->totals, set->totals + set->count,
+                    [](int64_t total) { return total == 0; }))
+        return;
     std::FILE* file = DeviceFileOpen(path, "w");
     if (!file) return;
     std::fputs("counter_name, milliseconds\n", file);
     for (int i = 0; i < set->count; ++i) {
-        std::fprintf(file, "%s, %d\n", names[i], static_cast<int32_t>(set->totals[i] * 1000 / set->frequency));
+        std::fprintf(file, "%s, %d\n", names[i],
+                     static_cast<int32_t>(set->totals[i] * 1000 / set->frequency));
     }
     std::fputs("\n\n\n", file);
     std::fclose(file);

@@ -53,7 +53,8 @@ void os_free(void* block) {
 os_handle os_nameshare_malloc(uint32_t size, const char* name, int zero_fill) {
     const auto wide = services::widen(name, services::kLongestObjectName);
     if (!wide) return nullptr;
-    const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, wide->data());
+    const HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, wide->data());
     if (!mapping || GetLastError() == ERROR_ALREADY_EXISTS) return mapping;
     if (void* view = zero_fill ? os_nameshare_map(size, mapping) : nullptr) {
         std::memset(view, 0, size);
@@ -76,15 +77,18 @@ int os_nameshare_free(os_handle mapping) {
 
 char* os_strncat(char* to, const char* from, size_t size) { return std::strncat(to, from, size); }
 
-os_handle os_event_create(int manual_reset) { return CreateEventW(nullptr, manual_reset == 1, FALSE, nullptr); }
+os_handle os_event_create(int manual_reset) {
+    return CreateEventW(nullptr, manual_reset == 1, FALSE, nullptr);
+}
 
 int os_thread_destroy(os_handle thread) { return CloseHandle(thread); }
 
-int os_window_validate(os_handle window) { return services::status(IsWindow(static_cast<HWND>(window))); }
+int os_window_validate(os_handle window) { return services::status(IsWindow(window)); }
 
-int os_window_getdimensions(os_handle window, int32_t* left, int32_t* bottom, int32_t* width, int32_t* height) {
+int os_window_getdimensions(os_handle window, int32_t* left, int32_t* bottom, int32_t* width,
+                            int32_t* height) {
     RECT client;
-    if (!GetClientRect(static_cast<HWND>(window), &client)) return -1;
+    if (!GetClientRect(window, &client)) return -1;
     *left = client.left;
     *bottom = client.bottom;
     *width = client.right - client.left;

@@ -24,11 +24,13 @@ size_t below_last_slot(const std::byte* start, size_t size) {
 void* membucket_commit(const membucket_descriptor* bucket, const membucket_block& header) {
     std::byte* start = bucket->base + header.offset;
     const size_t lower = below_last_slot(start, header.size);
-    if (!VirtualAlloc(start + lower, header.size - lower, MEM_COMMIT, PAGE_READWRITE)) return nullptr;
+    if (!VirtualAlloc(start + lower, header.size - lower, MEM_COMMIT, PAGE_READWRITE))
+        return nullptr;
     return lower == 0 ? start : VirtualAlloc(start, lower, MEM_COMMIT, PAGE_READWRITE);
 }
 
-K17_TOUCHES_POISON void membucket_decommit(const membucket_descriptor* bucket, const membucket_block& header) {
+K17_TOUCHES_POISON void membucket_decommit(const membucket_descriptor* bucket,
+                                           const membucket_block& header) {
     std::byte* start = bucket->base + header.offset;
     const size_t size = header.size;
     const size_t lower = below_last_slot(start, size);
@@ -44,12 +46,15 @@ K17_TOUCHES_POISON bool is_intact(const membucket_block* block, const wchar_t* c
 
 // Sets the header's offset and successor, and answers the link that is to point at it. A new block
 // goes only behind another one, and only where the gap is larger than it.
-K17_TOUCHES_POISON membucket_block** find_place(membucket_descriptor* bucket, membucket_block& header) {
+K17_TOUCHES_POISON membucket_block** find_place(membucket_descriptor* bucket,
+                                                membucket_block& header) {
     if (!bucket->first) return &bucket->first;
     for (membucket_block* block = bucket->first; block; block = block->next) {
         if (!is_intact(block, L"\t\t\t<MemBucket::Alloc - ERR_FATAL **HeapCorruption**>")) break;
         header.next = block->next;
-        if (header.next && !is_intact(header.next, L"\t\t\t<MemBucket::Alloc - ERR_FATAL **HeapCorruption ->Next**>")) {
+        if (header.next &&
+            !is_intact(header.next,
+                       L"\t\t\t<MemBucket::Alloc - ERR_FATAL **HeapCorruption ->Next**>")) {
             break;
         }
         header.offset = block->offset + block->size;
@@ -62,15 +67,19 @@ K17_TOUCHES_POISON membucket_block** find_place(membucket_descriptor* bucket, me
 }  // namespace
 
 bool membucket_reserve(membucket_descriptor* bucket, int32_t size) {
-    void* base = size > 0 ? VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_SHARED_AREA, PAGE_NOACCESS) : nullptr;
+    void* base = size > 0
+                     ? VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_SHARED_AREA, PAGE_NOACCESS)
+                     : nullptr;
     *bucket = {nullptr, size, static_cast<std::byte*>(base)};
     return true;
 }
 
 K17_TOUCHES_POISON void* membucket_alloc(membucket_descriptor* bucket, int32_t size) {
-    const int64_t pages = (int64_t{size} + int64_t{sizeof(membucket_block)} + kPageSize - 1) / kPageSize;
+    const int64_t pages =
+        (int64_t{size} + int64_t{sizeof(membucket_block)} + kPageSize - 1) / kPageSize;
     if (!bucket->base || size < 0 || pages * kPageSize > bucket->size) return nullptr;
-    membucket_block header = {nullptr, kMagic, GetCurrentProcessId(), 0, static_cast<uint32_t>(pages * kPageSize)};
+    membucket_block header = {nullptr, kMagic, GetCurrentProcessId(), 0,
+                              static_cast<uint32_t>(pages * kPageSize)};
     membucket_block** link = find_place(bucket, header);
     auto* block = static_cast<membucket_block*>(link ? membucket_commit(bucket, header) : nullptr);
     if (!block) return nullptr;

@@ -25,7 +25,7 @@ struct os_heap {
     // The chunk table takes half of it.
     static constexpr size_t kSmallestArena = 2 * kMaxChunks * sizeof(void*);
 
-    os_heap_block free_list;  // the sentinel of the circular list; its size 0 fits no request
+    os_heap_block free_list;    // the sentinel of the circular list; its size 0 fits no request
     int32_t minimum_extension;  // 0 disables growth
     uintptr_t user;
     os_heap_grow_function grow;

@@ -60,8 +60,10 @@ int32_t read_setting(const wchar_t* path, const wchar_t* name, int32_t fallback)
 
 void initialise_system(SharedSection& section) {
     section.system_threshold =
-        std::max(kLowestThreshold, read_setting(kSettingsKey, L"SharedHeapAllocThreshold", kDefaultThreshold));
-    membucket_reserve(&section.bucket, read_setting(kSettingsKey, L"SharedHeapSize", kDefaultRegionSize));
+        std::max(kLowestThreshold,
+                 read_setting(kSettingsKey, L"SharedHeapAllocThreshold", kDefaultThreshold));
+    membucket_reserve(&section.bucket,
+                      read_setting(kSettingsKey, L"SharedHeapSize", kDefaultRegionSize));
     section.initialised = true;
 }
 
@@ -73,7 +75,8 @@ int32_t os_load_process_threshold(int32_t system_threshold) {
 
 SharedHeap join_shared_heap() {
     static constinit SharedSection unshared = {};
-    auto* section = static_cast<SharedSection*>(MapSharedSection(L"sysport", sizeof(SharedSection)));
+    auto* section =
+        static_cast<SharedSection*>(MapSharedSection(L"sysport", sizeof(SharedSection)));
     if (!section) section = &unshared;
 
     os_mutex* mutex = os_mutex_create("{5CB33C67-6305-4db6-8704-626F96A73B3B}");
@@ -162,11 +165,13 @@ void* os_realloc_route(void* block, size_t size) {
         return nullptr;
     }
     const SharedHeap& shared = shared_heap();
-    if (size < shared.threshold && !shared.holds(block)) return on_private_heap(os_heap_realloc, block, size);
+    if (size < shared.threshold && !shared.holds(block))
+        return on_private_heap(os_heap_realloc, block, size);
 
     void* moved = os_alloc_route(size);
     if (!moved || !block) return moved;
-    const size_t usable = shared.holds(block) ? membucket_usable_size(block) : os_heap_usable_size(block);
+    const size_t usable =
+        shared.holds(block) ? membucket_usable_size(block) : os_heap_usable_size(block);
     std::memcpy(moved, block, std::min(size, usable));
     os_free_route(block);
     return moved;

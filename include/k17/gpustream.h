@@ -11,4 +11,5 @@ K17_API BOOL PVL_Close(DWORD open_context);
 K17_API void PVL_PowerUp(DWORD device_context);
 K17_API void PVL_PowerDown(DWORD device_context);
 // True when the request's result is 0.
-K17_API BOOL PVL_IOControl(DWORD open_context, DWORD code, void* input, DWORD input_size, void* output, DWORD output_size, DWORD* returned);
+K17_API BOOL PVL_IOControl(DWORD open_context, DWORD code, void* input, DWORD input_size,
+                           void* output, DWORD output_size, DWORD* returned);

@@ -15,7 +15,9 @@ bool has_passed(const Device& device, uint32_t timestamp) {
     return static_cast<int32_t>(device.timestamps.retired - timestamp) >= 0;
 }
 
-bool is_timestamp_type(uint32_t type) { return type == PVL_TIMESTAMP_CONSUMED || type == PVL_TIMESTAMP_RETIRED; }
+bool is_timestamp_type(uint32_t type) {
+    return type == PVL_TIMESTAMP_CONSUMED || type == PVL_TIMESTAMP_RETIRED;
+}
 
 }  // namespace
 
@@ -31,7 +33,8 @@ uint32_t State::retire(Device& device) {
     return timestamp;
 }
 
-int kpvl_cmdstream_issueibcmds(uint32_t id, uint32_t context_id, uint32_t, uint32_t dwords, uint32_t* timestamp, uint32_t) {
+int kpvl_cmdstream_issueibcmds(uint32_t id, uint32_t context_id, uint32_t, uint32_t dwords,
+                               uint32_t* timestamp, uint32_t) {
     return with_device(id, [&](Kernel& kernel, Device& device) {
         Context* context = device.context(context_id);
         if (!context) return PVL_FAILURE_BADPARAM;
@@ -55,10 +58,13 @@ int kpvl_add_timestamp(uint32_t id, uint32_t* timestamp) {
 
 // The two kinds are always equal here.
 uint32_t kpvl_cmdstream_readtimestamp(uint32_t id, uint32_t type) {
-    return is_device_id(id) && is_timestamp_type(type) ? Kernel()->devices[id - 1].timestamps.retired : 0;
+    return is_device_id(id) && is_timestamp_type(type)
+               ? Kernel()->devices[id - 1].timestamps.retired
+               : 0;
 }
 
-int kpvl_cmdstream_freememontimestamp(uint32_t id, pvl_memdesc* memory, uint32_t timestamp, uint32_t type) {
+int kpvl_cmdstream_freememontimestamp(uint32_t id, pvl_memdesc* memory, uint32_t timestamp,
+                                      uint32_t type) {
     return with_device(id, [&](Kernel& kernel, Device& device) {
         if (!is_timestamp_type(type) || !kernel->find(*memory)) return PVL_FAILURE_BADPARAM;
         if (has_passed(device, timestamp)) {
@@ -75,7 +81,8 @@ int kpvl_cmdstream_waittimestampevent(uint32_t id, uint32_t timeout) {
     if (const int result = kpvl_device_idle(id, timeout)) return result;
     const uint32_t before = kpvl_cmdstream_readtimestamp(id, PVL_TIMESTAMP_RETIRED);
     kos_sleep(std::min(timeout, kTimestampPollMs));
-    return kpvl_cmdstream_readtimestamp(id, PVL_TIMESTAMP_RETIRED) != before ? PVL_SUCCESS : PVL_FAILURE_TIMEOUT;
+    return kpvl_cmdstream_readtimestamp(id, PVL_TIMESTAMP_RETIRED) != before ? PVL_SUCCESS
+                                                                             : PVL_FAILURE_TIMEOUT;
 }
 
 int kpvl_device_waitirq(uint32_t id, uint32_t interrupt, uint32_t* count, uint32_t timeout) {
@@ -94,7 +101,8 @@ int kpvl_device_waitirq(uint32_t id, uint32_t interrupt, uint32_t* count, uint32
     return result;
 }
 
-int kpvl_device_getirqcounter(uint32_t id, uint32_t context_id, uint32_t interrupt, uint32_t* count) {
+int kpvl_device_getirqcounter(uint32_t id, uint32_t context_id, uint32_t interrupt,
+                              uint32_t* count) {
     return with_device(id, [&](Kernel&, Device& device) {
         const Context* context = device.context(context_id);
         if (!context || interrupt != PVL_INTERRUPT_COMMANDS_DONE) return PVL_FAILURE_BADPARAM;

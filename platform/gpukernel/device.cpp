@@ -51,18 +51,26 @@ int kpvl_device_idle(uint32_t id, uint32_t) {
 }
 
 int kpvl_device_getproperty(uint32_t id, uint32_t type, void* value, uint32_t size) {
-    if (type == PVL_PROP_SHMEM) return deliver(pvl_shmem_property{.aperture_count = 1}, value, size);
+    if (type == PVL_PROP_SHMEM)
+        return deliver(pvl_shmem_property{.aperture_count = 1}, value, size);
     if (type == PVL_PROP_SHMEM_APERTURES) {
         return deliver(pvl_aperture_property{kPhysMemBase, kPhysMemSize}, value, size);
     }
     return with_device(id, [&](Kernel&, Device& device) {
         switch (type) {
         case PVL_PROP_DEVICE_INFO:
-            return deliver(pvl_device_info{.device_id = id, .chip_id = kChipId, .gmem_size = kGmemSize}, value, size);
+            return deliver(
+                pvl_device_info{.device_id = id, .chip_id = kChipId, .gmem_size = kGmemSize}, value,
+                size);
         case PVL_PROP_DEVICE_SHADOW:
-            return deliver(pvl_timestamp_shadow{&device.timestamps, sizeof device.timestamps, PVL_SHADOW_READABLE}, value, size);
+            return deliver(pvl_timestamp_shadow{&device.timestamps, sizeof device.timestamps,
+                                                PVL_SHADOW_READABLE},
+                           value, size);
         case PVL_PROP_DEVICE_POWER:
-            return deliver(pvl_power_property{.flags = device.clocks_forced_high ? PVL_PWRFLAGS_OVERRIDE_ON : PVL_PWRFLAGS_OVERRIDE_OFF}, value, size);
+            return deliver(
+                pvl_power_property{.flags = device.clocks_forced_high ? PVL_PWRFLAGS_OVERRIDE_ON
+                                                                      : PVL_PWRFLAGS_OVERRIDE_OFF},
+                value, size);
         default:
             return PVL_FAILURE_BADPARAM;
         }
@@ -103,7 +111,8 @@ int kpvl_cmdwindow_write(uint32_t id, uint32_t, uint32_t address, uint32_t data)
 
 int kpvl_context_create(uint32_t id, uint32_t, uint32_t* context_id, uint32_t) {
     return with_device(id, [&](Kernel&, Device& device) {
-        const auto slot = std::ranges::find_if(device.contexts, [](auto& context) { return !context; });
+        const auto slot =
+            std::ranges::find_if(device.contexts, [](auto& context) { return !context; });
         if (slot == device.contexts.end()) return PVL_FAILURE_NOMOREAVAILABLE;
         *slot = Context{.owner = kos_callerprocess_getid()};
         *context_id = static_cast<uint32_t>(slot - device.contexts.begin()) + 1;
@@ -120,8 +129,11 @@ int kpvl_context_destroy(uint32_t id, uint32_t context_id) {
 }
 
 // This GPU draws straight into memory, so a context switch has no on-chip pixels to save.
-int kpvl_drawctxt_bind_gmem_shadow(uint32_t id, uint32_t context_id, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const pvl_memdesc* shadow) {
+int kpvl_drawctxt_bind_gmem_shadow(uint32_t id, uint32_t context_id, uint32_t, uint32_t, uint32_t,
+                                   uint32_t, uint32_t, uint32_t, uint32_t,
+                                   const pvl_memdesc* shadow) {
     return with_device(id, [&](Kernel& kernel, Device& device) {
-        return device.context(context_id) && kernel->find(*shadow) ? PVL_SUCCESS : PVL_FAILURE_BADPARAM;
+        return device.context(context_id) && kernel->find(*shadow) ? PVL_SUCCESS
+                                                                   : PVL_FAILURE_BADPARAM;
     });
 }

@@ -12,7 +12,8 @@ template <class Access>
 int with_range(const pvl_memdesc* memory, uint32_t offset, uint32_t size, Access access) {
     Kernel kernel;
     const Allocation* allocation = kernel->find(*memory);
-    if (!allocation || uint64_t{offset} + size > allocation->memory.size) return PVL_FAILURE_BADPARAM;
+    if (!allocation || uint64_t{offset} + size > allocation->memory.size)
+        return PVL_FAILURE_BADPARAM;
     access(static_cast<std::byte*>(allocation->memory.hostptr) + offset);
     return PVL_SUCCESS;
 }
@@ -21,7 +22,9 @@ int with_range(const pvl_memdesc* memory, uint32_t offset, uint32_t size, Access
 
 Allocation* State::find(const pvl_memdesc& memory) {
     const auto found = allocations.find(memory.gpuaddr);
-    return found != allocations.end() && found->second.memory.serial == memory.serial ? &found->second : nullptr;
+    return found != allocations.end() && found->second.memory.serial == memory.serial
+               ? &found->second
+               : nullptr;
 }
 
 bool State::free(const pvl_memdesc& memory) {
@@ -39,7 +42,8 @@ int kpvl_sharedmem_alloc(uint32_t device, uint32_t size, uint32_t flags, pvl_mem
     const ProcessId caller = kos_callerprocess_getid();
     if (!kernel->clients.contains(caller)) return PVL_FAILURE_NOTINITIALIZED;
     pvl_memdesc block = {.size = size, .flags = flags, .serial = ++kernel->last_serial};
-    if (kos_alloc_physical(&block.hostptr, &block.gpuaddr, static_cast<int>((size - 1) / kPageSize + 1)) != 0) {
+    if (kos_alloc_physical(&block.hostptr, &block.gpuaddr,
+                           static_cast<int>((size - 1) / kPageSize + 1)) != 0) {
         return PVL_FAILURE_OUTOFMEM;
     }
     kernel->allocations[block.gpuaddr] = {block, caller};
@@ -53,16 +57,21 @@ int kpvl_sharedmem_free(pvl_memdesc* memory) {
     return PVL_SUCCESS;
 }
 
-int kpvl_sharedmem_read(const pvl_memdesc* memory, void* destination, uint32_t offset, uint32_t size) {
-    return with_range(memory, offset, size, [&](std::byte* range) { std::memmove(destination, range, size); });
+int kpvl_sharedmem_read(const pvl_memdesc* memory, void* destination, uint32_t offset,
+                        uint32_t size) {
+    return with_range(memory, offset, size,
+                      [&](std::byte* range) { std::memmove(destination, range, size); });
 }
 
-int kpvl_sharedmem_write(const pvl_memdesc* memory, uint32_t offset, const void* source, uint32_t size) {
-    return with_range(memory, offset, size, [&](std::byte* range) { std::memmove(range, source, size); });
+int kpvl_sharedmem_write(const pvl_memdesc* memory, uint32_t offset, const void* source,
+                         uint32_t size) {
+    return with_range(memory, offset, size,
+                      [&](std::byte* range) { std::memmove(range, source, size); });
 }
 
 int kpvl_sharedmem_set(const pvl_memdesc* memory, uint32_t offset, uint32_t value, uint32_t size) {
-    return with_range(memory, offset, size, [&](std::byte* range) { std::memset(range, value & 0xFF, size); });
+    return with_range(memory, offset, size,
+                      [&](std::byte* range) { std::memset(range, value & 0xFF, size); });
 }
 
 uint32_t kpvl_sharedmem_largestfreeblock(uint32_t device, uint32_t) {

@@ -16,6 +16,8 @@ std::span<std::byte> physical_window();
 // Replaces a range with fresh, zeroed pages.
 bool map_fresh_pages(void* start, size_t size, int host_protection);
 
-constexpr size_t whole_pages(size_t size) { return (size + kPageSize - 1) & ~size_t{kPageSize - 1}; }
+constexpr size_t whole_pages(size_t size) {
+    return (size + kPageSize - 1) & ~size_t{kPageSize - 1};
+}
 
 }  // namespace k17os

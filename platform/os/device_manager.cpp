@@ -30,8 +30,9 @@ struct Driver : Object {
     BOOL (*deinit)(DWORD context);
     DWORD (*open)(DWORD context, DWORD access, DWORD share);
     BOOL (*close)(DWORD open_context);
-    BOOL (*control)(DWORD open_context, DWORD code, void* input, DWORD input_size, void* output,
-                    DWORD output_size, DWORD* returned);
+    BOOL(*control)
+    (DWORD open_context, DWORD code, void* input, DWORD input_size, void* output, DWORD output_size,
+     DWORD* returned);
 
     ~Driver() override {
         if (context) deinit(context);
@@ -79,7 +80,8 @@ bool read_description(const wchar_t* key_path, DriverDescription& description) {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path, 0, 0, &key) != ERROR_SUCCESS) return false;
     const auto read = [key](const wchar_t* name, DWORD wanted_type, void* data, DWORD size) {
         DWORD type;
-        return RegQueryValueExW(key, name, nullptr, &type, data, &size) == ERROR_SUCCESS && type == wanted_type;
+        return RegQueryValueExW(key, name, nullptr, &type, data, &size) == ERROR_SUCCESS &&
+               type == wanted_type;
     };
     const bool complete = read(L"Dll", REG_SZ, description.dll, sizeof description.dll) &&
                           read(L"Prefix", REG_SZ, description.prefix, sizeof description.prefix) &&
@@ -97,8 +99,10 @@ bool read_description(const wchar_t* key_path, DriverDescription& description) {
     for (const auto& weak : opened) {
         const auto device = weak.lock();
         if (!device) continue;
-        DEVICE_PSL_NOTIFY notice = {sizeof notice, DLL_PROCESS_EXITING, GetCurrentProcessId(), GetCurrentThreadId()};
-        device->driver->control(device->context, IOCTL_PSL_NOTIFY, &notice, sizeof notice, nullptr, 0, nullptr);
+        DEVICE_PSL_NOTIFY notice = {sizeof notice, DLL_PROCESS_EXITING, GetCurrentProcessId(),
+                                    GetCurrentThreadId()};
+        device->driver->control(device->context, IOCTL_PSL_NOTIFY, &notice, sizeof notice, nullptr,
+                                0, nullptr);
     }
 }
 
@@ -149,7 +153,8 @@ BOOL DeviceIoControl(HANDLE file, DWORD code, void* input, DWORD input_size, voi
                      DWORD output_size, DWORD* returned, void*) {
     const auto device = find_object_as<OpenDevice>(file);
     if (!device) return fail(ERROR_INVALID_HANDLE);
-    return device->driver->control(device->context, code, input, input_size, output, output_size, returned);
+    return device->driver->control(device->context, code, input, input_size, output, output_size,
+                                   returned);
 }
 
 BOOL AdvertiseInterface(const GUID* interface_class, const wchar_t* name, BOOL add) {

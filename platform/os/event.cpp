@@ -18,7 +18,8 @@ public:
 
     DWORD wait(DWORD milliseconds) override {
         std::unique_lock lock(lock_);
-        if (!wait_for(changed_, lock, milliseconds, [&] { return signalled_; })) return WAIT_TIMEOUT;
+        if (!wait_for(changed_, lock, milliseconds, [&] { return signalled_; }))
+            return WAIT_TIMEOUT;
         signalled_ = manual_reset_;
         return WAIT_OBJECT_0;
     }

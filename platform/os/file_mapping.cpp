@@ -44,7 +44,8 @@ std::shared_ptr<Mapping> open_common(const std::string& path, size_t size, bool&
     if (!opening.lock(LOCK_EX) || !file) return nullptr;
     existed = !file.lock(LOCK_EX | LOCK_NB);
     file.lock(LOCK_SH);
-    if (!existed) return ftruncate(file.descriptor(), 0) == 0 ? create_in(std::move(file), size) : nullptr;
+    if (!existed)
+        return ftruncate(file.descriptor(), 0) == 0 ? create_in(std::move(file), size) : nullptr;
     struct stat status;
     if (fstat(file.descriptor(), &status) != 0) return nullptr;
     return std::make_shared<Mapping>(std::move(file), static_cast<size_t>(status.st_size));
@@ -83,7 +84,8 @@ void* MapViewOfFile(HANDLE handle, DWORD, DWORD offset_high, DWORD offset, size_
         return fail<void*>(ERROR_INVALID_PARAMETER);
     }
     if (size == 0) size = mapping->size - offset;
-    void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, mapping->file.descriptor(), offset);
+    void* view =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, mapping->file.descriptor(), offset);
     if (view == MAP_FAILED) return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
     auto& mappings = the<Mappings>();
     std::lock_guard lock(mappings.lock);

@@ -65,12 +65,14 @@ void k17os::notify_thread_detach() {
     std::vector<Library> listeners;
     {
         std::lock_guard lock(libraries.lock);
-        std::copy_if(libraries.attached.rbegin(), libraries.attached.rend(), std::back_inserter(listeners),
-                     [](const Library& library) { return library.wants_threads && !library.refused; });
+        std::copy_if(
+            libraries.attached.rbegin(), libraries.attached.rend(), std::back_inserter(listeners),
+            [](const Library& library) { return library.wants_threads && !library.refused; });
     }
     for (const Library& listener : listeners) {
         // Pins the library, which another thread may be unloading.
-        void* module = dlopen(listener.path.empty() ? nullptr : listener.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        void* module =
+            dlopen(listener.path.empty() ? nullptr : listener.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!module) continue;
         LibraryEntry entry = nullptr;
         libraries.update(module, [&](const Library& library) { entry = library.entry; });
@@ -157,7 +159,8 @@ void* GetProcAddressW(HMODULE module, const wchar_t* name) {
 DWORD GetModuleFileNameW(HMODULE module, wchar_t* path, DWORD capacity) {
     if (module || !path || capacity == 0) return fail<DWORD>(ERROR_INVALID_PARAMETER);
     std::error_code error;
-    const std::wstring name = widen(std::filesystem::read_symlink("/proc/self/exe", error).native());
+    const std::wstring name =
+        widen(std::filesystem::read_symlink("/proc/self/exe", error).native());
     const size_t length = name.copy(path, capacity - 1);
     path[length] = 0;
     return static_cast<DWORD>(length);

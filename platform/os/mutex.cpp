@@ -22,7 +22,8 @@ public:
         const DWORD start = GetTickCount();
         const DWORD self = GetCurrentThreadId();
         std::unique_lock lock(lock_);
-        if (!wait_for(released_, lock, milliseconds, [&] { return depth_ == 0 || owner_ == self; })) {
+        if (!wait_for(released_, lock, milliseconds,
+                      [&] { return depth_ == 0 || owner_ == self; })) {
             return WAIT_TIMEOUT;
         }
         owner_ = self;
@@ -55,7 +56,8 @@ private:
             if (errno != EAGAIN && errno != EACCES && errno != EINTR && errno != EDEADLK) {
                 return WAIT_FAILED;
             }
-            if (milliseconds != INFINITE && GetTickCount() - start >= milliseconds) return WAIT_TIMEOUT;
+            if (milliseconds != INFINITE && GetTickCount() - start >= milliseconds)
+                return WAIT_TIMEOUT;
             Sleep(1);
         }
         return WAIT_OBJECT_0;

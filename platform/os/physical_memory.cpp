@@ -123,4 +123,6 @@ BOOL LockPages(void* address, DWORD size, DWORD* frames, DWORD) {
     return TRUE;
 }
 
-void* MapCallerPtr(void* address, DWORD size) { return is_mapped(address, size) ? address : nullptr; }
+void* MapCallerPtr(void* address, DWORD size) {
+    return is_mapped(address, size) ? address : nullptr;
+}

@@ -1,4 +1,5 @@
-// The registry calls. With a K17_ROOT each reads the file afresh, so processes see each other's changes.
+// The registry calls. With a K17_ROOT each reads the file afresh, so processes see each other's
+// changes.
 #include "os/registry.h"
 
 #include <cstring>
@@ -82,7 +83,8 @@ LONG RegCreateKeyExW(HKEY parent, const wchar_t* below, DWORD, wchar_t*, DWORD, 
     if (!path) return ERROR_INVALID_HANDLE;
     Registry registry;
     const bool created = registry.keys.try_emplace(*path).second;
-    if (created && !registry.file.empty() && !append_key(registry.file, *path)) return ERROR_WRITE_FAULT;
+    if (created && !registry.file.empty() && !append_key(registry.file, *path))
+        return ERROR_WRITE_FAULT;
     if (disposition) *disposition = created ? kCreatedNewKey : kOpenedExistingKey;
     return open_key(*path, key);
 }
@@ -101,7 +103,8 @@ LONG RegQueryValueExW(HKEY key, const wchar_t* name, DWORD*, DWORD* type, void* 
     return deliver(text.c_str(), (text.size() + 1) * sizeof(wchar_t), data, size);
 }
 
-LONG RegSetValueExW(HKEY key, const wchar_t* wide_name, DWORD, DWORD type, const void* data, DWORD size) {
+LONG RegSetValueExW(HKEY key, const wchar_t* wide_name, DWORD, DWORD type, const void* data,
+                    DWORD size) {
     const auto path = path_of(key);
     if (!path) return ERROR_INVALID_HANDLE;
     const auto value = decode(type, data, size);

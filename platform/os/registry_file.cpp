@@ -62,7 +62,8 @@ bool append_value(const std::string& path, const std::string& key, const std::st
     if (const auto* text = std::get_if<std::string>(&value)) {
         line << std::quoted(*text);
     } else {
-        line << kNumberPrefix << std::hex << std::setfill('0') << std::setw(8) << std::get<DWORD>(value);
+        line << kNumberPrefix << std::hex << std::setfill('0') << std::setw(8)
+             << std::get<DWORD>(value);
     }
     return append(path, key, line.str() + "\n");
 }

@@ -13,7 +13,8 @@ std::string narrow(std::wstring_view text) {
         const int trailing = (code > 0x7F) + (code > 0x7FF) + (code > 0xFFFF);
         constexpr uint32_t kLead[] = {0, 0xC0, 0xE0, 0xF0};
         bytes += static_cast<char>(kLead[trailing] | code >> 6 * trailing);
-        for (int i = trailing - 1; i >= 0; --i) bytes += static_cast<char>(0x80 | (code >> 6 * i & 0x3F));
+        for (int i = trailing - 1; i >= 0; --i)
+            bytes += static_cast<char>(0x80 | (code >> 6 * i & 0x3F));
     }
     return bytes;
 }
@@ -24,7 +25,8 @@ std::wstring widen(std::string_view text) {
         const auto byte = static_cast<uint8_t>(character);
         const int ones = std::countl_one(byte);
         if (ones == 1 && !wide.empty()) {
-            wide.back() = static_cast<wchar_t>(static_cast<uint32_t>(wide.back()) << 6 | (byte & 0x3F));
+            wide.back() =
+                static_cast<wchar_t>(static_cast<uint32_t>(wide.back()) << 6 | (byte & 0x3F));
         } else {
             wide += static_cast<wchar_t>(byte & 0x7F >> ones);
         }

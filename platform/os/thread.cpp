@@ -18,8 +18,8 @@ using namespace k17os;
 
 namespace {
 
-// A slot's generation is odd while it is allocated. A thread's value counts only when it was written
-// in the current generation, so freeing a slot need not visit the threads.
+// A slot's generation is odd while it is allocated. A thread's value counts only when it was
+// written in the current generation, so freeing a slot need not visit the threads.
 std::atomic<uint32_t> slot_generations[TLS_MINIMUM_AVAILABLE];
 std::atomic<DWORD> last_thread_id;
 
@@ -51,7 +51,9 @@ ThreadRecord& adopt_thread(DWORD id) {
     return *current_record;
 }
 
-ThreadRecord& this_thread() { return current_record ? *current_record : adopt_thread(++last_thread_id); }
+ThreadRecord& this_thread() {
+    return current_record ? *current_record : adopt_thread(++last_thread_id);
+}
 
 DWORD allocate_slot() {
     for (DWORD slot = 0; slot < TLS_MINIMUM_AVAILABLE; ++slot) {

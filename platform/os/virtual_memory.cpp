@@ -87,7 +87,8 @@ bool is_reserved(const void* start, size_t size) {
 }
 
 void* reserve(size_t size) {
-    void* start = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* start =
+        mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (start == MAP_FAILED) return nullptr;
     auto& reservations = the<Reservations>();
     std::lock_guard lock(reservations.lock);
@@ -137,7 +138,8 @@ void* MapSharedSection(const wchar_t* name, size_t size) {
     std::lock_guard lock(sections.lock);
     void*& section = sections.by_name[name];
     if (section) return section;
-    // A section may point into the shared area, so a process that cannot see the area keeps its own.
+    // A section may point into the shared area, so a process that cannot see the area keeps its
+    // own.
     if (!the<SharedArea>().common()) {
         return section = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     }

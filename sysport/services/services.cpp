@@ -32,7 +32,9 @@ int strcmp(const char* a, const char* b) { return std::strcmp(a, b); }
 int strncmp(const char* a, const char* b, size_t size) { return std::strncmp(a, b, size); }
 size_t strlen(const char* text) { return std::strlen(text); }
 int atoi(const char* text) { return std::atoi(text); }
-unsigned long strtoul(const char* text, char** end, int base) { return std::strtoul(text, end, base); }
+unsigned long strtoul(const char* text, char** end, int base) {
+    return std::strtoul(text, end, base);
+}
 
 void* shared_malloc(size_t size) {
     count_shared_allocation(size);
@@ -103,7 +105,9 @@ int mutex_unlock(os_mutex* mutex) {
 int32_t interlock_incr(int32_t* word) { return InterlockedIncrement(word); }
 int32_t interlock_decr(int32_t* word) { return InterlockedDecrement(word); }
 int32_t interlock_xchg(int32_t* word, int32_t value) { return InterlockedExchange(word, value); }
-int32_t interlock_xchgadd(int32_t* word, int32_t addend) { return InterlockedExchangeAdd(word, addend); }
+int32_t interlock_xchgadd(int32_t* word, int32_t addend) {
+    return InterlockedExchangeAdd(word, addend);
+}
 int32_t interlock_compxchg(int32_t* word, int32_t exchange, int32_t comparand) {
     return InterlockedCompareExchange(word, exchange, comparand);
 }
@@ -145,7 +149,8 @@ os_lib_handle* lib_map(const char* file_name) {
     const auto wide = widen(file_name, layer.longest_library_name);
     const HMODULE module = wide ? LoadLibraryW(wide->data()) : nullptr;
     if (!module) return nullptr;
-    auto* library = static_cast<os_lib_handle*>(layer.library_records.allocate(sizeof(os_lib_handle)));
+    auto* library =
+        static_cast<os_lib_handle*>(layer.library_records.allocate(sizeof(os_lib_handle)));
     if (!library) {
         FreeLibrary(module);
         return nullptr;
@@ -170,14 +175,17 @@ int lib_unmap(os_lib_handle* library) {
 
 int get_sysinfo(os_sysinfo* info) {
     if (!info) return -1;
-    *info = {.page_size = kPageSize, .longest_path = MAX_PATH, .highest_tls_slot = TLS_MINIMUM_AVAILABLE - 1};
+    *info = {.page_size = kPageSize,
+             .longest_path = MAX_PATH,
+             .highest_tls_slot = TLS_MINIMUM_AVAILABLE - 1};
     return 0;
 }
 
 int get_stats(os_stats* stats) {
-    for (const auto counter : {&os_stats::allocations, &os_stats::frees, &os_stats::bytes_allocated,
-                               &os_stats::shared_allocations, &os_stats::shared_frees, &os_stats::shared_bytes,
-                               &os_stats::objects_created, &os_stats::objects_freed}) {
+    for (const auto counter :
+         {&os_stats::allocations, &os_stats::frees, &os_stats::bytes_allocated,
+          &os_stats::shared_allocations, &os_stats::shared_frees, &os_stats::shared_bytes,
+          &os_stats::objects_created, &os_stats::objects_freed}) {
         stats->*counter = std::atomic_ref(statistics.*counter).load(std::memory_order_relaxed);
     }
     return 0;

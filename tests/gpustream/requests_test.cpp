@@ -1,0 +1,116 @@
+// The stream driver, spoken to through raw I/O control requests.
+#include <gmock/gmock.h>
+
+#include "k17/pvl_ioctl.h"
+#include "os/device.h"
+#include "os/memory.h"
+#include "os/registry.h"
+#include "os/thread.h"
+
+namespace {
+
+constexpr int32_t kUntouched = 0x55555555;
+
+pvl_word address_of(const void* pointer) { return reinterpret_cast<pvl_word>(pointer); }
+
+class Driver : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(pvl_library_open(0), 0);
+        device = pvl_device_open(1, 0);
+        file = CreateFileW(PVL_DEVICE_NAME, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+
+    int32_t send(DWORD code, std::vector<pvl_word> words) {
+        int32_t result = kUntouched;
+        const BOOL answer = DeviceIoControl(file, code, words.data(), words.size() * sizeof(pvl_word), &result, 4, nullptr, nullptr);
+        EXPECT_EQ(answer, result == 0);
+        return result;
+    }
+
+    // The state reached, or -1 for a refusal.
+    int power(DWORD code, DWORD state = 0) {
+        return DeviceIoControl(file, code, nullptr, 0, &state, 4, nullptr, nullptr) ? static_cast<int>(state) : -1;
+    }
+
+    pvl_device_handle device;
+    HANDLE file;
+};
+
+TEST_F(Driver, IsRegisteredUnderItsIndex) {
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\PVL1", 0, 0, &key), 0);
+    wchar_t dll[32];
+    DWORD size = sizeof dll;
+    ASSERT_EQ(RegQueryValueExW(key, L"Dll", nullptr, nullptr, dll, &size), 0);
+    EXPECT_STREQ(dll, L"gpustream.dll");
+}
+
+TEST_F(Driver, RefusesMalformedRequests) {
+    EXPECT_EQ(send(0xCAFE25A0, {}), -1);
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_EQ(send(PVL_IOCTL_DEVICE_IDLE, {1}), -1);
+    EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_FREE, {0}), -1);
+
+    pvl_memdesc memory;
+    ASSERT_EQ(pvl_memory_alloc(0, 8, 0, &memory), 0);
+    EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_WRITE, {address_of(&memory), 2, address_of("abc"), 3}), 0);
+    char text[4] = {};
+    EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_READ, {address_of(&memory), address_of(text), 3, 2}), 0);
+    EXPECT_STREQ(text, "bc");
+    EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_READ, {address_of(&memory), address_of(text), 0, 0xFFFFFFFF}), -1);
+
+    void* gone = VirtualAlloc(nullptr, kPageSize, MEM_RESERVE, PAGE_NOACCESS);
+    VirtualFree(gone, 0, MEM_RELEASE);
+    uint32_t physical;
+    EXPECT_EQ(pvl_translate_physaddr(gone, &physical), -1);
+
+    pvl_request<1> stop = {1};
+    int32_t output = kUntouched;
+    EXPECT_FALSE(DeviceIoControl(file, PVL_IOCTL_DEVICE_STOP, stop, sizeof stop, &output, 3, nullptr, nullptr));
+    EXPECT_EQ(output, kUntouched);
+    EXPECT_EQ(pvl_device_idle(device, 0), 0);
+}
+
+TEST_F(Driver, SuspendsAndResumes) {
+    uint8_t capabilities[48];
+    std::ranges::fill(capabilities, 0xFF);
+    DWORD returned = 0;
+    EXPECT_FALSE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities, 44, &returned, nullptr));
+    EXPECT_THAT(capabilities, testing::Each(0xFF));
+    EXPECT_TRUE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities, 48, &returned, nullptr));
+    EXPECT_THAT((std::array<DWORD, 3>{capabilities[0], capabilities[47], returned}), testing::ElementsAre(0x11, 0, 48));
+
+    uint32_t timestamp = 0;
+    EXPECT_EQ(power(IOCTL_POWER_SET, D2), D2);
+    EXPECT_EQ(power(IOCTL_POWER_GET), D0);
+    EXPECT_EQ(power(IOCTL_POWER_SET, D4), D4);
+    EXPECT_EQ(power(IOCTL_POWER_GET), D4);
+    EXPECT_EQ(pvl_device_addtimestamp(device, &timestamp), PVL_FAILURE_DEVICEERROR);
+    EXPECT_EQ(power(IOCTL_POWER_SET, D2), D0);
+    EXPECT_EQ(pvl_device_addtimestamp(device, &timestamp), 0);
+    uint32_t read = 0;
+    EXPECT_EQ(send(PVL_IOCTL_CMDSTREAM_READTIMESTAMP, {1, 2, address_of(&read)}), 0);
+    EXPECT_EQ(read, 1u);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(power(IOCTL_POWER_SET, 5), -1);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::AllOf(testing::HasSubstr("pvl_ldd line 266: "), testing::EndsWith("requestedDx==0x00000005\r\n")));
+}
+
+TEST_F(Driver, ReleasesWhatAnExitingProcessHeld) {
+    const DWORD all = GetLargestFreePhysMem();
+    pvl_memdesc memory;
+    pvl_memory_alloc(0, 8, 0, &memory);
+    const auto notify = [&](DWORD flags, DWORD process) {
+        DEVICE_PSL_NOTIFY notice = {sizeof notice, flags, process};
+        EXPECT_FALSE(DeviceIoControl(file, IOCTL_PSL_NOTIFY, &notice, sizeof notice, nullptr, 0, nullptr, nullptr));
+        return GetLargestFreePhysMem();
+    };
+    EXPECT_LT(notify(2, GetCurrentProcessId()), all);
+    EXPECT_LT(notify(4, GetCurrentProcessId() + 1), all);
+    EXPECT_EQ(notify(4, GetCurrentProcessId()), all);
+}
+
+}  // namespace

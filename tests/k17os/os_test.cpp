@@ -1,0 +1,109 @@
+// The platform's loader, thread-local slots, registry, files and physical memory.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "os/file.h"
+#include "os/loader.h"
+#include "os/memory.h"
+#include "os/registry.h"
+#include "os/thread.h"
+#include "temporary_device.h"
+
+namespace {
+
+using k17::test::TemporaryDevice;
+
+TEST(Loader, CountsLoadsAndDeliversThreadAndProcessDetach) {
+    const HMODULE probe = LoadLibraryW(L"Probe.DLL");
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(LoadLibraryW(L"probe.dll"), probe);
+    EXPECT_EQ(GetProcAddressW(probe, L"LoadLibraryW"), nullptr) << "an export of a library it links";
+    int counts[4] = {};
+    reinterpret_cast<void (*)(int*)>(GetProcAddressW(probe, L"probe_watch"))(counts);
+
+    std::thread([] { GetCurrentThreadId(); }).join();
+    EXPECT_EQ(counts[DLL_THREAD_DETACH], 1);
+    EXPECT_TRUE(FreeLibrary(probe));
+    EXPECT_EQ(counts[DLL_PROCESS_DETACH], 0);
+    EXPECT_TRUE(FreeLibrary(probe));
+    EXPECT_EQ(counts[DLL_PROCESS_DETACH], 1);
+    EXPECT_FALSE(FreeLibrary(probe));
+}
+
+TEST(Loader, FailsForMissingLibrariesPathsAndRefusedAttach) {
+    EXPECT_EQ(LoadLibraryW(L"missing.dll"), nullptr);
+    EXPECT_EQ(LoadLibraryW(L"/../libprobe.dll"), nullptr);
+    setenv("PROBE_REFUSES", "1", true);
+    EXPECT_EQ(LoadLibraryW(L"probe.dll"), nullptr);
+    unsetenv("PROBE_REFUSES");
+    EXPECT_NE(LoadLibraryW(L"probe.dll"), nullptr);
+}
+
+TEST(Slots, ArePerThreadAndComeBackEmpty) {
+    int value;
+    const DWORD slot = TlsCall(TLS_FUNCALLOC, 0);
+    ASSERT_TRUE(TlsSetValue(slot, &value));
+    std::thread([&] { EXPECT_EQ(TlsGetValue(slot), nullptr); }).join();
+    EXPECT_EQ(TlsGetValue(slot), &value);
+    std::thread([&] { EXPECT_TRUE(TlsCall(TLS_FUNCFREE, slot)); }).join();
+    EXPECT_FALSE(TlsSetValue(slot, &value));
+    ASSERT_EQ(TlsCall(TLS_FUNCALLOC, 0), slot);
+    EXPECT_EQ(TlsGetValue(slot), nullptr);
+
+    int allocated = 1;
+    while (TlsCall(TLS_FUNCALLOC, 0) != TLS_OUT_OF_INDEXES) ++allocated;
+    EXPECT_EQ(allocated, 64);
+}
+
+TEST(Registry, ReadsAndExtendsTheTextFile) {
+    TemporaryDevice device;
+    const std::string written = "; a comment\r\n[Software\\K]\r\n\"Port\" = dword:5150\r\n\"Bad\"=dword:x\n\"Name\"=\"a\\\\b\"";
+    device.write_file("registry.txt", written);
+    HKEY key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\L", 0, 0, &key), LONG{ERROR_FILE_NOT_FOUND});
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\k", 0, 0, &key), 0);
+
+    DWORD number = 0, size = sizeof number;
+    EXPECT_EQ(RegQueryValueExW(key, L"port", nullptr, nullptr, &number, &size), 0);
+    EXPECT_EQ(number, 0x5150u);
+    EXPECT_EQ(RegQueryValueExW(key, L"Bad", nullptr, nullptr, &number, &size), LONG{ERROR_FILE_NOT_FOUND});
+    wchar_t text[4];
+    EXPECT_EQ(RegQueryValueExW(key, L"Name", nullptr, nullptr, text, &size), LONG{ERROR_MORE_DATA});
+    ASSERT_EQ(size, sizeof text);
+    EXPECT_EQ(RegQueryValueExW(key, L"Name", nullptr, nullptr, text, &size), 0);
+    EXPECT_STREQ(text, L"a\\b");
+
+    EXPECT_EQ(RegSetValueExW(key, L"Name", 0, REG_SZ, L"\u00e9\"", 3 * sizeof(wchar_t)), 0);
+    EXPECT_EQ(RegQueryValueExW(key, L"Name", nullptr, nullptr, text, &size), 0);
+    EXPECT_STREQ(text, L"\u00e9\"");
+    EXPECT_TRUE(device.read_file("registry.txt").starts_with(written));
+}
+
+TEST(Files, AbsolutePathsExistOnlyUnderARoot) {
+    EXPECT_EQ(DeviceFileOpen("\\etc\\passwd", "r"), nullptr);
+    TemporaryDevice device;
+    device.write_file("temp/log.txt", "old");
+    std::fclose(DeviceFileOpen("c:\\temp\\log.txt", "w"));
+    EXPECT_EQ(device.read_file("temp/log.txt"), "");
+}
+
+TEST(PhysicalMemory, ResolvesInsideAllocationsAndMergesFreedRanges) {
+    const DWORD whole = GetLargestFreePhysMem();
+    uint32_t address;
+    void* blocks[3];
+    for (void*& block : blocks) block = AllocPhysMem(5000, PAGE_READWRITE, 0, 0, &address);
+    auto* last = static_cast<char*>(blocks[2]);
+    EXPECT_LT(reinterpret_cast<uintptr_t>(last), 0x80000000u);
+
+    size_t available;
+    EXPECT_EQ(ResolvePhysMem(address + 4990, &available), last + 4990);
+    EXPECT_EQ(available, 10u);
+    EXPECT_EQ(ResolvePhysMem(address + 5000, &available), nullptr);
+    for (int i : {0, 2, 1}) EXPECT_TRUE(FreePhysMem(blocks[i]));
+    EXPECT_FALSE(FreePhysMem(last));
+    EXPECT_EQ(ResolvePhysMem(address, &available), nullptr);
+    EXPECT_EQ(GetLargestFreePhysMem(), whole);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// A small allocation and its release, beside the C run time's. The aim is at most three times its cost.
+// A small allocation and its release, beside the C run time's. The aim is at most three times its
+// cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

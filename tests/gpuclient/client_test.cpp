@@ -10,7 +10,9 @@
 
 namespace {
 
-bool driver_is_active() { return CloseHandle(CreateFileW(L"PVL1:", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr)); }
+bool driver_is_active() {
+    return CloseHandle(CreateFileW(L"PVL1:", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
 
 TEST(Library, FirstOpenActivatesTheDriverAndLastCloseReleasesEverything) {
     pvl_memdesc memory;
@@ -68,7 +70,8 @@ protected:
 
 TEST_F(Client, ChecksHandlesAndCountsStarts) {
     EXPECT_EQ(pvl_device_open(3, 0), 0u);
-    for (uint32_t bad : {0x0DE00000u, 0x0DE00003u, 0x0DE10001u}) EXPECT_EQ(pvl_device_idle(bad, 0), -5);
+    for (uint32_t bad : {0x0DE00000u, 0x0DE00003u, 0x0DE10001u})
+        EXPECT_EQ(pvl_device_idle(bad, 0), -5);
     EXPECT_EQ(pvl_context_destroy(device, 0x0CE00009), -5);
     EXPECT_EQ(pvl_v3_issuecommand(device, 1, 0, 0), -5);
 
@@ -86,7 +89,8 @@ TEST_F(Client, ChecksHandlesAndCountsStarts) {
 }
 
 TEST_F(Client, HasEightContexts) {
-    for (uint32_t id = 1; id <= 8; ++id) EXPECT_EQ(pvl_context_create(device, 2, 0), 0x0CE00000 + id);
+    for (uint32_t id = 1; id <= 8; ++id)
+        EXPECT_EQ(pvl_context_create(device, 2, 0), 0x0CE00000 + id);
     EXPECT_EQ(pvl_context_create(device, 2, 0), 0u);
     EXPECT_EQ(pvl_context_destroy(device, 0x0CE00003), 0);
     EXPECT_EQ(pvl_context_create(device, 2, 0), 0x0CE00003u);
@@ -140,7 +144,8 @@ TEST_F(Client, TimestampsPassWrapAndWakeWaiters) {
     EXPECT_EQ(pvl_cp_readtimestamp(device, 1), 10u);
     EXPECT_EQ(pvl_cp_readtimestamp(device, 3), 0u);
     const std::pair<uint32_t, int> cases[] = {{9, 0}, {10, 0}, {11, -1}, {20010, -1}, {20011, 0}};
-    for (auto [wanted, result] : cases) EXPECT_EQ(pvl_cp_checktimestamp(device, wanted, 2), result) << wanted;
+    for (auto [wanted, result] : cases)
+        EXPECT_EQ(pvl_cp_checktimestamp(device, wanted, 2), result) << wanted;
     EXPECT_EQ(pvl_device_waittimestamp(0, 1, 1), -5);
 }
 
@@ -150,7 +155,8 @@ TEST_F(Client, EachSubmissionRaisesTheInterrupt) {
     pvl_memdesc commands;
     pvl_memory_alloc(1, 16, 0, &commands);
     EXPECT_EQ(pvl_device_waitirq(device, 10, &count, 1), -10);
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(pvl_cp_issueibcommands(device, context, commands.gpuaddr, 0, &timestamp, 0), 0);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(pvl_cp_issueibcommands(device, context, commands.gpuaddr, 0, &timestamp, 0), 0);
     EXPECT_EQ(pvl_device_waitirq(device, 10, &count, 1), 0);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(pvl_device_getirqcounter(device, context, 10, &count), 0);

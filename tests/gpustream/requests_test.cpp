@@ -23,14 +23,18 @@ protected:
 
     int32_t send(DWORD code, std::vector<pvl_word> words) {
         int32_t result = kUntouched;
-        const BOOL answer = DeviceIoControl(file, code, words.data(), words.size() * sizeof(pvl_word), &result, 4, nullptr, nullptr);
+        const BOOL answer =
+            DeviceIoControl(file, code, words.data(), words.size() * sizeof(pvl_word), &result, 4,
+                            nullptr, nullptr);
         EXPECT_EQ(answer, result == 0);
         return result;
     }
 
     // The state reached, or -1 for a refusal.
     int power(DWORD code, DWORD state = 0) {
-        return DeviceIoControl(file, code, nullptr, 0, &state, 4, nullptr, nullptr) ? static_cast<int>(state) : -1;
+        return DeviceIoControl(file, code, nullptr, 0, &state, 4, nullptr, nullptr)
+                   ? static_cast<int>(state)
+                   : -1;
     }
 
     pvl_device_handle device;
@@ -58,7 +62,8 @@ TEST_F(Driver, RefusesMalformedRequests) {
     char text[4] = {};
     EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_READ, {address_of(&memory), address_of(text), 3, 2}), 0);
     EXPECT_STREQ(text, "bc");
-    EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_READ, {address_of(&memory), address_of(text), 0, 0xFFFFFFFF}), -1);
+    EXPECT_EQ(
+        send(PVL_IOCTL_SHAREDMEM_READ, {address_of(&memory), address_of(text), 0, 0xFFFFFFFF}), -1);
 
     void* gone = VirtualAlloc(nullptr, kPageSize, MEM_RESERVE, PAGE_NOACCESS);
     VirtualFree(gone, 0, MEM_RELEASE);
@@ -67,7 +72,8 @@ TEST_F(Driver, RefusesMalformedRequests) {
 
     pvl_request<1> stop = {1};
     int32_t output = kUntouched;
-    EXPECT_FALSE(DeviceIoControl(file, PVL_IOCTL_DEVICE_STOP, stop, sizeof stop, &output, 3, nullptr, nullptr));
+    EXPECT_FALSE(DeviceIoControl(file, PVL_IOCTL_DEVICE_STOP, stop, sizeof stop, &output, 3,
+                                 nullptr, nullptr));
     EXPECT_EQ(output, kUntouched);
     EXPECT_EQ(pvl_device_idle(device, 0), 0);
 }
@@ -76,10 +82,13 @@ TEST_F(Driver, SuspendsAndResumes) {
     uint8_t capabilities[48];
     std::ranges::fill(capabilities, 0xFF);
     DWORD returned = 0;
-    EXPECT_FALSE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities, 44, &returned, nullptr));
+    EXPECT_FALSE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities, 44,
+                                 &returned, nullptr));
     EXPECT_THAT(capabilities, testing::Each(0xFF));
-    EXPECT_TRUE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities, 48, &returned, nullptr));
-    EXPECT_THAT((std::array<DWORD, 3>{capabilities[0], capabilities[47], returned}), testing::ElementsAre(0x11, 0, 48));
+    EXPECT_TRUE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities, 48,
+                                &returned, nullptr));
+    EXPECT_THAT((std::array<DWORD, 3>{capabilities[0], capabilities[47], returned}),
+                testing::ElementsAre(0x11, 0, 48));
 
     uint32_t timestamp = 0;
     EXPECT_EQ(power(IOCTL_POWER_SET, D2), D2);
@@ -96,7 +105,8 @@ TEST_F(Driver, SuspendsAndResumes) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(power(IOCTL_POWER_SET, 5), -1);
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
-                testing::AllOf(testing::HasSubstr("pvl_ldd line 266: "), testing::EndsWith("requestedDx==0x00000005\r\n")));
+                testing::AllOf(testing::HasSubstr("pvl_ldd line 266: "),
+                               testing::EndsWith("requestedDx==0x00000005\r\n")));
 }
 
 TEST_F(Driver, ReleasesWhatAnExitingProcessHeld) {
@@ -105,7 +115,8 @@ TEST_F(Driver, ReleasesWhatAnExitingProcessHeld) {
     pvl_memory_alloc(0, 8, 0, &memory);
     const auto notify = [&](DWORD flags, DWORD process) {
         DEVICE_PSL_NOTIFY notice = {sizeof notice, flags, process};
-        EXPECT_FALSE(DeviceIoControl(file, IOCTL_PSL_NOTIFY, &notice, sizeof notice, nullptr, 0, nullptr, nullptr));
+        EXPECT_FALSE(DeviceIoControl(file, IOCTL_PSL_NOTIFY, &notice, sizeof notice, nullptr, 0,
+                                     nullptr, nullptr));
         return GetLargestFreePhysMem();
     };
     EXPECT_LT(notify(2, GetCurrentProcessId()), all);

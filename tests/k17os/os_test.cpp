@@ -18,7 +18,8 @@ TEST(Loader, CountsLoadsAndDeliversThreadAndProcessDetach) {
     const HMODULE probe = LoadLibraryW(L"Probe.DLL");
     ASSERT_NE(probe, nullptr);
     ASSERT_EQ(LoadLibraryW(L"probe.dll"), probe);
-    EXPECT_EQ(GetProcAddressW(probe, L"LoadLibraryW"), nullptr) << "an export of a library it links";
+    EXPECT_EQ(GetProcAddressW(probe, L"LoadLibraryW"), nullptr)
+        << "an export of a library it links";
     int counts[4] = {};
     reinterpret_cast<void (*)(int*)>(GetProcAddressW(probe, L"probe_watch"))(counts);
 
@@ -58,16 +59,20 @@ TEST(Slots, ArePerThreadAndComeBackEmpty) {
 
 TEST(Registry, ReadsAndExtendsTheTextFile) {
     TemporaryDevice device;
-    const std::string written = "; a comment\r\n[Software\\K]\r\n\"Port\" = dword:5150\r\n\"Bad\"=dword:x\n\"Name\"=\"a\\\\b\"";
+    const std::string written =
+        "; a comment\r\n[Software\\K]\r\n\"Port\" = "
+        "dword:5150\r\n\"Bad\"=dword:x\n\"Name\"=\"a\\\\b\"";
     device.write_file("registry.txt", written);
     HKEY key;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\L", 0, 0, &key), LONG{ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\L", 0, 0, &key),
+              LONG{ERROR_FILE_NOT_FOUND});
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\k", 0, 0, &key), 0);
 
     DWORD number = 0, size = sizeof number;
     EXPECT_EQ(RegQueryValueExW(key, L"port", nullptr, nullptr, &number, &size), 0);
     EXPECT_EQ(number, 0x5150u);
-    EXPECT_EQ(RegQueryValueExW(key, L"Bad", nullptr, nullptr, &number, &size), LONG{ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(RegQueryValueExW(key, L"Bad", nullptr, nullptr, &number, &size),
+              LONG{ERROR_FILE_NOT_FOUND});
     wchar_t text[4];
     EXPECT_EQ(RegQueryValueExW(key, L"Name", nullptr, nullptr, text, &size), LONG{ERROR_MORE_DATA});
     ASSERT_EQ(size, sizeof text);

@@ -19,10 +19,12 @@ constexpr uint32_t kFlags1 = 0x221;
 
 TEST(Settings, DefaultWithoutAFile) {
     TemporaryDevice device;
-    EXPECT_THAT(*get_panel_settings(),
-                FieldsAre(FieldsAre(kFlags0), FieldsAre(kFlags1), StrEq("./release/resolve_log.txt"),
-                          StrEq("./release/glslvs.txt"), StrEq("./release/glslfs.txt"), StrEq("unknown"),
-                          StrEq("./release/scdevdump.txt"), 0, 0, 80, 20, 0, 22, FieldsAre(1u), PanelSwapMode::Interrupt));
+    EXPECT_THAT(
+        *get_panel_settings(),
+        FieldsAre(FieldsAre(kFlags0), FieldsAre(kFlags1), StrEq("./release/resolve_log.txt"),
+                  StrEq("./release/glslvs.txt"), StrEq("./release/glslfs.txt"), StrEq("unknown"),
+                  StrEq("./release/scdevdump.txt"), 0, 0, 80, 20, 0, 22, FieldsAre(1u),
+                  PanelSwapMode::Interrupt));
 }
 
 TEST(Settings, ComeFromTheFirstFileOnTheSearchPath) {
@@ -59,7 +61,8 @@ TEST(Settings, LinesChangeTheFlagWords) {
         device.write_file("varnel_panel.txt", row.lines);
         ChildProcess reader([&] {
             const panel_settings& settings = *get_panel_settings();
-            return settings.flags0.bits != (kFlags0 ^ row.toggled0) || settings.flags1.bits != (kFlags1 ^ row.toggled1);
+            return settings.flags0.bits != (kFlags0 ^ row.toggled0) ||
+                   settings.flags1.bits != (kFlags1 ^ row.toggled1);
         });
         EXPECT_EQ(reader.wait(), 0) << row.lines;
     }
@@ -67,10 +70,11 @@ TEST(Settings, LinesChangeTheFlagWords) {
 
 TEST(Settings, NumbersNamesAndComplaints) {
     TemporaryDevice device;
-    device.write_file("varnel_panel.txt",
-                      "gmemSize 0x40000\nguardbandValue -12px\ntriJuice 3\ntriJuice 4\nbinning auto\n"
-                      "log.sc_dev_shader_name a\nlog.sc_dev_shader_name sky\n2D.HwBlt 0\n"
-                      "2D.WaitTimestamp idle\n2D.eglSwapMode noidle\n2D.eglSwapMode what\n");
+    device.write_file(
+        "varnel_panel.txt",
+        "gmemSize 0x40000\nguardbandValue -12px\ntriJuice 3\ntriJuice 4\nbinning auto\n"
+        "log.sc_dev_shader_name a\nlog.sc_dev_shader_name sky\n2D.HwBlt 0\n"
+        "2D.WaitTimestamp idle\n2D.eglSwapMode noidle\n2D.eglSwapMode what\n");
     testing::internal::CaptureStdout();
     const panel_settings& settings = *get_panel_settings();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -91,7 +95,8 @@ TEST(Settings, EveryThreadSeesTheLastLineOfAGarbledFile) {
     TemporaryDevice device;
     device.write_file("varnel_panel.txt", garbage + "\nnumBins_weight 7");
     std::vector<std::jthread> threads;
-    for (int i = 0; i < 4; ++i) threads.emplace_back([] { EXPECT_EQ(get_panel_settings()->num_bins_weight, 7); });
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([] { EXPECT_EQ(get_panel_settings()->num_bins_weight, 7); });
 }
 
 }  // namespace

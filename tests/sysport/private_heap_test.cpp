@@ -24,7 +24,9 @@ protected:
         os_heap_set_grow(
             heap, reinterpret_cast<uintptr_t>(&chunks), kExtension,
             [](uintptr_t user, size_t size) {
-                return reinterpret_cast<Chunks*>(user)->emplace(std::malloc(size), size).first->first;
+                return reinterpret_cast<Chunks*>(user)
+                    ->emplace(std::malloc(size), size)
+                    .first->first;
             },
             [](uintptr_t user, void* chunk) {
                 reinterpret_cast<Chunks*>(user)->erase(chunk);
@@ -39,13 +41,16 @@ protected:
     }
 
     char* alloc(int size) { return static_cast<char*>(os_heap_alloc(heap, size)); }
-    char* resize(void* block, int size) { return static_cast<char*>(os_heap_realloc(heap, block, size)); }
+    char* resize(void* block, int size) {
+        return static_cast<char*>(os_heap_realloc(heap, block, size));
+    }
 
     // Tags agree, no free blocks touch, and the list holds exactly the free blocks.
     K17_TOUCHES_POISON bool is_sound() {
         std::set<void*> listed;
         for (auto* block = heap->free_list.next; block != &heap->free_list; block = block->next) {
-            if (block->next->prev != block || !listed.insert(static_cast<void*>(block)).second) return false;
+            if (block->next->prev != block || !listed.insert(static_cast<void*>(block)).second)
+                return false;
         }
         std::vector<void*> regions(heap->chunks, heap->chunks + heap->chunk_count);
         regions.push_back(heap + 1);

@@ -39,7 +39,8 @@ TEST(Mutexes, OnlyNamedOnesCanBeTried) {
     os_mutex* unnamed = os_mutex_create(nullptr);
     for (os_mutex* mutex : {named, same, unnamed, unnamed}) ASSERT_EQ(os_mutex_lock(mutex), 0);
     EXPECT_EQ(std::async(os_mutex_locktry, same).get(), -1);
-    auto blocked = std::async(std::launch::async, [&] { return os_mutex_locktry(unnamed) | os_mutex_unlock(unnamed); });
+    auto blocked = std::async(std::launch::async,
+                              [&] { return os_mutex_locktry(unnamed) | os_mutex_unlock(unnamed); });
     os_mutex_unlock(unnamed);
     EXPECT_EQ(blocked.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
     for (os_mutex* mutex : {named, same, unnamed}) os_mutex_unlock(mutex);
@@ -75,7 +76,8 @@ TEST(Events, ResetByHandOnlyForExactlyOne) {
         event = os_event_create(mode);
         EXPECT_EQ(os_event_wait(event, 1), -1);
         uint32_t id = 0;
-        os_thread_destroy(os_thread_create([](void*) -> uint32_t { return os_event_signal(event); }, &id));
+        os_thread_destroy(
+            os_thread_create([](void*) -> uint32_t { return os_event_signal(event); }, &id));
         EXPECT_EQ(os_event_wait(event, -1), 0);
         EXPECT_EQ(os_event_wait(event, 0), mode == 1 ? 0 : -1);
         EXPECT_THAT(id, testing::Not(testing::AnyOf(0u, os_thread_getid())));
@@ -85,7 +87,9 @@ TEST(Events, ResetByHandOnlyForExactlyOne) {
 
 TEST(NamedMemory, IsSharedWithOtherProcessesWhileAHandleIsOpen) {
     TemporaryDevice device;
-    const auto first_byte = [](os_handle mapping) -> char& { return *static_cast<char*>(os_nameshare_map(64, mapping)); };
+    const auto first_byte = [](os_handle mapping) -> char& {
+        return *static_cast<char*>(os_nameshare_map(64, mapping));
+    };
     ChildProcess earlier([&] { return first_byte(os_nameshare_malloc(64, "table", 0)) = 9; });
     ASSERT_EQ(earlier.wait(), 9);
     ChildProcess reader([&] {
@@ -119,8 +123,9 @@ TEST(CpuTimers, SumOutermostPairsInsideTheirWindow) {
     os_cpu_timer_set* open = os_cpuTimerInit(2, 0, 600000);
     for (int index : {2, -1, 1}) measure(open, index);
     os_cpuTimerPrint(open, names, "times.csv");
-    EXPECT_THAT(device.read_file("current/times.csv"),
-                testing::MatchesRegex("counter_name, milliseconds\nidle, 0\ndraw, [1-9][0-9]+\n\n\n\n"));
+    EXPECT_THAT(
+        device.read_file("current/times.csv"),
+        testing::MatchesRegex("counter_name, milliseconds\nidle, 0\ndraw, [1-9][0-9]+\n\n\n\n"));
 }
 
 TEST(Windows, ReportTheirClientRectangle) {

@@ -25,7 +25,9 @@ K17_TOUCHES_POISON bool is_shared(void* block) {
            (static_cast<membucket_block*>(block) - 1)->magic == 0x13131313;
 }
 
-K17_TOUCHES_POISON void corrupt(void* block) { (static_cast<membucket_block*>(block) - 1)->magic = 0; }
+K17_TOUCHES_POISON void corrupt(void* block) {
+    (static_cast<membucket_block*>(block) - 1)->magic = 0;
+}
 
 struct Bucket : membucket_descriptor {
     explicit Bucket(int pages) { membucket_reserve(this, pages * kPage); }
@@ -85,13 +87,15 @@ TEST(Routing, TakesThresholdAndRegionSizeFromTheRegistry) {
     device.write_file("registry.txt", R"([Drivers\Builtin\GL\SharedHeapSettings]
         "SharedHeapSize"=dword:8000
         "SharedHeapAllocThreshold"=dword:1000)");
-    ChildProcess with_system_threshold([] { return is_shared(os_malloc(4095)) || !is_shared(os_malloc(4096)); });
+    ChildProcess with_system_threshold(
+        [] { return is_shared(os_malloc(4095)) || !is_shared(os_malloc(4096)); });
     EXPECT_EQ(with_system_threshold.wait(), 0);
 
     wchar_t executable[80];
     GetModuleFileNameW(nullptr, executable, 80);
     HKEY key;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\Builtin\\GL\\SharedHeapSettings\\Processes", 0, nullptr, 0, 0, nullptr, &key, nullptr);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\Builtin\\GL\\SharedHeapSettings\\Processes", 0,
+                    nullptr, 0, 0, nullptr, &key, nullptr);
     const DWORD too_low = 50;
     RegSetValueExW(key, executable, 0, REG_DWORD, &too_low, sizeof too_low);
     EXPECT_FALSE(is_shared(os_malloc(127)));
@@ -116,7 +120,8 @@ bool churn(char mark, int rounds) {
 
 TEST(Routing, ThreadsMayMakeTheFirstAllocationTogether) {
     std::vector<std::jthread> threads;
-    for (char mark : {'a', 'b', 'c', 'd'}) threads.emplace_back([mark] { EXPECT_TRUE(churn(mark, 100)); });
+    for (char mark : {'a', 'b', 'c', 'd'})
+        threads.emplace_back([mark] { EXPECT_TRUE(churn(mark, 100)); });
 }
 
 TEST(SharedHeap, SpansProcessesAndSurvivesOneKilledWithTheLock) {

@@ -1,0 +1,298 @@
+// Runs code on a batch: each instruction is decoded once and applied to all lanes by a loop that
+// the host compiler vectorises.
+#include "code/interpreter.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace k17::glsl {
+namespace {
+
+using gpu::LaneMask;
+using gpu::Lanes;
+
+static_assert(kPortPosition == 4 * gpu::kMaxVaryings);
+
+// How many instructions the loops may repeat in one batch; after that each loop ends at its next
+// turn. Once a batch has run out, the rest of the draw gets far fewer, or it would take hours.
+constexpr int kStepLimit = 1 << 22;
+constexpr int kStepLimitAfterOverrun = 1 << 12;
+
+// Lanes are processed in whole blocks, which leaves the vectorised loops without remainders.
+constexpr int kBlockLanes = 8;
+static_assert(gpu::kLanes % kBlockLanes == 0);
+
+// The start of the scratch memory; the registers follow.
+struct alignas(Lanes) DrawState {
+    int step_limit;
+};
+
+template <Op kOp>
+void for_each_lane(float* __restrict out, const float* a, const float* b, const float* c,
+                   int count) {
+    for (int block = 0; block < count; block += kBlockLanes) {
+        for (int i = block; i < block + kBlockLanes; ++i) out[i] = compute<kOp>(a[i], b[i], c[i]);
+    }
+}
+
+void move_where(float* __restrict out, const float* mask, const float* value, int count) {
+    for (int block = 0; block < count; block += kBlockLanes) {
+        for (int i = block; i < block + kBlockLanes; ++i) {
+            out[i] = compute<Op::Select>(mask[i], value[i], out[i]);
+        }
+    }
+}
+
+// `neighbour` is the distance between the two lanes of a quad that are compared.
+void differentiate(Lanes& out, const Lanes& in, int neighbour, int count) {
+    for (int i = 0; i < count; ++i) out[i] = in[i | neighbour] - in[i & ~neighbour];
+}
+
+bool holds_anywhere(const Lanes& mask, int count) {
+    int found = 0;
+    for (int i = 0; i < count; ++i) found |= mask[i] != 0;
+    return found != 0;
+}
+
+// Lanes that are not running may hold anything, NaN included.
+int clamp_to_index(float value, int last) {
+    return static_cast<int>(value > 0 ? std::min(value, static_cast<float>(last)) : 0);
+}
+
+Lanes& port(gpu::VertexBatch& batch, int number) {
+    if (number < kPortPosition) return batch.varyings[number / 4][number % 4];
+    return number == kPortPointSize ? batch.point_size : batch.position[number - kPortPosition];
+}
+
+Lanes& port(gpu::FragmentBatch& batch, int number) {
+    if (number == kPortFogFactor) return batch.fog_factor;
+    if (number >= kPortColor) return batch.color[number - kPortColor];
+    if (number >= kPortLineCoord) return batch.line_coord[number - kPortLineCoord];
+    if (number >= kPortPointCoord) return batch.point_coord[number - kPortPointCoord];
+    if (number == kPortFrontFacing) return batch.front_facing;
+    if (number >= kPortFragCoord) return batch.frag_coord[number - kPortFragCoord];
+    return batch.varyings[number / 4][number % 4];
+}
+
+// The registers of one stage during a draw, and the instructions that are the same in both stages.
+class Machine {
+public:
+    Machine(const Code& code, const gpu::Environment& environment, int count)
+        : code_(code),
+          environment_(environment),
+          registers_(reinterpret_cast<Lanes*>(environment.scratch + sizeof(DrawState))),
+          count_(count) {}
+
+    static size_t scratch_size(const Code& code) {
+        return sizeof(DrawState) + sizeof(Lanes) * std::max(code.register_count, 1);
+    }
+
+    void run_setup() {
+        state().step_limit = kStepLimit;
+        for (const Instruction& instruction : code_.setup) execute(instruction);
+    }
+
+    template <class Batch>
+    void run_body(Batch& batch) {
+        int steps_left = state().step_limit;
+        const int end = static_cast<int>(code_.body.size());
+        for (int next = 0; next < end;) {
+            const Instruction& instruction = code_.body[next++];
+            switch (instruction.op) {
+            case Op::Input:
+                copy(result(instruction), port(batch, instruction.detail));
+                break;
+            case Op::Output:
+                copy(port(batch, instruction.detail), operand(instruction, 0));
+                break;
+            case Op::FetchAttribute:
+            case Op::Discard:
+                execute_for_stage(instruction, batch);
+                break;
+            case Op::JumpIfNone:
+                if (!holds_anywhere(operand(instruction, 0), count_)) next = instruction.detail;
+                break;
+            case Op::Repeat:
+                steps_left = std::max(steps_left - (next - instruction.detail), 0);
+                if (steps_left > 0) next = instruction.detail;
+                break;
+            default:
+                execute(instruction);
+            }
+        }
+        if (steps_left == 0) state().step_limit = kStepLimitAfterOverrun;
+    }
+
+private:
+    DrawState& state() { return *reinterpret_cast<DrawState*>(environment_.scratch); }
+    Lanes& result(const Instruction& instruction) { return registers_[instruction.out[0]]; }
+
+    // An absent operand gives some register, which the operation ignores.
+    const Lanes& operand(const Instruction& instruction, int index) const {
+        return registers_[std::max(instruction.in[index], 0)];
+    }
+
+    const Lanes* optional_operand(const Instruction& instruction, int index) const {
+        return instruction.in[index] == kNoRegister ? nullptr : &operand(instruction, index);
+    }
+
+    void copy(Lanes& to, const Lanes& from) const {
+        for_each_lane<Op::Move>(to.v, from.v, from.v, from.v, count_);
+    }
+
+    void deliver(const Instruction& instruction, const gpu::Vec4Lanes& values) {
+        for (int i = 0; i < 4; ++i) {
+            if (instruction.out[i] != kNoRegister) copy(registers_[instruction.out[i]], values[i]);
+        }
+    }
+
+    void execute(const Instruction& instruction) {
+        Lanes& out = registers_[std::max(instruction.out[0], 0)];
+        const Lanes& a = operand(instruction, 0);
+        const Lanes& b = operand(instruction, 1);
+        const Lanes& c = operand(instruction, 2);
+        switch (instruction.op) {
+#define K17_GLSL_OP_CASE(name, formula) \
+    case Op::name:                      \
+        return for_each_lane<Op::name>(out.v, a.v, b.v, c.v, count_);
+            K17_GLSL_ARITHMETIC(K17_GLSL_OP_CASE)
+#undef K17_GLSL_OP_CASE
+        case Op::Literal:
+            return std::fill(out.v, out.v + gpu::kLanes, std::bit_cast<float>(instruction.detail));
+        case Op::LoadUniform:
+            return std::fill(out.v, out.v + gpu::kLanes,
+                             environment_.constants[instruction.detail]);
+        case Op::GatherUniform:
+            return gather(out, &code_.uniform_addresses[instruction.detail], a);
+        case Op::MoveWhere:
+            return move_where(out.v, a.v, b.v, count_);
+        case Op::DerivativeX:
+            return differentiate(out, a, 1, count_);
+        case Op::DerivativeY:
+            return differentiate(out, a, 2, count_);
+        case Op::Sample:
+            return sample(instruction);
+        default:
+            return;
+        }
+    }
+
+    void gather(Lanes& out, const int* addresses, const Lanes& index) const {
+        const int last = addresses[-1];
+        for (int i = 0; i < count_; ++i) {
+            out[i] = environment_.constants[addresses[clamp_to_index(index[i], last)]];
+        }
+    }
+
+    void sample(const Instruction& instruction) {
+        gpu::SampleRequest request;
+        for (int i = 0; i < 3; ++i)
+            request.coord[i] = optional_operand(instruction, kSampleCoordinates + i);
+        request.lod = optional_operand(instruction, kSampleLod);
+        if (static_cast<SampleLod>(instruction.detail) == SampleLod::Explicit) {
+            request.lod_source = gpu::LodSource::Explicit;
+        }
+
+        const Lanes& slots = operand(instruction, kSampleSlot);
+        gpu::Vec4Lanes texels;
+        environment_.textures.sample(slot_of(slots[0]), request, count_, texels);
+        deliver(instruction, texels);
+
+        int mixed = 0;
+        for (int i = 0; i < count_; ++i) mixed |= slots[i] != slots[0];
+        if (mixed) sample_other_slots(instruction, request, slots);
+    }
+
+    static int slot_of(float value) { return clamp_to_index(value, gpu::kMaxTextureSlots - 1); }
+
+    // An array of samplers was indexed differently from lane to lane.
+    void sample_other_slots(const Instruction& instruction, const gpu::SampleRequest& request,
+                            const Lanes& slots) {
+        LaneMask done = 0;
+        for (int first = 1; first < count_; ++first) {
+            const int slot = slot_of(slots[first]);
+            if (slot == slot_of(slots[0]) || (done & gpu::lane_bit(first))) continue;
+            gpu::Vec4Lanes texels;
+            environment_.textures.sample(slot, request, count_, texels);
+            for (int lane = first; lane < count_; ++lane) {
+                if (slot_of(slots[lane]) != slot) continue;
+                done |= gpu::lane_bit(lane);
+                for (int i = 0; i < 4; ++i) {
+                    if (instruction.out[i] != kNoRegister)
+                        registers_[instruction.out[i]][lane] = texels[i][lane];
+                }
+            }
+        }
+    }
+
+    void execute_for_stage(const Instruction& fetch, gpu::VertexBatch& batch) {
+        gpu::Vec4Lanes values;
+        batch.inputs->fetch(fetch.detail, batch.index.data(), count_, values);
+        deliver(fetch, values);
+    }
+
+    void execute_for_stage(const Instruction& discard, gpu::FragmentBatch& batch) const {
+        const Lanes& mask = operand(discard, 0);
+        for (int i = 0; i < count_; ++i) batch.live &= ~(LaneMask{mask[i] != 0} << i);
+    }
+
+    const Code& code_;
+    const gpu::Environment& environment_;
+    Lanes* registers_;
+    int count_;
+};
+
+template <class Traits, class Batch>
+class InterpretedProgram final : public gpu::Program<Traits, Batch> {
+public:
+    InterpretedProgram(Code code, const Traits& traits) : code_(std::move(code)), traits_(traits) {}
+
+    const Traits& traits() const override { return traits_; }
+    size_t scratch_size() const override { return Machine::scratch_size(code_); }
+
+    void prepare(const gpu::Environment& environment) const override {
+        Machine(code_, environment, gpu::kLanes).run_setup();
+    }
+
+    void run(const gpu::Environment& environment, Batch& batch) const override {
+        Machine(code_, environment, batch.count).run_body(batch);
+    }
+
+private:
+    Code code_;
+    Traits traits_;
+};
+
+bool uses(const Code& code, Op op, int first_detail, int details = 1) {
+    return std::ranges::any_of(code.body, [&](const Instruction& instruction) {
+        return instruction.op == op && instruction.detail >= first_detail &&
+               instruction.detail < first_detail + details;
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<const gpu::VertexProgram> make_vertex_program(Code code) {
+    const gpu::VertexTraits traits{.writes_point_size = uses(code, Op::Output, kPortPointSize)};
+    return std::make_shared<InterpretedProgram<gpu::VertexTraits, gpu::VertexBatch>>(
+        std::move(code), traits);
+}
+
+std::shared_ptr<const gpu::FragmentProgram> make_fragment_program(Code code) {
+    gpu::FragmentTraits traits;
+    for (const Instruction& instruction : code.body) {
+        if (instruction.op == Op::Input && instruction.detail < kPortPosition) {
+            traits.varying_components[instruction.detail / 4] |= 1 << instruction.detail % 4;
+        }
+    }
+    traits.reads_frag_coord = uses(code, Op::Input, kPortFragCoord, 4);
+    traits.reads_front_facing = uses(code, Op::Input, kPortFrontFacing);
+    traits.reads_point_coord = uses(code, Op::Input, kPortPointCoord, 2);
+    traits.reads_line_coord = uses(code, Op::Input, kPortLineCoord, 2);
+    traits.may_discard = uses(code, Op::Discard, 0);
+    traits.writes_fog_factor = uses(code, Op::Output, kPortFogFactor);
+    return std::make_shared<InterpretedProgram<gpu::FragmentTraits, gpu::FragmentBatch>>(
+        std::move(code), traits);
+}
+
+}  // namespace k17::glsl

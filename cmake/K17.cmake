@@ -23,7 +23,7 @@ endif()
 
 # Fused multiply-adds would make pixels differ between hosts.
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-psabi
-                    -ffp-contract=off -fno-math-errno)
+                    -ffp-contract=off -fno-math-errno -fno-plt)
 if(K17_SANITIZE)
   add_compile_options(-fsanitize=${K17_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${K17_SANITIZE})

@@ -1,5 +1,6 @@
 // Critical sections and interlocked operations.
 #include <pthread.h>
+#include <sys/single_threaded.h>
 
 #include <atomic>
 #include <new>
@@ -8,12 +9,13 @@
 
 namespace {
 
-// Recursion is counted here because the host's plain mutex is much cheaper than its recursive one,
-// and every small allocation takes a critical section.
+// Every small allocation takes a critical section, so a process with one thread skips the mutex and
+// only records the owner.
 struct Section {
     pthread_mutex_t mutex;
     std::atomic<void*> owner;
     unsigned depth;
+    bool mutex_held;
 };
 static_assert(sizeof(Section) <= sizeof(CRITICAL_SECTION));
 
@@ -22,6 +24,15 @@ Section& section_in(CRITICAL_SECTION* storage) {
 }
 
 void* this_thread() { return __builtin_thread_pointer(); }
+
+[[gnu::noinline]] void acquire_among_threads(Section& section) {
+    pthread_mutex_lock(&section.mutex);
+    // The owner may have entered without the mutex, before it started the process's second thread.
+    while (section.owner.load(std::memory_order_acquire)) sched_yield();
+    section.owner.store(this_thread(), std::memory_order_relaxed);
+    section.depth = 1;
+    section.mutex_held = true;
+}
 
 }  // namespace
 
@@ -32,7 +43,7 @@ void InitializeCriticalSection(CRITICAL_SECTION* storage) {
 void DeleteCriticalSection(CRITICAL_SECTION* storage) {
     Section& section = section_in(storage);
     // The handheld lets a holder delete its section; the host does not.
-    if (section.owner.load(std::memory_order_relaxed) == this_thread()) {
+    if (section.owner.load(std::memory_order_relaxed) == this_thread() && section.mutex_held) {
         pthread_mutex_unlock(&section.mutex);
     }
     pthread_mutex_destroy(&section.mutex);
@@ -40,19 +51,24 @@ void DeleteCriticalSection(CRITICAL_SECTION* storage) {
 
 void EnterCriticalSection(CRITICAL_SECTION* storage) {
     Section& section = section_in(storage);
-    if (section.owner.load(std::memory_order_relaxed) != this_thread()) {
-        pthread_mutex_lock(&section.mutex);
+    if (section.owner.load(std::memory_order_relaxed) == this_thread()) {
+        ++section.depth;
+    } else if (__libc_single_threaded) {
         section.owner.store(this_thread(), std::memory_order_relaxed);
+        section.depth = 1;
+        section.mutex_held = false;
+    } else {
+        acquire_among_threads(section);
     }
-    ++section.depth;
 }
 
 void LeaveCriticalSection(CRITICAL_SECTION* storage) {
     Section& section = section_in(storage);
     if (section.owner.load(std::memory_order_relaxed) != this_thread()) return;
     if (--section.depth != 0) return;
-    section.owner.store(nullptr, std::memory_order_relaxed);
-    pthread_mutex_unlock(&section.mutex);
+    const bool mutex_held = section.mutex_held;
+    section.owner.store(nullptr, std::memory_order_release);
+    if (mutex_held) pthread_mutex_unlock(&section.mutex);
 }
 
 LONG InterlockedIncrement(LONG* word) { return ++std::atomic_ref(*word); }

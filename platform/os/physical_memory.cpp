@@ -47,8 +47,16 @@ size_t footprint(size_t size) { return whole_pages(size) + kGuardSize; }
 bool is_mapped(const void* address, size_t size) {
     const auto start = reinterpret_cast<uintptr_t>(address);
     const uintptr_t page = start & ~uintptr_t{kPageSize - 1};
-    if (page == 0 || start + size < start) return false;
-    return msync(reinterpret_cast<void*>(page), start + size - page, MS_ASYNC) == 0;
+    if (page == 0 || start + size < start || size > INT32_MAX) return false;
+    // mincore fails for a range with a hole, and wants a byte of ours for each page.
+    unsigned char resident[256] = {};
+    constexpr size_t kStep = (sizeof resident - 1) * kPageSize;
+    for (size_t done = 0, length = start + size - page; done < length; done += kStep) {
+        if (mincore(reinterpret_cast<void*>(page + done), std::min(kStep, length - done),
+                    resident) != 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace

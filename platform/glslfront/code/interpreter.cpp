@@ -136,9 +136,7 @@ private:
         return instruction.in[index] == kNoRegister ? nullptr : &operand(instruction, index);
     }
 
-    void copy(Lanes& to, const Lanes& from) const {
-        for_each_lane<Op::Move>(to.v, from.v, from.v, from.v, count_);
-    }
+    void copy(Lanes& to, const Lanes& from) const { std::copy_n(from.v, count_, to.v); }
 
     void deliver(const Instruction& instruction, const gpu::Vec4Lanes& values) {
         for (int i = 0; i < 4; ++i) {

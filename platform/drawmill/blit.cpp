@@ -1,0 +1,116 @@
+// Stretched copies between surfaces, drawn as a textured rectangle.
+#include "boundary.h"
+#include "context.h"
+#include "gpu/microcode_program.h"
+#include "microcode_builder.h"
+#include "surface.h"
+
+using namespace k17;
+using namespace k17::drawmill;
+
+namespace {
+
+using namespace microcode::build;
+using microcode::AllocType;
+using microcode::CfOp;
+using microcode::FetchOp;
+
+// Window x and y, then texture s and t.
+using Corner = std::array<float, 4>;
+
+constexpr auto kPlaceCorner =
+    ImageBuilder<7>{}
+        .exec(CfOp::Exec, {fetch_slot(FetchOp::Vertex, 0, 1, "xy01", r(0)),
+                           fetch_slot(FetchOp::Vertex, 0, 2, "zw01", r(0))})
+        .add(alloc(AllocType::Position))
+        .exec(CfOp::Exec, {Alu().move(out(microcode::kExportPosition), r(1)).waiting()})
+        .add(alloc(AllocType::Parameter))
+        .exec(CfOp::ExecEnd, {Alu().move(out(0), r(2))})
+        .dwords();
+
+constexpr auto kCopyTexel = ImageBuilder<4>{}
+                                .exec(CfOp::Exec, {fetch_slot(FetchOp::Sample, 0, 0, "xyzw", r(0))})
+                                .add(alloc(AllocType::Parameter))
+                                .exec(CfOp::ExecEnd, {Alu().move(out(0), r(0)).waiting()})
+                                .dwords();
+
+void draw_rectangle(dw_context& context, const gpu::Image& destination,
+                    const std::array<Corner, 3>& corners, const gpu::Image& source,
+                    gpu::Filter filter) {
+    Executable& programs = context.blit_programs;
+    if (!programs.vertex) programs.vertex = gpu::make_microcode_vertex_program(kPlaceCorner, {});
+    if (!programs.fragment)
+        programs.fragment = gpu::make_microcode_fragment_program(kCopyTexel, {});
+
+    gpu::VertexStreams streams;
+    streams.bind(0, {.bytes = std::as_bytes(std::span(corners)), .stride = sizeof(Corner)});
+    gpu::Texture texture{.level_count = 1,
+                         .sampler = {.mag_filter = filter,
+                                     .min_filter = filter,
+                                     .wrap = {gpu::Wrap::Clamp, gpu::Wrap::Clamp}}};
+    texture.images[0][0] = source;
+    gpu::TextureSlots textures;
+    textures.bind(0, &texture);
+    gpu::RenderState state;
+    state.transform.use_viewport = false;
+    context.pipeline.draw({gpu::Topology::Rectangles,
+                           {.count = 3},
+                           streams,
+                           textures,
+                           *programs.vertex,
+                           context.constants[DW_STAGE_VERTEX],
+                           *programs.fragment,
+                           context.constants[DW_STAGE_FRAGMENT]},
+                          state, {.color = destination});
+}
+
+// The corners of what is visible, so that even a huge rectangle keeps its scale.
+std::array<Corner, 3> corners_of(const gpu::Rect& visible, double x, double y, double width,
+                                 double height) {
+    const auto corner = [&](int column, int row) {
+        return Corner{static_cast<float>(column), static_cast<float>(row),
+                      static_cast<float>((column - x) / width),
+                      static_cast<float>((row - y) / height)};
+    };
+    return {corner(visible.x0, visible.y0), corner(visible.x1, visible.y0),
+            corner(visible.x0, visible.y1)};
+}
+
+}  // namespace
+
+int32_t dw_blt3d(dw_context* context, dw_surface* destination, int32_t x, int32_t y, int32_t width,
+                 int32_t height, const dw_surface* source, int32_t source_x, int32_t source_y,
+                 int32_t source_width, int32_t source_height, int32_t linear) {
+    const Pixels to = pixels_of(destination);
+    Pixels from = pixels_of(source);
+    if (to.image.empty() || from.image.empty() || !up_to(source_x, from.image.width) ||
+        !up_to(source_y, from.image.height) || !up_to(source_width, from.image.width - source_x) ||
+        !up_to(source_height, from.image.height - source_y) ||
+        gpu::format_info(to.image.format).encoding != gpu::Encoding::Packed ||
+        gpu::is_depth(to.image.format) != gpu::is_depth(from.image.format)) {
+        return DW_ERROR_INVALID;
+    }
+    const gpu::Rect visible = gpu::Rect::at(x, y, width, height) & to.image.bounds();
+    if (visible.empty() || source_width == 0 || source_height == 0 || context->skips_drawing())
+        return DW_OK;
+
+    return guarded([&]() -> int32_t {
+        const bool same_surface = from.image.data == to.image.data;
+        from.image =
+            from.image.cropped(gpu::Rect::at(source_x, source_y, source_width, source_height));
+        if (same_surface) from = copy_of(from.image);
+        if (!gpu::is_depth(to.image.format)) {
+            draw_rectangle(*context, to.image, corners_of(visible, x, y, width, height), from.image,
+                           linear ? gpu::Filter::Linear : gpu::Filter::Nearest);
+            return DW_OK;
+        }
+        // Depth and stencil cannot pass through a program, so they can be copied but not stretched.
+        const gpu::Image part = to.image.cropped(visible);
+        if (part.width != source_width || part.height != source_height || part.width != width ||
+            part.height != height) {
+            return DW_ERROR_INVALID;
+        }
+        gpu::copy_image(from.image, part);
+        return DW_OK;
+    });
+}

@@ -23,5 +23,5 @@ K17_API void TerminateFlipping(uint32_t context);
 // `rebound` marks the first flip after the context was made current with a window.
 K17_API void ScreenUpdateByFlip(uint32_t context, const FlipRequest* request, int rebound);
 // Shows the queued flip of the finished buffer at `gpu_address`. Answers whether there was one.
-K17_API uintptr_t ClaimFreeBuffer(uintptr_t context, uintptr_t gpu_address);
+K17_API uint32_t ClaimFreeBuffer(uint32_t context, uint32_t gpu_address);
 K17_API void SetSwapInterval(uint32_t context, int interval);

@@ -133,6 +133,12 @@ BOOL VirtualFree(void* address, size_t size, DWORD type) {
     return done ? TRUE : fail(ERROR_INVALID_PARAMETER);
 }
 
+BOOL FlushInstructionCache(HANDLE /*process*/, void* address, DWORD size) {
+    auto* start = static_cast<char*>(address);
+    __builtin___clear_cache(start, start + size);
+    return TRUE;
+}
+
 void* MapSharedSection(const wchar_t* name, size_t size) {
     auto& sections = the<Sections>();
     std::lock_guard lock(sections.lock);

@@ -25,7 +25,7 @@ void cancel_flips(uint32_t context) {
     std::erase_if(queue(), [&](const QueuedFlip& flip) { return flip.context == context; });
 }
 
-std::optional<QueuedFlip> take_flip(uintptr_t gpu_address) {
+std::optional<QueuedFlip> take_flip(uint32_t gpu_address) {
     const std::scoped_lock lock(queue_mutex);
     for (auto flip = queue().begin(); flip != queue().end(); ++flip) {
         if (flip->request.gpu_address != gpu_address) continue;
@@ -50,7 +50,7 @@ void ScreenUpdateByFlip(uint32_t context, const FlipRequest* request, int /*rebo
     queue().push_back({context, *request, *request->format});
 }
 
-uintptr_t ClaimFreeBuffer(uintptr_t /*context*/, uintptr_t gpu_address) {
+uint32_t ClaimFreeBuffer(uint32_t /*context*/, uint32_t gpu_address) {
     const std::optional<QueuedFlip> flip = take_flip(gpu_address);
     if (!flip) return 0;
     const FlipRequest& request = flip->request;

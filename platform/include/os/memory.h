@@ -21,6 +21,8 @@ inline constexpr DWORD kPageSize = 1 << kPageShift;
 
 K17_API void* VirtualAlloc(void* address, size_t size, DWORD type, DWORD protection);
 K17_API BOOL VirtualFree(void* address, size_t size, DWORD type);
+// Makes code that was just written visible to the CPU.
+K17_API BOOL FlushInstructionCache(HANDLE process, void* address, DWORD size);
 
 // A library's data section that is common to all processes of the device, zero when the first of
 // them asks. Null on failure.

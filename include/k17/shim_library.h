@@ -22,23 +22,23 @@ public:
         : tables_(tables), names_(names) {}
 
     // The arguments go to the library's init entry. Without the library tracing stays off, nobody
-    // is counted, and the next user tries again.
+    // is counted, and the next user tries again. Returns the number of users now counted.
     template <typename... Arguments>
-    void add_user(Arguments... arguments) {
+    int add_user(Arguments... arguments) {
         const std::scoped_lock lock(mutex_);
-        if (users_ > 0) {
-            ++users_;
-            return;
-        }
+        if (users_ > 0) return ++users_;
         module_ = LoadLibraryW(names_.library);
-        if (!module_) return;
+        if (!module_) return 0;
         void* init = GetProcAddressW(module_, names_.init);
-        if (!init) return free_library();
+        if (!init) {
+            free_library();
+            return 0;
+        }
 
         tables_.load_shims(names_.shim_prefix,
                            [this](const wchar_t* name) { return GetProcAddressW(module_, name); });
         reinterpret_cast<void (*)(Arguments...)>(init)(arguments...);
-        users_ = 1;
+        return users_ = 1;
     }
 
     // The argument goes to the library's release entry.

@@ -1,0 +1,47 @@
+// The exported entries, the tables behind them and the tracing switch.
+#include "core/dispatch.h"
+
+#include "k17/es2_api.h"
+#include "k17/shim_library.h"
+
+namespace k17::es2 {
+namespace {
+
+const dispatch::Row kDriverTable[] = {
+#define ES2_ENTRY(result, name, parameters, arguments) K17_DISPATCH_ROW(ygl2DrvAPI_, name)
+#include "k17/es2_entries.inc"
+};
+
+dispatch::Tables<Es2Slot> tables(kDriverTable);
+constinit dispatch::ShimLibrary<Es2Slot> es2trace(tables, {L"es2trace.dll", L"ygl2ToolsInit",
+                                                           L"ygl2ToolsRelease", L"ygl2ShimAPI_"});
+
+// The shim knows its instance by the context that loaded it, which need not be the last to go.
+constinit std::atomic<void*> shim_identifier = nullptr;
+
+BOOL es2_dll_main(HINSTANCE instance, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+    return TRUE;
+}
+
+}  // namespace
+
+K17_LIBRARY_ENTRY(es2_dll_main)
+
+bool load_tracing_shim(es2_context& ctx) {
+    void* identifier = &ctx;
+    const int users = es2trace.add_user(identifier);
+    if (users == 1) shim_identifier = identifier;
+    return users > 0;
+}
+
+void release_tracing_shim() { es2trace.remove_user(shim_identifier); }
+
+K17_API void ygl2ToolsJumpTableSelectTarget(int target) { tables.select(target); }
+
+}  // namespace k17::es2
+
+#define ES2_ENTRY(result, name, parameters, arguments) \
+    K17_DISPATCH_EXPORT(k17::es2::tables, Es2Slot, result, name, parameters, arguments)
+#define ES2_UNEXPORTED_ENTRY(result, name, parameters, arguments)
+#include "k17/es2_entries.inc"

@@ -1,0 +1,111 @@
+// The tables in which a share group finds its reference-counted objects by name.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "core/os_vector.h"
+
+namespace k17::es2 {
+
+struct es2_context;
+
+struct es2_object_header {
+    GLuint name = 0;  // 0 once the object is being destroyed
+    bool in_table = false;
+    es2_object_header* next = nullptr;
+    int32_t references = 0;
+};
+
+// Called when an object loses its last reference, with the context that dropped it.
+using DestroyObject = void (*)(es2_context& ctx, es2_object_header& object);
+using ObjectFilter = bool (*)(const es2_object_header& object);
+
+// The two callbacks change together, so that an operation unlocks the way it locked.
+struct TableLocking {
+    void (*lock)(os_mutex* mutex);
+    void (*unlock)(os_mutex* mutex);
+};
+
+void es2_table_lock_none(os_mutex* mutex);
+void es2_table_lock(os_mutex* mutex);
+void es2_table_unlock(os_mutex* mutex);
+
+inline constexpr TableLocking kUnsharedLocking{es2_table_lock_none, es2_table_lock_none};
+inline constexpr TableLocking kSharedLocking{es2_table_lock, es2_table_unlock};
+
+struct es2_name_table {
+    static constexpr uint32_t kBuckets = 128;
+
+    int32_t count = 0;
+    GLuint counter = 0;  // the last name generated
+    os_mutex* mutex = nullptr;
+    std::atomic<const TableLocking*> locking = &kUnsharedLocking;
+    es2_object_header* buckets[kBuckets] = {};
+    OsVector<GLuint> outstanding;  // generated but without an object yet; sorted
+};
+
+// Holds a table for a scope. All tables of a group share one recursive mutex, so these nest freely.
+class TableLock {
+public:
+    explicit TableLock(const es2_name_table& table)
+        : mutex_(table.mutex), locking_(*table.locking.load(std::memory_order_acquire)) {
+        locking_.lock(mutex_);
+    }
+    ~TableLock() { locking_.unlock(mutex_); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+private:
+    os_mutex* mutex_;
+    const TableLocking& locking_;
+};
+
+uint32_t es2_name_hash(GLuint name);
+
+void es2_name_table_init(es2_name_table& table, os_mutex* mutex);
+void es2_name_table_set_lock(es2_name_table& table, const TableLocking& locking);
+
+// Fails, generating nothing, when there is no memory to remember the names.
+[[nodiscard]] bool es2_name_table_gen(es2_name_table& table, std::span<GLuint> names);
+void es2_name_table_insert(es2_name_table& table, es2_object_header& object, GLuint name,
+                           int32_t references);
+// Takes no reference.
+es2_object_header* es2_name_table_find(const es2_name_table& table, GLuint name);
+
+// Moves a binding's reference from `previous` (null, or a default object, for none) to the object
+// under `name`, and returns that; null when there is none.
+es2_object_header* es2_name_table_bind(es2_name_table& table, GLuint name,
+                                       es2_object_header* previous, DestroyObject destroy,
+                                       es2_context& ctx);
+// Drops one reference. Default objects, which have no name, are not counted.
+void es2_name_table_release(es2_name_table& table, es2_object_header& object, DestroyObject destroy,
+                            es2_context& ctx);
+// Frees the names. An object that is still bound lives on outside the table.
+void es2_name_table_delete(es2_name_table& table, std::span<const GLuint> names,
+                           DestroyObject destroy, es2_context& ctx);
+// The caller holds the table.
+es2_object_header* es2_name_table_unlink(es2_name_table& table, GLuint name);
+// Destroys every object, or those that `filter` picks, whatever their reference counts.
+void es2_name_table_delete_all(es2_name_table& table, DestroyObject destroy, es2_context& ctx,
+                               ObjectFilter filter = nullptr);
+// Counts the objects (that `filter` picks) and writes up to `maximum` of their names.
+void es2_name_table_list(const es2_name_table& table, GLuint* names, GLint maximum, GLint* count,
+                         ObjectFilter filter = nullptr);
+
+template <class Visit>
+void for_each_object(const es2_name_table& table, Visit visit) {
+    const TableLock lock(table);
+    for (es2_object_header* object : table.buckets)
+        for (; object; object = object->next) visit(*object);
+}
+
+template <class Object>
+Object* find_object(const es2_name_table& table, GLuint name) {
+    return static_cast<Object*>(es2_name_table_find(table, name));
+}
+
+}  // namespace k17::es2

@@ -1,0 +1,33 @@
+// The objects that sharing contexts have in common.
+#pragma once
+
+#include <atomic>
+
+#include "core/name_table.h"
+
+namespace k17::es2 {
+
+struct es2_share_group {
+    os_mutex* mutex = nullptr;
+    int32_t context_count = 1;  // changes under the global mutex
+    es2_name_table textures;
+    es2_name_table buffers;
+    es2_name_table renderbuffers;
+    es2_name_table framebuffers;
+    es2_name_table shaders_and_programs;
+    es2_name_table monitors;
+    es2_name_table fences;
+
+    // Counts changes to buffer contents, which outdate the attached streams of every context.
+    std::atomic<uint32_t> buffer_changes = 0;
+};
+
+using TableOfGroup = es2_name_table es2_share_group::*;
+
+// The caller of these three holds the global mutex.
+es2_share_group* create_share_group();
+es2_share_group* join_share_group(es2_share_group& group);
+// The last context to leave deletes every object and the group.
+void leave_share_group(es2_context& ctx);
+
+}  // namespace k17::es2

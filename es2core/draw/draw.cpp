@@ -1,0 +1,112 @@
+// The two draw entries and glClear.
+#include "draw/draw_dump.h"
+#include "draw/indices.h"
+#include "draw/streams.h"
+#include "program/upload.h"
+
+namespace k17::es2 {
+namespace {
+
+static_assert(GL_POINTS == DW_POINTS && GL_TRIANGLE_FAN == DW_TRIANGLE_FAN);
+
+// The vertices that make whole primitives; 0 when there is nothing to draw.
+uint32_t drawable_count(const es2_context& ctx, GLenum mode, uint32_t count) {
+    switch (mode) {
+    case GL_POINTS:
+        return count;
+    case GL_LINES:
+        return count & ~1u;
+    case GL_LINE_LOOP:
+    case GL_LINE_STRIP:
+        return count >= 2 ? count : 0;
+    default:
+        if (ctx.enables.has(DW_ENABLE_CULL_FACE) && ctx.cull_face == GL_FRONT_AND_BACK) return 0;
+        if (mode == GL_TRIANGLES) return count - dw_modulo3(count);
+        return count >= 3 ? count : 0;
+    }
+}
+
+// A texture unit cannot serve samplers of two types in one draw.
+bool sampler_types_agree(const es2_program& program) {
+    const std::vector<glsl_sampler>& samplers = program.linked->samplers;
+    if (samplers.size() < 2) return true;
+    GLenum unit_types[GLSL_MAX_COMBINED_TEXTURE_UNITS] = {};
+    for (size_t i = 0; i < samplers.size(); ++i) {
+        GLenum& type = unit_types[program.sampler_units[i]];
+        if (type != GL_NONE && type != samplers[i].type) return false;
+        type = samplers[i].type;
+    }
+    return true;
+}
+
+bool check_framebuffer_complete(es2_context& ctx) {
+    return es2_check_framebuffer(ctx) == GL_FRAMEBUFFER_COMPLETE ||
+           fail(GL_INVALID_FRAMEBUFFER_OPERATION);
+}
+
+// Returns the count to draw, or 0 when the draw stops here, with or without an error.
+uint32_t validate_draw(es2_context& ctx, GLenum mode, GLsizei count) {
+    if (count < 0) return fail<uint32_t>(GL_INVALID_VALUE);
+    if (mode > GL_TRIANGLE_FAN) return fail<uint32_t>(GL_INVALID_ENUM);
+    const uint32_t drawn = drawable_count(ctx, mode, count);
+    if (drawn == 0 || !ctx.program) return 0;
+
+    const es2_program& program = *ctx.program;
+    if (!program.is_linked() || !attach_buffer_streams(ctx, program) ||
+        !sampler_types_agree(program))
+        return fail<uint32_t>(GL_INVALID_OPERATION);
+    return check_framebuffer_complete(ctx) ? drawn : 0;
+}
+
+}  // namespace
+
+K17_API void ygl2DrvAPI_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    es2_context* ctx = entry_context();
+    if (!ctx) return;
+    if (first < 0) return es2_set_error(GL_INVALID_VALUE);
+    const uint32_t drawn = validate_draw(*ctx, mode, count);
+    if (drawn == 0) return;
+
+    es2_program& program = *ctx->program;
+    if (needs_per_draw_streams(*ctx, program)) {
+        if (!attach_per_draw_streams(*ctx, program, first, drawn)) return;
+        first = 0;
+    }
+    const DrawDump dump(*ctx, count);
+    if (upload_program(*ctx, program)) dw_primitive_drawarrays(ctx->backend, mode, first, drawn);
+    ctx->framebuffer->rendering_pending = true;
+}
+
+K17_API void ygl2DrvAPI_glDrawElements(GLenum mode, GLsizei count, GLenum type,
+                                       const void* indices) {
+    es2_context* ctx = entry_context();
+    if (!ctx) return;
+    const uint32_t drawn = validate_draw(*ctx, mode, count);
+    DrawIndices source;
+    if (drawn == 0 || !source.locate(*ctx, type, indices, drawn)) return;
+
+    es2_program& program = *ctx->program;
+    if (needs_per_draw_streams(*ctx, program)) {
+        const std::optional<DrawIndices::Range> range = source.rebase();
+        if (!range || !attach_per_draw_streams(*ctx, program, range->first, range->count)) return;
+    }
+    if (!upload_program(*ctx, program)) return;
+    const DrawDump dump(*ctx, count);
+    source.draw(*ctx, mode);
+    ctx->framebuffer->rendering_pending = true;
+}
+
+// Unknown bits are ignored, and write-only rendering has no depth or stencil to clear.
+K17_API void ygl2DrvAPI_glClear(GLbitfield mask) {
+    es2_context* ctx = entry_context();
+    if (!ctx || !check_framebuffer_complete(*ctx)) return;
+    if (ctx->write_only) mask &= GL_COLOR_BUFFER_BIT;
+    uint32_t buffers = 0;
+    if (mask & GL_COLOR_BUFFER_BIT) buffers |= DW_CLEAR_COLOR;
+    if (mask & GL_DEPTH_BUFFER_BIT) buffers |= DW_CLEAR_DEPTH;
+    if (mask & GL_STENCIL_BUFFER_BIT) buffers |= DW_CLEAR_STENCIL;
+    dw_primitive_clear(ctx->backend, buffers);
+    ctx->framebuffer->rendering_pending = true;
+}
+
+}  // namespace k17::es2

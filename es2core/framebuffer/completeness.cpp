@@ -1,0 +1,110 @@
+// Which combinations of attachments can be drawn into.
+#include "core/context.h"
+
+namespace k17::es2 {
+namespace {
+
+bool is_attached(const es2_attachment& attachment) { return attachment.kind != GL_NONE; }
+
+bool has_format(const es2_attachment& attachment, GLenum renderbuffer_format) {
+    return attachment.renderbuffer &&
+           attachment.renderbuffer->internal_format == renderbuffer_format;
+}
+
+bool is_unrenderable_texture(const es2_attachment& attachment, bool (*renderable)(int32_t)) {
+    return attachment.texture && !renderable(dw_texture_getformat(attachment.texture->backend));
+}
+
+const dw_image* image_of(const es2_attachment& attachment) {
+    dw_texture* texture = attachment.texture->backend;
+    if (const std::optional<int32_t> face = cube_face_index(attachment.face))
+        return dw_texture_getcubemapface(texture, *face);
+    return dw_texture_gettarget(texture) == DW_TEXTURE_3D ? dw_texture_get3dimage(texture)
+                                                          : dw_texture_get2dimage(texture);
+}
+
+bool is_complete(const es2_attachment& attachment) {
+    if (!is_attached(attachment)) return true;
+    if (!attachment.surface()) return false;
+    if (const es2_renderbuffer* renderbuffer = attachment.renderbuffer)
+        return renderbuffer->name != 0 && renderbuffer->width != 0 && renderbuffer->height != 0;
+
+    const dw_texture* texture = attachment.texture->backend;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 0;
+    dw_texture_getdimensions(texture, &width, &height, &depth);
+    return attachment.texture->name != 0 && width != 0 && height != 0 && depth != 0 &&
+           dw_texture_islevelpresent(texture, image_of(attachment), attachment.level, depth);
+}
+
+bool sizes_differ(const es2_attachment& first, const es2_attachment& second) {
+    if (!is_attached(first) || !is_attached(second)) return false;
+    const SurfaceView a = view_of(first);
+    const SurfaceView b = view_of(second);
+    return a.width != b.width || a.height != b.height;
+}
+
+bool is_packed(const es2_attachment& attachment) {
+    return attachment.surface() && attachment.surface()->format == DW_SURFACE_DEPTH24_STENCIL8;
+}
+
+// Stencil exists only packed with depth, and a packed buffer must fill both points.
+bool depth_and_stencil_fit(const es2_attachment& depth, const es2_attachment& stencil) {
+    if (!is_attached(stencil)) return !is_packed(depth);
+    return depth.kind == stencil.kind && is_packed(depth) && is_packed(stencil);
+}
+
+bool lies_past_last_slice(const es2_attachment& attachment) {
+    return attachment.mapped &&
+           attachment.mapped->z_offset >= std::max(1, attachment.mapped->depth >> attachment.level);
+}
+
+bool is_half_float(const es2_attachment& attachment) {
+    return attachment.mapped && (attachment.mapped->format == DW_SURFACE_RGBA16F ||
+                                 attachment.mapped->format == DW_SURFACE_RGB16F);
+}
+
+GLenum compute_status(const es2_framebuffer& framebuffer) {
+    const es2_attachment& color = framebuffer.color;
+    const es2_attachment& depth = framebuffer.depth;
+    const es2_attachment& stencil = framebuffer.stencil;
+
+    if (has_format(stencil, GL_STENCIL_INDEX8)) return GL_FRAMEBUFFER_UNSUPPORTED;
+    if (is_unrenderable_texture(color, is_color_renderable) ||
+        is_unrenderable_texture(depth, is_depth_renderable)) {
+        // The earlier status stands, unless it would let draws through.
+        es2_set_error(GL_INVALID_OPERATION);
+        return framebuffer.status == GL_FRAMEBUFFER_COMPLETE ? GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT
+                                                             : framebuffer.status;
+    }
+    if (!is_complete(color) || !is_complete(depth) || !is_complete(stencil))
+        return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
+    if (sizes_differ(color, depth)) return GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS;
+    if (!is_attached(color) && !is_attached(depth) && !is_attached(stencil))
+        return GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT;
+    if (!depth_and_stencil_fit(depth, stencil)) return GL_FRAMEBUFFER_UNSUPPORTED;
+    if (lies_past_last_slice(color) || lies_past_last_slice(depth))
+        return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
+    return is_half_float(color) ? GL_FRAMEBUFFER_UNSUPPORTED : GL_FRAMEBUFFER_COMPLETE;
+}
+
+}  // namespace
+
+GLenum es2_check_framebuffer(es2_context& ctx) {
+    es2_framebuffer& framebuffer = *ctx.framebuffer;
+    if (framebuffer.recheck) {
+        framebuffer.recheck = false;
+        if (ctx.draws_offscreen()) framebuffer.status = compute_status(framebuffer);
+    }
+    return framebuffer.status;
+}
+
+K17_API GLenum ygl2DrvAPI_glCheckFramebufferStatus(GLenum target) {
+    es2_context* ctx = current_context();
+    if (!ctx) return 0;
+    if (ctx->infinitely_fast()) return GL_FRAMEBUFFER_COMPLETE;
+    return target == GL_FRAMEBUFFER ? es2_check_framebuffer(*ctx) : fail<GLenum>(GL_INVALID_ENUM);
+}
+
+}  // namespace k17::es2

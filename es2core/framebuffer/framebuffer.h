@@ -1,0 +1,92 @@
+// Framebuffer objects, and the render targets that follow from the current one.
+#pragma once
+
+#include <array>
+
+#include "framebuffer/renderbuffer.h"
+#include "texture/texture.h"
+
+namespace k17::es2 {
+
+struct es2_attachment {
+    GLenum kind = GL_NONE;  // or GL_TEXTURE or GL_RENDERBUFFER
+    es2_renderbuffer* renderbuffer = nullptr;
+    dw_surface* mapped = nullptr;  // a texture's level, only while the framebuffer is bound
+    es2_texture* texture = nullptr;
+    GLint level = 0;
+    GLenum face = 0;  // 0 for 2D and 3D textures
+    GLint z_offset = 0;
+
+    dw_surface* surface() const { return renderbuffer ? renderbuffer->surface : mapped; }
+};
+
+struct es2_framebuffer : es2_object_header {
+    GLenum status = 0;  // until the first check
+    es2_attachment color;
+    es2_attachment depth;
+    es2_attachment stencil;
+    bool recheck = false;
+    bool rendering_pending = false;
+    int32_t bound_count = 0;  // the contexts in which it is current
+
+    std::array<es2_attachment*, 3> attachments() { return {&color, &depth, &stencil}; }
+
+    bool holds(const es2_renderbuffer& object) const {
+        return color.renderbuffer == &object || depth.renderbuffer == &object ||
+               stencil.renderbuffer == &object;
+    }
+};
+
+// ---- framebuffer.cpp ----
+
+void es2_framebuffer_state_init(es2_context& ctx);
+void release_framebuffer_bindings(es2_context& ctx);
+void es2_framebuffer_tables_free(es2_context& ctx);
+void es2_framebuffer_release(es2_context& ctx, es2_object_header& object);
+
+// ---- attachment.cpp ----
+
+bool is_color_renderable(int32_t texel_code);
+bool is_depth_renderable(int32_t texel_code);
+
+// Maps a texture attachment anew; one that cannot be rendered to gets no surface. Records
+// GL_OUT_OF_MEMORY when it fails.
+bool map_attachment(es2_context& ctx, es2_attachment& attachment);
+void unmap_attachment(es2_context& ctx, es2_attachment& attachment);
+// For a texture whose storage was replaced, where the current framebuffer holds it.
+void remap_attachments(es2_context& ctx, const es2_texture& texture);
+void es2_detach(es2_context& ctx, es2_attachment& attachment);
+// Outdates the current framebuffer's status and pushes its targets.
+void attachments_changed(es2_context& ctx);
+
+// ---- completeness.cpp ----
+
+GLenum es2_check_framebuffer(es2_context& ctx);
+
+// ---- render_targets.cpp ----
+
+struct SurfaceView {
+    const dw_surface* surface = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct ReadSurfaces {
+    SurfaceView color;
+    SurfaceView depth;
+    bool is_window = false;
+};
+
+SurfaceView view_of(const es2_attachment& attachment);
+// Without a framebuffer object these are the buffers of the draw surface, not the read surface.
+ReadSurfaces es2_get_read_surface(const es2_context& ctx);
+int32_t draw_surface_height(const es2_context& ctx);
+
+// Tells the back end where to draw, and resends the state that depends on it.
+bool es2_update_render_targets(es2_context& ctx);
+// Completes the rendering into the current targets, before they change.
+void es2_resolve_render_target(es2_context& ctx);
+// Brings the write-only marks of the draw surface's colour buffers up to date.
+void mark_write_only_buffers(es2_context& ctx);
+
+}  // namespace k17::es2

@@ -1,0 +1,132 @@
+// A program's attributes: binding them, giving them locations at link time, and querying them.
+#include "program/link.h"
+
+namespace k17::es2 {
+namespace {
+
+AttributeBinding* find_binding(const es2_program& program, std::string_view name) {
+    for (AttributeBinding& binding : program.bindings)
+        if (name == binding.name) return &binding;
+    return nullptr;
+}
+
+// The locations that an attribute occupies: one, or one per column of a matrix.
+uint64_t span_of(const glsl_attribute& attribute, int32_t location) {
+    return ((uint64_t{1} << attribute.location_count) - 1) << location;
+}
+
+bool place(es2_program& program, const glsl_attribute& attribute, size_t index, int32_t location) {
+    if (location + attribute.location_count > std::ssize(program.locations)) return false;
+    program.locations[index] = location;
+    program.location_mask |= static_cast<uint32_t>(span_of(attribute, location));
+    return true;
+}
+
+bool place_bound_attributes(es2_program& program, std::span<const glsl_attribute> attributes) {
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        if (attributes[i].hidden) continue;
+        const AttributeBinding* binding = find_binding(program, attributes[i].name);
+        if (binding && !place(program, attributes[i], i, binding->index)) return false;
+    }
+    return true;
+}
+
+// Each takes the lowest locations that are free; a matrix's hidden columns follow their owner.
+bool place_other_attributes(es2_program& program, std::span<const glsl_attribute> attributes) {
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const glsl_attribute& attribute = attributes[i];
+        if (attribute.hidden) {
+            program.locations[i] = program.locations[attribute.owner] + attribute.column;
+        } else if (program.locations[i] == kNoLocation) {
+            int32_t location = 0;
+            while (program.location_mask & span_of(attribute, location)) ++location;
+            if (!place(program, attribute, i, location)) return false;
+        }
+    }
+    return true;
+}
+
+// Streams are attached in the order of their locations, without gaps. Where attributes share a
+// location, the last one receives the stream.
+void build_fetch_order(es2_program& program, size_t attribute_count) {
+    OsVector<int32_t>& order = program.fetch_order;
+    std::ranges::fill(order, kNoLocation);
+    for (size_t i = 0; i < attribute_count; ++i)
+        order[program.locations[i]] = static_cast<int32_t>(i);
+    std::ranges::fill(std::ranges::remove(order, kNoLocation), kNoLocation);
+}
+
+}  // namespace
+
+bool bind_attribute(es2_program& program, std::string_view name, int32_t index) {
+    if (AttributeBinding* binding = find_binding(program, name)) {
+        binding->index = index;
+        return true;
+    }
+    Text copy = duplicate_text(name);
+    if (!copy || !program.bindings.push_back({nullptr, index})) return fail(GL_OUT_OF_MEMORY);
+    program.bindings.end()[-1].name = copy.release();
+    return true;
+}
+
+bool assign_attribute_locations(es2_program& program, const glsl_linker_data& linked) {
+    const std::vector<glsl_attribute>& attributes = linked.attributes;
+    std::ranges::fill(program.locations, kNoLocation);
+    program.location_mask = 0;
+    if (attributes.size() > program.locations.size() ||
+        !place_bound_attributes(program, attributes) ||
+        !place_other_attributes(program, attributes)) {
+        copy_text("The attributes do not fit into the available locations.\n", kInfoLogSize,
+                  program.info_log);
+        return false;
+    }
+    build_fetch_order(program, attributes.size());
+
+    size_t longest = 0;
+    for (const glsl_attribute& attribute : attributes)
+        if (!attribute.hidden) longest = std::max(longest, attribute.name.size());
+    program.longest_attribute_name = static_cast<int32_t>(longest);
+    return true;
+}
+
+K17_API void ygl2DrvAPI_glBindAttribLocation(GLuint program_name, GLuint index,
+                                             const GLchar* name) {
+    const es2_context* ctx = entry_context();
+    es2_program* program = ctx ? find_program(*ctx, program_name) : nullptr;
+    if (!program) return;
+    if (index >= program->locations.size() || !name) return es2_set_error(GL_INVALID_VALUE);
+    if (std::string_view(name).starts_with("gl_")) return es2_set_error(GL_INVALID_OPERATION);
+    bind_attribute(*program, name, static_cast<int32_t>(index));
+}
+
+K17_API GLint ygl2DrvAPI_glGetAttribLocation(GLuint program_name, const GLchar* name) {
+    const es2_context* ctx = current_context();
+    if (!ctx) return kNoLocation;
+    if (ctx->infinitely_fast()) return 1;
+    const es2_program* program = find_linked_program(*ctx, program_name);
+    if (!program || !name) return kNoLocation;
+    const std::vector<glsl_attribute>& attributes = program->linked->attributes;
+    for (size_t i = 0; i < attributes.size(); ++i)
+        if (!attributes[i].hidden && attributes[i].name == name) return program->locations[i];
+    return kNoLocation;
+}
+
+K17_API void ygl2DrvAPI_glGetActiveAttrib(GLuint program_name, GLuint index, GLsizei bufSize,
+                                          GLsizei* length, GLint* size, GLenum* type,
+                                          GLchar* name) {
+    const es2_context* ctx = current_context();
+    if (!ctx) return;
+    if (ctx->infinitely_fast()) return store(length, 0);
+    const es2_program* program = find_program(*ctx, program_name);
+    if (!program) return;
+    if (bufSize < 0 || !program->is_linked() || index >= program->linked->attributes.size())
+        return es2_set_error(GL_INVALID_VALUE);
+    const glsl_attribute& attribute = program->linked->attributes[index];
+    if (attribute.hidden) return es2_set_error(GL_INVALID_VALUE);
+
+    store(length, copy_text(attribute.name, bufSize, name));
+    store(size, 1);
+    store(type, attribute.type);
+}
+
+}  // namespace k17::es2

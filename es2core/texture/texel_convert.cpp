@@ -1,0 +1,171 @@
+// Every conversion passes through RGBA, in bytes or in floats. Halves travel as floats, which hold
+// them exactly.
+#include "texture/texel_convert.h"
+
+#include "texture/texel_format.h"
+
+namespace k17::es2 {
+namespace {
+
+template <class Texel>
+struct Codec {
+    int32_t code;
+    Texel (*read)(const uint8_t* in);
+    void (*write)(const Texel& texel, uint8_t* out);
+};
+
+constexpr int kZero = -1;
+constexpr int kFull = -2;
+
+// Each argument is the byte that holds R, G, B or A, or a constant.
+template <int... Places>
+Rgba8 read_bytes(const uint8_t* in) {
+    const auto channel = [in](int place) -> uint8_t {
+        return place >= 0 ? in[place] : place == kFull ? 255 : 0;
+    };
+    return {channel(Places)...};
+}
+
+// Each argument is the channel that goes into the next byte, or kFull.
+template <int... Channels>
+void write_bytes(const Rgba8& texel, uint8_t* out) {
+    for (const int channel : {Channels...}) *out++ = channel == kFull ? 255 : texel[channel];
+}
+
+template <Rgba8 (*Unpack)(uint32_t)>
+Rgba8 read_word(const uint8_t* in) {
+    return Unpack(load_word(in));
+}
+
+template <uint16_t (*Pack)(const Rgba8&)>
+void write_word(const Rgba8& texel, uint8_t* out) {
+    const uint16_t word = Pack(texel);
+    std::memcpy(out, &word, sizeof word);
+}
+
+constexpr Rgba8 unpack_4444(uint32_t word) {
+    return {widen<4>(word >> 12), widen<4>(word >> 8), widen<4>(word >> 4), widen<4>(word)};
+}
+
+constexpr Rgba8 unpack_5551(uint32_t word) {
+    return {widen<5>(word >> 11), widen<5>(word >> 6), widen<5>(word >> 1),
+            static_cast<uint8_t>(word & 1 ? 255 : 0)};
+}
+
+constexpr uint16_t pack_5551(const Rgba8& c) {
+    return static_cast<uint16_t>((c[0] & 0xF8) << 8 | (c[1] & 0xF8) << 3 | (c[2] & 0xF8) >> 2 |
+                                 c[3] >> 7);
+}
+
+template <int Channels>
+Color read_floats(const uint8_t* in) {
+    Color texel = {0, 0, 0, 1};
+    std::memcpy(texel.data(), in, Channels * sizeof(float));
+    return texel;
+}
+
+template <int Channels>
+void write_floats(const Color& texel, uint8_t* out) {
+    std::memcpy(out, texel.data(), Channels * sizeof(float));
+}
+
+template <int Channels>
+Color read_halves(const uint8_t* in) {
+    Color texel = {0, 0, 0, 1};
+    for (int i = 0; i < Channels; ++i) texel[i] = dw_half_float_to_float(load_word(in + 2 * i));
+    return texel;
+}
+
+template <int Channels>
+void write_halves(const Color& texel, uint8_t* out) {
+    uint16_t halves[Channels];
+    for (int i = 0; i < Channels; ++i) halves[i] = dw_float_to_half_float(texel[i]);
+    std::memcpy(out, halves, sizeof halves);
+}
+
+constexpr Codec<Rgba8> kByteCodecs[] = {
+    {DW_TEXEL_L8, read_bytes<0, 0, 0, kFull>, write_bytes<0>},
+    {DW_TEXEL_A8, read_bytes<kZero, kZero, kZero, 0>, write_bytes<3>},
+    {DW_TEXEL_LA8, read_bytes<0, 0, 0, 1>, write_bytes<0, 3>},
+    {DW_TEXEL_RGB565, read_word<unpack_565>, write_word<pack_565>},
+    {DW_TEXEL_RGBA4444, read_word<unpack_4444>, write_word<pack_4444>},
+    {DW_TEXEL_RGBA5551, read_word<unpack_5551>, write_word<pack_5551>},
+    {DW_TEXEL_RGBX8888, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2, kFull>},
+    {DW_TEXEL_RGBA8888, read_bytes<0, 1, 2, 3>, write_bytes<0, 1, 2, 3>},
+    {DW_TEXEL_BGRA8888, read_bytes<2, 1, 0, 3>, write_bytes<2, 1, 0, 3>},
+    {DW_TEXEL_RGB888, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2>},
+};
+
+constexpr Codec<Color> kFloatCodecs[] = {
+    {DW_TEXEL_RGB16F, read_halves<3>, write_halves<3>},
+    {DW_TEXEL_RGBX16F, read_halves<3>, write_halves<4>},
+    {DW_TEXEL_RGBA16F, read_halves<4>, write_halves<4>},
+    {DW_TEXEL_RGB32F, read_floats<3>, write_floats<3>},
+    {DW_TEXEL_RGBX32F, read_floats<3>, write_floats<4>},
+    {DW_TEXEL_RGBA32F, read_floats<4>, write_floats<4>},
+};
+
+// Nothing is clamped on the way to bytes: 1.5 becomes 126.
+template <class To, class From>
+To change_class(const From& texel) {
+    if constexpr (std::is_same_v<To, From>) {
+        return texel;
+    } else if constexpr (std::is_same_v<To, Rgba8>) {
+        return {unit_to_byte(texel[0]), unit_to_byte(texel[1]), unit_to_byte(texel[2]),
+                unit_to_byte(texel[3])};
+    } else {
+        constexpr float kStep = 1.0f / 255.0f;
+        return {texel[0] * kStep, texel[1] * kStep, texel[2] * kStep, texel[3] * kStep};
+    }
+}
+
+template <class From, class To>
+void convert(const Codec<From>& from, const Codec<To>& to, const uint8_t* in, uint8_t* out,
+             int32_t count) {
+    const int32_t in_stride = dw_texture_gettexelstride(from.code);
+    const int32_t out_stride = dw_texture_gettexelstride(to.code);
+    for (; count > 0; --count, in += in_stride, out += out_stride)
+        to.write(change_class<To>(from.read(in)), out);
+}
+
+// Calls `use` with the code's codec, of either class. False when there is none.
+template <class Use>
+bool with_codec(int32_t code, Use use) {
+    if (const auto* codec = find_row(kByteCodecs, &Codec<Rgba8>::code, code)) return use(*codec);
+    const auto* codec = find_row(kFloatCodecs, &Codec<Color>::code, code);
+    return codec && use(*codec);
+}
+
+}  // namespace
+
+bool is_convertible(int32_t code) {
+    return with_codec(code, [](const auto&) { return true; });
+}
+
+bool es2_convert_texels(const uint8_t* source, uint8_t* destination, int32_t count,
+                        int32_t source_code, int32_t destination_code) {
+    return with_codec(source_code, [&](const auto& from) {
+        return with_codec(destination_code, [&](const auto& to) {
+            convert(from, to, source, destination, count);
+            return true;
+        });
+    });
+}
+
+bool es2_copy_texel_rect(const TexelRows& source, int32_t x, int32_t y, int32_t width, int32_t rows,
+                         int32_t destination_code, uint8_t* destination) {
+    const int64_t source_pitch = row_pitch(source.code, source.row_length, source.alignment_log2);
+    const int64_t destination_pitch = row_pitch(destination_code, width, 0);
+    const uint8_t* first = source.data + row_pitch(source.code, x, 0);
+    for (int32_t row = 0; row < rows; ++row) {
+        const uint8_t* in = first + (y + row) * source_pitch;
+        uint8_t* out = destination + row * destination_pitch;
+        if (source.code == destination_code)
+            std::copy_n(in, destination_pitch, out);
+        else if (!es2_convert_texels(in, out, width, source.code, destination_code))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace k17::es2

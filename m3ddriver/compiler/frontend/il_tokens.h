@@ -221,6 +221,10 @@ enum class Opcode : std::uint16_t {
 
 constexpr unsigned kOpcodeCount = 351;
 
+constexpr bool InRange(Opcode opcode, Opcode first, Opcode last) {
+    return opcode >= first && opcode <= last;
+}
+
 // The control field of If, BreakIf, ContinueIf, Select and Set.
 enum class Relation : std::uint8_t { NotEqual, Equal, GreaterEqual, Greater, LessEqual, Less };
 
@@ -373,7 +377,7 @@ constexpr Field kHasModifier{22, 1};
 constexpr Field kRelative{23, 2};
 constexpr Field kSecondDimension{25, 1};
 constexpr Field kHasImmediate{26, 1};
-constexpr Field kExtended{31, 1};
+constexpr Field kExtended{31, 1};  // a 32-bit register number, which the compiler refuses
 }  // namespace reg
 
 // The token that follows under Relative::Index.

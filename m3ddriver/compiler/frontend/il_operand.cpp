@@ -104,7 +104,8 @@ int IlOperandRegisterRepeat(il::Opcode opcode, int position) {
         {Matrix3x2, {0, 0, 1, 0}},
     };
     for (const auto& row : kMatrixOperands) {
-        if (row.opcode == opcode && position < std::ssize(row.repeats)) return row.repeats[position];
+        if (row.opcode == opcode && position < std::ssize(row.repeats))
+            return row.repeats[position];
     }
     return 0;
 }
@@ -116,7 +117,8 @@ bool IlHasExtraSourcePair(Token instruction) {
         return il::instruction::kQueryIndexed.test(instruction);
     }
     const bool resourceAccess =
-        il::InRange(opcode, ResourceLoad, ResourceSampleCompareLodZero) || opcode == ResourceGather ||
+        il::InRange(opcode, ResourceLoad, ResourceSampleCompareLodZero) ||
+        opcode == ResourceGather ||
         il::InRange(opcode, ResourceSampleCompareLod, ResourceSampleCompareBias) ||
         il::InRange(opcode, ResourceGatherCompare, ResourceGatherOffsetCompare);
     return resourceAccess && il::instruction::kIndexedResource.test(instruction);

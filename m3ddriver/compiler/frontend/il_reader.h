@@ -17,8 +17,8 @@ enum class FetchState : il::Token {
     Stream,
     Queue,
     Ended,
-    Chain,       // The chained program is about to be entered.
-    AtCursor,    // Only in a frame: back to the stream, wherever the cursor stands by then.
+    Chain,     // The chained program is about to be entered.
+    AtCursor,  // Only in a frame: back to the stream, wherever the cursor stands by then.
 };
 
 // What is being passed over.

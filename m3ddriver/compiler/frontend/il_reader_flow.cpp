@@ -23,7 +23,9 @@ constexpr Token kCountBuffer =
     il::RegisterToken(il::RegisterType::ConstantBuffer, 0) | il::reg::kHasImmediate(1);
 constexpr Token kCounter = il::RegisterToken(il::RegisterType::Temp, 0);
 constexpr Token kModifiedCounter = kCounter | il::reg::kHasModifier(1);
-constexpr Token Splat(il::Select select) { return il::SourceModifier(select, select, select, select); }
+constexpr Token Splat(il::Select select) {
+    return il::SourceModifier(select, select, select, select);
+}
 // clang-format off
 constexpr Token kRepeatSequence[] = {
     InstructionToken(Opcode::DataBlock), kCountBuffer, 1,
@@ -43,12 +45,18 @@ constexpr Token kRepeatSequence[] = {
 
 bool Holds(il::Relation relation, float a, float b) {
     switch (relation) {
-    case il::Relation::NotEqual: return a != b;
-    case il::Relation::Equal: return a == b;
-    case il::Relation::GreaterEqual: return a >= b;
-    case il::Relation::Greater: return a > b;
-    case il::Relation::LessEqual: return a <= b;
-    case il::Relation::Less: return a < b;
+    case il::Relation::NotEqual:
+        return a != b;
+    case il::Relation::Equal:
+        return a == b;
+    case il::Relation::GreaterEqual:
+        return a >= b;
+    case il::Relation::Greater:
+        return a > b;
+    case il::Relation::LessEqual:
+        return a <= b;
+    case il::Relation::Less:
+        return a < b;
     }
     return false;
 }
@@ -63,9 +71,12 @@ public:
     Verdict Judge() {
         switch (r_.state) {
         case ReaderState::SkippingThen:
-        case ReaderState::SkippingElse: return SkipBranch();
-        case ReaderState::SeekingLabel: return SeekLabel();
-        default: break;
+        case ReaderState::SkippingElse:
+            return SkipBranch();
+        case ReaderState::SeekingLabel:
+            return SeekLabel();
+        default:
+            break;
         }
         if (!Reached(ReaderState::SeekingDefault, Opcode::Default)) return Swallow;
         if (!Reached(ReaderState::SeekingEndSwitch, Opcode::EndSwitch)) return Swallow;
@@ -353,7 +364,8 @@ private:
     }
 
     Verdict Return() {
-        const bool inSwitch = IlLastOpcode(&r_) == Opcode::Switch && Construct().dynamicIfCount == 0;
+        const bool inSwitch =
+            IlLastOpcode(&r_) == Opcode::Switch && Construct().dynamicIfCount == 0;
         const bool unconditional =
             r_.level.dynamicIfDepth == 0 && r_.level.loopDepth == 0 && !inSwitch;
         if (!Inlining()) {
@@ -400,47 +412,77 @@ private:
         constexpr Token kBreak = InstructionToken(Opcode::Break);
         constexpr Token kReturn = InstructionToken(Opcode::Return);
         switch (opcode()) {
-        case Opcode::If: return OpenIf(KnownRelation());
-        case Opcode::IfBool: return OpenIf(KnownBoolean());
+        case Opcode::If:
+            return OpenIf(KnownRelation());
+        case Opcode::IfBool:
+            return OpenIf(KnownBoolean());
         case Opcode::IfZero:
-        case Opcode::IfNonZero: return OpenIf({});
-        case Opcode::Else: return Else();
-        case Opcode::EndIf: return EndIf();
+        case Opcode::IfNonZero:
+            return OpenIf({});
+        case Opcode::Else:
+            return Else();
+        case Opcode::EndIf:
+            return EndIf();
 
         case Opcode::Loop:
         case Opcode::While:
-        case Opcode::Switch: return OpenConstruct();
-        case Opcode::EndLoop: return EndLoop();
-        case Opcode::Break: return Break();
-        case Opcode::Continue: return StartDeadCode();
-        case Opcode::BreakIf: return ReplayAs(Opcode::If, {kBreak});
-        case Opcode::BreakIfZero: return ReplayAs(Opcode::IfZero, {kBreak});
-        case Opcode::BreakIfNonZero: return ReplayAs(Opcode::IfNonZero, {kBreak});
-        case Opcode::Default: return Default();
-        case Opcode::Case: return Case();
-        case Opcode::EndSwitch: return EndSwitch();
+        case Opcode::Switch:
+            return OpenConstruct();
+        case Opcode::EndLoop:
+            return EndLoop();
+        case Opcode::Break:
+            return Break();
+        case Opcode::Continue:
+            return StartDeadCode();
+        case Opcode::BreakIf:
+            return ReplayAs(Opcode::If, {kBreak});
+        case Opcode::BreakIfZero:
+            return ReplayAs(Opcode::IfZero, {kBreak});
+        case Opcode::BreakIfNonZero:
+            return ReplayAs(Opcode::IfNonZero, {kBreak});
+        case Opcode::Default:
+            return Default();
+        case Opcode::Case:
+            return Case();
+        case Opcode::EndSwitch:
+            return EndSwitch();
 
-        case Opcode::Call: return Call();
-        case Opcode::CallIfBool: return ConditionalCall(Opcode::IfBool);
-        case Opcode::CallIfZero: return ConditionalCall(Opcode::IfZero);
-        case Opcode::CallIfNonZero: return ConditionalCall(Opcode::IfNonZero);
-        case Opcode::EndSubroutine: return EndSubroutine();
-        case Opcode::Return: return Return();
-        case Opcode::ReturnIfZero: return ReplayAs(Opcode::IfZero, {kReturn});
-        case Opcode::ReturnIfNonZero: return ReplayAs(Opcode::IfNonZero, {kReturn});
-        case Opcode::NoInline: r_.noInline = true; return HandOn;
+        case Opcode::Call:
+            return Call();
+        case Opcode::CallIfBool:
+            return ConditionalCall(Opcode::IfBool);
+        case Opcode::CallIfZero:
+            return ConditionalCall(Opcode::IfZero);
+        case Opcode::CallIfNonZero:
+            return ConditionalCall(Opcode::IfNonZero);
+        case Opcode::EndSubroutine:
+            return EndSubroutine();
+        case Opcode::Return:
+            return Return();
+        case Opcode::ReturnIfZero:
+            return ReplayAs(Opcode::IfZero, {kReturn});
+        case Opcode::ReturnIfNonZero:
+            return ReplayAs(Opcode::IfNonZero, {kReturn});
+        case Opcode::NoInline:
+            r_.noInline = true;
+            return HandOn;
 
-        case Opcode::Comment: return Swallow;
+        case Opcode::Comment:
+            return Swallow;
         case Opcode::DefineLiteral:
-        case Opcode::DefineBool: return Definition();
+        case Opcode::DefineBool:
+            return Definition();
         case Opcode::RepeatBlock:
             ResumeHereAfterwards();
             IlQueueTokens(&r_, kRepeatSequence);
             return Swallow;
         case Opcode::PhaseA:
         case Opcode::PhaseB:
-        case Opcode::PhaseC: IlPushFrame(&r_, r_.state, FetchState::AtCursor, 0); return HandOn;
-        default: return HandOn;
+        case Opcode::PhaseC:
+            IlPushFrame(&r_, r_.state, FetchState::AtCursor, 0);
+            return HandOn;
+        default:
+            return HandOn;
         }
     }
 

@@ -47,7 +47,8 @@ void StartProgram(IlReader* reader, IlProgram tokens) {
 }
 
 bool EndsStream(const IlReader* reader, Opcode opcode) {
-    const bool subroutinesAreInlined = reader->compiler->retry.inlineSubroutines && !reader->noInline;
+    const bool subroutinesAreInlined =
+        reader->compiler->retry.inlineSubroutines && !reader->noInline;
     return opcode == Opcode::End || (opcode == Opcode::EndMain && subroutinesAreInlined);
 }
 
@@ -69,10 +70,12 @@ int HeadTokenCount(IlReader* reader, Token token) {
     namespace field = il::instruction;
     using enum Opcode;
     const Opcode opcode = il::OpcodeOf(token);
-    if (IsOneOf(opcode, DataBlock, DeclareUnflaggedA, DeclareUnflaggedB, CountedDataA, CountedDataB)) {
+    if (IsOneOf(opcode, DataBlock, DeclareUnflaggedA, DeclareUnflaggedB, CountedDataA,
+                CountedDataB)) {
         return 0;
     }
-    if (IsOneOf(opcode, ResourceInfo, SampleInfo, SamplePosition)) return IlHasExtraSourcePair(token);
+    if (IsOneOf(opcode, ResourceInfo, SampleInfo, SamplePosition))
+        return IlHasExtraSourcePair(token);
 
     const int common = field::kFirstHead.test(token) + field::kSecondHead.test(token);
     const bool samples =
@@ -84,8 +87,9 @@ int HeadTokenCount(IlReader* reader, Token token) {
 
 int SourceCount(Token token, const IlTranslationTable& table) {
     const Opcode opcode = il::OpcodeOf(token);
-    const bool indexed = IlHasExtraSourcePair(token) ||
-                         (opcode == Opcode::ResourceLod && il::instruction::kIndexedResource.test(token));
+    const bool indexed =
+        IlHasExtraSourcePair(token) ||
+        (opcode == Opcode::ResourceLod && il::instruction::kIndexedResource.test(token));
     return IlOpInfoLow16(opcode, table) + (indexed ? 2 : 0);
 }
 
@@ -269,7 +273,8 @@ bool IlFetchToken(IlReader* reader, int slot) {
         Require(reader, reader->cursor < reader->stream.size());
         token = reader->stream[reader->cursor++];
     }
-    if (slot == 0 && reader->state == ReaderState::Normal && EndsStream(reader, il::OpcodeOf(token))) {
+    if (slot == 0 && reader->state == ReaderState::Normal &&
+        EndsStream(reader, il::OpcodeOf(token))) {
         reader->fetchState = FetchState::Ended;
         return false;
     }

@@ -1,9 +1,11 @@
-// The intermediate language (IL) that the shader compiler reads: its opcodes, register types and token layouts.
-// Writers and the reader share this header, which depends on nothing else in the compiler.
+// The intermediate language (IL) that the shader compiler reads: its opcodes, register types and
+// token layouts. Writers and the reader share this header, which depends on nothing else in the
+// compiler.
 //
-// A program is a header word, a version token and instructions up to Opcode::End. An instruction is its instruction
-// token, head tokens, the destination group, one group per source, and trailing raw words. A group is a register
-// token followed by its modifier token, its relative-address tokens and its immediate token, each when announced.
+// A program is a header word, a version token and instructions up to Opcode::End. An instruction is
+// its instruction token, head tokens, the destination group, one group per source, and trailing raw
+// words. A group is a register token followed by its modifier token, its relative-address tokens
+// and its immediate token, each when announced.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +22,14 @@ struct Field {
     constexpr Token mask() const { return ((Token{1} << width) - 1) << first; }
     constexpr std::uint32_t get(Token token) const { return (token & mask()) >> first; }
     constexpr bool test(Token token) const { return (token & mask()) != 0; }
-    constexpr void set(Token& token, auto value) const { token = (token & ~mask()) | (*this)(value); }
+    constexpr void set(Token& token, auto value) const {
+        token = (token & ~mask()) | (*this)(value);
+    }
     constexpr void clear(Token& token) const { token &= ~mask(); }
     // The value in place, ready to be or-ed into a token.
-    constexpr Token operator()(auto value) const { return (static_cast<Token>(value) << first) & mask(); }
+    constexpr Token operator()(auto value) const {
+        return (static_cast<Token>(value) << first) & mask();
+    }
 };
 
 // ---- Stream framing ----
@@ -175,7 +181,8 @@ enum class Opcode : std::uint16_t {
     Matrix3x2 = 348,
     SwitchBreak = 350,  // made by the reader only
 
-    // Opcodes that this GPU skips, named because the reader frames them or another step tests for them.
+    // Opcodes that this GPU skips, named because the reader frames them or another step tests for
+    // them.
     DeclareUnflaggedA = 125,
     DeclareUnflaggedB = 128,
     ResourceLoad = 134,
@@ -228,15 +235,20 @@ constexpr bool InRange(Opcode opcode, Opcode first, Opcode last) {
 // The control field of If, BreakIf, ContinueIf, Select and Set.
 enum class Relation : std::uint8_t { NotEqual, Equal, GreaterEqual, Greater, LessEqual, Less };
 
-// The control field of Divide, Reciprocal, ReciprocalSqrt, Normalize and the logarithms: what stands for an infinite
-// result. The logarithms know only Clamp and Infinity.
+// The control field of Divide, Reciprocal, ReciprocalSqrt, Normalize and the logarithms: what
+// stands for an infinite result. The logarithms know only Clamp and Infinity.
 enum class ZeroRule : std::uint8_t { Clamp, Zero, Infinity, InfinityAlt };
 
 // What Select adds to its first source before it compares.
 enum class SelectBias : std::uint8_t { None, MinusHalf, MinusOne, PlusHalf, PlusOne };
 
-enum class SamplerType : std::uint8_t { Unchanged = 0, Texture1D = 1, Texture2D = 2, Texture3D = 3, Cube = 4 };
-enum class SamplerCoordinates : std::uint8_t { FromState = 0, Normalized = 1, Unnormalized = 2 };
+enum class SamplerType : std::uint8_t {
+    Unchanged = 0,
+    Texture1D = 1,
+    Texture2D = 2,
+    Texture3D = 3,
+    Cube = 4
+};
 
 namespace instruction {
 constexpr Field kOpcode{0, 16};
@@ -251,7 +263,7 @@ constexpr Field kOffsetWord{29, 1};
 
 // Views of the control field, by opcode.
 constexpr Field kRelation{16, 3};
-constexpr Field kIeee{16, 1};  // Dot3, Dot4, MulAdd, Max, Min, Mul
+constexpr Field kIeee{16, 1};    // Dot3, Dot4, MulAdd, Max, Min, Mul
 constexpr Field kRepeat{16, 1};  // Loop
 constexpr Field kReflectScaled{16, 1};
 constexpr Field kZeroRule{16, 2};
@@ -263,14 +275,16 @@ constexpr Field kSampler{16, 8};
 constexpr Field kSampleAtCentre{24, 1};
 constexpr Field kAbsoluteLod{25, 1};
 constexpr Field kSamplerType{24, 3};
-constexpr Field kSamplerCoordinates{27, 2};
+constexpr Field kSamplerDimension{27, 2};
 constexpr Field kSamplerScaled{29, 1};
 constexpr Field kStream{16, 6};  // DeclareStreamInput, Fetch
 constexpr Field kUsage{16, 5};
 constexpr Field kUsageIndex{21, 8};
 constexpr Field kExportBuffer{16, 6};
 constexpr Field kExportSlot{23, 6};
-constexpr Field ComponentMode(unsigned component) { return {16 + 2 * component, 2}; }  // defaults, pixel inputs
+constexpr Field ComponentMode(unsigned component) {
+    return {16 + 2 * component, 2};
+}  // defaults, pixel inputs
 constexpr Field kCentroid{24, 1};  // pixel inputs
 constexpr Field kInputBias{25, 1};
 constexpr Field kInputInvert{26, 1};
@@ -285,7 +299,8 @@ constexpr Field kConstant{9, 1};
 constexpr Field kNoPerspective{10, 1};
 }  // namespace declaration
 
-// The first head token of a sampling instruction. A filter is 1 for point, 2 for linear, else the sampler's own.
+// The first head token of a sampling instruction. A filter is 1 for point, 2 for linear, else the
+// sampler's own.
 namespace sampling {
 constexpr Field kMagFilter{0, 3};
 constexpr Field kMinFilter{3, 3};
@@ -303,7 +318,9 @@ constexpr Field kLabelNumber{0, 16};
 constexpr Token InstructionToken(Opcode opcode, std::uint32_t control = 0) {
     return instruction::kOpcode(opcode) | instruction::kControl(control);
 }
-constexpr Opcode OpcodeOf(Token token) { return static_cast<Opcode>(instruction::kOpcode.get(token)); }
+constexpr Opcode OpcodeOf(Token token) {
+    return static_cast<Opcode>(instruction::kOpcode.get(token));
+}
 
 // ---- Registers ----
 
@@ -387,9 +404,15 @@ constexpr Field kLoopCounter{16, 1};
 constexpr Field kComponent{17, 3};
 }  // namespace index
 
-constexpr Token RegisterToken(RegisterType type, std::uint32_t number) { return reg::kType(type) | reg::kNumber(number); }
-constexpr RegisterType TypeOf(Token token) { return static_cast<RegisterType>(reg::kType.get(token)); }
-constexpr Relative RelativeOf(Token token) { return static_cast<Relative>(reg::kRelative.get(token)); }
+constexpr Token RegisterToken(RegisterType type, std::uint32_t number) {
+    return reg::kType(type) | reg::kNumber(number);
+}
+constexpr RegisterType TypeOf(Token token) {
+    return static_cast<RegisterType>(reg::kType.get(token));
+}
+constexpr Relative RelativeOf(Token token) {
+    return static_cast<Relative>(reg::kRelative.get(token));
+}
 
 // ---- Destination modifier ----
 
@@ -412,7 +435,8 @@ constexpr Token DestinationModifier(Write x, Write y, Write z, Write w) {
 
 enum class Select : std::uint8_t { X, Y, Z, W, Zero, One };
 
-// Applied in this order: selects, invert, bias, times two, sign, divide, absolute value, negation, clamp.
+// Applied in this order: selects, invert, bias, times two, sign, divide, absolute value, negation,
+// clamp.
 namespace src {
 constexpr Field SelectOf(unsigned component) { return {4 * component, 3}; }
 constexpr Field Negate(unsigned component) { return {4 * component + 3, 1}; }

@@ -1,47 +1,25 @@
-// Value numbering and the rewrite rules: what the SSA passes, the opcode hooks and the back end call.
-// Everything here works on SSA form and keeps use counts (and use lists, while the Cfg has them) exact.
+// Value numbering and the rewrite rules: what the SSA passes, the opcode hooks and the back end
+// call. Everything here works on SSA form and keeps use counts (and use lists, while the Cfg has
+// them) exact.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-#include "core/containers.h"
-#include "core/swizzle.h"
-#include "model/ir_opcodes.h"
+#include "core/value_record.h"
 
 namespace k17::sc {
 
-struct Cfg;
-struct Compiler;
-struct IrInstruction;
-
 // ---- Value records ----
 
-// One 32-bit value for each of x, y, z and w.
-using ChannelValues = std::array<std::uint32_t, 4>;
-
+// A record's `values` are value numbers: equal numbers are equal values. Its `results` are the bit
+// patterns of the components known at compile time, and this for the others.
 inline constexpr std::uint32_t kUnresolvedChannel = 0x7ffffffe;
 
-// What value numbering knows of one instruction's result.
-struct ValueRecord {
-    ChannelValues values;     // value numbers: equal numbers are equal values; 0 for none
-    ChannelValues constants;  // bit patterns of the components known at compile time, else kUnresolvedChannel
-    ChannelValues forwarded;  // the source that a component merely copies, else 0
-    IrInstruction* inst;
-    Swizzle select;
-    Compiler* compiler;
-};
-
-// A new record in the pass arena, with nothing known.
-ValueRecord* ValueRecordInit(IrInstruction* inst, Compiler* compiler);
-void ValueRecordInitLane(ChannelValues* lane);
 void ValueInitHashKeys(Compiler* compiler);
 
-// Stores the record of a phi's source in the phi's value list.
-void ValueListSet(IrInstruction* phi, int index, ValueRecord* record);
-
-// SSA renaming calls these two, in this order, on each instruction once all its sources have their definers.
-// The first may rewrite the instruction in place and answers whether it did; the second numbers its result.
+// SSA renaming calls these two, in this order, on each instruction once all its sources have their
+// definers. The first may rewrite the instruction in place and answers whether it did; the second
+// numbers its result.
 bool ValueSimplifyOperands(ValueRecord* record);
 void ValueRecordCommit(ValueRecord* record);
 
@@ -56,8 +34,8 @@ bool VnRuleByOpcode(ValueRecord* record);
 
 // Takes the last entry off a list.
 template <typename T>
-void ValueCopyList(PtrArray<T>* list, T** out) {
-    *out = list->Pop();
+void ValueCopyList(PtrArray<T>* list, T* out) {
+    *out = list->pop();
 }
 
 // ---- Rules behind the opcodes' hooks; each answers whether it succeeded ----
@@ -89,8 +67,10 @@ bool ValueFoldCheck(ValueRecord* record);
 IrInstruction* VnCanonicalSource(IrInstruction* inst, int index);
 
 // The shared body of FoldIntoUse; answers its result bits.
-std::uint32_t RuleFoldIntoUse(IrInstruction* user, int index, IrInstruction* inst, Compiler* compiler);
-// The body of RewriteInstruction for the bitwise and, the integer set-on-equal and the integer kill.
+std::uint32_t RuleFoldIntoUse(IrInstruction* user, int index, IrInstruction* inst,
+                              Compiler* compiler);
+// The body of RewriteInstruction for the bitwise and, the integer set-on-equal and the integer
+// kill.
 bool RuleRewriteInstruction(IrInstruction* inst, Compiler* compiler);
 
 // ---- The combiner ----
@@ -105,10 +85,13 @@ bool Reassociate(IrInstruction* inst, RewritePass* pass);
 bool CombineRewriteDuplicates(IrInstruction* inst, RewritePass* pass);
 bool CombineTryRewrite(IrInstruction* definition, RewritePass* pass);
 bool CombineMove(IrInstruction* definition, RewritePass* pass);
-bool CombineFoldSourceModifiers(IrInstruction* user, int index, IrInstruction* definition, RewritePass* pass);
+bool CombineFoldSourceModifiers(IrInstruction* user, int index, IrInstruction* definition,
+                                RewritePass* pass);
 bool FoldOutputShift(IrInstruction* definition, RewritePass* pass);
-bool CombineFoldMoveChain(IrInstruction* user, int index, IrInstruction* definition, RewritePass* pass);
-bool ExpandMacroInstruction(IrInstruction* user, int index, IrInstruction* definition, RewritePass* pass);
+bool CombineFoldMoveChain(IrInstruction* user, int index, IrInstruction* definition,
+                          RewritePass* pass);
+bool ExpandMacroInstruction(IrInstruction* user, int index, IrInstruction* definition,
+                            RewritePass* pass);
 
 // What the user's operand reads now; `definition` when there is no user.
 IrInstruction* SourceOrDefault(IrInstruction* user, int index, IrInstruction* definition);
@@ -133,11 +116,12 @@ bool IsMoveLikeInst(const IrInstruction* inst);
 
 void SwapOperands(IrInstruction* inst, int i, int j, Compiler* compiler);
 void RewriteOpcodeForTarget(IrInstruction* inst, Compiler* compiler);
-void RewriteOpcodeWithConstants(IrInstruction* inst, int component1, int component2, int component3, bool negate,
-                                Compiler* compiler);
+void RewriteOpcodeWithConstants(IrInstruction* inst, int component1, int component2, int component3,
+                                bool negate, Compiler* compiler);
 
-// An unplaced gather of `value` and, with two sources, the float `literal`; the caller sets its selectors.
-IrInstruction* NewInstructionAfter(int sourceCount, WriteMask mask, IrInstruction* value, Cfg* cfg, Compiler* compiler,
-                                   float literal);
+// An unplaced gather of `value` and, with two sources, the float `literal`; the caller sets its
+// selectors.
+IrInstruction* NewInstructionAfter(int sourceCount, WriteMask mask, IrInstruction* value, Cfg* cfg,
+                                   Compiler* compiler, float literal);
 
 }  // namespace k17::sc

@@ -60,6 +60,9 @@ inline il::Token IlSrcNegateBits(const il::Token* group) {
     return IlSrcModifier(group) & il::src::kNegateAll;
 }
 inline bool IlSourceHasNegate(const il::Token* group) { return IlSrcNegateBits(group) != 0; }
+inline bool IlSourceChangesSign(const il::Token* group) {
+    return IlSourceHasNegate(group) || il::src::kAbsolute.test(IlSrcModifier(group));
+}
 
 // Registers that live in memory.
 bool IlIsMemoryRegister(il::RegisterType type);

@@ -7,6 +7,7 @@
 
 #include "core/block.h"
 #include "core/vreg.h"
+#include "frontend/il_state.h"
 
 namespace k17::sc {
 
@@ -167,6 +168,8 @@ struct Cfg : RegisterPool, TempArrays {
     BitVector* globalValues = nullptr;  // By VReg::tempNumber, until the phis are placed.
     bool memoryUsed = false;
     IrInstruction* defaultValue = nullptr;
+
+    IlState il{compiler->irArena()};
 
     // Declarations.
     SamplerInfo* inputTable = nullptr;  // By sampler number.

@@ -18,7 +18,8 @@ Source DirectAddress(il::RegisterType type, std::uint32_t offset) {
 }
 
 Source IndexOffset(Emitter& emit, il::RegisterType type, Source index, std::uint32_t offset) {
-    if (CountsComponents(type)) index = emit.Value(Op::ShiftLeft, {index, Int(kLog2Components)})[kX];
+    if (CountsComponents(type))
+        index = emit.Value(Op::ShiftLeft, {index, Int(kLog2Components)})[kX];
     if (offset != 0) index = emit.Value(Op::IntAdd, {index, DirectAddress(type, offset)})[kX];
     return index;
 }
@@ -55,7 +56,8 @@ void LegaliseAddress(Emitter& emit, IrInstruction* access, int index) {
 
 void LoadAddressRegister(Emitter& emit, const il::Token* indexGroup) {
     const Reg address(RegKind::AR, 0);
-    emit.SetIntegerIndex(address, RegisterOf(emit.cfg, indexGroup)[IlSrcComponentSelect(indexGroup, kX)]);
+    emit.SetIntegerIndex(address,
+                         RegisterOf(emit.cfg, indexGroup)[IlSrcComponentSelect(indexGroup, kX)]);
     emit(Op::WindowIndex, Reg(RegKind::CF_INDEX, 1), {address});
 }
 

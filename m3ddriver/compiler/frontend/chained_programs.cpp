@@ -30,7 +30,8 @@ void TakeExports(Cfg* cfg, Visitor visit) {
 void PassInRegisters(Cfg* cfg) {
     TakeExports(cfg, [&](const IrInstruction* inst, int slot) {
         const Reg value(inst->operand(1));
-        cfg->il.exportSlots[slot] = BuildInst(cfg, Op::Move, value.Masked(WriteMask::None()), {value});
+        cfg->il.exportSlots[slot] =
+            BuildInst(cfg, Op::Move, value.Masked(WriteMask::None()), {value});
     });
 }
 

@@ -38,10 +38,14 @@ bool IsExplicitLodVariantOpcode(const OpcodeInfo* info) {
 
 Op ExplicitLodOpcodeFor(Op gradientSample) {
     switch (gradientSample) {
-    case Op::FetchGradientsB: return Op::FetchF;
-    case Op::IndexedFetchC: return Op::IndexedFetchD;
-    case Op::IndexedFetchI: return Op::IndexedFetchH;
-    default: return Op::FetchC;
+    case Op::FetchGradientsB:
+        return Op::FetchF;
+    case Op::IndexedFetchC:
+        return Op::IndexedFetchD;
+    case Op::IndexedFetchI:
+        return Op::IndexedFetchH;
+    default:
+        return Op::FetchC;
     }
 }
 

@@ -9,16 +9,23 @@
 namespace k17::sc {
 
 // The sampler record's value for a filter of the IL: point, linear, or the fetch constant's own.
-constexpr std::uint16_t IlAddressModeCode(unsigned code) { return code == 1 ? 0 : code == 2 ? 1 : 3; }
+constexpr std::uint16_t IlAddressModeCode(unsigned code) {
+    return code == 1 ? 0 : code == 2 ? 1 : 3;
+}
 
 // A component's code in a fetch request: '_' not written, '0', '1', or the element's "xyzw".
 constexpr std::uint8_t SelectCodeFromChar(char select) {
     switch (select) {
-    case '_': return 1;
-    case '0': return 2;
-    case '1': return 3;
-    case 'w': return 7;
-    default: return 4 + (select - 'x');
+    case '_':
+        return 1;
+    case '0':
+        return 2;
+    case '1':
+        return 3;
+    case 'w':
+        return 7;
+    default:
+        return 4 + (select - 'x');
     }
 }
 

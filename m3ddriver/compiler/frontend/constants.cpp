@@ -26,11 +26,15 @@ void ForEachClientConstant(const Cfg* cfg, Visitor visit) {
 
 LiteralTag TagOf(Cfg* cfg, RegisterType type) {
     switch (type) {
-    case RegisterType::BoolConstant: return LiteralTag::Boolean;
-    case RegisterType::FloatConstant: return LiteralTag::Float;
+    case RegisterType::BoolConstant:
+        return LiteralTag::Boolean;
+    case RegisterType::FloatConstant:
+        return LiteralTag::Float;
     case RegisterType::IntConstant:
-    case RegisterType::Literal: return LiteralTag::Integer;
-    default: CompilerAbort(cfg->compiler, Status::BadProgram);
+    case RegisterType::Literal:
+        return LiteralTag::Integer;
+    default:
+        CompilerAbort(cfg->compiler, Status::BadProgram);
     }
 }
 

@@ -64,7 +64,8 @@ IfHeaderBlock* RelationHeader(Translator& t, Swizzle select) {
 
 IfHeaderBlock* BooleanHeader(Translator& t) {
     t.Require(il::TypeOf(*t.source(0)) == il::RegisterType::BoolConstant);
-    IrInstruction* condition = BuildInst(t.cfg, Op::IfRegister, {}, {RegisterOf(t.cfg, t.source(0))});
+    IrInstruction* condition =
+        BuildInst(t.cfg, Op::IfRegister, {}, {RegisterOf(t.cfg, t.source(0))});
     condition->auxWord = kBranchWhenSet;
     return IfHeaderSBlockCtor(condition, Innermost(t.ifs), t.compiler);
 }
@@ -112,15 +113,21 @@ bool SkipUnreachable(Translator& t) {
     switch (t.opcode()) {
     case Opcode::If:
     case Opcode::IfBool:
-    case Opcode::Loop: ++t.unreachableNesting; return true;
-    case Opcode::Else: return t.unreachableNesting > 0;
+    case Opcode::Loop:
+        ++t.unreachableNesting;
+        return true;
+    case Opcode::Else:
+        return t.unreachableNesting > 0;
     case Opcode::EndIf:
     case Opcode::EndLoop:
         if (t.unreachableNesting == 0) return false;
         --t.unreachableNesting;
         return true;
-    case Opcode::Label: t.Require(t.unreachableNesting == 0); return false;
-    default: return true;
+    case Opcode::Label:
+        t.Require(t.unreachableNesting == 0);
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -135,7 +142,8 @@ void TranslateIf(Translator& t, MacroIf kind, Swizzle select) {
 IfHeaderBlock* OpenIfBlock(Translator& t, IrInstruction* condition) {
     IfHeaderBlock* header = IfHeaderBlockCtor(condition, Innermost(t.ifs), nullptr, t.compiler);
     PendingOperand firstComponent{.select = Swizzle::Splat(kX), .maskOverridesModes = true};
-    TranslateOperandByLayout(t.cfg, MacroWord::Src0, 1, t.reader, condition, &firstComponent, header);
+    TranslateOperandByLayout(t.cfg, MacroWord::Src0, 1, t.reader, condition, &firstComponent,
+                             header);
     PushIf(t, header);
     return header;
 }
@@ -243,7 +251,8 @@ void TranslateReturnMarker(Translator& t) {
     RequireExtendedIl(t.cfg);
     const bool returns = t.opcode() == Opcode::Return;
     IrInstruction* marker = t.emitter()(returns ? Op::ReturnA : Op::ReturnB, {}, {});
-    if (returns && t.reader->trailingCount > 0) marker->auxWord = static_cast<int>(t.reader->trailing());
+    if (returns && t.reader->trailingCount > 0)
+        marker->auxWord = static_cast<int>(t.reader->trailing());
     t.cfg->returnInsts.push_back(marker);
 }
 

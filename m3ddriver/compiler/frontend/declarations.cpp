@@ -94,7 +94,8 @@ void DeclareInputRange(Translator& t) {
 
 void DeclareDefaults(Translator& t) {
     for (int c = 0; c < kComponents; ++c) {
-        SetComponentCode(t.cfg, il::TypeOf(*t.destination()), c, field::ComponentMode(c).get(t.token()));
+        SetComponentCode(t.cfg, il::TypeOf(*t.destination()), c,
+                         field::ComponentMode(c).get(t.token()));
     }
 }
 
@@ -159,29 +160,32 @@ std::uint32_t FetchComponentCodes(const Translator& t, std::optional<Token> sett
     std::string_view unassigned = "xyzw";
     const auto assign = [&](auto wanted) {
         return Swizzle::From([&](int c) {
-            if (!wanted(c)) return SelectCodeFromChar('_');
-            t.Require(!unassigned.empty());
-            const char next = unassigned.front();
-            unassigned.remove_prefix(1);
-            return SelectCodeFromChar(next);
-        }).word();
+                   if (!wanted(c)) return SelectCodeFromChar('_');
+                   t.Require(!unassigned.empty());
+                   const char next = unassigned.front();
+                   unassigned.remove_prefix(1);
+                   return SelectCodeFromChar(next);
+               })
+            .word();
     };
     std::uint32_t codes = 0;
-    if (settings) codes = assign([&](int c) { return il::declaration::ComponentMode(c).test(*settings); });
+    if (settings)
+        codes = assign([&](int c) { return il::declaration::ComponentMode(c).test(*settings); });
     if (settings && !IlHasModifier(t.destination())) return codes;
-    return assign([&](int c) { return IlDstComponentMode(t.destination(), c) == il::Write::Result; });
+    return assign(
+        [&](int c) { return IlDstComponentMode(t.destination(), c) == il::Write::Result; });
 }
 
 void EmitFetch(Translator& t, std::optional<Token> settings, Block* block, Token* index) {
     CheckDestination(t.cfg, t.destination());
     t.Require(il::RelativeOf(*t.destination()) == il::Relative::None &&
               !IlIsMemoryRegister(il::TypeOf(*t.destination())));
-    t.compiler->target->TargetEmitFetch(
-        t.cfg, {.element = static_cast<int>(field::kStream.get(t.token())),
-                .destinationToken = *t.destination(),
-                .componentCodes = FetchComponentCodes(t, settings),
-                .block = block,
-                .indexTokens = index});
+    t.compiler->target->TargetEmitFetch(t.cfg,
+                                        {.element = static_cast<int>(field::kStream.get(t.token())),
+                                         .destinationToken = *t.destination(),
+                                         .componentCodes = FetchComponentCodes(t, settings),
+                                         .block = block,
+                                         .indexTokens = index});
 }
 
 void DeclareStreamInput(Translator& t) {
@@ -197,12 +201,14 @@ void DeclareSampler(Translator& t) {
     SamplerInfo& sampler = SamplerOf(t.cfg, static_cast<int>(field::kSampler.get(token)));
     sampler.dimensionCode = static_cast<int>(field::kSamplerDimension.get(token));
     sampler.scale = field::kSamplerScaled.test(token);
-    if (const unsigned type = field::kSamplerType.get(token)) sampler.type = static_cast<Dimension>(type);
+    if (const unsigned type = field::kSamplerType.get(token))
+        sampler.type = static_cast<Dimension>(type);
 }
 
 void DefineConstant(Translator& t) {
     const IlReader* reader = t.reader;
-    const auto values = std::span(reader->buffer).subspan(reader->firstTrailing, reader->trailingCount);
+    const auto values =
+        std::span(reader->buffer).subspan(reader->firstTrailing, reader->trailingCount);
     DefineConstantRegister(t.cfg, il::TypeOf(*t.destination()),
                            IlRegisterNumber(t.destination(), t.compiler), values, true);
 }
@@ -221,8 +227,8 @@ void DeclareIndexedArray(Translator& t) {
         *PtrArrayAt(cfg->arraySizes, number) = array.value;
     }
     if (!t.compiler->target->has(Capability::ExtendedOperands)) return;
-    IrInstruction* declaration =
-        Emitter(cfg, cfg->entryBlock)(Op::ConstantWindow, Reg(KindOf(cfg, array.type()), number), {});
+    IrInstruction* declaration = Emitter(cfg, cfg->entryBlock)(
+        Op::ConstantWindow, Reg(KindOf(cfg, array.type()), number), {});
     declaration->auxWord = array.value;
     declaration->array = {.number = number, .size = array.value};
 }
@@ -239,19 +245,40 @@ void AppendMemoryWrite(Translator& t, IrInstruction* inst) {
 
 bool TranslateDeclaration(Translator& t) {
     switch (t.opcode()) {
-    case Opcode::DeclareInputRange: DeclareInputRange(t); break;
-    case Opcode::DeclareDefaults: DeclareDefaults(t); break;
+    case Opcode::DeclareInputRange:
+        DeclareInputRange(t);
+        break;
+    case Opcode::DeclareDefaults:
+        DeclareDefaults(t);
+        break;
     case Opcode::DeclarePixelInput:
-    case Opcode::DeclarePixelPosition: DeclarePixelInput(t); break;
-    case Opcode::DeclareInputUsage: DeclareInputUsage(t); break;
-    case Opcode::DeclareOutputUsage: DeclareOutputUsage(t); break;
-    case Opcode::DeclareSampler: DeclareSampler(t); break;
-    case Opcode::DeclareStreamInput: DeclareStreamInput(t); break;
+    case Opcode::DeclarePixelPosition:
+        DeclarePixelInput(t);
+        break;
+    case Opcode::DeclareInputUsage:
+        DeclareInputUsage(t);
+        break;
+    case Opcode::DeclareOutputUsage:
+        DeclareOutputUsage(t);
+        break;
+    case Opcode::DeclareSampler:
+        DeclareSampler(t);
+        break;
+    case Opcode::DeclareStreamInput:
+        DeclareStreamInput(t);
+        break;
     case Opcode::DefineLiteral:
-    case Opcode::DefineBool: DefineConstant(t); break;
-    case Opcode::DeclareIndexedArray: DeclareIndexedArray(t); break;
-    case Opcode::MainEndControl: t.cfg->il.mainEndControl = field::kControl.get(t.token()); break;
-    default: return false;
+    case Opcode::DefineBool:
+        DefineConstant(t);
+        break;
+    case Opcode::DeclareIndexedArray:
+        DeclareIndexedArray(t);
+        break;
+    case Opcode::MainEndControl:
+        t.cfg->il.mainEndControl = field::kControl.get(t.token());
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -274,16 +301,19 @@ void TranslateMemoryExport(Translator& t) {
     const bool followsAnother = VRegFind(cfg->regTable, kAddress.kind, kAddress.number) != nullptr;
     t.emitter()(Op::AllocMemory, kAllocation, {});
 
-    const Source buffer = DriverValues({ExportAddressX, ExportAddressY, ExportAddressZ, ExportAddressW},
-                                       field::kExportBuffer.get(t.token()));
-    IrInstruction* address = BuildInst(
-        cfg, Op::MulAdd, kAddress, {SourceOf(cfg, t.source(0))[kX], Floats(0, 1, 0, 0), buffer, kAllocation});
+    const Source buffer =
+        DriverValues({ExportAddressX, ExportAddressY, ExportAddressZ, ExportAddressW},
+                     field::kExportBuffer.get(t.token()));
+    IrInstruction* address =
+        BuildInst(cfg, Op::MulAdd, kAddress,
+                  {SourceOf(cfg, t.source(0))[kX], Floats(0, 1, 0, 0), buffer, kAllocation});
     if (followsAnother) SetSource(cfg, address, address->srcCount + 1, kAddress);
     AppendMemoryWrite(t, address);
 
     const int slot = static_cast<int>(field::kExportSlot.get(t.token()));
     const Reg data(RegKind::MEM, slot <= kLastExportSlot ? slot : 0);
-    AppendMemoryWrite(t, BuildInst(cfg, Op::Move, data, {SourceOf(cfg, t.source(1)), kAddress, kAllocation}));
+    AppendMemoryWrite(
+        t, BuildInst(cfg, Op::Move, data, {SourceOf(cfg, t.source(1)), kAddress, kAllocation}));
 }
 
 }  // namespace k17::sc

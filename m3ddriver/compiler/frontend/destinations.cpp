@@ -13,7 +13,8 @@ using il::Token;
 constexpr float kScaleFactors[] = {1, 2, 4, 8, 0.5f, 0.25f, 0.125f};
 
 WriteMask ComponentsIn(const Token* group, il::Write mode) {
-    return MaskFromCompSet(CompSet::From([&](int c) { return IlDstComponentMode(group, c) == mode; }));
+    return MaskFromCompSet(
+        CompSet::From([&](int c) { return IlDstComponentMode(group, c) == mode; }));
 }
 
 // Their result cannot be clamped by the instruction that computes it.
@@ -51,13 +52,15 @@ private:
 
     void Scale() {
         const unsigned scale = il::dst::kScale.get(modifier_);
-        if (scale >= std::size(kScaleFactors)) CompilerAbort(emit_.cfg->compiler, Status::BadProgram);
+        if (scale >= std::size(kScaleFactors))
+            CompilerAbort(emit_.cfg->compiler, Status::BadProgram);
         if (scale != 0) last_ = emit_(Op::Mul, Temp(), {Temp(), Float(kScaleFactors[scale])});
     }
 
     void ForceComponents() {
         if (!IlDstWritesConstant(group_)) return;
-        for (const auto& [mode, value] : {std::pair(il::Write::Zero, 0.0f), {il::Write::One, 1.0f}}) {
+        for (const auto& [mode, value] :
+             {std::pair(il::Write::Zero, 0.0f), {il::Write::One, 1.0f}}) {
             const WriteMask forced = ComponentsIn(group_, mode);
             if (forced != WriteMask::None()) emit_(Op::Move, Temp().Masked(forced), {Float(value)});
         }
@@ -90,18 +93,21 @@ private:
 void CheckDestination(Cfg* cfg, Token* group) {
     const IlRegisterPart part = IlParseDestination(group);
     const RegKind kind = KindOf(cfg, part.type());
-    const bool pixelInput =
-        cfg->stage == Stage::Pixel && RegKindHas(kind, KindFlag::Interpolated);
-    if (RegKindHasFlag7(kind) || pixelInput || part.type() >= RegisterType::IndexedConstantBuffer) {
+    const bool varying = RegKindHas(kind, KindFlag::Interpolated);
+    const bool output =
+        RegKindHas(kind, KindFlag::Interface) && !(varying && cfg->stage == Stage::Pixel);
+    const bool temp = IsOneOf(kind, RegKind::R, RegKind::V, RegKind::SA, RegKind::SI, RegKind::SR);
+    if (IlIsMemoryRegister(part.type())) return;
+    if (!(output || temp) || part.type() >= RegisterType::IndexedConstantBuffer) {
         CompilerAbort(cfg->compiler, Status::BadProgram);
     }
-    if (part.addressing() == il::Relative::None || IlIsMemoryRegister(part.type())) return;
+    if (part.addressing() == il::Relative::None) return;
 
-    const bool output = cfg->stage != Stage::Pixel && RegKindHas(kind, KindFlag::Interpolated);
-    const bool byLoop = part.addressing() == il::Relative::Index &&
-                        il::index::kLoopCounter.test(*part.relative);
+    const bool byLoop =
+        part.addressing() == il::Relative::Index && il::index::kLoopCounter.test(*part.relative);
     const bool byRegister = part.byRegister() && part.type() == RegisterType::Output;
-    if (!output || !(byLoop || byRegister)) CompilerAbort(cfg->compiler, Status::UnsupportedIndexing);
+    if (!output || !varying || !(byLoop || byRegister))
+        CompilerAbort(cfg->compiler, Status::UnsupportedIndexing);
 }
 
 void TranslateDestination(Cfg* cfg, InstList* pending, Token instruction, Token* group,
@@ -141,7 +147,8 @@ void TranslateDestMask(Cfg* cfg, const Token* group, IrInstruction* inst, WriteM
     constexpr Write kByMode[] = {Write::Keep, Write::Result, Write::Zero, Write::One};
     inst->dest().mask = WriteMask::From([&](int c) {
         const Write asked = kByMode[static_cast<int>(IlDstComponentMode(group, c))];
-        const bool groupDecides = maskOverridesModes ? asked == Write::Keep : mask[c] == Write::Result;
+        const bool groupDecides =
+            maskOverridesModes ? asked == Write::Keep : mask[c] == Write::Result;
         return groupDecides ? asked : mask[c];
     });
 }

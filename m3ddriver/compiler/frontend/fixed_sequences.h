@@ -10,17 +10,17 @@ namespace k17::sc {
 
 // Turns a direction into the coordinates on a cube face, and the face's number. For the sampling
 // opcodes that need it, also takes the two `gradients` into the face's plane.
-void EmitCubeCoordinates(Cfg* cfg, il::Opcode opcode, Reg coordinates, std::span<const Reg> gradients,
-                         Block* block);
+void EmitCubeCoordinates(Cfg* cfg, il::Opcode opcode, Reg coordinates,
+                         std::span<const Reg> gradients, Block* block);
 
 // A read from one of the Target's own buffers; `code` is the map of the components read.
-void EmitTargetSequence(Reg destination, Reg source, int targetInstruction, Swizzle code, Block* block,
-                        Cfg* cfg);
+void EmitTargetSequence(Reg destination, Reg source, int targetInstruction, Swizzle code,
+                        Block* block, Cfg* cfg);
 // Limits an array slice to those that the resource has; answers `coordinates`.
 Reg EmitArraySliceClamp(Cfg* cfg, Reg coordinates, int value, int resource, Block* block);
 // Reads entry `source` of the table that `valueRegister`, or else `value`, selects.
-void EmitTargetIndexedRead(Reg destination, Reg source, bool targetMayReplace, int value, Block* block,
-                           Cfg* cfg, Reg valueRegister = {});
+void EmitTargetIndexedRead(Reg destination, Reg source, bool targetMayReplace, int value,
+                           Block* block, Cfg* cfg, Reg valueRegister = {});
 
 // Puts a sample with an explicit level of detail behind a sample with gradients, and answers it.
 // The caller removes the original.

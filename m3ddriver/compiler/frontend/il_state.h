@@ -58,7 +58,8 @@ struct LocalMemory {
 inline constexpr int kExportSlots = 32;
 
 struct IlState {
-    explicit IlState(Arena* arena) : emitCopies(arena), cachedInputs(arena), constantArrays(arena) {}
+    explicit IlState(Arena* arena)
+        : emitCopies(arena), cachedInputs(arena), constantArrays(arena) {}
 
     bool projectedSampling = false;  // The current instruction leaves its division to the sampler.
     std::uint32_t mainEndControl = 0;

@@ -16,7 +16,8 @@ constexpr int kFirstFetchRegister = 2;
 constexpr int kSourcesPerGather = 3;
 
 bool InputsAreCached(const Cfg* cfg) {
-    return cfg->flags.hasAny(CfgFlag::StopAtEmit, CfgFlag::StopAtEmitMerged, CfgFlag::EmitEndsBlock);
+    return cfg->flags.hasAny(CfgFlag::StopAtEmit, CfgFlag::StopAtEmitMerged,
+                             CfgFlag::EmitEndsBlock);
 }
 
 // The system value that indexes the fetches of one input stream.
@@ -41,7 +42,8 @@ Reg CachedInput(Cfg* cfg, const IlRegisterPart& stream, const IlRegisterPart& el
     const bool shared = target->TargetIndexedFetchFlag(cfg->flags.word(), *element.token);
     const int streamNumber = IlRegisterNumber(stream.token, cfg->compiler);
     const int elementNumber = IlRegisterNumber(element.token, cfg->compiler);
-    IrInstruction*& load = *PtrArrayAt(CacheList(cfg, shared ? 0 : streamNumber + 1), elementNumber);
+    IrInstruction*& load =
+        *PtrArrayAt(CacheList(cfg, shared ? 0 : streamNumber + 1), elementNumber);
     if (!load) {
         load = BuildInst(cfg, Op::InputLoad, NewTemp(cfg), {});
         load->flags0.clear(InstFlag::NoIssueSlot);
@@ -65,7 +67,8 @@ Reg FetchDirect(Emitter& emit, int stream, int element, const FetchCorrection& c
     return result;
 }
 
-Reg FetchFromIndexedStream(Emitter& emit, const IlRegisterPart& stream, const IlRegisterPart& element) {
+Reg FetchFromIndexedStream(Emitter& emit, const IlRegisterPart& stream,
+                           const IlRegisterPart& element) {
     Cfg* cfg = emit.cfg;
     const Reg result = NewTemp(cfg);
     const int baseOffset = element.byRegister() ? 0 : stream.value;
@@ -150,7 +153,8 @@ Op LoadOpcodeFor(RegisterType type) {
 
 Reg TranslateRelativeInputOperand(Emitter& emit, Token* group) {
     Cfg* cfg = emit.cfg;
-    cfg->idxFlags.set(cfg->stage == Stage::Vertex ? IndexFlag::VertexInputsByAddress : IndexFlag::Outputs);
+    cfg->idxFlags.set(cfg->stage == Stage::Vertex ? IndexFlag::VertexInputsByAddress
+                                                  : IndexFlag::Outputs);
     const Reg address = IndexPlusImmediate(emit, IlParseSource(group)[0]);
     const Reg input = NewIndexRegister(cfg, RegKind::TBI, 0);
     emit.SetIntegerIndex(input, address[kX]);
@@ -168,13 +172,15 @@ Reg TranslateFetchOperand(Emitter& emit, Token* group, const FetchCorrection& co
     const int streamNumber = IlRegisterNumber(stream.token, cfg->compiler);
     if (element.byRegister()) return FetchIndexedElement(emit, streamNumber, element);
     if (InputsAreCached(cfg)) return CachedInput(cfg, stream, element);
-    return FetchDirect(emit, streamNumber, IlRegisterNumber(element.token, cfg->compiler), correction);
+    return FetchDirect(emit, streamNumber, IlRegisterNumber(element.token, cfg->compiler),
+                       correction);
 }
 
 void IndexedFetchSource(Emitter& emit, const Token* indexGroup, int baseOffset, Reg result,
                         int countCode) {
     Cfg* cfg = emit.cfg;
-    if (baseOffset < 0 || baseOffset >= cfg->classEnd[0]) CompilerAbort(cfg->compiler, Status::BadProgram);
+    if (baseOffset < 0 || baseOffset >= cfg->classEnd[0])
+        CompilerAbort(cfg->compiler, Status::BadProgram);
     IrInstruction*& block = cfg->il.fetchConstantBlock;
     if (!block) block = GatherFetchIndices(cfg, countCode);
     const Reg index = NewIndexRegister(cfg, RegKind::TBI, kFirstFetchRegister + baseOffset);

@@ -50,7 +50,8 @@ Reg MinusOneConstant(Cfg* cfg, Compiler* compiler) {
 
 bool AddressedByThread(const Cfg* cfg, int alignment) {
     const LocalMemory& memory = cfg->il.localMemory;
-    const int rowSize = alignment > 0 ? (memory.size + alignment - 1) / alignment * alignment : memory.size;
+    const int rowSize =
+        alignment > 0 ? (memory.size + alignment - 1) / alignment * alignment : memory.size;
     return memory.perThreadRows || memory.rows * rowSize > kLocalMemoryWords;
 }
 

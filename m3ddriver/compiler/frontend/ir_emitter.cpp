@@ -10,12 +10,18 @@ namespace {
 
 int& CounterOf(Compiler* compiler, RegKind kind) {
     switch (kind) {
-    case RegKind::CLI: return compiler->cliCounter;
-    case RegKind::VLI: return compiler->vliCounter;
-    case RegKind::OLI: return compiler->oliCounter;
-    case RegKind::TBI: return compiler->tbiCounter;
-    case RegKind::TRI: return compiler->triCounter;
-    default: return compiler->cbiCounter;
+    case RegKind::CLI:
+        return compiler->cliCounter;
+    case RegKind::VLI:
+        return compiler->vliCounter;
+    case RegKind::OLI:
+        return compiler->oliCounter;
+    case RegKind::TBI:
+        return compiler->tbiCounter;
+    case RegKind::TRI:
+        return compiler->triCounter;
+    default:
+        return compiler->cbiCounter;
     }
 }
 
@@ -24,8 +30,8 @@ void MaterialiseCoordinates(Cfg* cfg, IrInstruction* fetch, Block* block) {
     using enum DriverValue;
     Emitter emit(cfg, block);
     const Source coordinates = SourceOf(fetch->operand(1));
-    const Source scale =
-        DriverValues({TextureWidth, TextureHeight, TextureHeight, TextureHeight}, fetch->slotNumber);
+    const Source scale = DriverValues({TextureWidth, TextureHeight, TextureHeight, TextureHeight},
+                                      fetch->slotNumber);
     const Reg scaled = emit.Value(Op::Mul, {scale, coordinates});
     emit(Op::Move, scaled.Span(kZ, kW), {coordinates});
     InstOperandClear(fetch, 1);
@@ -35,7 +41,8 @@ void MaterialiseCoordinates(Cfg* cfg, IrInstruction* fetch, Block* block) {
 }  // namespace
 
 Source Literal(LiteralTag tag, const LiteralBits& bits) {
-    return {.literal = LiteralValues{{{tag, bits[0]}, {tag, bits[1]}, {tag, bits[2]}, {tag, bits[3]}}}};
+    return {.literal =
+                LiteralValues{{{tag, bits[0]}, {tag, bits[1]}, {tag, bits[2]}, {tag, bits[3]}}}};
 }
 
 Source Floats(float x, float y, float z, float w) {
@@ -54,7 +61,9 @@ Reg NewIndexRegister(Cfg* cfg, RegKind kind, int base) {
     return reg;
 }
 
-RegKind KindOf(Cfg* cfg, il::RegisterType type) { return CfgOutputSlot(cfg, static_cast<int>(type)); }
+RegKind KindOf(Cfg* cfg, il::RegisterType type) {
+    return CfgOutputSlot(cfg, static_cast<int>(type));
+}
 
 Reg RegisterOf(Cfg* cfg, const il::Token* group) {
     return {KindOf(cfg, il::TypeOf(*group)), IlRegisterNumber(group, cfg->compiler)};

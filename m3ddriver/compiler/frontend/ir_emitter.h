@@ -61,7 +61,8 @@ struct Reg : RegisterName {
     Destination Only(int component) const { return Masked(WriteMask::Only(component)); }
     // The components from `first` to `last`.
     Destination Span(int first, int last) const {
-        return Masked(MaskFromCompSet(CompSet::From([=](int c) { return first <= c && c <= last; })));
+        return Masked(
+            MaskFromCompSet(CompSet::From([=](int c) { return first <= c && c <= last; })));
     }
 };
 
@@ -85,7 +86,9 @@ enum class DriverValue : std::uint16_t {
 Source DriverValues(const std::array<DriverValue, kComponents>& ids, unsigned index);
 
 inline Reg NewTemp(Cfg* cfg) { return {RegKind::R, cfg->compiler->NewSyntheticNumber()}; }
-inline VReg* Lookup(Cfg* cfg, RegisterName reg) { return GetVReg(cfg->regTable, reg.kind, reg.number); }
+inline VReg* Lookup(Cfg* cfg, RegisterName reg) {
+    return GetVReg(cfg->regTable, reg.kind, reg.number);
+}
 // A register for one relatively addressed access, numbered by its kind's counter.
 Reg NewIndexRegister(Cfg* cfg, RegKind kind, int base);
 

@@ -16,7 +16,10 @@ constexpr unsigned kMacroTemps = Number(MacroWord::Temp8) - Number(MacroWord::Te
 class MacroInterpreter {
 public:
     MacroInterpreter(Translator& t, const MacroWord* program)
-        : t_(t), cfg_(t.cfg), next_(program), frames_(t.compiler->passArena()),
+        : t_(t),
+          cfg_(t.cfg),
+          next_(program),
+          frames_(t.compiler->passArena()),
           tests_(t.compiler->passArena()) {}
 
     void Run() {
@@ -46,7 +49,8 @@ private:
     }
 
     void TakeSource(const Source& source) {
-        SetSource(cfg_, inst_, operand_++, source[std::exchange(pending_.select, Swizzle::Identity())]);
+        SetSource(cfg_, inst_, operand_++,
+                  source[std::exchange(pending_.select, Swizzle::Identity())]);
     }
 
     void TakeRegister(Reg reg) {
@@ -62,8 +66,8 @@ private:
     }
 
     void TakeIlOperand(MacroWord word) {
-        IrInstruction* followUp =
-            TranslateOperandByLayout(cfg_, word, operand_++, t_.reader, inst_, &pending_, t_.current);
+        IrInstruction* followUp = TranslateOperandByLayout(cfg_, word, operand_++, t_.reader, inst_,
+                                                           &pending_, t_.current);
         if (followUp) ListPrepend(&t_.post, followUp);
     }
 
@@ -80,7 +84,8 @@ private:
         using enum il::SelectBias;
         const Source amount = Float(IsOneOf(bias, MinusHalf, PlusHalf) ? 0.5f : 1.0f);
         const bool lowers = IsOneOf(bias, MinusHalf, MinusOne);
-        TakeSource(t_.emitter().Value(Op::Add, {SourceOf(cfg_, t_.source(0)), lowers ? -amount : amount}));
+        TakeSource(
+            t_.emitter().Value(Op::Add, {SourceOf(cfg_, t_.source(0)), lowers ? -amount : amount}));
         ++next_;
     }
 
@@ -106,9 +111,12 @@ private:
 
     bool Holds(MacroTest test) const {
         switch (test) {
-        case MacroTest::FourComponents: return il::instruction::kNormalize4.test(t_.token());
-        case MacroTest::KillByTexel: return il::instruction::kKillByTexel.test(t_.token());
-        default: return test == MacroTest::ColourUnclamped;
+        case MacroTest::FourComponents:
+            return il::instruction::kNormalize4.test(t_.token());
+        case MacroTest::KillByTexel:
+            return il::instruction::kKillByTexel.test(t_.token());
+        default:
+            return test == MacroTest::ColourUnclamped;
         }
     }
 
@@ -123,29 +131,61 @@ private:
         switch (word) {
         case Begin:
         case Nothing:
-        case Projection: break;
-        case End: return Return();
+        case Projection:
+            break;
+        case End:
+            return Return();
 
-        case Instruction: inst_ = InstCreate(Substituted(static_cast<Op>(Argument())), t_.compiler); break;
-        case Saturate: inst_->clamp = true; break;
-        case MaskOverridesModes: pending_.maskOverridesModes = true; break;
-        case ResultSelector: inst_->resultSelect = Swizzle(Argument()); break;
-        case NameSampler: sc::NameSampler(cfg_, inst_, Sampler()); break;
-        case UseSampler: sc::UseSampler(cfg_, inst_, Sampler()); break;
-        case MarkRounding: this->MarkRounding(); break;
+        case Instruction:
+            inst_ = InstCreate(Substituted(static_cast<Op>(Argument())), t_.compiler);
+            break;
+        case Saturate:
+            inst_->clamp = true;
+            break;
+        case MaskOverridesModes:
+            pending_.maskOverridesModes = true;
+            break;
+        case ResultSelector:
+            inst_->resultSelect = Swizzle(Argument());
+            break;
+        case NameSampler:
+            sc::NameSampler(cfg_, inst_, Sampler());
+            break;
+        case UseSampler:
+            sc::UseSampler(cfg_, inst_, Sampler());
+            break;
+        case MarkRounding:
+            this->MarkRounding();
+            break;
         case Keep:
             CfgAddInst2(cfg_, inst_);
             inst_->flags0.set(InstFlag::OutputChain);
             break;
 
-        case Selector: pending_.select = Swizzle(Argument()); break;
-        case Mask: pending_.mask = WriteMask(Argument()); break;
-        case Negate: inst_->operand(operand_).mods.toggle(Modifier::Negate); break;
-        case Absolute: inst_->operand(operand_).mods.set(Modifier::Absolute); break;
-        case Immediate: TakeImmediate(1); break;
-        case ImmediateVector: TakeImmediate(kComponents); break;
-        case KillTarget: TakeRegister({RegKind::KN, 0}); break;
-        case BiasedSrc0: TakeBiasedSource(); break;
+        case Selector:
+            pending_.select = Swizzle(Argument());
+            break;
+        case Mask:
+            pending_.mask = WriteMask(Argument());
+            break;
+        case Negate:
+            inst_->operand(operand_).mods.toggle(Modifier::Negate);
+            break;
+        case Absolute:
+            inst_->operand(operand_).mods.set(Modifier::Absolute);
+            break;
+        case Immediate:
+            TakeImmediate(1);
+            break;
+        case ImmediateVector:
+            TakeImmediate(kComponents);
+            break;
+        case KillTarget:
+            TakeRegister({RegKind::KN, 0});
+            break;
+        case BiasedSrc0:
+            TakeBiasedSource();
+            break;
 
         case CallLog2:
         case CallLogPartial:
@@ -158,7 +198,9 @@ private:
         case CallReciprocal:
         case CallReciprocalSqrt:
         case CallInverseLength:
-        case CallReflect: Call(MacroSubProgram(word, t_.token()), t_.current); break;
+        case CallReflect:
+            Call(MacroSubProgram(word, t_.token()), t_.current);
+            break;
         case CallSet:
             Call(SelectMacroVariant(il::instruction::kRelation.get(t_.token()), t_.compiler, false),
                  t_.current);
@@ -169,24 +211,45 @@ private:
             }
             break;
 
-        case Test: tests_.push_back(Holds(static_cast<MacroTest>(Argument()))); break;
+        case Test:
+            tests_.push_back(Holds(static_cast<MacroTest>(Argument())));
+            break;
         case Then:
             if (!tests_.back()) SkipTo(Otherwise);
             break;
         case Otherwise:
             if (tests_.back()) SkipTo(EndTest);
             break;
-        case EndTest: tests_.pop(); break;
+        case EndTest:
+            tests_.pop();
+            break;
 
-        case If: TranslateIf(t_, static_cast<MacroIf>(Argument()), Swizzle::Splat(pending_.select[kX])); break;
-        case Else: TranslateElse(t_); break;
-        case EndIf: TranslateEndIf(t_); break;
-        case Loop: TranslateLoop(t_); break;
-        case EndLoop: TranslateEndLoop(t_); break;
-        case Break: TranslateBreak(t_); break;
-        case Continue: TranslateContinue(t_); break;
-        case SampleTexture: TranslateSampling(t_); break;
-        case Refuse: CompilerAbort(t_.compiler, Status::BadProgram);
+        case If:
+            TranslateIf(t_, static_cast<MacroIf>(Argument()), Swizzle::Splat(pending_.select[kX]));
+            break;
+        case Else:
+            TranslateElse(t_);
+            break;
+        case EndIf:
+            TranslateEndIf(t_);
+            break;
+        case Loop:
+            TranslateLoop(t_);
+            break;
+        case EndLoop:
+            TranslateEndLoop(t_);
+            break;
+        case Break:
+            TranslateBreak(t_);
+            break;
+        case Continue:
+            TranslateContinue(t_);
+            break;
+        case SampleTexture:
+            TranslateSampling(t_);
+            break;
+        case Refuse:
+            CompilerAbort(t_.compiler, Status::BadProgram);
 
         default:
             if (IsLayoutWord(word)) {
@@ -220,6 +283,8 @@ const MacroWord* PushMacroFrame(const MacroWord* resumeAt, Block* block, const M
     return callee;
 }
 
-void RunMacroProgram(Translator& t, const MacroWord* program) { MacroInterpreter(t, program).Run(); }
+void RunMacroProgram(Translator& t, const MacroWord* program) {
+    MacroInterpreter(t, program).Run();
+}
 
 }  // namespace k17::sc

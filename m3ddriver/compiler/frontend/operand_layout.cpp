@@ -50,7 +50,8 @@ IrInstruction* NarrowToLastComponent(Cfg* cfg, IrInstruction* inst) {
 
 IrInstruction* WriteThroughTemp(Cfg* cfg, IrInstruction* inst) {
     const Reg temp = NewTemp(cfg);
-    IrInstruction* move = BuildInst(cfg, Op::Move, Reg(inst->dest()).Masked(inst->dest().mask), {temp});
+    IrInstruction* move =
+        BuildInst(cfg, Op::Move, Reg(inst->dest()).Masked(inst->dest().mask), {temp});
     move->clamp = std::exchange(inst->clamp, false);
     SetDestination(inst, temp);
     return move;
@@ -97,12 +98,14 @@ void MoveSourceToTemp(Cfg* cfg, il::Token* group, Block* block) {
 bool IsLayoutWord(MacroWord word) { return RowNumber(word) < std::size(kLayout); }
 
 IrInstruction* TranslateOperandByLayout(Cfg* cfg, MacroWord word, int index, IlReader* reader,
-                                        IrInstruction* inst, PendingOperand* pending, Block* block) {
+                                        IrInstruction* inst, PendingOperand* pending,
+                                        Block* block) {
     const LayoutRow& row = kLayout[RowNumber(word)];
     il::Token* group = row.source == kDestination ? reader->destinations[row.replica]
                                                   : reader->sources[row.replica][row.source];
     if (!group) CompilerAbort(cfg->compiler, Status::BadProgram);
-    if (index == 0 && row.source == kDestination) return FillDestination(cfg, row, group, inst, *pending);
+    if (index == 0 && row.source == kDestination)
+        return FillDestination(cfg, row, group, inst, *pending);
 
     const Swizzle select = std::exchange(pending->select, Swizzle::Identity());
     SetSource(cfg, inst, index, ReadOperand(cfg, row, group, inst, block)[select]);

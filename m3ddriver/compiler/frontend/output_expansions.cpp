@@ -39,11 +39,13 @@ Reg DeferToEmit(Cfg* cfg, Reg output, WriteMask mask, int emitNumber) {
 Reg ExportToMemory(Emitter& emit, const IlRegisterPart& part, Reg output, WriteMask mask) {
     Cfg* cfg = emit.cfg;
     const Reg value = NewTemp(cfg);
-    IrInstruction* store = BuildInst(cfg, Op::ExportPrevious, Reg(RegKind::MEM, 0).Masked(mask), {value});
+    IrInstruction* store =
+        BuildInst(cfg, Op::ExportPrevious, Reg(RegKind::MEM, 0).Masked(mask), {value});
     store->decl.kind = RegKind::PIVO;
     store->decl.index = output.number;
     if (part.byRegister()) {
-        SetSource(cfg, store, 2, IndexOffset(emit, part.type(), IndexSource(cfg, part.relative), part.value));
+        SetSource(cfg, store, 2,
+                  IndexOffset(emit, part.type(), IndexSource(cfg, part.relative), part.value));
         LegaliseAddress(emit, store, 2);
     } else {
         RegisterName key{RegKind::PIVO, output.number};
@@ -65,7 +67,8 @@ Reg PatchAddress(Emitter& emit, Reg offset) {
     }
     if (!patch.stage4ControlBase) CompilerAbort(emit.cfg->compiler, Status::BadProgram);
     const Reg controlPoint(KindOf(emit.cfg, RegisterType::OutputControlPointId), 0);
-    emit(Op::IntMulLow, address.Only(kX), {controlPoint[kX], Int(patch.outputRegisters * kRegisterBytes)});
+    emit(Op::IntMulLow, address.Only(kX),
+         {controlPoint[kX], Int(patch.outputRegisters * kRegisterBytes)});
     emit(Op::IntAdd, address.Only(kX), {address[kX], offset[kX]});
     emit(Op::IntAdd, address.Only(kX), {address[kX], Reg(patch.stage4ControlBase)[kX]});
     return address;
@@ -78,11 +81,11 @@ void StoreInPairs(Emitter& emit, Reg address, Reg value, WriteMask mask) {
         return c;
     };
     for (int first = takeComponent(); first >= 0; first = takeComponent()) {
-        const Reg word =
-            emit.Value(Op::IntAdd, {address[kX], Int(first * kComponentBytes)}, WriteMask::Only(kX));
+        const Reg word = emit.Value(Op::IntAdd, {address[kX], Int(first * kComponentBytes)},
+                                    WriteMask::Only(kX));
         if (const int second = takeComponent(); second >= 0) {
-            emit(Op::LocalStorePair, kLocalMemory, {word[kX], value[first], value[second]})->auxWord =
-                second - first;
+            emit(Op::LocalStorePair, kLocalMemory, {word[kX], value[first], value[second]})
+                ->auxWord = second - first;
         } else {
             emit(Op::LocalStore, kLocalMemory, {word[kX], value[first]});
         }
@@ -100,7 +103,8 @@ void StoreFactor(Emitter& emit, int number, Reg offset, Reg value, WriteMask mas
     const bool edge = holds(patch.stage4RangeA);
     if (!edge && !holds(patch.stage4RangeB)) return;
     const FactorRange& range = edge ? patch.stage4RangeA : patch.stage4RangeB;
-    const int origin = range.first - (edge ? 0 : kEdgeFactors[static_cast<int>(patch.stage4Domain)]);
+    const int origin =
+        range.first - (edge ? 0 : kEdgeFactors[static_cast<int>(patch.stage4Domain)]);
 
     const Reg factor = emit.Value(Op::Move, {value[range.component]}, WriteMask::Only(kY));
     const Destination address = factor.Only(kX);
@@ -130,7 +134,8 @@ Source StoreAddress(Emitter& emit, const IlRegisterPart& part, const LoopStack& 
     Cfg* cfg = emit.cfg;
     const int offset = part.immediate ? part.value : 0;
     if (part.addressing() == il::Relative::None) return DirectAddress(part.type(), offset);
-    if (part.byRegister()) return IndexOffset(emit, part.type(), IndexSource(cfg, part.relative), offset);
+    if (part.byRegister())
+        return IndexOffset(emit, part.type(), IndexSource(cfg, part.relative), offset);
 
     if (!cfg->compiler->target->has(Capability::IndexedTempRange) || loops.empty()) {
         CompilerAbort(cfg->compiler, Status::UnsupportedIndexing);
@@ -154,10 +159,15 @@ void ExpandOutput(Emitter& emit, Token* group, Reg output, WriteMask mask, int e
             RewriteToTemp(cfg, group, DeferToEmit(cfg, output, mask, emitNumber));
         }
         break;
-    case Stage::Geometry: RewriteToTemp(cfg, group, ExportToMemory(emit, part, output, mask)); break;
-    case Stage::Hull: RewriteToTemp(cfg, group, StoreInPatch(emit, part, mask)); break;
+    case Stage::Geometry:
+        RewriteToTemp(cfg, group, ExportToMemory(emit, part, output, mask));
+        break;
+    case Stage::Hull:
+        RewriteToTemp(cfg, group, StoreInPatch(emit, part, mask));
+        break;
     case Stage::Pixel:
-    case Stage::Compute: break;
+    case Stage::Compute:
+        break;
     }
 }
 

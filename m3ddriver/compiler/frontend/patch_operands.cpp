@@ -25,7 +25,8 @@ LayoutValue LoadLayoutValue(Emitter& emit, int (Target::*index)(Compiler*),
     // A Target without these stages has no layout to describe.
     if (selected < kX || selected > kW) CompilerAbort(compiler, Status::BadProgram);
     const Reg buffer(RegKind::cb, target->TargetStageCbRegister(compiler));
-    return {emit.Value(Op::ConstantBufferLoad, {buffer, Int((target->*index)(compiler))}), selected};
+    return {emit.Value(Op::ConstantBufferLoad, {buffer, Int((target->*index)(compiler))}),
+            selected};
 }
 
 Reg Scalar(Emitter& emit, Op op, std::initializer_list<Source> sources) {
@@ -65,14 +66,16 @@ Reg LoadRegister(Emitter& emit, Reg address, Reg base) {
 
 Reg ControlPointIndex(Emitter& emit, const IlRegisterPart& part) {
     if (!part.byRegister()) return Scalar(emit, Op::Move, {Int(part.value)});
-    const Source index = RegisterOf(emit.cfg, part.relative)[IlSrcComponentSelect(part.relative, kX)];
+    const Source index =
+        RegisterOf(emit.cfg, part.relative)[IlSrcComponentSelect(part.relative, kX)];
     if (!part.immediate) return Scalar(emit, Op::Move, {index});
     return Scalar(emit, Op::IntAdd, {index, Int(part.value)});
 }
 
 Source ControlPointStride(Emitter& emit, bool output) {
     const Cfg* cfg = emit.cfg;
-    if (output) return Scalar(emit, Op::Move, {Int(cfg->il.patch.outputRegisters * kRegisterBytes)})[kX];
+    if (output)
+        return Scalar(emit, Op::Move, {Int(cfg->il.patch.outputRegisters * kRegisterBytes)})[kX];
     if (cfg->stage == Stage::Domain) {
         return LoadLayoutValue(emit, &Target::TargetCbIndexValueA, &Target::TargetCbIndexValueB);
     }
@@ -90,10 +93,12 @@ Reg LoadArrayElement2D(Emitter& emit, il::Token* group, bool outputControlPoints
     const IlSourceParts parts = IlParseSource(group);
     if (!parts[1].token) CompilerAbort(emit.cfg->compiler, Status::BadProgram);
     const Reg address = ControlPointIndex(emit, parts[0]);
-    emit(Op::IntMulLow, address.Only(kX), {address[kX], ControlPointStride(emit, outputControlPoints)});
+    emit(Op::IntMulLow, address.Only(kX),
+         {address[kX], ControlPointStride(emit, outputControlPoints)});
     Accumulate(emit, address, RegisterByteOffset(emit, parts[1])[kX]);
     const PatchLayout& patch = LayoutWithBases(emit.cfg);
-    return LoadRegister(emit, address, outputControlPoints ? patch.stage4ControlBase : patch.inputBase);
+    return LoadRegister(emit, address,
+                        outputControlPoints ? patch.stage4ControlBase : patch.inputBase);
 }
 
 // Local memory holds the input control points of all patches, then their output control points,
@@ -108,8 +113,8 @@ void EmitStage4ArrayBases(Cfg* cfg) {
     const Reg inputSize = Scalar(emit, Op::IntMulLow, {inputStride, Int(patch.inputControlPoints)});
     patch.inputBase = Scalar(emit, Op::IntMulLow, {patchId, inputSize[kX]});
 
-    const Reg factors =
-        Scalar(emit, Op::IntMulLow, {patchId, Int(kComponentBytes * FactorsPerPatch(patch.stage4Domain))});
+    const Reg factors = Scalar(
+        emit, Op::IntMulLow, {patchId, Int(kComponentBytes * FactorsPerPatch(patch.stage4Domain))});
     emit(Op::IntAdd, factors.Only(kX), {kThread[kW], factors[kX]});
     patch.stage4Counter = factors;
 
@@ -125,7 +130,8 @@ void EmitStage4ArrayBases(Cfg* cfg) {
         patch.stage4Base = Scalar(emit, Op::IntAdd, {inputsEnd[kX], constantsOffset[kX]});
         return;
     }
-    const Source outputSize = Int(patch.outputRegisters * patch.outputControlPoints * kRegisterBytes);
+    const Source outputSize =
+        Int(patch.outputRegisters * patch.outputControlPoints * kRegisterBytes);
     const Reg outputOffset = Scalar(emit, Op::IntMulLow, {patchId, outputSize});
     patch.stage4ControlBase = Scalar(emit, Op::IntAdd, {inputsEnd[kX], outputOffset[kX]});
     patch.stage4Base = Scalar(emit, Op::IntMulLow, {patchCount, outputSize});
@@ -144,8 +150,9 @@ void EmitStage5ArrayBases(Cfg* cfg) {
     };
     cfg->il.patch.inputBase = baseOfPatch(&Target::TargetStage5ValueA, &Target::TargetStage5ValueB,
                                           &Target::TargetStage5ValueC, &Target::TargetStage5ValueD);
-    cfg->il.patch.stage4Base = baseOfPatch(&Target::TargetStage5ValueE, &Target::TargetStage5ValueF,
-                                           &Target::TargetStage5ValueG, &Target::TargetStage5ValueH);
+    cfg->il.patch.stage4Base =
+        baseOfPatch(&Target::TargetStage5ValueE, &Target::TargetStage5ValueF,
+                    &Target::TargetStage5ValueG, &Target::TargetStage5ValueH);
 }
 
 }  // namespace k17::sc

@@ -36,7 +36,8 @@ Reg QuerySize(Emitter& emit, Reg size, int resource, const Source& level) {
 
 // `face` is the result of Op::Cube with z already inverted; `plane` and `halfAxis` are its x, y and
 // half its z from before.
-void ProjectGradients(Emitter& emit, Reg face, Reg plane, Reg halfAxis, std::span<const Reg> gradients) {
+void ProjectGradients(Emitter& emit, Reg face, Reg plane, Reg halfAxis,
+                      std::span<const Reg> gradients) {
     const auto scalar = [&](Op op, std::initializer_list<Source> sources) {
         return emit.Value(op, sources, WriteMask::Only(kX));
     };
@@ -76,20 +77,21 @@ Reg WorkingCopy(Emitter& emit, const IrInstruction* sample, int index) {
 void SquareInTexels(Emitter& emit, Reg gradient, Reg size, int coordinates) {
     emit(Op::MulIeee, gradient, {gradient, size});
     emit(Op::MulIeee, gradient, {gradient, gradient});
-    for (int c = kY; c < coordinates; ++c) emit(Op::Add, gradient.Only(kX), {gradient[kX], gradient[c]});
+    for (int c = kY; c < coordinates; ++c)
+        emit(Op::Add, gradient.Only(kX), {gradient[kX], gradient[c]});
 }
 
 }  // namespace
 
-void EmitCubeCoordinates(Cfg* cfg, il::Opcode opcode, Reg coordinates, std::span<const Reg> gradients,
-                         Block* block) {
+void EmitCubeCoordinates(Cfg* cfg, il::Opcode opcode, Reg coordinates,
+                         std::span<const Reg> gradients, Block* block) {
     Emitter emit(cfg, block);
     const bool withGradients = CompilerOption(cfg->compiler, Option::CubeGradients) &&
                                IsOneOf(opcode, il::Opcode::ResourceSampleGradients,
                                        il::Opcode::ResourceSampleCompareGradients);
     constexpr Swizzle kSwapped(kY, kX, kW, kW);
-    const Reg face = emit.Value(Op::Cube, {coordinates[Swizzle(kZ, kZ, kX, kY)],
-                                           coordinates[Swizzle(kY, kX, kZ, kZ)]});
+    const Reg face = emit.Value(
+        Op::Cube, {coordinates[Swizzle(kZ, kZ, kX, kY)], coordinates[Swizzle(kY, kX, kZ, kZ)]});
     Reg plane, halfAxis;
     if (withGradients) {
         plane = NewTemp(cfg);
@@ -104,8 +106,8 @@ void EmitCubeCoordinates(Cfg* cfg, il::Opcode opcode, Reg coordinates, std::span
     if (withGradients) ProjectGradients(emit, face, plane, halfAxis, gradients);
 }
 
-void EmitTargetSequence(Reg destination, Reg source, int targetInstruction, Swizzle code, Block* block,
-                        Cfg* cfg) {
+void EmitTargetSequence(Reg destination, Reg source, int targetInstruction, Swizzle code,
+                        Block* block, Cfg* cfg) {
     IrInstruction* read = Emitter(cfg, block)(Op::BufferLoad, destination, {source[kX]});
     read->slotNumber = targetInstruction;
     read->resultSelect = code;
@@ -117,7 +119,8 @@ Reg EmitArraySliceClamp(Cfg* cfg, Reg coordinates, int value, int resource, Bloc
     Emitter emit(cfg, block);
 
     const Reg limits = emit.Value(Op::Move, {Int(value)}, WriteMask::Only(kX));
-    EmitTargetSequence(limits, limits, target->TargetMacroSourceC(compiler), {kX, kY, kZ, kZero}, block, cfg);
+    EmitTargetSequence(limits, limits, target->TargetMacroSourceC(compiler), {kX, kY, kZ, kZero},
+                       block, cfg);
     const Reg view = emit.Value(Op::Move, {Int(resource)}, WriteMask::Only(kX));
     int replaced = resource;
     EmitTargetSequence(view, view, target->TargetMacroSourceA(&replaced, compiler),
@@ -134,8 +137,8 @@ Reg EmitArraySliceClamp(Cfg* cfg, Reg coordinates, int value, int resource, Bloc
     return coordinates;
 }
 
-void EmitTargetIndexedRead(Reg destination, Reg source, bool targetMayReplace, int value, Block* block,
-                           Cfg* cfg, Reg valueRegister) {
+void EmitTargetIndexedRead(Reg destination, Reg source, bool targetMayReplace, int value,
+                           Block* block, Cfg* cfg, Reg valueRegister) {
     Compiler* compiler = cfg->compiler;
     Emitter emit(cfg, block);
     int replaced = value;
@@ -143,7 +146,8 @@ void EmitTargetIndexedRead(Reg destination, Reg source, bool targetMayReplace, i
     if (targetMayReplace) value = replaced;
 
     // x is the table's length, z its start.
-    const Reg table = emit.Value(Op::Move, {valueRegister ? valueRegister : Int(value)}, WriteMask::Only(kX));
+    const Reg table =
+        emit.Value(Op::Move, {valueRegister ? valueRegister : Int(value)}, WriteMask::Only(kX));
     EmitTargetSequence(table, table, directory, {kX, kZero, kZ, kZero}, block, cfg);
     const Reg entry = emit.Value(Op::Move, {source}, WriteMask::Only(kX));
     emit(Op::UintSetGt, table.Only(kX), {table[kX], source[kX]});
@@ -170,11 +174,13 @@ IrInstruction* LowerGradientSample(Cfg* cfg, IrInstruction* sample) {
     emit(Op::Max, across.Only(kX), {across[kX], down[kX]});
     // Halving the logarithm takes the square root.
     emit(Op::LogIeee, across.Only(kX), {across[kX]})->shift = -1;
-    if (IsExplicitLodVariantOpcode(sample->info)) emit(Op::Move, coordinates.Only(kW), {coordinates[kZ]});
+    if (IsExplicitLodVariantOpcode(sample->info))
+        emit(Op::Move, coordinates.Only(kW), {coordinates[kZ]});
     emit(Op::Move, coordinates.Only(kW), {across[kX]});
 
-    IrInstruction* lowered = BuildInst(cfg, ExplicitLodOpcodeFor(sample->op()),
-                                       Reg(sample->dest()).Masked(sample->dest().mask), {coordinates});
+    IrInstruction* lowered =
+        BuildInst(cfg, ExplicitLodOpcodeFor(sample->op()),
+                  Reg(sample->dest()).Masked(sample->dest().mask), {coordinates});
     static_cast<ClassData&>(*lowered) = *sample;
     lowered->resultSelect = sample->resultSelect;
     if (OpInfoIsTextureOp(sample->info)) {
@@ -189,7 +195,8 @@ Reg EmitRangeCheckedResult(Cfg* cfg, Reg result, Reg index, int resource, Block*
     const int slices = dimension == Dimension::D1Array ? kY : kZ;
     const Reg size = NewTemp(cfg);
     if (resource > kLastDirectResource) {
-        IrInstruction* query = BuildInst(cfg, Op::ResourceQueryB, size, {Int(0), Reg(RegKind::CF_INDEX, 0)});
+        IrInstruction* query =
+            BuildInst(cfg, Op::ResourceQueryB, size, {Int(0), Reg(RegKind::CF_INDEX, 0)});
         query->slotNumber = static_cast<int>(dimension);
         emit.Add(query);
     } else {

@@ -10,7 +10,9 @@ using il::Token;
 namespace src = il::src;
 
 // Past the components and kUnused, an IR selector has codes for the two constants.
-constexpr std::uint8_t IrSelectCode(int ilSelect) { return ilSelect <= kW ? ilSelect : ilSelect + 1; }
+constexpr std::uint8_t IrSelectCode(int ilSelect) {
+    return ilSelect <= kW ? ilSelect : ilSelect + 1;
+}
 
 Swizzle SelectsOf(const Token* group) {
     return Swizzle::From([&](int c) { return IrSelectCode(IlSrcComponentSelect(group, c)); });
@@ -41,7 +43,8 @@ public:
         BiasAndDouble();
         if (src::kSign.test(modifier_)) Sign();
         Divide(static_cast<int>(src::kDivideBy.get(modifier_)));
-        if (IlSourceHasNegate(group_) && IlSrcNegateBits(group_) != src::kNegateAll) MixedNegation();
+        if (IlSourceHasNegate(group_) && IlSrcNegateBits(group_) != src::kNegateAll)
+            MixedNegation();
         if (src::kClamp.test(modifier_)) Clamp();
         if (computed_) RewriteToTemp(emit_.cfg, group_, value_);
     }
@@ -81,9 +84,11 @@ private:
 
         const Reg result = NewTemp(emit_.cfg);
         if (constants != WriteMask::All()) {
-            emit_(Op::Move, result.Masked(MaskSubtract(WriteMask::All(), constants)), {value_[reads]});
+            emit_(Op::Move, result.Masked(MaskSubtract(WriteMask::All(), constants)),
+                  {value_[reads]});
         }
-        emit_(Op::Move, result.Masked(constants), {Floats(values[0], values[1], values[2], values[3])});
+        emit_(Op::Move, result.Masked(constants),
+              {Floats(values[0], values[1], values[2], values[3])});
         const bool uniform = SwizzleIsSplat(SelectsOf(group_)) &&
                              IsOneOf(IlSrcNegateBits(group_), Token{0}, src::kNegateAll);
         SetSelects(group_, uniform ? Token{0} : src::kIdentity);
@@ -178,7 +183,8 @@ float ConstantSelectValue(il::Select select, int component, WriteMask* constants
     return select == il::Select::One ? 1 : 0;
 }
 
-void TranslateSourceModifiers(Swizzle* swizzle, const Token* group, int index, IrInstruction* inst) {
+void TranslateSourceModifiers(Swizzle* swizzle, const Token* group, int index,
+                              IrInstruction* inst) {
     IrOperand& operand = inst->operand(index);
     if (IlSrcNegateBits(group) == src::kNegateAll) operand.mods.toggle(Modifier::Negate);
     if (src::kAbsolute.test(IlSrcModifier(group))) operand.mods.set(Modifier::Absolute);

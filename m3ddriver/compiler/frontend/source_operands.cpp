@@ -38,7 +38,9 @@ Reg IndexByLoop(Emitter& emit, const IlRegisterPart& part, const LoopStack& loop
         CheckConstantBase(cfg, part.value);
         kind = RegKind::CLI;
         break;
-    case RegisterType::VertexInput: cfg->idxFlags.set(IndexFlag::VertexInputs); break;
+    case RegisterType::VertexInput:
+        cfg->idxFlags.set(IndexFlag::VertexInputs);
+        break;
     case RegisterType::PixelInput:
     case RegisterType::Interpolant:
     case RegisterType::TexCoord:
@@ -49,13 +51,15 @@ Reg IndexByLoop(Emitter& emit, const IlRegisterPart& part, const LoopStack& loop
         cfg->idxFlags.set(IndexFlag::ScratchRegisters);
         kind = RegKind::TRI;
         break;
-    default: CompilerAbort(cfg->compiler, Status::BadProgram);
+    default:
+        CompilerAbort(cfg->compiler, Status::BadProgram);
     }
 
     const Reg index = NewIndexRegister(cfg, kind, part.value);
     ReadLoopCounter(emit, index, loops);
     if (kind != RegKind::TRI) {
-        const auto type = kind == RegKind::CLI ? RegisterType::ConstantByLoop : RegisterType::InputByLoop;
+        const auto type =
+            kind == RegKind::CLI ? RegisterType::ConstantByLoop : RegisterType::InputByLoop;
         IlRewriteRegister(part.token, type, index.number, cfg->compiler);
     }
     return index;
@@ -73,7 +77,8 @@ void IndexByAddress(Emitter& emit, const IlRegisterPart& part) {
     const Reg base = RegisterOf(cfg, part.token);
     const Reg index = NewIndexRegister(cfg, RegKind::CBI, base.number);
     const AddressIndex address = AddressOf(cfg, *part.relative);
-    emit(Op::SetIndex, index, {address.component, base})->marks[kMarkRoundsAddress] = address.rounds;
+    emit(Op::SetIndex, index, {address.component, base})->marks[kMarkRoundsAddress] =
+        address.rounds;
     IlRewriteRegister(part.token, RegisterType::ConstantByAddress, index.number, cfg->compiler);
 }
 
@@ -94,9 +99,12 @@ Reg LoadSpecialRegister(Emitter& emit, Token* group, const LoopStack& loops, Reg
     const Cfg* cfg = emit.cfg;
     const bool byRegister = il::RelativeOf(*group) == il::Relative::Register;
     switch (il::TypeOf(*group)) {
-    case RegisterType::InputControlPoint: return LoadArrayElement2D(emit, group, false);
-    case RegisterType::OutputControlPoint: return LoadArrayElement2D(emit, group, true);
-    case RegisterType::PatchConstant: return LoadArrayElement(emit, group);
+    case RegisterType::InputControlPoint:
+        return LoadArrayElement2D(emit, group, false);
+    case RegisterType::OutputControlPoint:
+        return LoadArrayElement2D(emit, group, true);
+    case RegisterType::PatchConstant:
+        return LoadArrayElement(emit, group);
     case RegisterType::Input:
         if (cfg->stage == Stage::Hull && cfg->il.patch.inputsAreArrays) {
             return LoadArrayElement2D(emit, group, false);
@@ -127,7 +135,8 @@ Source ComputedConstantIndex(Emitter& emit, int base, Token indexToken) {
 
 void LoadFromConstantBuffer(Emitter& emit, Reg result, int number, const Token* indexToken) {
     Compiler* compiler = emit.cfg->compiler;
-    const Source index = indexToken ? ComputedConstantIndex(emit, number, *indexToken) : Int(number);
+    const Source index =
+        indexToken ? ComputedConstantIndex(emit, number, *indexToken) : Int(number);
     const int buffer = compiler->target->TargetConstantBufferRegister(compiler);
     if (buffer >= compiler->target->TargetConstantBufferLimit()) {
         CompilerAbort(compiler, Status::ResourceLimit);
@@ -158,9 +167,11 @@ void TranslateSourceOperand(Cfg* cfg, InstList* pending, Token instruction, Toke
     Emitter emit(cfg, pending);
     const IlRegisterPart part = IlParseSource(group)[0];
     // The types from here on name registers that only translation may make.
-    if (part.type() >= RegisterType::IndexedConstantBuffer) CompilerAbort(compiler, Status::BadProgram);
+    if (part.type() >= RegisterType::IndexedConstantBuffer)
+        CompilerAbort(compiler, Status::BadProgram);
 
-    const bool buffered = part.type() == RegisterType::FloatConstant && !target->TargetConstantsDirect();
+    const bool buffered =
+        part.type() == RegisterType::FloatConstant && !target->TargetConstantsDirect();
     target->TargetNoteSourceRegister(static_cast<int>(part.type()), compiler);
     if (buffered) target->TargetNoteConstantBufferLoad();
 
@@ -177,7 +188,8 @@ void TranslateSourceOperand(Cfg* cfg, InstList* pending, Token instruction, Toke
         FlattenConstantBuffer(cfg, group);
     }
     if (const Reg loaded = LoadSpecialRegister(emit, group, loops, loopIndex, correction)) {
-        const auto type = loaded.kind == RegKind::TBI ? RegisterType::TempByAddress : RegisterType::Temp;
+        const auto type =
+            loaded.kind == RegKind::TBI ? RegisterType::TempByAddress : RegisterType::Temp;
         IlRewriteRegister(group, type, loaded.number, compiler);
     }
     if (IlHasModifier(group)) ExpandSourceModifiers(emit, instruction, group);

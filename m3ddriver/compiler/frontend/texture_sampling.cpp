@@ -70,7 +70,8 @@ constexpr SamplingRow kSamplingTable[] = {
 // clang-format on
 
 constexpr MacroWord kSourceWords[IlReader::kMaxSources] = {
-    MacroWord::Src0, MacroWord::Src1, MacroWord::Src2, MacroWord::Src3, MacroWord::Src4, MacroWord::Src5,
+    MacroWord::Src0, MacroWord::Src1, MacroWord::Src2,
+    MacroWord::Src3, MacroWord::Src4, MacroWord::Src5,
 };
 
 const SamplingRow& RowFor(Opcode opcode) {
@@ -103,7 +104,8 @@ SamplerRecord BuildSamplerRecord(const IlReader* reader, const SamplingRow& row,
     const Token* head = &reader->buffer[1];
     SamplerRecord record;
     if (field::kFirstHead.test(token)) SetFilters(record, *head++);
-    if (field::kSecondHead.test(token)) SetOffsets(record, *head++, row.flags & kFlatOffsets ? 2 : 3);
+    if (field::kSecondHead.test(token))
+        SetOffsets(record, *head++, row.flags & kFlatOffsets ? 2 : 3);
     if (reader->extraWord) SetOffsets(record, head[field::kIndexedResource.test(token)], 3);
     record.useComputedLod = !field::kAbsoluteLod.test(token);
     record.sampleLocation = field::kSampleAtCentre.test(token);
@@ -131,7 +133,8 @@ void WriteResult(Translator& t, IrInstruction* inst, MacroWord destination) {
 
 Op FetchOpcode(const Translator& t, const SamplingRow& row, bool withSlice) {
     if (t.cfg->il.projectedSampling) return Op::SampleBiasA;
-    if ((row.flags & kRegisterLod) && il::instruction::kAbsoluteLod.test(t.token())) return Op::SampleLod;
+    if ((row.flags & kRegisterLod) && il::instruction::kAbsoluteLod.test(t.token()))
+        return Op::SampleLod;
     return withSlice ? row.withSlice : row.plain;
 }
 

@@ -111,16 +111,25 @@ void TranslateMacro(Translator& t, const IlTranslationEntry& entry) {
 
 void TranslateStatement(Translator& t, const IlTranslationEntry& entry) {
     switch (t.opcode()) {
-    case Opcode::Fetch: return TranslateFetch(t);
-    case Opcode::MemoryExport: return TranslateMemoryExport(t);
-    case Opcode::Call: return TranslateCall(t);
-    case Opcode::Label: return TranslateLabel(t);
-    case Opcode::EndSubroutine: return TranslateEndSubroutine(t);
-    case Opcode::EndMain: return TranslateEndMain(t);
+    case Opcode::Fetch:
+        return TranslateFetch(t);
+    case Opcode::MemoryExport:
+        return TranslateMemoryExport(t);
+    case Opcode::Call:
+        return TranslateCall(t);
+    case Opcode::Label:
+        return TranslateLabel(t);
+    case Opcode::EndSubroutine:
+        return TranslateEndSubroutine(t);
+    case Opcode::EndMain:
+        return TranslateEndMain(t);
     case Opcode::Return:
-    case Opcode::SwitchBreak: return TranslateReturnMarker(t);
-    case Opcode::Emit: return TranslateEmit(t, entry.irOpcode);
-    default: return;
+    case Opcode::SwitchBreak:
+        return TranslateReturnMarker(t);
+    case Opcode::Emit:
+        return TranslateEmit(t, entry.irOpcode);
+    default:
+        return;
     }
 }
 
@@ -135,11 +144,18 @@ void TranslateInstruction(Translator& t) {
 
     switch (entry.translationClass) {
     case IlClass::Silent:
-    case IlClass::Special: TranslateStatement(t, entry); break;
+    case IlClass::Special:
+        TranslateStatement(t, entry);
+        break;
     case IlClass::Direct:
-    case IlClass::PerComponent: TranslateDirect(t, entry); break;
-    case IlClass::Macro: TranslateMacro(t, entry); break;
-    default: break;
+    case IlClass::PerComponent:
+        TranslateDirect(t, entry);
+        break;
+    case IlClass::Macro:
+        TranslateMacro(t, entry);
+        break;
+    default:
+        break;
     }
     AppendInstList(t.cfg, &t.post, t.current);
 }
@@ -193,13 +209,20 @@ Translator::Translator(Cfg* program, IlReader* input)
 
 Op IeeeVariant(Op op) {
     switch (op) {
-    case Op::Mul: return Op::MulIeee;
-    case Op::MulAdd: return Op::MulAddIeee;
-    case Op::Max: return Op::MaxIeee;
-    case Op::Min: return Op::MinIeee;
-    case Op::Dot3: return Op::Dot3Ieee;
-    case Op::Dot4: return Op::Dot4Ieee;
-    default: return op;
+    case Op::Mul:
+        return Op::MulIeee;
+    case Op::MulAdd:
+        return Op::MulAddIeee;
+    case Op::Max:
+        return Op::MaxIeee;
+    case Op::Min:
+        return Op::MinIeee;
+    case Op::Dot3:
+        return Op::Dot3Ieee;
+    case Op::Dot4:
+        return Op::Dot4Ieee;
+    default:
+        return op;
     }
 }
 
@@ -207,7 +230,8 @@ IrInstruction* TranslateAluOpcode(Cfg* cfg, Token instruction) {
     Compiler* compiler = cfg->compiler;
     const Opcode opcode = il::OpcodeOf(instruction);
     Op op = IlOpInfo(opcode, compiler->target->ilTranslation).irOpcode;
-    if (il::instruction::kIeee.test(instruction) && CompilerTargetFeature(compiler)) op = IeeeVariant(op);
+    if (il::instruction::kIeee.test(instruction) && CompilerTargetFeature(compiler))
+        op = IeeeVariant(op);
 
     IrInstruction* inst = InstCreate(op, compiler);
     if (IsOneOf(opcode, Opcode::GradientX, Opcode::GradientY) &&

@@ -165,6 +165,7 @@ struct Cfg : RegisterPool, TempArrays {
     PtrArray<IrInstruction*> returnInsts;
     PtrArray<IrInstruction*> paramDecls;  // By hardware register; 0 holds the vertex index.
     std::int32_t phiCount = 0;
+    std::int32_t valueCount = 0;        // Entries that value numbering has made.
     BitVector* globalValues = nullptr;  // By VReg::tempNumber, until the phis are placed.
     bool memoryUsed = false;
     IrInstruction* defaultValue = nullptr;

@@ -61,6 +61,7 @@ struct ProgramCounters {
     int oliCounter = 0;
     int tbiCounter = 0;
     int triCounter = 0;
+    std::uint32_t lastValueNumber = 0;
     int loopConstantSlot = -1;  // The KI register shared by counted loops.
 };
 

@@ -9,7 +9,9 @@ namespace k17::sc {
 bool VnForwardSourceChannels(ValueRecord*) { return false; }
 bool VnMergeChannelConstants(ValueRecord*) { return false; }
 
-std::uint32_t RuleFoldIntoUse(IrInstruction*, int, IrInstruction*, Compiler*) { return kFoldMayCombine; }
+std::uint32_t RuleFoldIntoUse(IrInstruction*, int, IrInstruction*, Compiler*) {
+    return kFoldMayCombine;
+}
 bool RuleRewriteInstruction(IrInstruction*, Compiler*) { return false; }
 
 bool Reassociate(IrInstruction*, RewritePass*) { return false; }

@@ -40,7 +40,8 @@ Known Cancelled(const IrInstruction* inst, int channel) {
 
 // A value compared with itself is taken to be a number.
 Known ComparedWithItself(const IrInstruction* inst, int channel) {
-    if (InstFixedSourceCount(inst) != 2 || !SameMagnitude(inst, channel) || OppositeSigns(inst)) return {};
+    if (InstFixedSourceCount(inst) != 2 || !SameMagnitude(inst, channel) || OppositeSigns(inst))
+        return {};
     const ChannelValue zeros[4] = {};
     ChannelValue result = 0;
     if (!inst->info->EvaluateConstant(&result, zeros, inst->compiler)) return {};
@@ -77,14 +78,17 @@ bool StrengthReduce(IrInstruction* inst, int source, Op shift) {
     if (shift == Op::And) {
         ReduceToSource(inst, OtherSource(source), Op::And, *factor - 1);
     } else {
-        ReduceToSource(inst, OtherSource(source), *factor == 1 ? Op::Move : shift, std::countr_zero(*factor));
+        ReduceToSource(inst, OtherSource(source), *factor == 1 ? Op::Move : shift,
+                       std::countr_zero(*factor));
     }
     return true;
 }
 
 }  // namespace
 
-bool VnFoldToConstant(IrInstruction* inst, Compiler*) { return FoldAllChannels(inst, EvaluateChannel); }
+bool VnFoldToConstant(IrInstruction* inst, Compiler*) {
+    return FoldAllChannels(inst, EvaluateChannel);
+}
 
 // ---- Float addition ----
 
@@ -115,8 +119,8 @@ bool VnFoldAddZeroChannel(ValueRecord* record, int channel) {
 
 bool VnFoldAddSelfToShift(ValueRecord* record) {
     IrInstruction* inst = record->inst;
-    if (!record->compiler->target->TargetOutputShiftInRange(inst->shift + 1) || OppositeSigns(inst) ||
-        !AllChannels(inst, [&](int c) { return SameMagnitude(inst, c); })) {
+    if (!record->compiler->target->TargetOutputShiftInRange(inst->shift + 1) ||
+        OppositeSigns(inst) || !AllChannels(inst, [&](int c) { return SameMagnitude(inst, c); })) {
         return false;
     }
     ReduceToSource(inst, 1);
@@ -126,12 +130,15 @@ bool VnFoldAddSelfToShift(ValueRecord* record) {
 
 // A shift acts on all channels, so it can stand for one only when that is the only one.
 bool VnFoldAddSelfToShiftChannel(ValueRecord* record, int channel) {
-    return MaskSingleComponent(record->inst->dest().mask) == channel && VnFoldAddSelfToShift(record);
+    return MaskSingleComponent(record->inst->dest().mask) == channel &&
+           VnFoldAddSelfToShift(record);
 }
 
 // ---- Comparisons ----
 
-bool VnFoldCompareChannels(ValueRecord* record) { return VnFoldToConstant(record->inst, record->compiler); }
+bool VnFoldCompareChannels(ValueRecord* record) {
+    return VnFoldToConstant(record->inst, record->compiler);
+}
 
 bool VnFoldCompareSameSources(ValueRecord* record) {
     return FoldAllChannels(record->inst, ComparedWithItself);
@@ -157,14 +164,18 @@ bool VnFoldIntegerPowerOfTwo(ValueRecord* record) {
     IrInstruction* inst = record->inst;
     // The third source of a division is its result the long way round, which is no constant.
     if (inst->is(Op::UintDivTernary, Op::UintModTernary)) {
-        const bool folded = FoldAllChannels(inst, [](const IrInstruction* division, int c) -> Known {
-            const Known a = KnownSource(division, 1, c), b = KnownSource(division, 2, c);
-            const ChannelValue sources[] = {0, a.value_or(0), b.value_or(0), 0};
-            ChannelValue result = 0;
-            if (!a || !b || !division->info->EvaluateConstant(&result, sources, division->compiler)) return {};
-            return result;
-        });
-        return folded || StrengthReduce(inst, 2, inst->is(Op::UintDivTernary) ? Op::ShiftRight : Op::And);
+        const bool folded =
+            FoldAllChannels(inst, [](const IrInstruction* division, int c) -> Known {
+                const Known a = KnownSource(division, 1, c), b = KnownSource(division, 2, c);
+                const ChannelValue sources[] = {0, a.value_or(0), b.value_or(0), 0};
+                ChannelValue result = 0;
+                if (!a || !b ||
+                    !division->info->EvaluateConstant(&result, sources, division->compiler))
+                    return {};
+                return result;
+            });
+        return folded ||
+               StrengthReduce(inst, 2, inst->is(Op::UintDivTernary) ? Op::ShiftRight : Op::And);
     }
     return VnFoldToConstant(inst, record->compiler) || StrengthReduce(inst, 2, Op::ShiftLeft) ||
            StrengthReduce(inst, 1, Op::ShiftLeft);

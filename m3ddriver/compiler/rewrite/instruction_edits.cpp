@@ -30,12 +30,12 @@ CompareKind OpcodeCompareKind(const IrInstruction* inst) {
     if (inst->is(SetNe, SetNeS, SetNeMask, IntSetNe, KillNe, KillNeS, IntKillNe)) {
         return CompareKind::NotEqual;
     }
-    if (inst->is(SetGt, SetGtS, SetGtMask, IntSetGt, UintSetGt, KillGt, KillGtS, IntKillGt, UintKillGt,
-                 CndGt, CndGtS, IntCndGt)) {
+    if (inst->is(SetGt, SetGtS, SetGtMask, IntSetGt, UintSetGt, KillGt, KillGtS, IntKillGt,
+                 UintKillGt, CndGt, CndGtS, IntCndGt)) {
         return CompareKind::Greater;
     }
-    if (inst->is(SetGe, SetGeS, SetGeMask, IntSetGe, UintSetGe, KillGe, KillGeS, IntKillGe, UintKillGe,
-                 CndGe, CndGeS, IntCndGe)) {
+    if (inst->is(SetGe, SetGeS, SetGeMask, IntSetGe, UintSetGe, KillGe, KillGeS, IntKillGe,
+                 UintKillGe, CndGe, CndGeS, IntCndGe)) {
         return CompareKind::GreaterEqual;
     }
     return CompareKind::None;
@@ -57,7 +57,8 @@ void SwapOperands(IrInstruction* inst, int i, int j, Compiler*) {
 
 void RewriteOpcodeForTarget(IrInstruction* inst, Compiler* compiler) {
     const Op counterpart = TargetOpCounterpart(inst->op(), compiler);
-    if (OpInfoIsScalar(compiler, inst) && counterpart != Op::None) InstChangeOpcode(inst, counterpart);
+    if (OpInfoIsScalar(compiler, inst) && counterpart != Op::None)
+        InstChangeOpcode(inst, counterpart);
 }
 
 void RewriteOpcodeWithConstants(IrInstruction* inst, int component1, int component2, int component3,
@@ -87,7 +88,8 @@ IrInstruction* SourceOrDefault(IrInstruction* user, int index, IrInstruction* de
     return user ? user->def(index) : definition;
 }
 
-void InsertCopyBefore(IrInstruction* user, int index, IrInstruction* definition, RewritePass* pass) {
+void InsertCopyBefore(IrInstruction* user, int index, IrInstruction* definition,
+                      RewritePass* pass) {
     IrInstruction* copy = NewDefinition(Op::Move, RegKind::R, pass->cfg->compiler);
     MoveUse(copy, 1, definition);
     if (!user->is(Op::Phi)) {

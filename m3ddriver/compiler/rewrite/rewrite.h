@@ -12,7 +12,8 @@ namespace k17::sc {
 // ---- Value records ----
 
 // A record's `values` are value numbers: equal numbers are equal values. Its `results` are the bit
-// patterns of the components known at compile time, and this for the others.
+// patterns of the components known at compile time, and this for the others. Its `scratch` names
+// the source that a component merely copies, if a rule found one.
 inline constexpr std::uint32_t kUnresolvedChannel = 0x7ffffffe;
 
 void ValueInitHashKeys(Compiler* compiler);

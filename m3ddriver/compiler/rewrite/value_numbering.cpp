@@ -40,10 +40,14 @@ std::optional<std::uint32_t> KnownResult(const IrInstruction* inst, int c) {
     if (InstIsConstant(inst)) return KnownComponent(inst, c);
     if (!InstWritesAllocatable(inst)) return {};
     switch (inst->dest().mask[c]) {
-    case Write::Keep: return KnownComponent(inst->previousValue(), c);
-    case Write::Zero: return 0;
-    case Write::One: return std::bit_cast<std::uint32_t>(1.0f);
-    case Write::Result: break;
+    case Write::Keep:
+        return KnownComponent(inst->previousValue(), c);
+    case Write::Zero:
+        return 0;
+    case Write::One:
+        return std::bit_cast<std::uint32_t>(1.0f);
+    case Write::Result:
+        break;
     }
     return IsRewritable(inst) ? EvaluateChannel(inst, c) : std::nullopt;
 }
@@ -75,7 +79,8 @@ bool ValueSimplifyOperands(ValueRecord* record) {
     if (!IsRewritable(inst)) return inst->info->LateRewrite(inst, record->compiler);
 
     const Op before = inst->op();
-    const bool reported = inst->info->FoldToConstant(inst, record->compiler) || VnRuleByOpcode(record);
+    const bool reported =
+        inst->info->FoldToConstant(inst, record->compiler) || VnRuleByOpcode(record);
     if (inst->op() == before) return reported;
     ValueRecordInitLane(&record->scratch);
     VnRecordLoadSources(record);

@@ -10,7 +10,8 @@ namespace k17::sc {
 namespace {
 
 const ValueRecord* RecordOf(const IrInstruction* inst) {
-    return inst->valueRecords && !inst->valueRecords->empty() ? inst->valueRecords->front() : nullptr;
+    return inst->valueRecords && !inst->valueRecords->empty() ? inst->valueRecords->front()
+                                                              : nullptr;
 }
 
 // The selector position that each source is read at by the scalar unit.
@@ -78,13 +79,15 @@ std::optional<std::uint32_t> KnownComponent(const IrInstruction* def, int compon
     if (InstConstantComponent(def, component)) return def->literal.components[component].value;
     const ValueRecord* record = RecordOf(def);
     // A record has numbers once its results are valid.
-    if (!record || record->values[component] == 0 || record->results[component] == kUnresolvedChannel) {
+    if (!record || record->values[component] == 0 ||
+        record->results[component] == kUnresolvedChannel) {
         return {};
     }
     return record->results[component];
 }
 
-std::uint32_t ComponentNumber(const IrInstruction* reader, const IrInstruction* def, int component) {
+std::uint32_t ComponentNumber(const IrInstruction* reader, const IrInstruction* def,
+                              int component) {
     // An instruction of a subroutine defines another value with each call.
     if (!def || component >= kComponents || !def->block || !reader->block) return 0;
     if (def->block->subrEntry != reader->block->subrEntry) return 0;
@@ -155,7 +158,8 @@ bool ReduceToLiteral(IrInstruction* inst, LiteralBits results) {
     InstChangeOpcode(inst, Op::Move);
     inst->clamp = false;
     inst->shift = 0;
-    SetOperandImmediateI32(inst, inst->compiler->cfg, 1, results[kX], results[kY], results[kZ], results[kW]);
+    SetOperandImmediateI32(inst, inst->compiler->cfg, 1, results[kX], results[kY], results[kZ],
+                           results[kW]);
     return true;
 }
 

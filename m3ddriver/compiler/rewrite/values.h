@@ -44,7 +44,8 @@ bool AllChannels(const IrInstruction* inst, Test test) {
 
 // The instruction becomes `op` of one of its sources, and of an integer if `op` takes two.
 void ReduceToSource(IrInstruction* inst, int source, Op op = Op::Move, std::uint32_t second = 0);
-// The instruction becomes a move of these final results, unless literal registers are getting scarce.
+// The instruction becomes a move of these final results, unless literal registers are getting
+// scarce.
 bool ReduceToLiteral(IrInstruction* inst, LiteralBits results);
 
 // Makes a source read another definer, or none, and moves the use with it.

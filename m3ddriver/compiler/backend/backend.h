@@ -23,6 +23,10 @@ void MergeInputDecls(Cfg* cfg);
 void RunInstructionPacking(Cfg* cfg);
 void RunStageOutputHooks(Cfg* cfg);
 void RunScheduler(Cfg* cfg);
+// Optional steps before scheduling: shorter chains of sums and products, and an order that needs
+// fewer registers.
+void RunTreeHeightReduction(Cfg* cfg);
+void RebalanceAllBlocks(Cfg* cfg);
 // Wants `def` set on every source, a previous-value source on every partial write, and temporaries
 // numbered from 0 up to the compiler's allocation counter.
 void RunRegisterAssignment(Cfg* cfg);
@@ -41,9 +45,12 @@ IrInstruction* FindComponentDefinition(IrInstruction* inst, int component, int* 
 bool IsPlainMove(const IrInstruction* inst);
 int InstDestPhysReg(Cfg* cfg, const IrInstruction* inst);
 bool IsSequencedClass(const IrInstruction* inst);
+bool IsSchedulingBarrier(const IrInstruction* inst, Compiler* compiler);
 // The first and the last of the instructions that must stay together with `inst`.
 IrInstruction* RegAssignSkipToAnchor(IrInstruction* inst);
 IrInstruction* RegAssignSkipToGroupEnd(IrInstruction* inst);
+
+void LivenessFreeBlockSets(Cfg* cfg);
 
 int UnionFindRoot(int node, int* parents);
 inline void UnionFindSetParent(int root, int child, int* parents) { parents[child] = root; }
@@ -63,7 +70,7 @@ struct ExportRecord;
 enum class ExportClass : std::int32_t { Other, General, Colour, Fog };
 
 void ClassifyExport(Cfg* cfg, ValueRecord* record);
-void RenumberExportRegisters(Cfg* cfg, ExportClass kindClass, PtrArray<ExportRecord>* exports);
-void PackExports(Cfg* cfg, ExportClass kindClass, PtrArray<ExportRecord>* exports);
+void RenumberExportRegisters(Cfg* cfg, ExportClass kindClass, PtrArray<ExportRecord*>* exports);
+void PackExports(Cfg* cfg, ExportClass kindClass, PtrArray<ExportRecord*>* exports);
 
 }  // namespace k17::sc

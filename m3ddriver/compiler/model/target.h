@@ -379,7 +379,7 @@ public:
     virtual void TargetRecordEpsFogInst(IrInstruction*) {}
     virtual void TargetMarkEpsFogInst(Cfg*) {}
     virtual void TargetDeclareOutput(const InterfaceDeclaration&, Cfg*) {}
-    virtual void TargetOrderExports(PtrArray<IrInstruction>* /*barycentricInputs*/, Compiler*) {}
+    virtual void TargetOrderExports(PtrArray<IrInstruction*>* /*barycentricInputs*/, Compiler*) {}
     virtual int TargetExportOrderCount() { return 0; }
     virtual bool TargetReorderExports() { return false; }
     virtual bool TargetExportFlag() { return false; }
@@ -458,9 +458,9 @@ public:
     virtual int TargetTempArrayBound(Cfg*) { return 0; }
     virtual void TargetGraphVerifyHook(int* available, Compiler* compiler) = 0;
     virtual void TargetReservedRegisters(int* perClass, Compiler*) { perClass[0] = 0; }
-    virtual void TargetRegisterGroupsA(PtrArray<RegisterGroupRecord>*, Compiler*) {}
-    virtual void TargetRegisterGroupsB(PtrArray<RegisterGroupRecord>*, Compiler*) {}
-    virtual void TargetRegisterGroupsC(PtrArray<RegisterGroupRecord>*, Compiler*) {}
+    virtual void TargetRegisterGroupsA(PtrArray<RegisterGroupRecord*>*, Compiler*) {}
+    virtual void TargetRegisterGroupsB(PtrArray<RegisterGroupRecord*>*, Compiler*) {}
+    virtual void TargetRegisterGroupsC(PtrArray<RegisterGroupRecord*>*, Compiler*) {}
     virtual bool TargetRegAssignHookA(Cfg*, InterferenceGraph*) { return false; }
     virtual bool TargetRegAssignHookB(Cfg*, InterferenceGraph*) { return false; }
     virtual void TargetSpillHook(IrInstruction*, Compiler*) {}
@@ -471,8 +471,8 @@ public:
     virtual bool TargetBuildInterference(InterferenceGraph* graph, Cfg* cfg, bool merged,
                                          Compiler* compiler);
     virtual bool TargetCoalesceMoves(InterferenceGraph* graph, Cfg* cfg, bool retry,
-                                     PtrArray<IrInstruction>* removedA,
-                                     PtrArray<IrInstruction>* removedB, Block** blocksByWeight,
+                                     PtrArray<IrInstruction*>* removedA,
+                                     PtrArray<IrInstruction*>* removedB, Block** blocksByWeight,
                                      Compiler* compiler);
     virtual bool TargetCanCoalesceCopy(IrInstruction* inst, Cfg* cfg);
 

@@ -72,7 +72,7 @@ Destination decode_destination(const AluInstruction& word, const alu::Half& half
     const bool is_export = word.has(alu::kExport);
     return {.number = narrow(word.get(is_export ? alu::kVector.destination : half.destination)),
             .mask = narrow(word.get(half.write_mask)),
-            .relative = !is_export && word.has(half.relative),
+            .relative = word.has(is_export ? alu::kVector.relative : half.relative),
             .clamp = word.has(half.clamp)};
 }
 
@@ -127,7 +127,9 @@ std::optional<Step> decode_alu(const AluInstruction& word) {
             source.positions_read = narrow(positions_read(vector_op, slot, vector_mask));
         }
     }
-    if (!alu::is_scalar_nop(word)) {
+    // A scalar mask that only marks ones leaves the scalar unit idle.
+    if (!alu::is_scalar_nop(word) &&
+        !(step.export_ones && !scalar_mask && scalar_op == ScalarOp::Max)) {
         step.scalar_op = scalar_op;
         step.scalar_sources = decode_scalar_sources(word, scalar_op);
     }

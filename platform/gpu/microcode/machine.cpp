@@ -237,25 +237,20 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
     write_results(step, lanes);
 }
 
+// Null when there is nothing to write, or no place for it.
+Vec4Lanes* Machine::target(const Destination& destination, bool is_export) {
+    const std::uint32_t number = register_number(destination.number, destination.relative);
+    if (!is_export) return destination.mask != 0 ? &registers_[number] : nullptr;
+    if (number == kExportMemoryAddress) return &work_.memory_address;
+    return number == kExportMemoryData ? &work_.memory_data : stage_->exports[number];
+}
+
 void Machine::write_results(const AluStep& step, LaneMask lanes) {
     const Destination& vector = step.vector_destination;
     const Destination& scalar = step.scalar_destination;
-    const auto target = [&](const Destination& destination) {
-        if (destination.mask == 0) return static_cast<Vec4Lanes*>(nullptr);
-        return &registers_[register_number(destination.number, destination.relative)];
-    };
-    Vec4Lanes* vector_target = nullptr;
-    Vec4Lanes* scalar_target = nullptr;
-    if (!step.is_export) {
-        vector_target = target(vector);
-        scalar_target = target(scalar);
-    } else {
-        vector_target = scalar_target =
-            vector.number == kExportMemoryAddress ? &work_.memory_address
-            : vector.number == kExportMemoryData  ? &work_.memory_data
-                                                  : stage_->exports[vector.number];
-        if (!vector_target) return;
-    }
+    Vec4Lanes* vector_target = target(vector, step.is_export);
+    Vec4Lanes* scalar_target = target(scalar, step.is_export);
+    if (step.is_export && !vector_target) return;
 
     const bool broadcast = step.vector_op && is_broadcast(*step.vector_op);
     for (unsigned i = 0; i < kChannels; ++i) {
@@ -268,7 +263,7 @@ void Machine::write_results(const AluStep& step, LaneMask lanes) {
         if (has_channel(step.export_zeros, i)) write((*vector_target)[i], work_.zero, false, lanes);
         if (has_channel(step.export_ones, i)) write((*vector_target)[i], work_.one, false, lanes);
     }
-    if (step.is_export && vector.number == kExportMemoryData) {
+    if (vector_target == &work_.memory_data) {
         store_to_memory(vector.mask | scalar.mask | step.export_zeros | step.export_ones, lanes);
     }
 }

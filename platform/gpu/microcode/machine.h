@@ -71,6 +71,7 @@ private:
     float constant(std::int32_t number, unsigned channel) const;
     const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
     void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
+    Vec4Lanes* target(const Destination& destination, bool is_export);
     void write_results(const AluStep& step, LaneMask lanes);
     void apply(Effect effect, const Lanes& result, LaneMask lanes);
     void store_to_memory(unsigned mask, LaneMask lanes);

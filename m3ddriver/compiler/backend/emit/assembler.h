@@ -21,12 +21,19 @@ struct MicrocodeWord : microcode::Instruction {};
 struct EmitState {
     Compiler* compiler = nullptr;
     Assembler* assembler = nullptr;
-    PtrArray<microcode::CfInstruction>* pendingJumps = nullptr;  // Waiting for their address.
-    PtrArray<microcode::CfInstruction>* loopStarts = nullptr;    // Likewise.
-    PtrArray<microcode::CfInstruction>* loopBodies = nullptr;    // Where each open loop repeats.
+    PtrArray<microcode::CfInstruction*> pendingJumps;  // Waiting for their address.
+    PtrArray<microcode::CfInstruction*> loopStarts;    // Likewise.
+    PtrArray<int> loopBodies;  // The control-flow index at which each open loop repeats.
     int scratchRegister = -1;  // For partial writes; taken on first need.
     Cfg* cfg = nullptr;
+    // Words, ALU words, fetches, control-flow instructions, clauses, registers and loop depth.
+    std::array<std::int32_t, 7> counters{};
 };
+
+void EmitStateInit(EmitState* state, Cfg* cfg);
+void EmitStateRelease(EmitState* state);
+// Adds the counters to the program's totals, and tells the assembler that the program has ended.
+void AccumulateStats(Cfg* cfg, EmitState* state);
 
 class Assembler {
 public:

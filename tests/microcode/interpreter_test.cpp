@@ -1,0 +1,282 @@
+// The microcode interpreter, on images written by hand.
+#include <gmock/gmock.h>
+
+#include <cfloat>
+#include <cmath>
+#include <random>
+
+#include "microcode_builder.h"
+#include "microcode_runner.h"
+
+namespace k17::test {
+namespace {
+
+using namespace microcode;
+using namespace microcode::build;
+using testing::ElementsAre;
+using testing::IsNan;
+
+using Builder = ImageBuilder<24>;
+using enum Source::Index;
+constexpr float kInf = INFINITY;
+
+Float4 color_of(const Builder& image, const MicrocodeInputs& inputs,
+                const MicrocodeState& state = {}) {
+    return run_pixels(image.dwords(), state, {inputs})[0].color;
+}
+
+Builder one_clause(std::initializer_list<Slot> clause) {
+    return Builder().exec(CfOp::ExecEnd, clause);
+}
+
+TEST(Interpreter, CopiesRegisterZeroToTheColour) {
+    constexpr std::array<uint32_t, 6> image{0x00001001, 0x00002000, 0, 0x140F8000, 0, 0xE2000000};
+    static_assert(ImageBuilder<2>().exec(CfOp::ExecEnd, {Alu().move(out(0), r(0))}).dwords() ==
+                  image);
+
+    EXPECT_THAT(run_pixels(image, {}, {{{0, {1, 2, 3, 4}}}})[0].color, ElementsAre(1, 2, 3, 4));
+}
+
+TEST(Interpreter, VectorOperations) {
+    const MicrocodeInputs in{
+        {0, {1.5f, -2.25f, 0, 4}}, {1, {2, -2.25f, kInf, -1}}, {2, {5, 6, 7, 8}}};
+    const std::pair<VectorOp, Float4> cases[] = {
+        {VectorOp::Add, {3.5f, -4.5f, kInf, 3}},
+        {VectorOp::Mul, {3, 5.0625f, 0, -4}},
+        {VectorOp::Max, {2, -2.25f, kInf, 4}},
+        {VectorOp::Min, {1.5f, -2.25f, 0, -1}},
+        {VectorOp::SetE, {0, 1, 0, 0}},
+        {VectorOp::SetGt, {0, 0, 0, 1}},
+        {VectorOp::SetGte, {0, 1, 0, 1}},
+        {VectorOp::SetNe, {1, 0, 1, 1}},
+        {VectorOp::Frac, {0.5f, 0.75f, 0, 0}},
+        {VectorOp::Trunc, {1, -2, 0, 4}},
+        {VectorOp::Floor, {1, -3, 0, 4}},
+        {VectorOp::MulAdd, {8, 11.0625f, 7, 4}},
+        {VectorOp::CndE, {5, 6, kInf, 8}},
+        {VectorOp::CndGte, {2, 6, kInf, -1}},
+        {VectorOp::CndGt, {2, 6, 7, -1}},
+        {VectorOp::Dot4, {4.0625f, 4.0625f, 4.0625f, 4.0625f}},
+        {VectorOp::Dot3, {8.0625f, 8.0625f, 8.0625f, 8.0625f}},
+        {VectorOp::Dot2Add, {13.0625f, 13.0625f, 13.0625f, 13.0625f}},
+        {VectorOp::Max4, {4, 4, 4, 4}},
+        {VectorOp::Dst, {1, 5.0625f, 0, -1}},
+        {VectorOp::Cube, {1.5f, 0, 8, 2}},  // direction (0, 4, 1.5): the +y face
+    };
+    for (const auto& [op, expected] : cases) {
+        EXPECT_EQ(color_of(one_clause({Alu().vector(op, out(0), r(0), r(1), r(2))}), in), expected)
+            << kVectorOps[static_cast<size_t>(op)].name;
+    }
+}
+
+TEST(Interpreter, ScalarOperations) {
+    struct Case {
+        ScalarOp op;
+        float a, b, expected;
+    };
+    constexpr float previous = 3;
+    const Case cases[] = {
+        {ScalarOp::Add, 5, 2, 7},
+        {ScalarOp::Sub, 5, 2, 3},
+        {ScalarOp::Mul, 0, kInf, 0},
+        {ScalarOp::AddPrev, 5, 0, 8},
+        {ScalarOp::SubPrev, 5, 0, 2},
+        {ScalarOp::MulPrev, 5, 0, 15},
+        {ScalarOp::MulPrev2, 5, 1, 15},
+        {ScalarOp::MulPrev2, 5, 0, -FLT_MAX},
+        {ScalarOp::Min, 5, 2, 2},
+        {ScalarOp::SetE, 0, 9, 1},
+        {ScalarOp::SetGt, 0, -9, 0},
+        {ScalarOp::SetGte, 0, 9, 1},
+        {ScalarOp::SetNe, -1, -1, 1},
+        {ScalarOp::Frac, -0.25f, 0, 0.75f},
+        {ScalarOp::ExpIeee, -2, 0, 0.25f},
+        {ScalarOp::LogIeee, 8, 0, 3},
+        {ScalarOp::LogIeee, 0, 0, -kInf},
+        {ScalarOp::LogClamp, 0, 0, -FLT_MAX},
+        {ScalarOp::RecipIeee, -0.0f, 0, -kInf},
+        {ScalarOp::RecipClamp, -0.0f, 0, -FLT_MAX},
+        {ScalarOp::RecipFf, 0, 0, 0},
+        {ScalarOp::RecipSqIeee, 16, 0, 0.25f},
+        {ScalarOp::RecipSqClamp, 0, 0, FLT_MAX},
+        {ScalarOp::SqrtIeee, 9, 0, 3},
+        {ScalarOp::Cos, 0, 0, 1},
+        {ScalarOp::PredSetGt, 1, 0, 0},
+        {ScalarOp::PredSetNe, 0, 0, 1},
+        {ScalarOp::PredSetInv, 1, 0, 0},
+        {ScalarOp::PredSetInv, 2, 0, 2},
+        {ScalarOp::PredSetPop, 0, 0, 0},
+        {ScalarOp::PredSetPop, 3, 0, 2},
+    };
+    for (const auto& [op, a, b, expected] : cases) {
+        // The previous result outlives a NOP and the end of its clause.
+        const Builder image =
+            Builder()
+                .exec(CfOp::Exec, {Alu().scalar(ScalarOp::Max, to(1, "x"), r(0, "x")), Alu()})
+                .exec(CfOp::ExecEnd, {Alu().scalar(op, out(0), r(0, "yz"))});
+        EXPECT_EQ(color_of(image, {{0, {previous, a, b, 0}}})[0], expected)
+            << kScalarOps[static_cast<size_t>(op)].name << " of " << a;
+    }
+}
+
+TEST(Interpreter, OperandsComeFromBothBanksWithModifiers) {
+    MicrocodeState state;
+    state.constants[200] = {10, 20, 30, 40};
+    state.program.literals[3] = {1, 2, 3, 4};
+    const Builder image = one_clause({
+        Alu().vector(VectorOp::Add, to(45), -r(0, "wzyx").abs(), c(200)),
+        Alu().vector(VectorOp::Mul, out(0, "xy"), r(45), k(3, "wz")),
+        Alu().scalar(ScalarOp::SubConst0, out(0, "z"), c(200, "w"), r(45, "y")),
+        Alu().scalar(ScalarOp::AddConst0, out(0, "w").clamped(), -k(3, "y"), r(0, "x")),
+    });
+    // R45 = (6, 17, 28, 37.5)
+    EXPECT_THAT(color_of(image, {{0, {-2.5f, 2, -3, 4}}}, state), ElementsAre(24, 51, 23, 0.5f));
+}
+
+TEST(Interpreter, BothHalvesReadBeforeEitherWrites) {
+    const Builder image = one_clause({
+        Alu().move(to(0, "x"), r(0, "y")).scalar(ScalarOp::Max, to(0, "y"), r(0, "x")),
+        Alu().move(out(0), r(0)),
+    });
+    EXPECT_THAT(color_of(image, {{0, {1, 2, 3, 4}}}), ElementsAre(2, 1, 3, 4));
+}
+
+TEST(Interpreter, ExportsFillInZerosAndOnes) {
+    Alu word = Alu().move(out(0, "xy"), r(0)).scalar(ScalarOp::Max, out(0, "y"), r(0));
+    EXPECT_THAT(color_of(one_clause({word}), {{0, {5, 6, 7, 8}}}),
+                ElementsAre(5, 1, IsNan(), IsNan()));
+    word.word.set(alu::kExportZeroFill, true);
+    EXPECT_THAT(color_of(one_clause({word}), {{0, {5, 6, 7, 8}}}), ElementsAre(5, 1, 0, 0));
+}
+
+TEST(Interpreter, PredicateKillAndAddressArePerLane) {
+    MicrocodeState state;
+    state.constants[11] = {1, 1, 1, 1};
+    state.constants[12] = {2, 2, 2, 2};
+    const Builder image = one_clause({
+        Alu().scalar(ScalarOp::MovA, nowhere, r(0, "y")),
+        Alu().scalar(ScalarOp::PredSetGt, nowhere, r(0, "x")),
+        Alu().move(out(0), c(10).by(Address)).when(true),
+        Alu().move(out(0), -c(10).by(Address)).when(false),
+        Alu().scalar(ScalarOp::KillGt, nowhere, r(0, "z")).when(false),
+    });
+    const auto out = run_pixels(
+        image.dwords(), state,
+        {{{0, {1, 0.6f, 1, 0}}}, {{0, {0, 2, 0, 0}}}, {{0, {1, 1e9f, 0, 0}}}, {{0, {0, 1, 1, 0}}}});
+    EXPECT_THAT((Float4{out[0].color[0], out[1].color[0], out[2].color[0], out[3].color[0]}),
+                ElementsAre(1, -2, 0, -1));
+    EXPECT_THAT((std::array{out[0].killed, out[1].killed, out[2].killed, out[3].killed}),
+                ElementsAre(false, false, false, true));
+}
+
+TEST(Interpreter, LoopsCallsAndJumpsFollowTheirConstants) {
+    const Builder image =
+        Builder()
+            .add(control(CfOp::LoopStart, 3).set(cf::kLoopId, 5))
+            .add(control(CfOp::Call, 6).set(cf::kForced, true))
+            .add(control(CfOp::LoopEnd, 1).set(cf::kLoopId, 5))
+            .add(control(CfOp::Jump, 5).set(cf::kJumpBool, 77).set(cf::kCondition, true))
+            .exec(CfOp::Exec, {Alu().move(to(0), -r(0))})
+            .exec(CfOp::ExecEnd, {Alu().move(out(0), r(0))})
+            .exec(CfOp::Exec, {Alu().vector(VectorOp::Add, to(0), r(0), c(1).by(Loop))})
+            .add(control(CfOp::Return));
+    MicrocodeState state;
+    for (int i = 0; i < 16; ++i) state.constants[i][0] = static_cast<float>(1 << i);
+    const MicrocodeInputs in{{0, {1, 0, 0, 0}}};
+
+    EXPECT_EQ(color_of(image, in, state)[0], -1);
+    state.program.loops[5] = {.count = 3, .start = 2, .step = 3};
+    state.program.bools[77] = true;
+    EXPECT_EQ(color_of(image, in, state)[0], 1 + 8 + 64 + 512);
+}
+
+TEST(Interpreter, AnEndlessProgramEnds) {
+    const Builder image = Builder()
+                              .add(control(CfOp::Jump, 0).set(cf::kForced, true))
+                              .exec(CfOp::ExecEnd, {Alu().move(out(0), r(0))});
+    EXPECT_THAT(color_of(image, {})[0], IsNan());
+}
+
+TEST(Interpreter, VerticesAreFetchedAndExported) {
+    MicrocodeState state;
+    state.program.literals[0] = {2, 2, 2, 2};
+    const Builder image = one_clause({
+        fetch_slot(FetchOp::Vertex, 7, 1, "zy01", r(0, "x")),
+        Alu().move(out(kExportPosition), r(1)),
+        Alu().move(out(3), r(0, "x")),
+        Alu().move(out(kExportPointSize, "x"), r(1, "y")),
+        Alu().move(out(kExportMemoryAddress), k(0)),
+        Alu().move(out(kExportMemoryData, "xw"), r(1)),
+    });
+    const auto out =
+        run_vertices(image.dwords(), state, {{{7, {1, 2, 3, 4}}}, {{7, {5, 6, 7, 8}}}});
+    EXPECT_THAT(out[1].position, ElementsAre(7, 6, 0, 1));
+    EXPECT_THAT(out[1].varyings[3], ElementsAre(1, 1, 1, 1));
+    EXPECT_EQ(out[1].point_size, 6);
+    EXPECT_THAT(out[0].memory.at(2), ElementsAre(3, IsNan(), IsNan(), 1));
+}
+
+TEST(Interpreter, SamplingTakesItsLodAndGradientsFromTheQuad) {
+    MicrocodeState state;
+    state.texture = [](const TextureLookup& at) {
+        return Float4{at.coord[0], at.coord[1], at.lod, static_cast<float>(at.slot)};
+    };
+    Slot sample = fetch_slot(FetchOp::Sample, 9, 1, "xyzw", r(0, "yx"));
+    sample.word.set(texture_fetch::kRegisterLod, RegisterLod::PerQuad);
+    const std::vector<MicrocodeInputs> quad{
+        {{0, {1, 2, 0, 5}}}, {{0, {4, 3, 0, 5}}}, {{0, {8, 7, 0, 5}}}, {{0, {0, 0, 0, 5}}}};
+    const auto run = [&](Slot first, Slot second) {
+        return run_pixels(one_clause({first, second, Alu().move(out(0), r(1))}).dwords(), state,
+                          quad);
+    };
+
+    EXPECT_THAT(run(fetch_slot(FetchOp::SetLod, 9, 0, "____", r(0, "w")), sample)[1].color,
+                ElementsAre(3, 4, 5, 9));
+    EXPECT_THAT(run(Alu(), fetch_slot(FetchOp::GetGradient, 0, 1, "xyzw", r(0)))[3].color,
+                ElementsAre(3, 7, 1, 5));
+}
+
+TEST(Interpreter, AsksOnlyForTheInterpolantsItReads) {
+    const Builder image = one_clause({
+        Alu().move(to(2, "x"), r(0, "z")),
+        Alu().move(to(2, "y"), r(0, "z")).when(true),
+        Alu().vector(VectorOp::Dot3, out(0), r(2), r(2)),
+    });
+    const auto program = gpu::make_microcode_fragment_program(image.dwords(), {});
+    const auto& read = program->traits().varying_components;
+    EXPECT_THAT((std::array{read[0], read[1], read[2]}), ElementsAre(0b0100, 0, 0b0110));
+    EXPECT_FALSE(program->traits().may_discard);
+}
+
+TEST(Interpreter, DamagedImagesAreRefusedOrRunSafely) {
+    const auto sound =
+        Builder()
+            .add(control(CfOp::LoopStart, 3))
+            .exec(CfOp::Exec, {fetch_slot(FetchOp::Sample, 0, 1, "xyzw", r(0)),
+                               Alu().vector(VectorOp::MulAdd, to(2), r(1), c(1), r(2))})
+            .add(control(CfOp::LoopEnd, 1))
+            .exec(CfOp::ExecEnd, {Alu().move(out(0), r(2))})
+            .dwords();
+    constexpr size_t kLength = 5 * kUnitDwords;
+    for (size_t length = 0; length < kLength; ++length) {
+        const std::vector<uint32_t> cut(sound.begin(), sound.begin() + length);
+        EXPECT_EQ(gpu::make_microcode_vertex_program(cut, {}), nullptr) << length;
+    }
+
+    MicrocodeState state;
+    state.program.loops.fill({.count = 2, .start = INT32_MAX, .step = INT32_MAX});
+    std::mt19937 random(1);
+    int accepted = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint32_t> image(sound.begin(), sound.begin() + kLength);
+        for (int flips = 0; flips < 12; ++flips) image[random() % kLength] ^= 1u << random() % 32;
+        if (!gpu::make_microcode_vertex_program(image, {})) continue;
+        ++accepted;
+        run_vertices(image, state, {{}});
+        run_pixels(image, state, {{}});
+    }
+    EXPECT_GT(accepted, 40);
+}
+
+}  // namespace
+}  // namespace k17::test

@@ -1,0 +1,57 @@
+// The compiler's tests rely on the validator, so it has to notice each fault that it stands for.
+#include <gmock/gmock.h>
+
+#include "microcode_builder.h"
+#include "microcode_validator.h"
+
+namespace k17::test {
+namespace {
+
+using namespace microcode;
+using namespace microcode::build;
+using testing::HasSubstr;
+
+constexpr Slot kSample = fetch_slot(FetchOp::Sample, 0, 1, "xyzw", r(0));
+constexpr Slot kExport = Alu().move(out(0), r(1));
+
+TEST(Validator, WantsAWaitBeforeAFetchedValueIsRead) {
+    const auto check = [](Slot use) {
+        return validate_microcode(ImageBuilder<3>()
+                                      .add(alloc(AllocType::Parameter))
+                                      .exec(CfOp::ExecEnd, {kSample, use})
+                                      .dwords());
+    };
+    EXPECT_EQ(check(kExport.waiting()), "");
+    EXPECT_THAT(check(kExport), HasSubstr("without a wait"));
+}
+
+TEST(Validator, FollowsAFetchRoundALoop) {
+    const auto image = ImageBuilder<4>()
+                           .add(control(CfOp::LoopStart, 3))
+                           .exec(CfOp::Exec, {Alu().move(to(2), r(1)), kSample})
+                           .add(control(CfOp::LoopEnd, 1))
+                           .exec(CfOp::ExecEnd, {});
+    EXPECT_THAT(validate_microcode(image.dwords()), HasSubstr("without a wait"));
+}
+
+TEST(Validator, FindsFaultsOfStructure) {
+    const auto unallocated =
+        ImageBuilder<2>().add(alloc(AllocType::Position)).exec(CfOp::ExecEnd, {kExport});
+    EXPECT_THAT(validate_microcode(unallocated.dwords()), HasSubstr("before its allocation"));
+
+    const auto padded = ImageBuilder<3>().exec(CfOp::ExecEnd, {Alu()});
+    EXPECT_THAT(validate_microcode(padded.dwords()), HasSubstr("follow the last clause"));
+
+    const auto loop = ImageBuilder<2>()
+                          .add(control(CfOp::LoopStart, 1))
+                          .add(control(CfOp::LoopEnd, 1))
+                          .exec(CfOp::ExecEnd, {});
+    EXPECT_THAT(validate_microcode(loop.dwords()), HasSubstr("ends of the loop disagree"));
+
+    const auto seven =
+        ImageBuilder<8>().exec(CfOp::ExecEnd, {Alu(), Alu(), Alu(), Alu(), Alu(), Alu(), Alu()});
+    EXPECT_THAT(validate_microcode(seven.dwords()), HasSubstr("does not decode"));
+}
+
+}  // namespace
+}  // namespace k17::test

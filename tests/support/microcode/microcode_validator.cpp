@@ -1,0 +1,204 @@
+#include "microcode_validator.h"
+
+#include <bitset>
+#include <optional>
+#include <vector>
+
+#include "decoder.h"
+
+namespace k17::test {
+namespace {
+
+using namespace gpu::mc;
+
+// Bit 4 * register + channel.
+using Channels = std::bitset<kRegisterCount * kChannels>;
+
+struct Fault {
+    std::string text;
+};
+
+void require(bool holds, std::uint32_t index, const char* fault) {
+    if (!holds) throw Fault{"control-flow instruction " + std::to_string(index) + ": " + fault};
+}
+
+// The clauses follow each other without gaps, from the end of the control flow to that of the
+// image.
+void check_layout(const Image& image) {
+    std::uint32_t next = image.cf_count() / kCfPerUnit;
+    for (std::uint32_t i = 0; i < image.cf_count(); ++i) {
+        const CfInstruction word = image.cf(i);
+        if (!is_exec(word.op())) continue;
+        const std::uint32_t count = word.get(cf::kExecCount);
+        require(word.get(cf::kExecAddress) == next, i, "the clause is not where the last ended");
+        require(count > 0 || ends_program(word.op()), i, "the clause is empty");
+        require(word.get(cf::kExecSequence) < cf::fetch_slot_bit(count), i,
+                "sequence bits lie beyond the clause");
+        require(word.get(cf::kExecReserved) == 0, i, "reserved bits are set");
+        next += count;
+    }
+    require(next == image.unit_count(), image.cf_count(), "units follow the last clause");
+}
+
+void check_loops(const Image& image) {
+    std::vector<std::uint32_t> open;
+    for (std::uint32_t i = 0; i < image.cf_count(); ++i) {
+        const CfInstruction word = image.cf(i);
+        if (word.op() == CfOp::LoopStart) open.push_back(i);
+        require(open.size() <= kMaxLoopDepth, i, "loops nest too deeply");
+        if (word.op() != CfOp::LoopEnd) continue;
+        require(!open.empty(), i, "no loop is open");
+        const CfInstruction start = image.cf(open.back());
+        require(start.get(cf::kTarget) == i + 1 && word.get(cf::kTarget) == open.back() + 1 &&
+                    start.get(cf::kLoopId) == word.get(cf::kLoopId),
+                i, "the ends of the loop disagree");
+        open.pop_back();
+    }
+    require(open.empty(), image.cf_count(), "a loop stays open");
+}
+
+AllocType allocation_for(std::uint32_t export_register) {
+    if (export_register >= kExportPosition) return AllocType::Position;
+    if (export_register == kExportMemoryAddress || export_register == kExportMemoryData) {
+        return AllocType::Memory;
+    }
+    return AllocType::Parameter;
+}
+
+Channels channels_read(std::span<const Operand> sources) {
+    Channels channels;
+    for (const Operand& source : sources) {
+        if (source.bank != Bank::Register || source.indexing != Indexing::None) continue;
+        for (unsigned i = 0; i < kChannels; ++i) {
+            if (!has_channel(source.positions_read, i)) continue;
+            channels.set(source.number * kChannels + source.channel[i]);
+        }
+    }
+    return channels;
+}
+
+Channels channels_written(const Destination& destination) {
+    return Channels(destination.relative ? 0 : destination.mask) << destination.number * kChannels;
+}
+
+// What holds on some path to a control-flow instruction.
+struct PathState {
+    Channels in_flight;          // fetched, and not waited for
+    std::bitset<4> unallocated;  // by AllocType
+
+    bool operator==(const PathState&) const = default;
+};
+
+// Follows every path through the control flow until nothing new is learnt.
+class PathCheck {
+public:
+    PathCheck(const Image& image, const Code& code)
+        : image_(image), code_(code), states_(code.control.size()) {}
+
+    void run() {
+        reach(0, {.unallocated = ~0u}, 0);
+        while (!work_.empty()) {
+            const std::uint32_t index = work_.back();
+            work_.pop_back();
+            visit(index, *states_[index]);
+        }
+    }
+
+private:
+    void reach(std::uint32_t index, const PathState& state, std::uint32_t from) {
+        require(index < states_.size(), from, "execution runs off the end");
+        const PathState known = states_[index].value_or(state);
+        const PathState merged{known.in_flight | state.in_flight,
+                               known.unallocated | state.unallocated};
+        if (states_[index] == merged) return;
+        states_[index] = merged;
+        work_.push_back(index);
+    }
+
+    void visit(std::uint32_t index, PathState state) {
+        const ControlStep& step = code_.control[index];
+        if (is_exec(step.op)) run_clause(index, state);
+        if (step.op == CfOp::Alloc) {
+            state.unallocated.reset(image_.cf(index).get(cf::kAllocType));
+            state.in_flight.reset();
+        }
+        if (ends_program(step.op)) return;
+
+        if (step.op == CfOp::Return) {
+            for (std::uint32_t i = 0; i < code_.control.size(); ++i) {
+                const ControlStep& call = code_.control[i];
+                if (call.op != CfOp::Call || !states_[i] || return_of(call.target) != index)
+                    continue;
+                reach(i + 1, {state.in_flight, states_[i]->unallocated}, index);
+            }
+            return;
+        }
+        const bool branches = step.op >= CfOp::LoopStart && step.op <= CfOp::Jump;
+        if (branches) reach(step.target, state, index);
+        if (step.op == CfOp::Call) {
+            // The subroutine may have been followed already, for another call.
+            const std::uint32_t exit = return_of(step.target);
+            require(exit < states_.size(), index, "the subroutine does not return");
+            if (states_[exit]) work_.push_back(exit);
+        } else if (step.op != CfOp::Jump || step.conditional) {
+            reach(index + 1, state, index);
+        }
+    }
+
+    std::uint32_t return_of(std::uint32_t entry) const {
+        while (entry < code_.control.size() && code_.control[entry].op != CfOp::Return) ++entry;
+        return entry;
+    }
+
+    void run_clause(std::uint32_t index, PathState& state) const {
+        const ControlStep& exec = code_.control[index];
+        const std::uint32_t sequence = image_.cf(index).get(cf::kExecSequence);
+        const auto read = [&](std::span<const Operand> sources) {
+            require((channels_read(sources) & state.in_flight).none(), index,
+                    "a fetched value is read without a wait");
+        };
+        for (std::uint32_t slot = 0; slot < exec.count; ++slot) {
+            if (sequence & cf::wait_slot_bit(slot)) state.in_flight.reset();
+            const Step& step = code_.steps[exec.target + slot];
+            if (const auto* fetch = std::get_if<FetchStep>(&step)) {
+                read({&fetch->source, 1});
+                state.in_flight |= channels_written(fetch->destination);
+                continue;
+            }
+            const AluStep& alu = std::get<AluStep>(step);
+            read(alu.vector_sources);
+            read(alu.scalar_sources);
+            if (alu.is_export) {
+                const AllocType type = allocation_for(alu.vector_destination.number);
+                require(!state.unallocated[static_cast<std::size_t>(type)], index,
+                        "an export comes before its allocation");
+            } else {
+                state.in_flight &= ~(channels_written(alu.vector_destination) |
+                                     channels_written(alu.scalar_destination));
+            }
+        }
+    }
+
+    const Image& image_;
+    const Code& code_;
+    std::vector<std::optional<PathState>> states_;
+    std::vector<std::uint32_t> work_;
+};
+
+}  // namespace
+
+std::string validate_microcode(std::span<const std::uint32_t> dwords) {
+    const std::optional<Code> code = decode(dwords);
+    if (!code) return "the image does not decode";
+    try {
+        const Image image(dwords);
+        check_layout(image);
+        check_loops(image);
+        PathCheck(image, *code).run();
+    } catch (const Fault& fault) {
+        return fault.text;
+    }
+    return {};
+}
+
+}  // namespace k17::test

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "commands/context_state.h"
 #include "kernel.h"
 
 using namespace k17::kernel;
@@ -33,13 +34,14 @@ uint32_t State::retire(Device& device) {
     return timestamp;
 }
 
-int kpvl_cmdstream_issueibcmds(uint32_t id, uint32_t context_id, uint32_t, uint32_t dwords,
+int kpvl_cmdstream_issueibcmds(uint32_t id, uint32_t context_id, uint32_t gpuaddr, uint32_t dwords,
                                uint32_t* timestamp, uint32_t) {
     return with_device(id, [&](Kernel& kernel, Device& device) {
         Context* context = device.context(context_id);
-        if (!context) return PVL_FAILURE_BADPARAM;
+        const std::span<std::byte> memory = gpu_memory_at(gpuaddr);
+        if (!context || gpuaddr % sizeof(uint32_t) != 0 || dwords > memory.size() / sizeof(uint32_t)) return PVL_FAILURE_BADPARAM;
         if (kernel->suspended) return PVL_FAILURE_DEVICEERROR;
-        if (dwords != 0) return PVL_FAILURE_NOTSUPPORTED;
+        if (!context->processor.run({reinterpret_cast<const uint32_t*>(memory.data()), dwords})) return PVL_FAILURE_DEVICEERROR;
         *timestamp = kernel->retire(device);
         ++context->submissions;
         ++device.unseen_interrupts;

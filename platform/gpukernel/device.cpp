@@ -23,7 +23,7 @@ int deliver(const Property& property, void* value, uint32_t size) {
 }  // namespace
 
 Context* Device::context(uint32_t id) {
-    return id >= 1 && id <= contexts.size() && contexts[id - 1] ? &*contexts[id - 1] : nullptr;
+    return id >= 1 && id <= contexts.size() ? contexts[id - 1].get() : nullptr;
 }
 
 int kpvl_device_start(uint32_t id, uint32_t) {
@@ -40,7 +40,7 @@ int kpvl_device_stop(uint32_t id) {
         const auto starts = device.starts.find(kos_callerprocess_getid());
         if (starts == device.starts.end()) return PVL_FAILURE_NOTINITIALIZED;
         if (--starts->second == 0) device.starts.erase(starts);
-        if (device.starts.empty()) device.contexts.fill(std::nullopt);
+        if (device.starts.empty()) device.contexts = {};
         return PVL_SUCCESS;
     });
 }
@@ -114,7 +114,8 @@ int kpvl_context_create(uint32_t id, uint32_t, uint32_t* context_id, uint32_t) {
         const auto slot =
             std::ranges::find_if(device.contexts, [](auto& context) { return !context; });
         if (slot == device.contexts.end()) return PVL_FAILURE_NOMOREAVAILABLE;
-        *slot = Context{.owner = kos_callerprocess_getid()};
+        *slot = std::make_unique<Context>();
+        (*slot)->owner = kos_callerprocess_getid();
         *context_id = static_cast<uint32_t>(slot - device.contexts.begin()) + 1;
         return PVL_SUCCESS;
     });

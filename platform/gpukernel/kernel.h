@@ -3,9 +3,10 @@
 
 #include <array>
 #include <map>
-#include <optional>
+#include <memory>
 #include <vector>
 
+#include "commands/command_processor.h"
 #include "gpukernel.h"
 #include "k17/kernport.h"
 
@@ -14,8 +15,9 @@ namespace k17::kernel {
 using ProcessId = uint32_t;
 
 struct Context {
-    ProcessId owner;
+    ProcessId owner = 0;
     uint32_t submissions = 0;
+    CommandProcessor processor;
 };
 
 struct DeferredFree {
@@ -25,7 +27,7 @@ struct DeferredFree {
 
 struct Device {
     std::map<ProcessId, int> starts;
-    std::array<std::optional<Context>, PVL_CONTEXT_MAX> contexts;  // by id - 1
+    std::array<std::unique_ptr<Context>, PVL_CONTEXT_MAX> contexts;  // by id - 1
     std::map<uint32_t, uint32_t> registers;
     pvl_timestamp_words timestamps = {};  // clients read these without the lock
     std::vector<DeferredFree> deferred_frees;

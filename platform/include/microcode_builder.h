@@ -170,6 +170,10 @@ public:
     }
 
     constexpr ImageBuilder& exec(CfOp op, std::initializer_list<Slot> clause) {
+        return exec(op, std::span<const Slot>(clause));
+    }
+
+    constexpr ImageBuilder& exec(CfOp op, std::span<const Slot> clause) {
         CfInstruction instruction = control(op).set(cf::kExecAddress, word_count_);
         uint32_t sequence = 0;
         uint32_t index = 0;

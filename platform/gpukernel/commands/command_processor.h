@@ -1,0 +1,24 @@
+// Runs command buffers on the GPU. Each GPU context has its own, which keeps registers, constants
+// and programs from one submission to the next.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace k17::kernel {
+
+class CommandProcessor {
+public:
+    CommandProcessor();
+    ~CommandProcessor();
+
+    // False at the first packet that is malformed or reaches outside GPU memory. Those before it have run.
+    bool run(std::span<const uint32_t> words);
+
+private:
+    struct Machine;
+    std::unique_ptr<Machine> machine_;
+};
+
+}  // namespace k17::kernel

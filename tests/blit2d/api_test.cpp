@@ -1,0 +1,183 @@
+// Contexts, surfaces, refusals, and the words on the wire.
+#include <gmock/gmock.h>
+
+#include "canvas.h"
+#include "context.h"
+#include "os/device.h"
+#include "temporary_device.h"
+
+namespace {
+
+using Words = std::vector<uint32_t>;
+
+Words submitted(const n2d_context* context) {
+    const n2d_cmdbuf& buffer = context->ring.buffers[context->ring.current];
+    return {buffer.start, buffer.submitted};
+}
+
+bool has_run(const Words& words, const Words& run) { return !std::ranges::search(words, run).empty(); }
+
+uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+TEST_F(Blit2d, WritesTheKnownPackets) {
+    EXPECT_EQ(submitted(context).size(), 144u);
+    const Canvas source = canvas(9, 100, 50), target = canvas(9, 100, 50);
+    EXPECT_EQ(source.desc.pitch, 512);
+    n2dSetSrcSurface(context, source.surface);
+    draw_to(target);
+    n2dDrawBlit(context);
+
+    const n2d_rect from = {10, 10, 30, 20}, to = {15, 12, 30, 20}, fill = {10, 5, 20, 30};
+    n2dSetSrcRectangle(context, &from);
+    draw_to(source, &to);
+    n2dDrawBlit(context);
+    draw_to(target, &fill);
+    n2dDrawRect(context, N2D_FILL_SOLID);
+    const n2d_point start = {10, 20}, end = {5, 30};
+    n2dDrawLine(context, &start, &end, N2D_LINE_SINGLE);
+
+    const Words runs[] = {
+        {0x0F01, 0x1C004046, 0xC0012D00, 0x00040100, 0x00FFFFFF},
+        {0xC0012D00, 0x00040081, 0x80000000, 0xC0012D00, 0x00040082, 0x00320064},
+        {0xC0042D00, 72, bits(50), bits(25), bits(50), bits(25), 0xC0012D00, 0x00040180, 0x10030102, 0xC01C2B00, 0, 27},
+        {0xC0062D00, 0x00010006, 4 << 22 | 0x4802, source.desc.gpu_address | 6, 99 | 49 << 13, 0x01000C14, 0x3C0, 0x200},
+        {0xC0012200, 0, 0x00040086, 0xC0004600, 6, 0xC0002600, 0},
+        {0x00040205, 0x00800240},
+        {0xC0073600, 0, 0x00030053, 0x000F000C, 0, 0x002D000C, 0x7FFF0000, 0x000F0020, 0x7FFF},
+        {0x00040000, 0x4040},
+        {0xC0053600, 0, 0x00020055, 0x0005001E, 0, 0x000A0014, 0}};
+    for (const Words& run : runs) EXPECT_TRUE(has_run(submitted(context), run)) << testing::PrintToString(run);
+    uint32_t interrupts = 0;
+    EXPECT_EQ(n2dWaitIrq(context, &interrupts, 0), 0);
+    EXPECT_EQ(interrupts, 5u);
+    EXPECT_EQ(n2dWaitIrq(context, &interrupts, 0), 1);
+}
+
+TEST_F(Blit2d, HasTwoContextsAndGivesAllMemoryBack) {
+    const uint32_t free_before = pvl_memory_getlargestfreeblock(0, 0);
+    n2d_context *second, *third = context;
+    ASSERT_EQ(n2dCreateContext(&second), 0);
+    EXPECT_EQ(n2dCreateContext(&third), 3);
+    EXPECT_EQ(third, nullptr);
+    EXPECT_EQ(n2dDestroyContext(second, 0), 0);
+    EXPECT_EQ(n2dDrawRect(second, N2D_FILL_SOLID), 4);
+
+    // Leaves room for the command buffers but not for the scratch memory.
+    pvl_memdesc hoard;
+    ASSERT_EQ(pvl_memory_alloc(0, free_before - (1 << 20), 0, &hoard), 0);
+    EXPECT_EQ(n2dCreateContext(&third), 3);
+    pvl_memory_free(&hoard);
+    EXPECT_EQ(pvl_memory_getlargestfreeblock(0, 0), free_before);
+}
+
+TEST_F(Blit2d, RefusesSurfacesThatTheGpuCannotDescribe) {
+    const struct {
+        n2d_surface_desc desc;
+        int status;
+    } cases[] = {{{7, 8, 8}, 2}, {{13, 8, 8}, 2}, {{9, 0, 8}, 4}, {{9, 8, 8193}, 4}, {{12, 2731, 8}, 4}, {{12, 2730, 8}, 0},
+                 {{9, 8192, 8192}, 3}, {{9, 8, 8, 128, 0x1010, nullptr, 1}, 4}, {{9, 8, 8, 64, 0x1000, nullptr, 1}, 4},
+                 {{9, 33, 8, 128, 0x1000, nullptr, 1}, 4}};
+    for (auto [desc, status] : cases) {
+        n2d_surface* surface;
+        EXPECT_EQ(n2dSurfAlloc(context, &surface, &desc), status) << desc.format << " " << desc.width;
+    }
+}
+
+TEST_F(Blit2d, OneSurfaceAtATimeLivesInTheScratchMemory) {
+    const Canvas first = canvas(9, 8, 8, N2D_SURFACE_SCRATCH), second = canvas(9, 8, 8, N2D_SURFACE_SCRATCH);
+    EXPECT_EQ(first.desc.gpu_address, context->scratch.gpuaddr);
+    EXPECT_NE(second.desc.gpu_address, context->scratch.gpuaddr);
+    draw_to(first);
+    n2dDrawRect(context, N2D_FILL_SOLID);
+    EXPECT_EQ(n2dSurfFree(context, first.surface), 0);
+    EXPECT_EQ(first.pixel(7, 7), 0u) << "the pending fill was drawn first";
+    EXPECT_EQ(n2dDrawRect(context, N2D_FILL_SOLID), 4);
+    EXPECT_EQ(n2dSurfFree(context, nullptr), 4);
+    EXPECT_EQ(canvas(9, 8, 8, N2D_SURFACE_SCRATCH).desc.gpu_address, context->scratch.gpuaddr);
+}
+
+TEST_F(Blit2d, RefusesLockedSurfacesAndBadValues) {
+    const Canvas source = canvas(12, 8, 8), target = canvas(9, 8, 8);
+    draw_to(target);
+    EXPECT_THAT((std::array{n2dDrawBlit(context), n2dDrawRect(context, 12), n2dSetGlobalAlpha(context, 256)}), testing::Each(4));
+    n2dSetBrushSurface(context, source.surface, nullptr);
+    EXPECT_THAT((std::array{n2dDrawRect(context, 12), n2dDrawRect(context, 3), n2dSetRop(context, 0xCC), n2dSetSrcRotate(context, 45),
+                            n2dSetStretchMode(context, 2), n2dSetGradientDirection(context, 8), n2dSetDstColorkey(context, 0),
+                            n2dSetMaskSurface(context, source.surface, nullptr), n2dDrawArc(context)}),
+                testing::Each(2));
+
+    void* pixels;
+    n2dSetSrcSurface(context, source.surface);
+    ASSERT_EQ(n2dSurfLock(context, source.surface, &pixels), 0);
+    EXPECT_EQ(pixels, source.memory());
+    EXPECT_EQ(n2dSurfLock(context, source.surface, &pixels), 4);
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(n2dDrawBlit(context), 4);
+    n2dSetRop(context, N2D_ROP_PATTERN);
+    EXPECT_EQ(n2dDrawBlit(context), 4) << "the brush is the same locked surface";
+    n2dSetBrushSurface(context, nullptr, nullptr);
+    EXPECT_EQ(n2dDrawBlit(context), 0);
+    EXPECT_EQ(n2dSurfUnlock(context, source.surface), 2);
+    EXPECT_EQ(n2dSurfLock(context, source.surface, &pixels), 0);
+}
+
+TEST_F(Blit2d, ReportsARefusedSubmissionAndRecovers) {
+    const Canvas target = canvas(9, 8, 8);
+    draw_to(target);
+    const HANDLE driver = CreateFileW(L"PVL1:", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    for (DWORD power : {D4, D0}) {
+        DeviceIoControl(driver, IOCTL_POWER_SET, nullptr, 0, &power, sizeof power, nullptr, nullptr);
+        n2dDrawRect(context, N2D_FILL_SOLID);
+        EXPECT_EQ(n2dFinish(context, 0), power == D4 ? 1 : 0);
+    }
+    EXPECT_TRUE(target.shows(kEverything, [](int, int) { return Rgba{}; }));
+}
+
+TEST(Blit2dSettings, WithoutHardwareBlitsNothingIsDrawn) {
+    k17::test::TemporaryDevice device;
+    device.write_file("varnel_panel.txt", "2D.HwBlt 0\n2D.WaitTimestamp idle");
+    n2d_context* context;
+    ASSERT_EQ(n2dCreateContext(&context), 0);
+    EXPECT_EQ(n2dDrawRect(context, N2D_FILL_SOLID), 2);
+    EXPECT_EQ(n2dFinish(context, 0), 0);
+    EXPECT_EQ(n2dDestroyContext(context, 0), 0);
+    EXPECT_EQ(pvl_library_close(), -8);
+}
+
+// The command processor, given packets of the test's own after those of a real fill.
+TEST_F(Blit2d, CommandProcessorRefusesMalformedPackets) {
+    const Canvas target = canvas(9, 8, 8);
+    draw_to(target);
+    n2dDrawRect(context, N2D_FILL_SOLID);
+    n2dFlush(context, 0, 0);
+    const Words fill = submitted(context);
+    pvl_memdesc memory;
+    ASSERT_EQ(pvl_memory_alloc(1, 4096, 0, &memory), 0);
+    uint32_t timestamp;
+    const auto run = [&](const Words& words) {
+        pvl_memory_write(&memory, words.data(), words.size() * 4, 0);
+        return pvl_cp_issueibcommands(context->device, context->gpu_context, memory.gpuaddr, words.size(), &timestamp, 0);
+    };
+    const Words draw = {0xC0012200, 0, 0x00030088};
+    const auto drawn_after = [&](Words words) {
+        words.insert(words.end(), draw.begin(), draw.end());
+        return words;
+    };
+    const Words refused[] = {{0xC0012D00, 0x00040000},
+                             {0x80000000, 0},
+                             {0xC0007700, 0},
+                             {0xC0022D00, 1023, 0, 0},
+                             {0xC0012D00, 0x00020000, 0},
+                             {0xC0012200, 0, 0x00030087},
+                             {0xC0042B00, 0, 4, 0, 0, 0},
+                             drawn_after({0xC0012D00, 0x00040001, 0x7000255}),
+                             drawn_after({0xC0022D00, 0x00010000, memory.gpuaddr | 3, memory.gpuaddr + 4100})};
+    for (const Words& words : refused) {
+        ASSERT_EQ(run(fill), 0);
+        ASSERT_EQ(run(draw), 0) << "registers and programs outlast a submission";
+        EXPECT_EQ(run(words), PVL_FAILURE_DEVICEERROR) << testing::PrintToString(words);
+    }
+    EXPECT_EQ(pvl_cp_issueibcommands(context->device, context->gpu_context, memory.gpuaddr, 1025, &timestamp, 0), -5);
+}
+
+}  // namespace

@@ -29,7 +29,8 @@ n2d_status flush_fills(n2d_context& context) {
     const n2d_draw_state& state = context.state;
     PacketWriter out(context, kFillWords);
     out.restore_defaults();
-    if (context.batch_shift != 0) out.override_bits(Register::SampleControl, (1 << context.batch_shift) - 1, true);
+    if (context.batch_shift != 0)
+        out.override_bits(Register::SampleControl, (1 << context.batch_shift) - 1, true);
     out.constants(Constant::Foreground, state.destination->unpack(state.foreground));
     out.n2d_set_destination(*state.destination, context.batch_shift);
     out.invalidate_texture_cache();
@@ -54,7 +55,9 @@ n2d_status collect(n2d_context& context, Flush flush, std::initializer_list<uint
     const auto count = static_cast<int32_t>(vertices.size());
     if (context.batch_flush != flush || context.batch_count + count > context.batch_array.count) {
         if (const n2d_status status = n2d_flush_batch(context)) return status;
-        if (const n2d_status status = n2d_wait_timestamp(context, context.batch_array.last_use, PVL_TIMESTAMP_RETIRED)) return status;
+        if (const n2d_status status =
+                n2d_wait_timestamp(context, context.batch_array.last_use, PVL_TIMESTAMP_RETIRED))
+            return status;
         context.batch_count = 0;
         context.batch_flush = flush;
     }
@@ -65,12 +68,14 @@ n2d_status collect(n2d_context& context, Flush flush, std::initializer_list<uint
 
 // A large fill on even columns is drawn with pixels that are 2 or 4 wide.
 int32_t shift_for(const n2d_rect& area, const n2d_surface& surface) {
-    if (surface.bits_per_pixel == 24 || int64_t{area.width} * area.height <= kLargestUnshiftedFill) return 0;
+    if (surface.bits_per_pixel == 24 || int64_t{area.width} * area.height <= kLargestUnshiftedFill)
+        return 0;
     const int32_t columns = area.x | area.width;
     return columns % 4 == 0 ? 2 : columns % 2 == 0 ? 1 : 0;
 }
 
-// A corner that no half-word can hold is far outside the surface, and may as well be a little nearer.
+// A corner that no half-word can hold is far outside the surface, and may as well be a little
+// nearer.
 uint32_t fill_corner(int32_t x, int32_t y) {
     return pack_halves(std::clamp(y, INT16_MIN, INT16_MAX), std::clamp(x, INT16_MIN, INT16_MAX));
 }
@@ -91,9 +96,12 @@ n2d_status n2d_batch_fill(n2d_context& context) {
     }
     const int32_t left = area.x >> shift;
     const int32_t right = left + (area.width >> shift);
-    return collect(context, flush_fills, {fill_corner(left, area.y), fill_corner(right, area.y), fill_corner(right, area.y + area.height)});
+    return collect(context, flush_fills,
+                   {fill_corner(left, area.y), fill_corner(right, area.y),
+                    fill_corner(right, area.y + area.height)});
 }
 
 n2d_status n2d_batch_line(n2d_context& context, n2d_point start, n2d_point end) {
-    return collect(context, flush_lines, {pack_halves(start.y, start.x), pack_halves(end.y, end.x)});
+    return collect(context, flush_lines,
+                   {pack_halves(start.y, start.x), pack_halves(end.y, end.x)});
 }

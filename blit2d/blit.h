@@ -1,4 +1,5 @@
-// n2dDrawBlit: chooses a path, after a copy into an intermediate surface where one pass is not enough.
+// n2dDrawBlit: chooses a path, after a copy into an intermediate surface where one pass is not
+// enough.
 #pragma once
 
 #include "context.h"

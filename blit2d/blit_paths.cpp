@@ -21,25 +21,31 @@ constexpr int32_t kFullCoordinate = 0x7FFF;
 // A copy downwards by fewer rows than this would read rows that are still on their way to memory.
 constexpr int32_t kRowsInFlight = 8;
 
-int32_t angle_of(const n2d_draw_state& state) { return (state.destination_rotation - state.source_rotation + 360) % 360; }
+int32_t angle_of(const n2d_draw_state& state) {
+    return (state.destination_rotation - state.source_rotation + 360) % 360;
+}
 
 TextureConstant source_texture(const n2d_draw_state& state, bool stretched) {
     TextureConstant fetch = state.source->fetch;
     if (stretched) {
         const bool linear = state.stretch_mode == N2D_STRETCH_LINEAR;
-        fetch.sampling = texture::kMagFilter.replace(fetch.sampling, linear ? TextureFilter::Linear : TextureFilter::Point);
+        fetch.sampling = texture::kMagFilter.replace(
+            fetch.sampling, linear ? TextureFilter::Linear : TextureFilter::Point);
     }
     return fetch;
 }
 
 // Stands in for a missing mask.
 TextureConstant all_ones(TextureConstant fetch) {
-    for (const Bits selector : texture::kSelectors) fetch.sampling = selector.replace(fetch.sampling, k17::microcode::FetchSelect::One);
+    for (const Bits selector : texture::kSelectors)
+        fetch.sampling = selector.replace(fetch.sampling, k17::microcode::FetchSelect::One);
     return fetch;
 }
 
 Primitive copy_direction(const n2d_rect& from, const n2d_rect& to) {
-    if (to.y > from.y) return to.x >= from.x ? Primitive::CopyRectangleDownAndRight : Primitive::CopyRectangleDownwards;
+    if (to.y > from.y)
+        return to.x >= from.x ? Primitive::CopyRectangleDownAndRight
+                              : Primitive::CopyRectangleDownwards;
     return to.x >= from.x ? Primitive::CopyRectangleRightwards : Primitive::CopyRectangle;
 }
 
@@ -47,7 +53,9 @@ Primitive copy_direction(const n2d_rect& from, const n2d_rect& to) {
 bool create_strips(n2d_context& context, int32_t rows, n2d_gpu_array& array) {
     constexpr int32_t kMostStrips = 0xFFFF / kRectangleVertices;  // what a draw word can count
     const int32_t count = (rows + kStripRows - 1) / kStripRows;
-    if (count > kMostStrips || !n2d_gpu_array_create(context, kRectangleVertices * count, 2, array, nullptr)) return false;
+    if (count > kMostStrips ||
+        !n2d_gpu_array_create(context, kRectangleVertices * count, 2, array, nullptr))
+        return false;
     float top = -1;
     for (int32_t strip = 0; strip < count; ++strip) {
         const float bottom = strip == count - 1 ? 1 : top + 2 / static_cast<float>(count);
@@ -67,17 +75,20 @@ uint32_t composite_key(const n2d_draw_state& state) {
     return key;
 }
 
-void write_composite_textures(PacketWriter& out, n2d_context& context, const n2d_draw_state& state) {
+void write_composite_textures(PacketWriter& out, n2d_context& context,
+                              const n2d_draw_state& state) {
     const n2d_rect from = source_area(state);
     const n2d_rect to = destination_area(state);
-    const bool enlarged = is_sideways(angle_of(state)) ? from.height < to.width || from.width < to.height
-                                                       : from.width < to.width || from.height < to.height;
+    const bool enlarged = is_sideways(angle_of(state))
+                              ? from.height < to.width || from.width < to.height
+                              : from.width < to.width || from.height < to.height;
     out.texture(FetchSlot::Source, source_texture(state, enlarged));
     out.texture(FetchSlot::Destination, state.destination->fetch);
     bool changed = std::exchange(context.bound_source, state.source) != state.source;
     changed |= std::exchange(context.bound_destination, state.destination) != state.destination;
     if (state.mask) {
-        const n2d_rect mask_area = {state.mask_offset.x, state.mask_offset.y, from.width, from.height};
+        const n2d_rect mask_area = {state.mask_offset.x, state.mask_offset.y, from.width,
+                                    from.height};
         out.constants(Constant::MaskPlacement, texture_placement(mask_area, *state.mask));
         changed |= std::exchange(context.bound_mask, state.mask) != state.mask;
     }
@@ -115,8 +126,12 @@ n2d_status overlapping_copy(n2d_context& context, const n2d_draw_state& state) {
     n2d_surface& surface = *state.destination;
     const n2d_rect from = source_area(state);
     const n2d_rect to = destination_area(state);
-    const auto across = [&](int32_t x) { return static_cast<float>(x) / static_cast<float>(surface.width); };
-    const auto down = [&](int32_t y) { return static_cast<float>(y) / static_cast<float>(surface.height); };
+    const auto across = [&](int32_t x) {
+        return static_cast<float>(x) / static_cast<float>(surface.width);
+    };
+    const auto down = [&](int32_t y) {
+        return static_cast<float>(y) / static_cast<float>(surface.height);
+    };
     constexpr float kCoordinateStep = 1.0f / kFullCoordinate;
 
     PacketWriter out(context, kBlitWords);
@@ -127,16 +142,21 @@ n2d_status overlapping_copy(n2d_context& context, const n2d_draw_state& state) {
     out.invalidate_texture_cache();
     out.n2d_set_scissor(n2d_scissor_for(state, Bounds::DestinationRect));
     out.constants(Constant::SourcePlacement,
-                  {across(from.width) * kCoordinateStep, down(from.height) * kCoordinateStep, across(from.x), down(from.y)});
+                  {across(from.width) * kCoordinateStep, down(from.height) * kCoordinateStep,
+                   across(from.x), down(from.y)});
     out.n2d_load_program(kOverlappingCopyProgram);
-    if (from.y < to.y && to.y - from.y < kRowsInFlight) out.override_bits(Register::SetupControl, kSetupControlWaitForRows, true);
+    if (from.y < to.y && to.y - from.y < kRowsInFlight)
+        out.override_bits(Register::SetupControl, kSetupControlWaitForRows, true);
     out.texture(FetchSlot::Source, surface.fetch);
     out.n2d_flush_source(surface);
     out.invalidate_texture_cache();
     out.vertices(FetchSlot::Vertices, context.quad_array);
-    const uint32_t corners[] = {pack_halves(to.x, to.y), pack_halves(0, 0),
-                                pack_halves(to.x + from.width, to.y), pack_halves(kFullCoordinate, 0),
-                                pack_halves(to.x, to.y + from.height), pack_halves(0, kFullCoordinate)};
+    const uint32_t corners[] = {pack_halves(to.x, to.y),
+                                pack_halves(0, 0),
+                                pack_halves(to.x + from.width, to.y),
+                                pack_halves(kFullCoordinate, 0),
+                                pack_halves(to.x, to.y + from.height),
+                                pack_halves(0, kFullCoordinate)};
     out.draw_inline(copy_direction(from, to), kRectangleVertices, corners);
     return out.end_operation({&surface});
 }
@@ -149,7 +169,8 @@ n2d_status rotated_blit(n2d_context& context, const n2d_draw_state& state) {
     out.restore_defaults();
     out.n2d_flush_source(source);
     out.n2d_set_destination(*state.destination);
-    out.texture(FetchSlot::Source, source_texture(state, !same_size(source_rect(state), destination_rect(state))));
+    out.texture(FetchSlot::Source,
+                source_texture(state, !same_size(source_rect(state), destination_rect(state))));
     out.n2d_set_scissor(n2d_scissor_for(state, Bounds::DestinationRect));
     out.n2d_load_program(kRotatedBlitProgram);
     out.constants(Constant::Placement, texture_placement(from, source));
@@ -157,7 +178,8 @@ n2d_status rotated_blit(n2d_context& context, const n2d_draw_state& state) {
     out.bind_source(source);
 
     n2d_gpu_array strips = {};
-    if (from.height <= kStripRows || !is_sideways(angle_of(state)) || !create_strips(context, from.height, strips)) {
+    if (from.height <= kStripRows || !is_sideways(angle_of(state)) ||
+        !create_strips(context, from.height, strips)) {
         out.draw_unit_quad();
         return out.end_operation({&source, state.destination});
     }
@@ -171,7 +193,8 @@ n2d_status rotated_blit(n2d_context& context, const n2d_draw_state& state) {
 
 n2d_status composite_blit(n2d_context& context, const n2d_draw_state& state) {
     n2d_surface& destination = *state.destination;
-    if (const n2d_status status = n2d_set_dest_size(context, destination.width, destination.height)) return status;
+    if (const n2d_status status = n2d_set_dest_size(context, destination.width, destination.height))
+        return status;
 
     PacketWriter out(context, kCompositeWords);
     out.restore_defaults();
@@ -180,7 +203,8 @@ n2d_status composite_blit(n2d_context& context, const n2d_draw_state& state) {
     out.n2d_set_destination(destination);
     out.n2d_set_scissor(n2d_scissor_for(state, Bounds::DestinationRect));
     if (state.global_alpha != state.kOpaque) {
-        out.constants(Constant::GlobalAlpha, {static_cast<float>(state.global_alpha) / state.kOpaque});
+        out.constants(Constant::GlobalAlpha,
+                      {static_cast<float>(state.global_alpha) / state.kOpaque});
     }
     if (state.source_key_on) {
         const n2d_color key = destination.unpack(state.source_key);

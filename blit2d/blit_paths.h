@@ -8,4 +8,6 @@ n2d_status overlapping_copy(n2d_context& context, const n2d_draw_state& state);
 n2d_status rotated_blit(n2d_context& context, const n2d_draw_state& state);
 n2d_status composite_blit(n2d_context& context, const n2d_draw_state& state);
 
-constexpr bool same_size(const n2d_rect& a, const n2d_rect& b) { return a.width == b.width && a.height == b.height; }
+constexpr bool same_size(const n2d_rect& a, const n2d_rect& b) {
+    return a.width == b.width && a.height == b.height;
+}

@@ -28,8 +28,9 @@ void write_fixed_constants(PacketWriter& out) {
     // The square of half a step: the distance below which a texel matches the colour key.
     out.constants(Constant::KeyTolerance, {std::bit_cast<float>(0x36810182), 0, 0, 0});
     // The sRGB transfer curve, then the luminance weights.
-    constexpr std::array<uint32_t, 16> kCurve = {0x3B473ABD, 0x414EB852, 0x3ED55555, 0x3F871DE7, 0x3D63BCD3, 0x3D20E411,
-                                                 0x3D9E8391, 0x4019999A, 0x3F72841F, 0x3D57BE09, 0, 0,
+    constexpr std::array<uint32_t, 16> kCurve = {0x3B473ABD, 0x414EB852, 0x3ED55555, 0x3F871DE7,
+                                                 0x3D63BCD3, 0x3D20E411, 0x3D9E8391, 0x4019999A,
+                                                 0x3F72841F, 0x3D57BE09, 0,          0,
                                                  0x3E59B3D0, 0x3F371759, 0x3D93DD98, 0};
     out.constants(Constant::ColorCurves, std::bit_cast<std::array<float, 16>>(kCurve));
     out.constants(Constant::LowBits, {1 * kStep, 2 * kStep, 4 * kStep, 8 * kStep});
@@ -56,18 +57,21 @@ n2d_status prepare_drawing(n2d_context& context) {
     if (!context.gpu_context) return complain("failed to create pvl context\n");
     if (!n2d_cmdbuf_allocate(context)) return N2D_STATUS_NO_RESOURCES;
     if (const n2d_status status = submit_initial_state(context)) return status;
-    const bool allocated = n2d_gpu_array_create(context, 4, 2, context.quad_array, kUnitSquare) &&
-                           n2d_gpu_array_create(context, 4, 4, context.gradient_array, nullptr) &&
-                           n2d_gpu_array_create(context, kBatchVertices, 1, context.batch_array, nullptr) &&
-                           n2d_gpu_alloc(kScratchBytes, context.scratch) == N2D_STATUS_OK;
+    const bool allocated =
+        n2d_gpu_array_create(context, 4, 2, context.quad_array, kUnitSquare) &&
+        n2d_gpu_array_create(context, 4, 4, context.gradient_array, nullptr) &&
+        n2d_gpu_array_create(context, kBatchVertices, 1, context.batch_array, nullptr) &&
+        n2d_gpu_alloc(kScratchBytes, context.scratch) == N2D_STATUS_OK;
     context.scratch_timestamp = context.last_timestamp;
     return allocated ? N2D_STATUS_OK : N2D_STATUS_NO_RESOURCES;
 }
 
 n2d_status open_device(n2d_context& context) {
     const panel_settings& settings = *context.settings;
-    context.device = pvl_device_open(PVL_DEVICE_3D, (settings.flags0.has(PanelFlag0::SafeMode) ? PVL_DEVICE_SAFE_MODE : 0) |
-                                                        (settings.flags1.has(PanelFlag1::ClockGatingOff) ? PVL_DEVICE_NO_CLOCK_GATING : 0));
+    context.device = pvl_device_open(
+        PVL_DEVICE_3D,
+        (settings.flags0.has(PanelFlag0::SafeMode) ? PVL_DEVICE_SAFE_MODE : 0) |
+            (settings.flags1.has(PanelFlag1::ClockGatingOff) ? PVL_DEVICE_NO_CLOCK_GATING : 0));
     if (!context.device) return complain("failed to open pvl device\n");
     context.hardware_blits = settings.flags2d.has(PanelFlag2d::HardwareBlits);
     return context.hardware_blits ? prepare_drawing(context) : N2D_STATUS_OK;
@@ -81,14 +85,18 @@ void release_slot(n2d_context& context) {
 }  // namespace
 
 bool n2d_is_live(const n2d_context* context) {
-    return std::ranges::any_of(contexts, [&](const n2d_context& slot) { return &slot == context && slot.in_use; });
+    return std::ranges::any_of(
+        contexts, [&](const n2d_context& slot) { return &slot == context && slot.in_use; });
 }
 
 n2d_status n2d_engine_create_context(n2d_context** out) {
     *out = nullptr;
     n2d_context* context = std::ranges::find(contexts, 0, &n2d_context::in_use);
     if (context == std::end(contexts)) return N2D_STATUS_NO_RESOURCES;
-    *context = {.in_use = 1, .shadow = {kAllGroupsDirty}, .state = n2d_draw_state::initial(), .settings = get_panel_settings()};
+    *context = {.in_use = 1,
+                .shadow = {kAllGroupsDirty},
+                .state = n2d_draw_state::initial(),
+                .settings = get_panel_settings()};
 
     std::snprintf(context->mutex_name, sizeof context->mutex_name, "n2d_mutex_%x",
                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(context)));
@@ -109,10 +117,12 @@ n2d_status n2d_engine_create_context(n2d_context** out) {
 n2d_status n2d_engine_destroy_context(n2d_context& context) {
     if (context.gpu_context) {
         n2d_finish(context);
-        for (n2d_gpu_array* array : {&context.batch_array, &context.gradient_array, &context.quad_array}) {
+        for (n2d_gpu_array* array :
+             {&context.batch_array, &context.gradient_array, &context.quad_array}) {
             n2d_gpu_array_release(context, *array);
         }
-        if (context.scratch.hostptr) n2d_gpu_free_after(context, context.scratch, context.last_timestamp);
+        if (context.scratch.hostptr)
+            n2d_gpu_free_after(context, context.scratch, context.last_timestamp);
         n2d_cmdbuf_free(context);
         pvl_context_destroy(context.device, context.gpu_context);
     }

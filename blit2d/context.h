@@ -50,4 +50,6 @@ bool n2d_is_live(const n2d_context* context);
 n2d_status n2d_finish(n2d_context& context);
 
 // The first status that is not N2D_STATUS_OK.
-constexpr n2d_status first_failure(n2d_status first, n2d_status second) { return first ? first : second; }
+constexpr n2d_status first_failure(n2d_status first, n2d_status second) {
+    return first ? first : second;
+}

@@ -33,7 +33,9 @@ struct n2d_draw_state {
     static constexpr int32_t kOpaque = 255;
 
     static constexpr n2d_draw_state initial() {
-        return {.gradient_direction = N2D_GRADIENT_RIGHT, .rop = N2D_ROP_SOURCE, .global_alpha = kOpaque};
+        return {.gradient_direction = N2D_GRADIENT_RIGHT,
+                .rop = N2D_ROP_SOURCE,
+                .global_alpha = kOpaque};
     }
 
     // A ROP is a truth table: it reads an operand when flipping that operand changes a result.

@@ -11,7 +11,8 @@ constexpr int32_t kScissorLimit = 0x4000;
 struct Edges {
     int32_t left, top, right, bottom;  // the last two lie outside
 
-    explicit Edges(const n2d_rect& r) : left(r.x), top(r.y), right(r.x + r.width), bottom(r.y + r.height) {}
+    explicit Edges(const n2d_rect& r)
+        : left(r.x), top(r.y), right(r.x + r.width), bottom(r.y + r.height) {}
 
     void narrow(const Edges& other) {
         left = std::max(left, other.left);
@@ -24,7 +25,8 @@ struct Edges {
 }  // namespace
 
 n2d_rect whole_surface(const n2d_surface& surface, int32_t degrees) {
-    return is_sideways(degrees) ? n2d_rect{0, 0, surface.height, surface.width} : n2d_rect{0, 0, surface.width, surface.height};
+    return is_sideways(degrees) ? n2d_rect{0, 0, surface.height, surface.width}
+                                : n2d_rect{0, 0, surface.width, surface.height};
 }
 
 n2d_rect to_surface(const n2d_rect& rect, const n2d_surface& surface, int32_t degrees) {
@@ -48,14 +50,19 @@ n2d_point to_surface(n2d_point point, const n2d_surface& surface, int32_t degree
 }
 
 n2d_rect source_rect(const n2d_draw_state& state) {
-    return state.has_source_rect ? state.source_rect : whole_surface(*state.source, state.source_rotation);
+    return state.has_source_rect ? state.source_rect
+                                 : whole_surface(*state.source, state.source_rotation);
 }
 
 n2d_rect destination_rect(const n2d_draw_state& state) {
-    return state.has_destination_rect ? state.destination_rect : whole_surface(*state.destination, state.destination_rotation);
+    return state.has_destination_rect
+               ? state.destination_rect
+               : whole_surface(*state.destination, state.destination_rotation);
 }
 
-n2d_rect source_area(const n2d_draw_state& state) { return to_surface(source_rect(state), *state.source, state.source_rotation); }
+n2d_rect source_area(const n2d_draw_state& state) {
+    return to_surface(source_rect(state), *state.source, state.source_rotation);
+}
 
 n2d_rect destination_area(const n2d_draw_state& state) {
     return to_surface(destination_rect(state), *state.destination, state.destination_rotation);
@@ -72,13 +79,15 @@ n2d_rect n2d_scissor_for(const n2d_draw_state& state, Bounds bounds) {
     }
     const int32_t x = std::clamp(edges.left, 0, kScissorLimit);
     const int32_t y = std::clamp(edges.top, 0, kScissorLimit);
-    return {x, y, std::clamp(edges.right, x, kScissorLimit) - x, std::clamp(edges.bottom, y, kScissorLimit) - y};
+    return {x, y, std::clamp(edges.right, x, kScissorLimit) - x,
+            std::clamp(edges.bottom, y, kScissorLimit) - y};
 }
 
 Placement placement_of(const n2d_rect& rect) {
     const float half_width = 0.5f * static_cast<float>(rect.width);
     const float half_height = 0.5f * static_cast<float>(rect.height);
-    return {half_width, half_height, static_cast<float>(rect.x) + half_width, static_cast<float>(rect.y) + half_height};
+    return {half_width, half_height, static_cast<float>(rect.x) + half_width,
+            static_cast<float>(rect.y) + half_height};
 }
 
 Placement texture_placement(const n2d_rect& rect, const n2d_surface& surface) {
@@ -87,7 +96,8 @@ Placement texture_placement(const n2d_rect& rect, const n2d_surface& surface) {
     const Placement pixels = placement_of(rect);
     const float half_width = pixels[0] / width;
     const float half_height = pixels[1] / height;
-    return {half_width, half_height, static_cast<float>(rect.x) / width + half_width, static_cast<float>(rect.y) / height + half_height};
+    return {half_width, half_height, static_cast<float>(rect.x) / width + half_width,
+            static_cast<float>(rect.y) / height + half_height};
 }
 
 std::array<float, 12> transform_matrix(const n2d_rect& rect, int32_t degrees) {

@@ -1,5 +1,5 @@
-// From the rotated frame that the application sees to a surface's own coordinates, and the constants
-// that place the unit square.
+// From the rotated frame that the application sees to a surface's own coordinates, and the
+// constants that place the unit square.
 #pragma once
 
 #include <array>
@@ -31,5 +31,6 @@ Placement placement_of(const n2d_rect& rect);
 // The same, as fractions of a surface's size.
 Placement texture_placement(const n2d_rect& rect, const n2d_surface& surface);
 
-// The three columns, each padded with a 0, of the matrix that turns the unit square onto a rectangle.
+// The three columns, each padded with a 0, of the matrix that turns the unit square onto a
+// rectangle.
 std::array<float, 12> transform_matrix(const n2d_rect& rect, int32_t degrees);

@@ -17,6 +17,7 @@ int32_t n2d_gpu_alloc(uint32_t bytes, pvl_memdesc& memory);
 int32_t n2d_gpu_free_after(const n2d_context& context, pvl_memdesc& memory, uint32_t timestamp);
 
 // `data` may be null.
-bool n2d_gpu_array_create(n2d_context& context, int32_t count, int32_t stride, n2d_gpu_array& array, const void* data);
+bool n2d_gpu_array_create(n2d_context& context, int32_t count, int32_t stride, n2d_gpu_array& array,
+                          const void* data);
 void n2d_gpu_array_write(n2d_gpu_array& array, const void* data, int32_t first, int32_t count);
 void n2d_gpu_array_release(n2d_context& context, n2d_gpu_array& array);

@@ -30,8 +30,11 @@ void PacketWriter::append(const void* words, size_t count) {
     cursor_ += count;
 }
 
-void PacketWriter::command(Opcode opcode, std::initializer_list<uint32_t> head, const void* tail, size_t tail_words) {
-    const uint32_t word = header::kType(PacketType::Command) | header::kLastPayloadIndex(head.size() + tail_words - 1) | header::kOpcode(opcode);
+void PacketWriter::command(Opcode opcode, std::initializer_list<uint32_t> head, const void* tail,
+                           size_t tail_words) {
+    const uint32_t word = header::kType(PacketType::Command) |
+                          header::kLastPayloadIndex(head.size() + tail_words - 1) |
+                          header::kOpcode(opcode);
     append(&word, 1);
     append(head.begin(), head.size());
     append(tail, tail_words);
@@ -42,11 +45,14 @@ void PacketWriter::write_space(Space space, uint32_t offset, const void* words, 
 }
 
 void PacketWriter::direct(DirectRegister which, uint32_t value) {
-    const uint32_t packet[] = {header::kType(PacketType::DirectWrite) | header::kFirstRegister(which), value};
+    const uint32_t packet[] = {
+        header::kType(PacketType::DirectWrite) | header::kFirstRegister(which), value};
     append(packet, std::size(packet));
 }
 
-void PacketWriter::set(Register which, uint32_t value) { write_space(Space::Registers, static_cast<uint32_t>(which), &value, 1); }
+void PacketWriter::set(Register which, uint32_t value) {
+    write_space(Space::Registers, static_cast<uint32_t>(which), &value, 1);
+}
 
 void PacketWriter::override_bits(Register which, uint32_t mask, bool on) {
     set(which, on ? n2d_default_of(which) | mask : n2d_default_of(which) & ~mask);
@@ -58,19 +64,23 @@ void PacketWriter::constants(Constant first, std::span<const float> values) {
 }
 
 void PacketWriter::texture(FetchSlot slot, const TextureConstant& fetch) {
-    write_space(Space::FetchSlots, static_cast<uint32_t>(slot) * kFetchSlotWords, &fetch, kFetchSlotWords);
+    write_space(Space::FetchSlots, static_cast<uint32_t>(slot) * kFetchSlotWords, &fetch,
+                kFetchSlotWords);
 }
 
 void PacketWriter::vertices(FetchSlot slot, const n2d_gpu_array& array) {
     const uint32_t start = array.memory.gpuaddr | kFetchKind(FetchKind::Vertices);
     const uint32_t end = array.memory.gpuaddr + array.bytes;
     const uint32_t words[kFetchSlotWords] = {start, end, start, end, start, end};
-    write_space(Space::FetchSlots, static_cast<uint32_t>(slot) * kFetchSlotWords, words, kFetchSlotWords);
+    write_space(Space::FetchSlots, static_cast<uint32_t>(slot) * kFetchSlotWords, words,
+                kFetchSlotWords);
 }
 
 void PacketWriter::n2d_set_scissor(const n2d_rect& rect) {
-    set(Register::ScissorTopLeft, corner::kX(rect.x) | corner::kY(rect.y) | corner::kNoWindowOffset);
-    set(Register::ScissorBottomRight, corner::kX(rect.x + rect.width) | corner::kY(rect.y + rect.height));
+    set(Register::ScissorTopLeft,
+        corner::kX(rect.x) | corner::kY(rect.y) | corner::kNoWindowOffset);
+    set(Register::ScissorBottomRight,
+        corner::kX(rect.x + rect.width) | corner::kY(rect.y + rect.height));
     n2d_mark_dirty(context_.shadow, Register::ScissorTopLeft);
 }
 
@@ -84,14 +94,17 @@ void PacketWriter::n2d_flush_source(const n2d_surface& surface) {
     direct(DirectRegister::FlushSize, surface.memory.size);
     direct(DirectRegister::FlushControl, kFlushTextureSource);
     direct(DirectRegister::FlushBase, surface.memory.gpuaddr);
-    command(Opcode::CacheFlushWait, {static_cast<uint32_t>(DirectRegister::FlushControl), 0, kFlushBusy, kFlushPollInterval});
+    command(Opcode::CacheFlushWait, {static_cast<uint32_t>(DirectRegister::FlushControl), 0,
+                                     kFlushBusy, kFlushPollInterval});
 }
 
 void PacketWriter::n2d_load_program(const n2d_program& program) {
     context_.current_program = &program;
     set(Register::ProgramControl, program.control | kProgramControlEnable);
-    for (const auto& [kind, words] : {std::pair(ProgramKind::Vertex, program.vertex), std::pair(ProgramKind::Pixel, program.pixel)}) {
-        command(Opcode::Program, {static_cast<uint32_t>(kind), static_cast<uint32_t>(words.size())}, words.data(), words.size());
+    for (const auto& [kind, words] : {std::pair(ProgramKind::Vertex, program.vertex),
+                                      std::pair(ProgramKind::Pixel, program.pixel)}) {
+        command(Opcode::Program, {static_cast<uint32_t>(kind), static_cast<uint32_t>(words.size())},
+                words.data(), words.size());
     }
 }
 
@@ -108,7 +121,8 @@ void PacketWriter::draw(Primitive primitive, const n2d_gpu_array& array, int32_t
 }
 
 void PacketWriter::draw_inline(Primitive primitive, int32_t count, Words data) {
-    command(Opcode::InlineDraw, {0, draw_word(primitive, VertexSource::Inline, count)}, data.data(), data.size());
+    command(Opcode::InlineDraw, {0, draw_word(primitive, VertexSource::Inline, count)}, data.data(),
+            data.size());
 }
 
 void PacketWriter::close() { command(Opcode::Close, {kCloseEvent}); }
@@ -125,7 +139,8 @@ n2d_status PacketWriter::idle_and_submit(std::initializer_list<n2d_surface*> use
 }
 
 n2d_status PacketWriter::submit() {
-    if (!overflowed_ && n2d_cmdbuf_submit(context_, buffer_, cursor_) == N2D_STATUS_OK) return N2D_STATUS_OK;
+    if (!overflowed_ && n2d_cmdbuf_submit(context_, buffer_, cursor_) == N2D_STATUS_OK)
+        return N2D_STATUS_OK;
     // There is no telling how much of it the GPU has seen.
     context_.shadow.dirty_groups = kAllGroupsDirty;
     context_.bound_source = context_.bound_destination = context_.bound_mask = nullptr;
@@ -134,6 +149,7 @@ n2d_status PacketWriter::submit() {
 
 n2d_status n2d_set_dest_size(n2d_context& context, int32_t width, int32_t height) {
     PacketWriter out(context, kDestinationSizeWords);
-    out.constants(Constant::DestinationSize, {1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height), 1, 1});
+    out.constants(Constant::DestinationSize,
+                  {1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height), 1, 1});
     return out.submit();
 }

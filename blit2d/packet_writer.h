@@ -20,7 +20,9 @@ public:
     // Changes bits of a register's default until the next operation.
     void override_bits(k17::packets::Register which, uint32_t mask, bool on);
     void constants(Constant first, std::span<const float> values);
-    void constants(Constant first, std::initializer_list<float> values) { constants(first, std::span(values)); }
+    void constants(Constant first, std::initializer_list<float> values) {
+        constants(first, std::span(values));
+    }
     void texture(FetchSlot slot, const k17::packets::TextureConstant& fetch);
     void vertices(FetchSlot slot, const n2d_gpu_array& array);
 
@@ -35,7 +37,10 @@ public:
 
     void draw(k17::packets::Primitive primitive, const n2d_gpu_array& array, int32_t count);
     void draw_inline(k17::packets::Primitive primitive, int32_t count, Words data);
-    void draw_unit_quad() { draw(k17::packets::Primitive::TriangleStrip, context_.quad_array, context_.quad_array.count); }
+    void draw_unit_quad() {
+        draw(k17::packets::Primitive::TriangleStrip, context_.quad_array,
+             context_.quad_array.count);
+    }
 
     void close();
     // Ends with the idle packet and submits. The surfaces, of which some may be null, become busy.
@@ -48,7 +53,8 @@ public:
 
 private:
     void append(const void* words, size_t count);
-    void command(k17::packets::Opcode opcode, std::initializer_list<uint32_t> head, const void* tail = nullptr, size_t tail_words = 0);
+    void command(k17::packets::Opcode opcode, std::initializer_list<uint32_t> head,
+                 const void* tail = nullptr, size_t tail_words = 0);
     void write_space(k17::packets::Space space, uint32_t offset, const void* words, size_t count);
 
     n2d_context& context_;

@@ -40,7 +40,8 @@ struct Clause {
 };
 
 template <size_t Words>
-constexpr auto vertex_program(const Clause& fetches, const Clause& position, const Clause& varyings = {}) {
+constexpr auto vertex_program(const Clause& fetches, const Clause& position,
+                              const Clause& varyings = {}) {
     ImageBuilder<Words / kUnitDwords> image;
     image.exec(CfOp::Exec, fetches.span()).add(alloc(AllocType::Position));
     if (varyings.count == 0) return image.exec(CfOp::ExecEnd, position.waiting().span()).dwords();
@@ -53,10 +54,13 @@ template <size_t Words>
 constexpr auto pixel_program(const Clause& fetches, const Clause& color) {
     ImageBuilder<Words / kUnitDwords> image;
     if (fetches.count != 0) image.exec(CfOp::Exec, fetches.span());
-    return image.add(alloc(AllocType::Parameter)).exec(CfOp::ExecEnd, color.waiting().span()).dwords();
+    return image.add(alloc(AllocType::Parameter))
+        .exec(CfOp::ExecEnd, color.waiting().span())
+        .dwords();
 }
 
-constexpr Slot fetch_vertex(uint32_t to, std::string_view selects, DataFormat format, uint32_t stride, FetchSlot from = FetchSlot::Vertices) {
+constexpr Slot fetch_vertex(uint32_t to, std::string_view selects, DataFormat format,
+                            uint32_t stride, FetchSlot from = FetchSlot::Vertices) {
     Slot slot = fetch_slot(FetchOp::Vertex, static_cast<uint32_t>(from), to, selects, r(0, "x"));
     slot.word.set(vertex_fetch::kDataFormat, format).set(vertex_fetch::kStride, stride);
     slot.word.set(vertex_fetch::kSigned, true).set(vertex_fetch::kInteger, true);
@@ -77,30 +81,42 @@ constexpr Slot export_position(Source from) { return Alu().move(out(kExportPosit
 // ---- Vertex programs. r1 is a corner of the unit square. ----
 
 constexpr Slot kFetchCorner = fetch_vertex(1, "xy01", DataFormat::Fmt32_32Float, 2);
-constexpr Clause kPlacedSquare = {place(out(kExportPosition, "xy"), r(1), Constant::Placement), Alu().move(out(kExportPosition, "zw"), r(1))};
-constexpr Clause kTransformedSquare = {Alu().vector(Dot3, to(2, "x"), r(1, "xyw"), c(Constant::Matrix)),
-                                       Alu().vector(Dot3, to(2, "y"), r(1, "xyw"), c(Constant::Matrix, "xyzw", 1)),
-                                       Alu().move(to(2, "zw"), r(1)), export_position(r(2))};
+constexpr Clause kPlacedSquare = {place(out(kExportPosition, "xy"), r(1), Constant::Placement),
+                                  Alu().move(out(kExportPosition, "zw"), r(1))};
+constexpr Clause kTransformedSquare = {
+    Alu().vector(Dot3, to(2, "x"), r(1, "xyw"), c(Constant::Matrix)),
+    Alu().vector(Dot3, to(2, "y"), r(1, "xyw"), c(Constant::Matrix, "xyzw", 1)),
+    Alu().move(to(2, "zw"), r(1)), export_position(r(2))};
 constexpr Slot kRotatedSource = place(out(0, "xy"), r(1), Constant::Placement);
-constexpr Slot kPlaceInDestination = Alu().vector(Mul, out(1, "xy"), r(2), c(Constant::DestinationSize));
+constexpr Slot kPlaceInDestination =
+    Alu().vector(Mul, out(1, "xy"), r(2), c(Constant::DestinationSize));
 
-constexpr auto kBlitVertex = vertex_program<27>({kFetchCorner}, kPlacedSquare, {place(out(0, "xy"), r(1), Constant::SourcePlacement)});
-constexpr auto kRotatedVertex = vertex_program<33>({kFetchCorner}, kTransformedSquare, {kRotatedSource});
-constexpr auto kCompositeVertex = vertex_program<36>({kFetchCorner}, kTransformedSquare, {kRotatedSource, kPlaceInDestination});
-constexpr auto kMaskedVertex = vertex_program<45>({kFetchCorner}, kTransformedSquare,
+constexpr auto kBlitVertex = vertex_program<27>(
+    {kFetchCorner}, kPlacedSquare, {place(out(0, "xy"), r(1), Constant::SourcePlacement)});
+constexpr auto kRotatedVertex =
+    vertex_program<33>({kFetchCorner}, kTransformedSquare, {kRotatedSource});
+constexpr auto kCompositeVertex =
+    vertex_program<36>({kFetchCorner}, kTransformedSquare, {kRotatedSource, kPlaceInDestination});
+constexpr auto kMaskedVertex = vertex_program<45>(
+    {kFetchCorner}, kTransformedSquare,
     {kRotatedSource, kPlaceInDestination, place(out(2, "xy"), r(1), Constant::MaskPlacement)});
 constexpr auto kGradientVertex = vertex_program<24>(
-    {kFetchCorner, fetch_vertex(2, "xyzw", DataFormat::Fmt32_32_32_32Float, 4, FetchSlot::GradientColors)}, kPlacedSquare,
-    {Alu().move(out(0), r(2))});
-constexpr auto kBatchVertex = vertex_program<18>({fetch_vertex(1, "xy01", DataFormat::Fmt16_16, 1)}, {export_position(r(1))});
+    {kFetchCorner,
+     fetch_vertex(2, "xyzw", DataFormat::Fmt32_32_32_32Float, 4, FetchSlot::GradientColors)},
+    kPlacedSquare, {Alu().move(out(0), r(2))});
+constexpr auto kBatchVertex =
+    vertex_program<18>({fetch_vertex(1, "xy01", DataFormat::Fmt16_16, 1)}, {export_position(r(1))});
 
 // Inline vertices have x in the upper half of their word, and a second word of texture coordinates.
-constexpr auto kSingleLineVertex = vertex_program<18>({fetch_vertex(1, "yx01", DataFormat::Fmt16_16, 2)}, {export_position(r(1))});
+constexpr auto kSingleLineVertex =
+    vertex_program<18>({fetch_vertex(1, "yx01", DataFormat::Fmt16_16, 2)}, {export_position(r(1))});
 // r1 is x, y, s, t. The scalar half fills in w, and z stays s, which no test reads.
-constexpr auto kOverlapVertex = vertex_program<18>(
-    {fetch_vertex(1, "yxwz", DataFormat::Fmt16_16_16_16, 2)},
-    {Alu().move(out(kExportPosition, "xyz"), r(1)).scalar(ScalarOp::Max, out(kExportPosition, "w"), kOne)},
-    {place(out(0, "xy"), r(1, "zw"), Constant::SourcePlacement)});
+constexpr auto kOverlapVertex =
+    vertex_program<18>({fetch_vertex(1, "yxwz", DataFormat::Fmt16_16_16_16, 2)},
+                       {Alu()
+                            .move(out(kExportPosition, "xyz"), r(1))
+                            .scalar(ScalarOp::Max, out(kExportPosition, "w"), kOne)},
+                       {place(out(0, "xy"), r(1, "zw"), Constant::SourcePlacement)});
 
 // ---- Pixel programs. r0 is the place in the source, r1 in the destination, r2 in the mask. ----
 
@@ -113,12 +129,13 @@ constexpr auto kSolidPixel = pixel_program<6>({}, {Alu().move(out(0), c(Constant
 
 // A pixel's centre is its green byte; blue lies before it and red behind.
 static_assert(static_cast<uint32_t>(Constant::TexelWidth) % kChannels == 2);
-constexpr auto kBlit24Pixel = pixel_program<36>(
-    {Alu().vector(Add, to(0, "z"), r(0, "x"), -c(Constant::TexelWidth, "z")),
-     Alu().vector(Add, to(0, "w"), r(0, "x"), c(Constant::TexelWidth, "z")),
-     sample(1, "x__1", FetchSlot::Source, r(0, "wy")), sample(1, "_x__", FetchSlot::Source, r(0, "xy")),
-     sample(1, "__x_", FetchSlot::Source, r(0, "zy"))},
-    {Alu().move(out(0), r(1))});
+constexpr auto kBlit24Pixel =
+    pixel_program<36>({Alu().vector(Add, to(0, "z"), r(0, "x"), -c(Constant::TexelWidth, "z")),
+                       Alu().vector(Add, to(0, "w"), r(0, "x"), c(Constant::TexelWidth, "z")),
+                       sample(1, "x__1", FetchSlot::Source, r(0, "wy")),
+                       sample(1, "_x__", FetchSlot::Source, r(0, "xy")),
+                       sample(1, "__x_", FetchSlot::Source, r(0, "zy"))},
+                      {Alu().move(out(0), r(1))});
 
 constexpr void drop_keyed_texels(Clause& clause) {
     clause.add(Alu().vector(Add, to(3, "xyz"), r(0), -c(Constant::ColorKey)));
@@ -168,16 +185,18 @@ template <uint32_t Key, size_t Words>
 constexpr Composite kPlain = {Key, {kCompositeVertex, kCompositePixel<Key, Words>, 0x10130302}};
 
 template <uint32_t Key, size_t Words>
-constexpr Composite kMasked = {Key | kCompositeMasked, {kMaskedVertex, kCompositePixel<Key | kCompositeMasked, Words>, 0x10230402}};
+constexpr Composite kMasked = {
+    Key | kCompositeMasked,
+    {kMaskedVertex, kCompositePixel<Key | kCompositeMasked, Words>, 0x10230402}};
 
 constexpr Composite kComposites[] = {
-    kPlain<kCompositeCopy, 15>, kPlain<kCompositeCopy | kCompositeKeyed, 27>,
-    kPlain<kCompositeFade, 21>, kPlain<kCompositeFade | kCompositeKeyed, 33>,
-    kPlain<kCompositeOver, 21>, kPlain<kCompositeOver | kCompositeKeyed, 33>,
-    kPlain<kCompositeFadeOver, 24>, kPlain<kCompositeFadeOver | kCompositeKeyed, 36>,
-    kMasked<kCompositeCopy, 24>, kMasked<kCompositeCopy | kCompositeKeyed, 36>,
-    kMasked<kCompositeFade, 30>, kMasked<kCompositeFade | kCompositeKeyed, 42>,
-    kMasked<kCompositeOver, 30>, kMasked<kCompositeOver | kCompositeKeyed, 42>,
+    kPlain<kCompositeCopy, 15>,      kPlain<kCompositeCopy | kCompositeKeyed, 27>,
+    kPlain<kCompositeFade, 21>,      kPlain<kCompositeFade | kCompositeKeyed, 33>,
+    kPlain<kCompositeOver, 21>,      kPlain<kCompositeOver | kCompositeKeyed, 33>,
+    kPlain<kCompositeFadeOver, 24>,  kPlain<kCompositeFadeOver | kCompositeKeyed, 36>,
+    kMasked<kCompositeCopy, 24>,     kMasked<kCompositeCopy | kCompositeKeyed, 36>,
+    kMasked<kCompositeFade, 30>,     kMasked<kCompositeFade | kCompositeKeyed, 42>,
+    kMasked<kCompositeOver, 30>,     kMasked<kCompositeOver | kCompositeKeyed, 42>,
     kMasked<kCompositeFadeOver, 33>, kMasked<kCompositeFadeOver | kCompositeKeyed, 45>,
 };
 

@@ -19,7 +19,8 @@ enum class Constant : uint32_t {
     KeyTolerance = 60,
     GlobalAlpha = 64,
     Fractions = 68,
-    // Half the size and the centre of the destination, or of the source where the matrix places the square.
+    // Half the size and the centre of the destination, or of the source where the matrix places the
+    // square.
     Placement = 72,
     Matrix = 76,
     DestinationSize = 88,  // its reciprocal
@@ -31,7 +32,13 @@ enum class Constant : uint32_t {
     HighBits = 164,
 };
 
-enum class FetchSlot : uint32_t { Vertices, Source, Destination, Mask, GradientColors = Destination };
+enum class FetchSlot : uint32_t {
+    Vertices,
+    Source,
+    Destination,
+    Mask,
+    GradientColors = Destination
+};
 
 extern const n2d_program kBlitProgram;
 extern const n2d_program kBlit24Program;

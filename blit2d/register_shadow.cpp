@@ -59,20 +59,47 @@ constexpr struct Default {
     {VertexReuseDepth, 2},
 };
 
-constexpr Register kInitialOrder[] = {
-    HighestIndex, LowestIndex, IndexOffset, ColorMask, ProgramOptions, SmoothInterpolators, CylindricalWrapLow,
-    CylindricalWrapHigh, BinControl, BinLimit, ClipControl, OutputMode, DepthInfo, PointSize, PointSizeLimits,
-    LineWidth, LineStipple, VisibilityQuery, LineControl, SampleControl, VertexControl, VertexConstantRange,
-    PixelConstantRange, SampleMask, VertexReleaseDistance, ColorDestinationMask, ViewportDepthOffset,
-    ViewportDepthScale, VertexReuseDepth};
+constexpr Register kInitialOrder[] = {HighestIndex,
+                                      LowestIndex,
+                                      IndexOffset,
+                                      ColorMask,
+                                      ProgramOptions,
+                                      SmoothInterpolators,
+                                      CylindricalWrapLow,
+                                      CylindricalWrapHigh,
+                                      BinControl,
+                                      BinLimit,
+                                      ClipControl,
+                                      OutputMode,
+                                      DepthInfo,
+                                      PointSize,
+                                      PointSizeLimits,
+                                      LineWidth,
+                                      LineStipple,
+                                      VisibilityQuery,
+                                      LineControl,
+                                      SampleControl,
+                                      VertexControl,
+                                      VertexConstantRange,
+                                      PixelConstantRange,
+                                      SampleMask,
+                                      VertexReleaseDistance,
+                                      ColorDestinationMask,
+                                      ViewportDepthOffset,
+                                      ViewportDepthScale,
+                                      VertexReuseDepth};
 
-const Default& row_of(Register which) { return *std::ranges::find(kDefaults, which, &Default::which); }
+const Default& row_of(Register which) {
+    return *std::ranges::find(kDefaults, which, &Default::which);
+}
 
 }  // namespace
 
 uint32_t n2d_default_of(Register which) { return row_of(which).value; }
 
-void n2d_mark_dirty(n2d_reg_shadow& shadow, Register which) { shadow.dirty_groups |= row_of(which).group; }
+void n2d_mark_dirty(n2d_reg_shadow& shadow, Register which) {
+    shadow.dirty_groups |= row_of(which).group;
+}
 
 void n2d_emit_dirty_state(n2d_reg_shadow& shadow, PacketWriter& out) {
     for (const Default& row : kDefaults) {

@@ -1,5 +1,5 @@
-// The two command buffers that a context fills in turn, so that the CPU writes one while the GPU may
-// still read the other.
+// The two command buffers that a context fills in turn, so that the CPU writes one while the GPU
+// may still read the other.
 #pragma once
 
 #include "k17/pvl.h"

@@ -1,4 +1,5 @@
-// Gradients, patterns and single lines are drawn at once; solid fills and other lines go to the batch.
+// Gradients, patterns and single lines are drawn at once; solid fills and other lines go to the
+// batch.
 #include "shapes.h"
 
 #include <tuple>
@@ -23,7 +24,9 @@ float overshoot(int32_t pixels) {
 }
 
 std::array<n2d_color, 4> gradient_corners(const n2d_draw_state& state, const n2d_rect& area) {
-    const int32_t direction = N2D_GRADIENT_DOWN + (state.gradient_direction - N2D_GRADIENT_DOWN + state.destination_rotation / 90) % kDirections;
+    const int32_t direction = N2D_GRADIENT_DOWN + (state.gradient_direction - N2D_GRADIENT_DOWN +
+                                                   state.destination_rotation / 90) %
+                                                      kDirections;
     const bool vertical = direction == N2D_GRADIENT_DOWN || direction == N2D_GRADIENT_UP;
     n2d_color near = state.destination->unpack(state.foreground);
     n2d_color far = state.destination->unpack(state.background);
@@ -37,8 +40,10 @@ std::array<n2d_color, 4> gradient_corners(const n2d_draw_state& state, const n2d
 n2d_status draw_gradient(n2d_context& context, PacketWriter& out, const n2d_rect& area) {
     const n2d_draw_state& state = context.state;
     out.override_bits(Register::VertexControl, kVertexControlHalfPixelCenters, false);
-    if (state.destination->format == N2D_FORMAT_RGB565) out.override_bits(Register::ColorControl, kColorControlDither, true);
-    n2d_gpu_array_write(context.gradient_array, gradient_corners(state, area).data(), 0, context.gradient_array.count);
+    if (state.destination->format == N2D_FORMAT_RGB565)
+        out.override_bits(Register::ColorControl, kColorControlDither, true);
+    n2d_gpu_array_write(context.gradient_array, gradient_corners(state, area).data(), 0,
+                        context.gradient_array.count);
     out.vertices(FetchSlot::GradientColors, context.gradient_array);
     out.constants(Constant::Placement, placement_of(area));
     out.n2d_load_program(kGradientProgram);
@@ -50,7 +55,8 @@ n2d_status draw_gradient(n2d_context& context, PacketWriter& out, const n2d_rect
 
 n2d_status draw_pattern(const n2d_draw_state& state, PacketWriter& out, const n2d_rect& area) {
     const n2d_rect rect = destination_rect(state);
-    const Placement tiles = texture_placement({-state.brush_offset.x, -state.brush_offset.y, rect.width, rect.height}, *state.brush);
+    const Placement tiles = texture_placement(
+        {-state.brush_offset.x, -state.brush_offset.y, rect.width, rect.height}, *state.brush);
     const bool rotated = state.destination_rotation != 0;
     if (rotated) {
         out.constants(Constant::Matrix, transform_matrix(area, state.destination_rotation));
@@ -60,7 +66,8 @@ n2d_status draw_pattern(const n2d_draw_state& state, PacketWriter& out, const n2
         out.constants(Constant::Placement, placement_of(area));
     }
     TextureConstant brush = state.brush->fetch;
-    for (const Bits wrap : {texture::kWrapX, texture::kWrapY}) brush.layout = wrap.replace(brush.layout, TextureWrap::Repeat);
+    for (const Bits wrap : {texture::kWrapX, texture::kWrapY})
+        brush.layout = wrap.replace(brush.layout, TextureWrap::Repeat);
     out.texture(FetchSlot::Source, brush);
     out.n2d_load_program(rotated ? kRotatedBlitProgram : kBlitProgram);
     out.bind_source(*state.brush);
@@ -70,7 +77,8 @@ n2d_status draw_pattern(const n2d_draw_state& state, PacketWriter& out, const n2
 
 n2d_status draw_single_line(n2d_context& context, n2d_point first, n2d_point second) {
     // One order for both directions, so that a line and its reverse light the same pixels.
-    if (std::tuple(first.x + first.y, first.x) < std::tuple(second.x + second.y, second.x)) std::swap(first, second);
+    if (std::tuple(first.x + first.y, first.x) < std::tuple(second.x + second.y, second.x))
+        std::swap(first, second);
     const n2d_draw_state& state = context.state;
     PacketWriter out(context, kLineWords);
     out.restore_defaults();
@@ -88,7 +96,8 @@ n2d_status draw_single_line(n2d_context& context, n2d_point first, n2d_point sec
 
 n2d_status n2d_draw_rect(n2d_context& context, int32_t mode) {
     const n2d_draw_state& state = context.state;
-    if ((mode & kModeUsesBrush) && state.rop_reads_pattern() && is_locked(state.brush)) return N2D_STATUS_INVALID;
+    if ((mode & kModeUsesBrush) && state.rop_reads_pattern() && is_locked(state.brush))
+        return N2D_STATUS_INVALID;
     if (!is_available(state.destination)) return N2D_STATUS_INVALID;
     if (mode == N2D_FILL_SOLID) return n2d_batch_fill(context);
     if (mode == N2D_FILL_PATTERN) {
@@ -99,14 +108,17 @@ n2d_status n2d_draw_rect(n2d_context& context, int32_t mode) {
     }
 
     if (const n2d_status status = n2d_flush_batch(context)) return status;
-    if (const n2d_status status = n2d_set_dest_size(context, state.destination->width, state.destination->height)) return status;
+    if (const n2d_status status =
+            n2d_set_dest_size(context, state.destination->width, state.destination->height))
+        return status;
     PacketWriter out(context, kRectWords);
     out.restore_defaults();
     out.invalidate_texture_cache();
     out.n2d_set_destination(*state.destination);
     out.n2d_set_scissor(n2d_scissor_for(state, Bounds::DestinationRect));
     const n2d_rect area = destination_area(state);
-    return mode == N2D_FILL_GRADIENT ? draw_gradient(context, out, area) : draw_pattern(state, out, area);
+    return mode == N2D_FILL_GRADIENT ? draw_gradient(context, out, area)
+                                     : draw_pattern(state, out, area);
 }
 
 n2d_status n2d_draw_line(n2d_context& context, n2d_point start, n2d_point end, uint32_t flags) {

@@ -29,14 +29,62 @@ constexpr struct PixelFormat {
     // No texture format has three bytes, so such a surface is read byte by byte.
     constexpr int32_t texels_per_pixel() const { return bits == 24 ? 3 : 1; }
 } kFormats[] = {
-    {N2D_FORMAT_RGBA4444, 16, ColorFormat::Bits4444, 1, DataFormat::Fmt4_4_4_4, 0x00A6, {{12, 4}, {8, 4}, {4, 4}, {0, 4}}},
-    {N2D_FORMAT_ARGB4444, 16, ColorFormat::Bits4444, 3, DataFormat::Fmt4_4_4_4, 0x0C14, {{8, 4}, {4, 4}, {0, 4}, {12, 4}}},
-    {N2D_FORMAT_ARGB1555, 16, ColorFormat::Bits1555, 1, DataFormat::Fmt1_5_5_5, 0x0C14, {{10, 5}, {5, 5}, {0, 5}, {15, 1}}},
-    {N2D_FORMAT_RGB565, 16, ColorFormat::Bits565, 1, DataFormat::Fmt5_6_5, 0x1414, {{11, 5}, {5, 6}, {0, 5}}},
-    {N2D_FORMAT_ARGB8888, 32, ColorFormat::Bits8888, 1, DataFormat::Fmt8_8_8_8, 0x0C14, {{16, 8}, {8, 8}, {0, 8}, {24, 8}}},
-    {N2D_FORMAT_RGBA8888, 32, ColorFormat::Bits8888, 3, DataFormat::Fmt8_8_8_8, 0x00A6, {{24, 8}, {16, 8}, {8, 8}, {0, 8}}},
-    {N2D_FORMAT_ABGR8888, 32, ColorFormat::Bits8888, 0, DataFormat::Fmt8_8_8_8, 0x0D10, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}},
-    {N2D_FORMAT_RGB888, 24, ColorFormat::Bits888, 1, DataFormat::Fmt8, 0x1640, {{16, 8}, {8, 8}, {0, 8}}},
+    {N2D_FORMAT_RGBA4444,
+     16,
+     ColorFormat::Bits4444,
+     1,
+     DataFormat::Fmt4_4_4_4,
+     0x00A6,
+     {{12, 4}, {8, 4}, {4, 4}, {0, 4}}},
+    {N2D_FORMAT_ARGB4444,
+     16,
+     ColorFormat::Bits4444,
+     3,
+     DataFormat::Fmt4_4_4_4,
+     0x0C14,
+     {{8, 4}, {4, 4}, {0, 4}, {12, 4}}},
+    {N2D_FORMAT_ARGB1555,
+     16,
+     ColorFormat::Bits1555,
+     1,
+     DataFormat::Fmt1_5_5_5,
+     0x0C14,
+     {{10, 5}, {5, 5}, {0, 5}, {15, 1}}},
+    {N2D_FORMAT_RGB565,
+     16,
+     ColorFormat::Bits565,
+     1,
+     DataFormat::Fmt5_6_5,
+     0x1414,
+     {{11, 5}, {5, 6}, {0, 5}}},
+    {N2D_FORMAT_ARGB8888,
+     32,
+     ColorFormat::Bits8888,
+     1,
+     DataFormat::Fmt8_8_8_8,
+     0x0C14,
+     {{16, 8}, {8, 8}, {0, 8}, {24, 8}}},
+    {N2D_FORMAT_RGBA8888,
+     32,
+     ColorFormat::Bits8888,
+     3,
+     DataFormat::Fmt8_8_8_8,
+     0x00A6,
+     {{24, 8}, {16, 8}, {8, 8}, {0, 8}}},
+    {N2D_FORMAT_ABGR8888,
+     32,
+     ColorFormat::Bits8888,
+     0,
+     DataFormat::Fmt8_8_8_8,
+     0x0D10,
+     {{0, 8}, {8, 8}, {16, 8}, {24, 8}}},
+    {N2D_FORMAT_RGB888,
+     24,
+     ColorFormat::Bits888,
+     1,
+     DataFormat::Fmt8,
+     0x1640,
+     {{16, 8}, {8, 8}, {0, 8}}},
 };
 
 const PixelFormat* find_format(int32_t code) {
@@ -47,20 +95,24 @@ const PixelFormat* find_format(int32_t code) {
 int32_t aligned(int32_t pixels) { return (pixels + kAlignment - 1) & ~(kAlignment - 1); }
 
 bool has_valid_size(const n2d_surface_desc& desc, const PixelFormat& format) {
-    return desc.width >= 1 && desc.width <= kLargestSide / format.texels_per_pixel() && desc.height >= 1 && desc.height <= kLargestSide;
+    return desc.width >= 1 && desc.width <= kLargestSide / format.texels_per_pixel() &&
+           desc.height >= 1 && desc.height <= kLargestSide;
 }
 
 // The GPU's words hold a page address, and a pitch in steps of 32 pixels.
 bool has_usable_memory(const n2d_surface_desc& desc, const PixelFormat& format) {
     const int32_t step = kAlignment * format.bits / 8;
-    const auto largest_pitch = static_cast<int32_t>(texture::kPitch.get(~0u)) / format.texels_per_pixel() * step;
-    return desc.gpu_address != 0 && (desc.gpu_address & ~kPageMask) == 0 && desc.pitch % step == 0 &&
-           desc.pitch >= desc.width * format.bits / 8 && desc.pitch <= largest_pitch;
+    const auto largest_pitch =
+        static_cast<int32_t>(texture::kPitch.get(~0u)) / format.texels_per_pixel() * step;
+    return desc.gpu_address != 0 && (desc.gpu_address & ~kPageMask) == 0 &&
+           desc.pitch % step == 0 && desc.pitch >= desc.width * format.bits / 8 &&
+           desc.pitch <= largest_pitch;
 }
 
 n2d_status find_memory(n2d_context& context, n2d_surface& surface) {
     const auto size = static_cast<uint32_t>(surface.pitch * surface.aligned_height);
-    if (!(surface.flags & N2D_SURFACE_SCRATCH) || context.scratch_owner || size > context.scratch.size) {
+    if (!(surface.flags & N2D_SURFACE_SCRATCH) || context.scratch_owner ||
+        size > context.scratch.size) {
         return n2d_gpu_alloc(size, surface.memory);
     }
     surface.memory = context.scratch;
@@ -74,12 +126,15 @@ void describe_to_gpu(n2d_surface& surface, const PixelFormat& format) {
     const uint32_t page = surface.memory.gpuaddr & kPageMask;
     const int32_t pitch = surface.pitch * 8 / format.bits;
     surface.info = surface_info::kPitch(pitch);
-    surface.color_info = page | color_info::kSwap(format.swap) | color_info::kLinearRounded | color_info::kFormat(format.color_format);
+    surface.color_info = page | color_info::kSwap(format.swap) | color_info::kLinearRounded |
+                         color_info::kFormat(format.color_format);
     surface.fetch = {
         .layout = texture::kPitch(pitch * format.texels_per_pixel() / texture::kPitchUnit) |
-                  texture::kWrapX(TextureWrap::Clamp) | texture::kWrapY(TextureWrap::Clamp) | kFetchKind(FetchKind::Texture),
+                  texture::kWrapX(TextureWrap::Clamp) | texture::kWrapY(TextureWrap::Clamp) |
+                  kFetchKind(FetchKind::Texture),
         .address = page | texture::kFormat(format.texture_format),
-        .size = texture::kLastColumn(surface.width * format.texels_per_pixel() - 1) | texture::kLastRow(surface.height - 1),
+        .size = texture::kLastColumn(surface.width * format.texels_per_pixel() - 1) |
+                texture::kLastRow(surface.height - 1),
         .sampling = texture::kBaseLevelOnly | format.sampling,
         .levels = texture::kAllLevels,
         .shape = texture::kFlat};
@@ -96,7 +151,9 @@ void unbind(n2d_context& context, const n2d_surface& surface) {
 n2d_color n2d_surface::unpack(uint32_t pixel) const {
     n2d_color color;
     std::ranges::transform(find_format(format)->channels, color.begin(), [pixel](Bits channel) {
-        return channel.width == 0 ? 1.0f : static_cast<float>(channel.get(pixel)) / static_cast<float>(channel.get(~0u));
+        return channel.width == 0
+                   ? 1.0f
+                   : static_cast<float>(channel.get(pixel)) / static_cast<float>(channel.get(~0u));
     });
     return color;
 }
@@ -105,13 +162,18 @@ n2d_status n2d_surface_alloc(n2d_context& context, n2d_surface** out, n2d_surfac
     const PixelFormat* format = find_format(desc.format);
     if (!format) return N2D_STATUS_NOT_SUPPORTED;
     const bool callers_memory = desc.flags & N2D_SURFACE_CALLER_MEMORY;
-    if (!has_valid_size(desc, *format) || (callers_memory && !has_usable_memory(desc, *format))) return N2D_STATUS_INVALID;
+    if (!has_valid_size(desc, *format) || (callers_memory && !has_usable_memory(desc, *format)))
+        return N2D_STATUS_INVALID;
 
-    auto surface = k17::os_make<n2d_surface>(n2d_surface{
-        .width = desc.width, .height = desc.height,
-        .pitch = callers_memory ? desc.pitch : format->bits * aligned(desc.width) / 8,
-        .aligned_height = aligned(desc.height), .bits_per_pixel = format->bits, .format = desc.format,
-        .flags = desc.flags & kDescriptionFlags, .timestamp = context.last_timestamp});
+    auto surface = k17::os_make<n2d_surface>(
+        n2d_surface{.width = desc.width,
+                    .height = desc.height,
+                    .pitch = callers_memory ? desc.pitch : format->bits * aligned(desc.width) / 8,
+                    .aligned_height = aligned(desc.height),
+                    .bits_per_pixel = format->bits,
+                    .format = desc.format,
+                    .flags = desc.flags & kDescriptionFlags,
+                    .timestamp = context.last_timestamp});
     if (!surface) return N2D_STATUS_NO_RESOURCES;
     if (callers_memory) {
         surface->memory = {.hostptr = desc.cpu_address, .gpuaddr = desc.gpu_address};
@@ -128,7 +190,8 @@ n2d_status n2d_surface_alloc(n2d_context& context, n2d_surface** out, n2d_surfac
 
 n2d_status n2d_surface_free(n2d_context& context, n2d_surface& surface) {
     n2d_draw_state& state = context.state;
-    const n2d_status flushed = state.destination == &surface ? n2d_flush_batch(context) : N2D_STATUS_OK;
+    const n2d_status flushed =
+        state.destination == &surface ? n2d_flush_batch(context) : N2D_STATUS_OK;
     for (n2d_surface** role : {&state.destination, &state.source, &state.brush, &state.mask}) {
         if (*role == &surface) *role = nullptr;
     }
@@ -146,7 +209,9 @@ n2d_status n2d_surface_free(n2d_context& context, n2d_surface& surface) {
 
 n2d_status n2d_surface_lock(n2d_context& context, n2d_surface& surface, void** pixels) {
     if (surface.busy) {
-        if (const n2d_status status = n2d_wait_timestamp(context, surface.timestamp, PVL_TIMESTAMP_RETIRED)) return status;
+        if (const n2d_status status =
+                n2d_wait_timestamp(context, surface.timestamp, PVL_TIMESTAMP_RETIRED))
+            return status;
     }
     surface.flags |= n2d_surface::kLocked;
     *pixels = surface.memory.hostptr;

@@ -1,9 +1,9 @@
 /* The 2D blit API: blits, fills, gradients, patterns and lines, drawn by the GPU.
  *
  * Set the surfaces and rectangles of a context, then draw. Solid fills and lines are collected and
- * reach the surface at n2dFlush or n2dFinish; locking a surface does not flush them. One thread uses a
- * context at a time, and creation and destruction must not overlap. Every function answers an
- * N2D_STATUS value. */
+ * reach the surface at n2dFlush or n2dFinish; locking a surface does not flush them. One thread
+ * uses a context at a time, and creation and destruction must not overlap. Every function answers
+ * an N2D_STATUS value. */
 #ifndef N2D_H
 #define N2D_H
 
@@ -38,7 +38,8 @@ enum {
 };
 
 enum {
-    /* The description gives the memory: a page-aligned GPU address, and a pitch of a multiple of 32 pixels. */
+    /* The description gives the memory: a page-aligned GPU address, and a pitch of a multiple of 32
+       pixels. */
     N2D_SURFACE_CALLER_MEMORY = 1,
     /* A clip rectangle takes the place of the surface's bounds and of the destination rectangle. */
     N2D_SURFACE_CLIP_REPLACES = 2,
@@ -100,8 +101,10 @@ N2D_API int32_t n2dTranslatePhysaddr(n2d_context* context, void* address, uint32
 
 N2D_API int32_t n2dSetDstSurface(n2d_context* context, n2d_surface* surface);
 N2D_API int32_t n2dSetSrcSurface(n2d_context* context, n2d_surface* surface);
-N2D_API int32_t n2dSetBrushSurface(n2d_context* context, n2d_surface* surface, const n2d_point* offset);
-N2D_API int32_t n2dSetMaskSurface(n2d_context* context, n2d_surface* surface, const n2d_point* offset);
+N2D_API int32_t n2dSetBrushSurface(n2d_context* context, n2d_surface* surface,
+                                   const n2d_point* offset);
+N2D_API int32_t n2dSetMaskSurface(n2d_context* context, n2d_surface* surface,
+                                  const n2d_point* offset);
 
 /* Rectangles and points lie in the rotated frame of their surface. Null means the whole surface. */
 N2D_API int32_t n2dSetSrcRectangle(n2d_context* context, const n2d_rect* rect);
@@ -122,7 +125,8 @@ N2D_API int32_t n2dSetGlobalAlpha(n2d_context* context, int32_t alpha);
 
 N2D_API int32_t n2dDrawBlit(n2d_context* context);
 N2D_API int32_t n2dDrawRect(n2d_context* context, int32_t mode);
-N2D_API int32_t n2dDrawLine(n2d_context* context, const n2d_point* start, const n2d_point* end, uint32_t flags);
+N2D_API int32_t n2dDrawLine(n2d_context* context, const n2d_point* start, const n2d_point* end,
+                            uint32_t flags);
 
 /* The last arguments of these two, and of n2dDestroyContext, have no effect. */
 N2D_API int32_t n2dFlush(n2d_context* context, uint32_t a, uint32_t b);

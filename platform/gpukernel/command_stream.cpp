@@ -39,9 +39,12 @@ int kpvl_cmdstream_issueibcmds(uint32_t id, uint32_t context_id, uint32_t gpuadd
     return with_device(id, [&](Kernel& kernel, Device& device) {
         Context* context = device.context(context_id);
         const std::span<std::byte> memory = gpu_memory_at(gpuaddr);
-        if (!context || gpuaddr % sizeof(uint32_t) != 0 || dwords > memory.size() / sizeof(uint32_t)) return PVL_FAILURE_BADPARAM;
+        if (!context || gpuaddr % sizeof(uint32_t) != 0 ||
+            dwords > memory.size() / sizeof(uint32_t))
+            return PVL_FAILURE_BADPARAM;
         if (kernel->suspended) return PVL_FAILURE_DEVICEERROR;
-        if (!context->processor.run({reinterpret_cast<const uint32_t*>(memory.data()), dwords})) return PVL_FAILURE_DEVICEERROR;
+        if (!context->processor.run({reinterpret_cast<const uint32_t*>(memory.data()), dwords}))
+            return PVL_FAILURE_DEVICEERROR;
         *timestamp = kernel->retire(device);
         ++context->submissions;
         ++device.unseen_interrupts;

@@ -11,8 +11,12 @@ struct Bits {
 
     constexpr uint32_t mask() const { return ((1u << width) - 1) << first; }
     constexpr uint32_t get(uint32_t word) const { return (word & mask()) >> first; }
-    constexpr uint32_t operator()(auto value) const { return (static_cast<uint32_t>(value) << first) & mask(); }
-    constexpr uint32_t replace(uint32_t word, auto value) const { return (word & ~mask()) | (*this)(value); }
+    constexpr uint32_t operator()(auto value) const {
+        return (static_cast<uint32_t>(value) << first) & mask();
+    }
+    constexpr uint32_t replace(uint32_t word, auto value) const {
+        return (word & ~mask()) | (*this)(value);
+    }
 };
 
 // A header is followed by its payload.
@@ -72,8 +76,8 @@ enum class DirectRegister : uint32_t {
     BackEndControl = 0x0F01,
 };
 
-// Written by constant packets. Those that blit2d only ever sets to a default are named for the group
-// that they stand in.
+// Written by constant packets. Those that blit2d only ever sets to a default are named for the
+// group that they stand in.
 enum class Register : uint32_t {
     SurfaceInfo = 0x000,
     ColorInfo = 0x001,
@@ -128,7 +132,13 @@ inline constexpr Bits kPitch{0, 14};  // in drawn pixels
 inline constexpr Bits kShift{14, 2};
 }  // namespace surface_info
 
-enum class ColorFormat : uint32_t { Bits4444 = 0, Bits1555 = 1, Bits565 = 2, Bits8888 = 5, Bits888 = 14 };
+enum class ColorFormat : uint32_t {
+    Bits4444 = 0,
+    Bits1555 = 1,
+    Bits565 = 2,
+    Bits8888 = 5,
+    Bits888 = 14
+};
 
 // The rest of the word is the surface's page address.
 namespace color_info {

@@ -21,7 +21,8 @@ void for_each_pixel(n2d_surface* surface, const n2d_surface_desc& desc, Visit vi
     void* pixels;
     check(n2dSurfLock(context, surface, &pixels));
     for (int y = 0; y < desc.height; ++y) {
-        for (int x = 0; x < desc.width; ++x) visit(x, y, static_cast<uint32_t*>(pixels)[y * desc.pitch / 4 + x]);
+        for (int x = 0; x < desc.width; ++x)
+            visit(x, y, static_cast<uint32_t*>(pixels)[y * desc.pitch / 4 + x]);
     }
     n2dSurfUnlock(context, surface);
 }
@@ -42,7 +43,9 @@ uint32_t badge(int x, int y) {
     return arrow ? 0xFFFFFFFF : 0xFFF06000 + (y * 2 << 8);
 }
 
-uint32_t tile(int x, int y) { return x == 0 || y == 0 ? 0xFF203830 : (x < 20) == (y < 20) ? 0xFF3F8060 : 0xFF58A078; }
+uint32_t tile(int x, int y) {
+    return x == 0 || y == 0 ? 0xFF203830 : (x < 20) == (y < 20) ? 0xFF3F8060 : 0xFF58A078;
+}
 
 void fill(n2d_rect rect, int mode) {
     check(n2dSetDstRectangle(context, &rect));
@@ -66,7 +69,8 @@ void draw_background() {
     const n2d_point sun = {600, 359};
     for (int ray = 1; ray < 24; ++ray) {
         const double angle = ray * M_PI / 24;
-        const n2d_point tip = {sun.x + static_cast<int>(190 * std::cos(angle)), sun.y - static_cast<int>(190 * std::sin(angle))};
+        const n2d_point tip = {sun.x + static_cast<int>(190 * std::cos(angle)),
+                               sun.y - static_cast<int>(190 * std::sin(angle))};
         check(n2dDrawLine(context, &sun, &tip, 0));
     }
     n2dSetFgColor(context, 0xFF282038);

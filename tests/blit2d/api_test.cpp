@@ -15,7 +15,9 @@ Words submitted(const n2d_context* context) {
     return {buffer.start, buffer.submitted};
 }
 
-bool has_run(const Words& words, const Words& run) { return !std::ranges::search(words, run).empty(); }
+bool has_run(const Words& words, const Words& run) {
+    return !std::ranges::search(words, run).empty();
+}
 
 uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 
@@ -39,14 +41,17 @@ TEST_F(Blit2d, WritesTheKnownPackets) {
     const Words runs[] = {
         {0x0F01, 0x1C004046, 0xC0012D00, 0x00040100, 0x00FFFFFF},
         {0xC0012D00, 0x00040081, 0x80000000, 0xC0012D00, 0x00040082, 0x00320064},
-        {0xC0042D00, 72, bits(50), bits(25), bits(50), bits(25), 0xC0012D00, 0x00040180, 0x10030102, 0xC01C2B00, 0, 27},
-        {0xC0062D00, 0x00010006, 4 << 22 | 0x4802, source.desc.gpu_address | 6, 99 | 49 << 13, 0x01000C14, 0x3C0, 0x200},
+        {0xC0042D00, 72, bits(50), bits(25), bits(50), bits(25), 0xC0012D00, 0x00040180, 0x10030102,
+         0xC01C2B00, 0, 27},
+        {0xC0062D00, 0x00010006, 4 << 22 | 0x4802, source.desc.gpu_address | 6, 99 | 49 << 13,
+         0x01000C14, 0x3C0, 0x200},
         {0xC0012200, 0, 0x00040086, 0xC0004600, 6, 0xC0002600, 0},
         {0x00040205, 0x00800240},
         {0xC0073600, 0, 0x00030053, 0x000F000C, 0, 0x002D000C, 0x7FFF0000, 0x000F0020, 0x7FFF},
         {0x00040000, 0x4040},
         {0xC0053600, 0, 0x00020055, 0x0005001E, 0, 0x000A0014, 0}};
-    for (const Words& run : runs) EXPECT_TRUE(has_run(submitted(context), run)) << testing::PrintToString(run);
+    for (const Words& run : runs)
+        EXPECT_TRUE(has_run(submitted(context), run)) << testing::PrintToString(run);
     uint32_t interrupts = 0;
     EXPECT_EQ(n2dWaitIrq(context, &interrupts, 0), 0);
     EXPECT_EQ(interrupts, 5u);
@@ -74,17 +79,26 @@ TEST_F(Blit2d, RefusesSurfacesThatTheGpuCannotDescribe) {
     const struct {
         n2d_surface_desc desc;
         int status;
-    } cases[] = {{{7, 8, 8}, 2}, {{13, 8, 8}, 2}, {{9, 0, 8}, 4}, {{9, 8, 8193}, 4}, {{12, 2731, 8}, 4}, {{12, 2730, 8}, 0},
-                 {{9, 8192, 8192}, 3}, {{9, 8, 8, 128, 0x1010, nullptr, 1}, 4}, {{9, 8, 8, 64, 0x1000, nullptr, 1}, 4},
+    } cases[] = {{{7, 8, 8}, 2},
+                 {{13, 8, 8}, 2},
+                 {{9, 0, 8}, 4},
+                 {{9, 8, 8193}, 4},
+                 {{12, 2731, 8}, 4},
+                 {{12, 2730, 8}, 0},
+                 {{9, 8192, 8192}, 3},
+                 {{9, 8, 8, 128, 0x1010, nullptr, 1}, 4},
+                 {{9, 8, 8, 64, 0x1000, nullptr, 1}, 4},
                  {{9, 33, 8, 128, 0x1000, nullptr, 1}, 4}};
     for (auto [desc, status] : cases) {
         n2d_surface* surface;
-        EXPECT_EQ(n2dSurfAlloc(context, &surface, &desc), status) << desc.format << " " << desc.width;
+        EXPECT_EQ(n2dSurfAlloc(context, &surface, &desc), status)
+            << desc.format << " " << desc.width;
     }
 }
 
 TEST_F(Blit2d, OneSurfaceAtATimeLivesInTheScratchMemory) {
-    const Canvas first = canvas(9, 8, 8, N2D_SURFACE_SCRATCH), second = canvas(9, 8, 8, N2D_SURFACE_SCRATCH);
+    const Canvas first = canvas(9, 8, 8, N2D_SURFACE_SCRATCH),
+                 second = canvas(9, 8, 8, N2D_SURFACE_SCRATCH);
     EXPECT_EQ(first.desc.gpu_address, context->scratch.gpuaddr);
     EXPECT_NE(second.desc.gpu_address, context->scratch.gpuaddr);
     draw_to(first);
@@ -99,12 +113,16 @@ TEST_F(Blit2d, OneSurfaceAtATimeLivesInTheScratchMemory) {
 TEST_F(Blit2d, RefusesLockedSurfacesAndBadValues) {
     const Canvas source = canvas(12, 8, 8), target = canvas(9, 8, 8);
     draw_to(target);
-    EXPECT_THAT((std::array{n2dDrawBlit(context), n2dDrawRect(context, 12), n2dSetGlobalAlpha(context, 256)}), testing::Each(4));
+    EXPECT_THAT((std::array{n2dDrawBlit(context), n2dDrawRect(context, 12),
+                            n2dSetGlobalAlpha(context, 256)}),
+                testing::Each(4));
     n2dSetBrushSurface(context, source.surface, nullptr);
-    EXPECT_THAT((std::array{n2dDrawRect(context, 12), n2dDrawRect(context, 3), n2dSetRop(context, 0xCC), n2dSetSrcRotate(context, 45),
-                            n2dSetStretchMode(context, 2), n2dSetGradientDirection(context, 8), n2dSetDstColorkey(context, 0),
-                            n2dSetMaskSurface(context, source.surface, nullptr), n2dDrawArc(context)}),
-                testing::Each(2));
+    EXPECT_THAT(
+        (std::array{n2dDrawRect(context, 12), n2dDrawRect(context, 3), n2dSetRop(context, 0xCC),
+                    n2dSetSrcRotate(context, 45), n2dSetStretchMode(context, 2),
+                    n2dSetGradientDirection(context, 8), n2dSetDstColorkey(context, 0),
+                    n2dSetMaskSurface(context, source.surface, nullptr), n2dDrawArc(context)}),
+        testing::Each(2));
 
     void* pixels;
     n2dSetSrcSurface(context, source.surface);
@@ -126,7 +144,8 @@ TEST_F(Blit2d, ReportsARefusedSubmissionAndRecovers) {
     draw_to(target);
     const HANDLE driver = CreateFileW(L"PVL1:", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     for (DWORD power : {D4, D0}) {
-        DeviceIoControl(driver, IOCTL_POWER_SET, nullptr, 0, &power, sizeof power, nullptr, nullptr);
+        DeviceIoControl(driver, IOCTL_POWER_SET, nullptr, 0, &power, sizeof power, nullptr,
+                        nullptr);
         n2dDrawRect(context, N2D_FILL_SOLID);
         EXPECT_EQ(n2dFinish(context, 0), power == D4 ? 1 : 0);
     }
@@ -156,28 +175,32 @@ TEST_F(Blit2d, CommandProcessorRefusesMalformedPackets) {
     uint32_t timestamp;
     const auto run = [&](const Words& words) {
         pvl_memory_write(&memory, words.data(), words.size() * 4, 0);
-        return pvl_cp_issueibcommands(context->device, context->gpu_context, memory.gpuaddr, words.size(), &timestamp, 0);
+        return pvl_cp_issueibcommands(context->device, context->gpu_context, memory.gpuaddr,
+                                      words.size(), &timestamp, 0);
     };
     const Words draw = {0xC0012200, 0, 0x00030088};
     const auto drawn_after = [&](Words words) {
         words.insert(words.end(), draw.begin(), draw.end());
         return words;
     };
-    const Words refused[] = {{0xC0012D00, 0x00040000},
-                             {0x80000000, 0},
-                             {0xC0007700, 0},
-                             {0xC0022D00, 1023, 0, 0},
-                             {0xC0012D00, 0x00020000, 0},
-                             {0xC0012200, 0, 0x00030087},
-                             {0xC0042B00, 0, 4, 0, 0, 0},
-                             drawn_after({0xC0012D00, 0x00040001, 0x7000255}),
-                             drawn_after({0xC0022D00, 0x00010000, memory.gpuaddr | 3, memory.gpuaddr + 4100})};
+    const Words refused[] = {
+        {0xC0012D00, 0x00040000},
+        {0x80000000, 0},
+        {0xC0007700, 0},
+        {0xC0022D00, 1023, 0, 0},
+        {0xC0012D00, 0x00020000, 0},
+        {0xC0012200, 0, 0x00030087},
+        {0xC0042B00, 0, 4, 0, 0, 0},
+        drawn_after({0xC0012D00, 0x00040001, 0x7000255}),
+        drawn_after({0xC0022D00, 0x00010000, memory.gpuaddr | 3, memory.gpuaddr + 4100})};
     for (const Words& words : refused) {
         ASSERT_EQ(run(fill), 0);
         ASSERT_EQ(run(draw), 0) << "registers and programs outlast a submission";
         EXPECT_EQ(run(words), PVL_FAILURE_DEVICEERROR) << testing::PrintToString(words);
     }
-    EXPECT_EQ(pvl_cp_issueibcommands(context->device, context->gpu_context, memory.gpuaddr, 1025, &timestamp, 0), -5);
+    EXPECT_EQ(pvl_cp_issueibcommands(context->device, context->gpu_context, memory.gpuaddr, 1025,
+                                     &timestamp, 0),
+              -5);
 }
 
 }  // namespace

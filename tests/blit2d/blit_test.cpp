@@ -20,7 +20,8 @@ TEST_F(Blit2d, CopiesBetweenAllFormats) {
         for (const Layout& out : kLayouts) {
             const Canvas target = canvas(out.format, 11, 8);
             blit(source, &from, target, &to);
-            EXPECT_TRUE(target.shows(to, copy_of(source, from, to))) << in.format << " to " << out.format;
+            EXPECT_TRUE(target.shows(to, copy_of(source, from, to)))
+                << in.format << " to " << out.format;
         }
     }
 }
@@ -34,7 +35,8 @@ TEST_F(Blit2d, RotatesAndStretchesBetweenAllFrames) {
                 source.rotation = turns / 4 * 90;
                 target.rotation = turns % 4 * 90;
                 blit(source, &from, target, &to);
-                EXPECT_TRUE(target.shows(to, copy_of(source, from, to))) << format << " " << turns << " " << to.width;
+                EXPECT_TRUE(target.shows(to, copy_of(source, from, to)))
+                    << format << " " << turns << " " << to.width;
             }
         }
     }
@@ -57,14 +59,17 @@ TEST_F(Blit2d, LinearStretchInterpolates) {
     const Canvas target = canvas(9, 8, 2);
     n2dSetStretchMode(context, N2D_STRETCH_LINEAR);
     blit(source, nullptr, target, nullptr);
-    EXPECT_TRUE(target.shows(kEverything, [](int x, int) { return Rgba{std::clamp((x + 0.5) / 4 - 0.5, 0.0, 1.0), 0, 0, 1}; }));
+    EXPECT_TRUE(target.shows(kEverything, [](int x, int) {
+        return Rgba{std::clamp((x + 0.5) / 4 - 0.5, 0.0, 1.0), 0, 0, 1};
+    }));
 }
 
 TEST_F(Blit2d, OverlappingCopiesReadTheOldPixels) {
     const n2d_rect from = {4, 4, 30, 20};
     for (int format : {8, 12}) {
-        for (const n2d_rect& to : {n2d_rect{9, 6, 30, 20}, n2d_rect{-3, 13, 30, 20}, n2d_rect{5, -2, 30, 20},
-                                   n2d_rect{3, 4, 30, 20}, n2d_rect{0, 1, 30, 40}}) {
+        for (const n2d_rect& to :
+             {n2d_rect{9, 6, 30, 20}, n2d_rect{-3, 13, 30, 20}, n2d_rect{5, -2, 30, 20},
+              n2d_rect{3, 4, 30, 20}, n2d_rect{0, 1, 30, 40}}) {
             Canvas both = canvas(format, 45, 45);
             both.rotation = to.x == 5 ? 270 : 0;
             blit(both, &from, both, &to);
@@ -90,7 +95,8 @@ TEST_F(Blit2d, CompositesByAlphaBlendModeKeyAndMask) {
     const Canvas mask = canvas(9, 16, 12);
     mask.surface->format = N2D_FORMAT_MASK_8;
     for (int features = 0; features < 16; ++features) {
-        const bool keyed = features & 1, masked = features & 2, faded = features & 4, over = features & 8;
+        const bool keyed = features & 1, masked = features & 2, faded = features & 4,
+                   over = features & 8;
         Canvas source = canvas(9, 14, 11), target = canvas(9, 20, 17);
         target.rotation = features % 3 * 90;
         source.set(2, 2, kKey | 0x80000000);
@@ -107,7 +113,8 @@ TEST_F(Blit2d, CompositesByAlphaBlendModeKeyAndMask) {
             double weight = (faded ? 100 / 255.0 : 1) * (over ? std::exchange(color[3], 1) : 1);
             if (masked) weight *= mask.old(mask_offset.x + u, mask_offset.y + v)[3];
             if (keyed && u == 1 && v == 1) weight = 0;
-            for (int i = 0; i < 4; ++i) color[i] = color[i] * weight + target.old(x, y)[i] * (1 - weight);
+            for (int i = 0; i < 4; ++i)
+                color[i] = color[i] * weight + target.old(x, y)[i] * (1 - weight);
             return color;
         })) << features;
     }

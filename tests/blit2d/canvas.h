@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -28,12 +29,14 @@ struct Layout {
 };
 
 inline constexpr Layout kLayouts[] = {
-    {4, 2, {{{12, 4}, {8, 4}, {4, 4}, {0, 4}}}},    {5, 2, {{{8, 4}, {4, 4}, {0, 4}, {12, 4}}}},
-    {6, 2, {{{10, 5}, {5, 5}, {0, 5}, {15, 1}}}},   {8, 2, {{{11, 5}, {5, 6}, {0, 5}, {}}}},
-    {9, 4, {{{16, 8}, {8, 8}, {0, 8}, {24, 8}}}},   {10, 4, {{{24, 8}, {16, 8}, {8, 8}, {0, 8}}}},
-    {11, 4, {{{0, 8}, {8, 8}, {16, 8}, {24, 8}}}},  {12, 3, {{{16, 8}, {8, 8}, {0, 8}, {}}}}};
+    {4, 2, {{{12, 4}, {8, 4}, {4, 4}, {0, 4}}}},   {5, 2, {{{8, 4}, {4, 4}, {0, 4}, {12, 4}}}},
+    {6, 2, {{{10, 5}, {5, 5}, {0, 5}, {15, 1}}}},  {8, 2, {{{11, 5}, {5, 6}, {0, 5}, {}}}},
+    {9, 4, {{{16, 8}, {8, 8}, {0, 8}, {24, 8}}}},  {10, 4, {{{24, 8}, {16, 8}, {8, 8}, {0, 8}}}},
+    {11, 4, {{{0, 8}, {8, 8}, {16, 8}, {24, 8}}}}, {12, 3, {{{16, 8}, {8, 8}, {0, 8}, {}}}}};
 
-inline bool contains(const n2d_rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height; }
+inline bool contains(const n2d_rect& r, int x, int y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
 
 // Starts full of noise. Positions are those that the application sees under `rotation`.
 struct Canvas {
@@ -60,11 +63,15 @@ struct Canvas {
     uint32_t pixel(int x, int y) const { return word(memory(), x, y); }
     Rgba old(int x, int y) const { return layout.decode(word(before.data(), x, y)); }
     void set(int x, int y, uint32_t pixel) {
-        for (uint8_t* bytes : {memory(), before.data()}) std::memcpy(bytes + offset(x, y), &pixel, layout.bytes);
+        for (uint8_t* bytes : {memory(), before.data()})
+            std::memcpy(bytes + offset(x, y), &pixel, layout.bytes);
     }
 
-    // Inside `area` each channel is the expected one, rounded (or `slack` further off); outside nothing changed.
-    testing::AssertionResult shows(const n2d_rect& area, const std::function<Rgba(int x, int y)>& expected, double slack = 1e-4) const {
+    // Inside `area` each channel is the expected one, rounded (or `slack` further off); outside
+    // nothing changed.
+    testing::AssertionResult shows(const n2d_rect& area,
+                                   const std::function<Rgba(int x, int y)>& expected,
+                                   double slack = 1e-4) const {
         for (int y = 0; y < height(); ++y) {
             for (int x = 0; x < width(); ++x) {
                 const bool inside = contains(area, x, y);
@@ -72,8 +79,12 @@ struct Canvas {
                 const Rgba found = layout.decode(pixel(x, y));
                 for (int i = 0; i < 4; ++i) {
                     const int top = (1 << layout.channels[i].second) - 1;
-                    if (top == 0 || std::abs(found[i] - wanted[i]) <= 0.5 / top + (inside ? slack : 0)) continue;
-                    return testing::AssertionFailure() << "channel " << i << " at " << x << ", " << y << " is " << found[i] << ", not " << wanted[i];
+                    if (top == 0 ||
+                        std::abs(found[i] - wanted[i]) <= 0.5 / top + (inside ? slack : 0))
+                        continue;
+                    return testing::AssertionFailure()
+                           << "channel " << i << " at " << x << ", " << y << " is " << found[i]
+                           << ", not " << wanted[i];
                 }
             }
         }
@@ -102,7 +113,8 @@ protected:
         n2dSetDstRectangle(context, rect);
     }
 
-    void blit(const Canvas& source, const n2d_rect* from, const Canvas& target, const n2d_rect* to) {
+    void blit(const Canvas& source, const n2d_rect* from, const Canvas& target,
+              const n2d_rect* to) {
         draw_to(target, to);
         n2dSetSrcSurface(context, source.surface);
         n2dSetSrcRotate(context, source.rotation);

@@ -10,8 +10,9 @@ TEST_F(Blit2d, FillsCoverTheirRectangleInsideTheClip) {
     n2dSetFgColor(context, kColor);
     int turn = 0;
     // Drawn with pixels 2, 4 and 1 wide; from outside the surface; larger than a half-word.
-    for (const n2d_rect& rect : {n2d_rect{10, 5, 20, 30}, n2d_rect{8, 8, 32, 24}, n2d_rect{3, 9, 4, 2},
-                                 n2d_rect{-8, -3, 28, 25}, n2d_rect{-70000, 5, 140001, 3}}) {
+    for (const n2d_rect& rect :
+         {n2d_rect{10, 5, 20, 30}, n2d_rect{8, 8, 32, 24}, n2d_rect{3, 9, 4, 2},
+          n2d_rect{-8, -3, 28, 25}, n2d_rect{-70000, 5, 140001, 3}}) {
         for (const Layout& layout : kLayouts) {
             Canvas target = canvas(layout.format, 44, 36);
             target.rotation = turn++ / 2 % 4 * 90;
@@ -19,9 +20,13 @@ TEST_F(Blit2d, FillsCoverTheirRectangleInsideTheClip) {
             draw_to(target, &rect);
             n2dSetDstClipRect(context, clipped ? &clip : nullptr);
             ASSERT_EQ(n2dDrawRect(context, N2D_FILL_SOLID) | n2dFinish(context, 0), 0);
-            EXPECT_TRUE(target.shows(rect, [&](int x, int y) {
-                return clipped && !contains(clip, x, y) ? target.old(x, y) : layout.decode(kColor);
-            })) << rect.x << " in " << layout.format;
+            EXPECT_TRUE(target.shows(rect,
+                                     [&](int x, int y) {
+                                         return clipped && !contains(clip, x, y)
+                                                    ? target.old(x, y)
+                                                    : layout.decode(kColor);
+                                     }))
+                << rect.x << " in " << layout.format;
         }
     }
 }
@@ -36,7 +41,8 @@ TEST_F(Blit2d, FillsWaitInTheBatchUntilItIsFullOrOvertaken) {
         n2dDrawRect(context, N2D_FILL_SOLID);
     }
     EXPECT_EQ(n2dWaitForTimestamp(context), 0);
-    EXPECT_TRUE(target.shows({0, 0, 42, 1}, [&](int, int) { return target.layout.decode(kColor); }));
+    EXPECT_TRUE(
+        target.shows({0, 0, 42, 1}, [&](int, int) { return target.layout.decode(kColor); }));
 
     const n2d_rect last = {42, 0, 1, 1};
     blit(source, nullptr, target, &last);
@@ -68,11 +74,15 @@ TEST_F(Blit2d, GradientsRunFromForegroundToBackground) {
                 continue;
             }
             // The ramp overshoots its end by 1 / (n (n - 1)).
-            EXPECT_TRUE(target.shows(rect, [&](int x, int y) {
-                const double down = (y - rect.y) / 29.0, right = (x - rect.x) / 19.0;
-                const double progress = std::array{down, right, 1 - down, 1 - right}[turns % 4];
-                return Rgba{1 - progress, 0, progress, 1};
-            }, 1.0 / (20 * 19))) << turns;
+            EXPECT_TRUE(target.shows(
+                rect,
+                [&](int x, int y) {
+                    const double down = (y - rect.y) / 29.0, right = (x - rect.x) / 19.0;
+                    const double progress = std::array{down, right, 1 - down, 1 - right}[turns % 4];
+                    return Rgba{1 - progress, 0, progress, 1};
+                },
+                1.0 / (20 * 19)))
+                << turns;
         }
     }
 }
@@ -87,13 +97,19 @@ TEST_F(Blit2d, PatternsTileFromTheRectanglesCorner) {
         target.rotation = rotation;
         draw_to(target, &rect);
         ASSERT_EQ(n2dDrawRect(context, N2D_FILL_PATTERN), 0);
-        EXPECT_TRUE(target.shows(rect, [&](int x, int y) { return brush.old((x - rect.x - 3 + 5) % 5, (y - rect.y - 2 + 3) % 3); })) << rotation;
+        EXPECT_TRUE(target.shows(rect, [&](int x, int y) {
+            return brush.old((x - rect.x - 3 + 5) % 5, (y - rect.y - 2 + 3) % 3);
+        })) << rotation;
     }
 }
 
 TEST_F(Blit2d, OnlySingleLinesIncludeTheirLastPixel) {
     // Odd lengths, so that no pixel is a tie.
-    const n2d_point lines[][2] = {{{2, 3}, {17, 3}}, {{5, 14}, {5, 1}}, {{16, 2}, {1, 9}}, {{-4, -6}, {7, 15}}, {{6, 6}, {6, 6}}};
+    const n2d_point lines[][2] = {{{2, 3}, {17, 3}},
+                                  {{5, 14}, {5, 1}},
+                                  {{16, 2}, {1, 9}},
+                                  {{-4, -6}, {7, 15}},
+                                  {{6, 6}, {6, 6}}};
     n2dSetFgColor(context, kColor);
     int turn = 0;
     for (const uint32_t flags : {0, 0x20}) {
@@ -103,15 +119,19 @@ TEST_F(Blit2d, OnlySingleLinesIncludeTheirLastPixel) {
             draw_to(target);
             ASSERT_EQ(n2dDrawLine(context, &start, &end, flags) | n2dFlush(context, 0, 0), 0);
             const double steps = std::max(std::abs(end.x - start.x), std::abs(end.y - start.y));
-            EXPECT_TRUE(target.shows(kEverything, [&](int x, int y) {
-                for (int i = 0; i < steps + (flags != 0); ++i) {
-                    const double t = i / std::max(steps, 1.0);
-                    if (x == std::lround(start.x + t * (end.x - start.x)) && y == std::lround(start.y + t * (end.y - start.y))) {
-                        return target.layout.decode(kColor);
-                    }
-                }
-                return target.old(x, y);
-            })) << start.x << " " << flags;
+            EXPECT_TRUE(
+                target.shows(kEverything,
+                             [&](int x, int y) {
+                                 for (int i = 0; i < steps + (flags != 0); ++i) {
+                                     const double t = i / std::max(steps, 1.0);
+                                     if (x == std::lround(start.x + t * (end.x - start.x)) &&
+                                         y == std::lround(start.y + t * (end.y - start.y))) {
+                                         return target.layout.decode(kColor);
+                                     }
+                                 }
+                                 return target.old(x, y);
+                             }))
+                << start.x << " " << flags;
         }
     }
 }

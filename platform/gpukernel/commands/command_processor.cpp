@@ -27,7 +27,8 @@ std::vector<microcode::FetchInstruction> fetches_of(Words words) {
         if (!is_exec(clause.op())) continue;
         for (uint32_t slot = 0; slot < clause.get(cf::kExecCount); ++slot) {
             const uint32_t unit = clause.get(cf::kExecAddress) + slot;
-            if (unit < image.unit_count() && (clause.get(cf::kExecSequence) & cf::fetch_slot_bit(slot))) {
+            if (unit < image.unit_count() &&
+                (clause.get(cf::kExecSequence) & cf::fetch_slot_bit(slot))) {
                 fetches.push_back(image.unit(unit));
             }
         }
@@ -53,11 +54,13 @@ struct LoadedProgram {
 };
 
 bool is_copy(Primitive primitive) {
-    return primitive >= Primitive::CopyRectangle && primitive <= Primitive::CopyRectangleDownAndRight;
+    return primitive >= Primitive::CopyRectangle &&
+           primitive <= Primitive::CopyRectangleDownAndRight;
 }
 
 std::optional<gpu::Topology> topology_of(Primitive primitive) {
-    if (primitive == Primitive::Lines || primitive == Primitive::SingleLine) return gpu::Topology::Lines;
+    if (primitive == Primitive::Lines || primitive == Primitive::SingleLine)
+        return gpu::Topology::Lines;
     if (primitive == Primitive::TriangleStrip) return gpu::Topology::TriangleStrip;
     if (primitive == Primitive::Rectangles || is_copy(primitive)) return gpu::Topology::Rectangles;
     return std::nullopt;
@@ -89,13 +92,15 @@ struct CommandProcessor::Machine {
     bool write_constants(uint32_t place, Words values);
     bool load_program(Words payload);
     bool draw(Words payload, VertexSource source);
-    bool bind_fetch(const microcode::FetchInstruction& fetch, std::span<const std::byte> inline_vertices);
+    bool bind_fetch(const microcode::FetchInstruction& fetch,
+                    std::span<const std::byte> inline_vertices);
     void snapshot_source(const gpu::Image& target);
 };
 
 bool CommandProcessor::Machine::execute(uint32_t head, Words payload) {
     const PacketType type{header::kType.get(head)};
-    if (type == PacketType::DirectWrite) return store(direct_registers, header::kFirstRegister.get(head), payload);
+    if (type == PacketType::DirectWrite)
+        return store(direct_registers, header::kFirstRegister.get(head), payload);
     if (type != PacketType::Command) return false;
     switch (Opcode{header::kOpcode.get(head)}) {
     case Opcode::Constants:
@@ -130,7 +135,8 @@ bool CommandProcessor::Machine::write_constants(uint32_t place, Words values) {
 }
 
 bool CommandProcessor::Machine::load_program(Words payload) {
-    if (payload.size() <= kProgramHeaderWords || payload[1] != payload.size() - kProgramHeaderWords) return false;
+    if (payload.size() <= kProgramHeaderWords || payload[1] != payload.size() - kProgramHeaderWords)
+        return false;
     const Words image = payload.subspan(kProgramHeaderWords);
     switch (ProgramKind{payload[0]}) {
     case ProgramKind::Vertex:
@@ -142,7 +148,8 @@ bool CommandProcessor::Machine::load_program(Words payload) {
 }
 
 // The vertices of an inline draw take the place of slot 0.
-bool CommandProcessor::Machine::bind_fetch(const microcode::FetchInstruction& fetch, std::span<const std::byte> inline_vertices) {
+bool CommandProcessor::Machine::bind_fetch(const microcode::FetchInstruction& fetch,
+                                           std::span<const std::byte> inline_vertices) {
     const uint32_t slot = fetch.get(microcode::fetch::kConstantIndex);
     if (microcode::fetch::op(fetch) != microcode::FetchOp::Vertex) {
         if (!state.read_texture(slot, textures[slot])) return false;
@@ -150,20 +157,23 @@ bool CommandProcessor::Machine::bind_fetch(const microcode::FetchInstruction& fe
         return true;
     }
     auto stream = stream_of(fetch);
-    const auto bytes = slot == 0 && !inline_vertices.empty() ? inline_vertices : state.vertex_bytes(slot);
+    const auto bytes =
+        slot == 0 && !inline_vertices.empty() ? inline_vertices : state.vertex_bytes(slot);
     if (!stream || !bytes) return false;
     stream->bytes = *bytes;
     streams.bind(static_cast<int>(slot), *stream);
     return true;
 }
 
-// Hardware orders its pixels by the direction of the copy; reading a snapshot gives the same result.
+// Hardware orders its pixels by the direction of the copy; reading a snapshot gives the same
+// result.
 void CommandProcessor::Machine::snapshot_source(const gpu::Image& target) {
     for (const microcode::FetchInstruction& fetch : pixel.fetches) {
         if (microcode::fetch::op(fetch) == microcode::FetchOp::Vertex) continue;
         gpu::Image& image = textures[fetch.get(microcode::fetch::kConstantIndex)].images[0][0];
         if (image.data != target.data) continue;
-        snapshot.assign(image.data, image.row(image.height - 1) + gpu::row_bytes(image.format, image.width));
+        snapshot.assign(image.data,
+                        image.row(image.height - 1) + gpu::row_bytes(image.format, image.width));
         image.data = snapshot.data();
         return;
     }
@@ -173,17 +183,28 @@ bool CommandProcessor::Machine::draw(Words payload, VertexSource source) {
     const uint32_t word = payload[1];
     const Primitive primitive{draw::kPrimitive.get(word)};
     const auto topology = topology_of(primitive);
-    if (!topology || VertexSource{draw::kSource.get(word)} != source || !vertex.program || !pixel.program) return false;
+    if (!topology || VertexSource{draw::kSource.get(word)} != source || !vertex.program ||
+        !pixel.program)
+        return false;
 
     const gpu::RenderState render_state = state.render_state();
     const auto target = state.color_target(render_state.raster.scissor);
-    const auto bind = [&](const auto& fetch) { return bind_fetch(fetch, std::as_bytes(payload.subspan(kDrawHeaderWords))); };
-    if (!target || !std::ranges::all_of(vertex.fetches, bind) || !std::ranges::all_of(pixel.fetches, bind)) return false;
+    const auto bind = [&](const auto& fetch) {
+        return bind_fetch(fetch, std::as_bytes(payload.subspan(kDrawHeaderWords)));
+    };
+    if (!target || !std::ranges::all_of(vertex.fetches, bind) ||
+        !std::ranges::all_of(pixel.fetches, bind))
+        return false;
     if (is_copy(primitive)) snapshot_source(*target);
 
-    pipeline.draw({.topology = *topology, .vertices = {.count = draw::kVertexCount.get(word)}, .inputs = streams, .textures = texture_slots,
-                   .vertex_program = *vertex.program, .vertex_constants = state.constants,
-                   .fragment_program = *pixel.program, .fragment_constants = state.constants},
+    pipeline.draw({.topology = *topology,
+                   .vertices = {.count = draw::kVertexCount.get(word)},
+                   .inputs = streams,
+                   .textures = texture_slots,
+                   .vertex_program = *vertex.program,
+                   .vertex_constants = state.constants,
+                   .fragment_program = *pixel.program,
+                   .fragment_constants = state.constants},
                   render_state, {.color = *target});
     return true;
 }
@@ -196,7 +217,8 @@ bool CommandProcessor::run(Words words) {
     if (!machine_) machine_ = std::make_unique<Machine>();
     while (!words.empty()) {
         const size_t length = header::kLastPayloadIndex.get(words[0]) + 1;
-        if (length >= words.size() || !machine_->execute(words[0], words.subspan(1, length))) return false;
+        if (length >= words.size() || !machine_->execute(words[0], words.subspan(1, length)))
+            return false;
         words = words.subspan(1 + length);
     }
     return true;

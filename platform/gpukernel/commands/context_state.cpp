@@ -66,7 +66,9 @@ gpu::Image image_at(uint32_t address, Format format, int width, int pitch) {
     const size_t row_pitch = gpu::row_bytes(format, pitch);
     if (memory.empty() || pitch == 0) return {};
     const size_t rows = memory.size() < row ? 0 : (memory.size() - row) / row_pitch + 1;
-    return {.data = memory.data(), .format = format, .width = width,
+    return {.data = memory.data(),
+            .format = format,
+            .width = width,
             .height = static_cast<int>(std::min<size_t>(rows, gpu::kMaxImageSize)),
             .row_pitch = static_cast<int32_t>(row_pitch)};
 }
@@ -76,7 +78,8 @@ gpu::Wrap wrap_of(uint32_t code) {
 }
 
 gpu::Filter filter_of(uint32_t code) {
-    return TextureFilter{code} == TextureFilter::Linear ? gpu::Filter::Linear : gpu::Filter::Nearest;
+    return TextureFilter{code} == TextureFilter::Linear ? gpu::Filter::Linear
+                                                        : gpu::Filter::Nearest;
 }
 
 }  // namespace
@@ -90,14 +93,17 @@ std::span<std::byte> gpu_memory_at(uint32_t address) {
 gpu::RenderState ContextState::render_state() const {
     const ContextState& reg = *this;
     gpu::RenderState state;
-    // Programs export window coordinates. This viewport only widens the pixels of a shifted surface.
+    // Programs export window coordinates. This viewport only widens the pixels of a shifted
+    // surface.
     const int widening = 1 << surface_info::kShift.get(reg[Register::SurfaceInfo]);
     state.transform.viewport = {.x = -widening, .y = -1, .width = 2 * widening, .height = 2};
     state.transform.clip = false;
-    state.transform.integer_pixel_centers = !(reg[Register::VertexControl] & kVertexControlHalfPixelCenters);
-    state.raster.scissor = gpu::kEverywhere &
-                           rect_between(reg[Register::ScreenTopLeft], reg[Register::ScreenBottomRight]) &
-                           rect_between(reg[Register::ScissorTopLeft], reg[Register::ScissorBottomRight]);
+    state.transform.integer_pixel_centers =
+        !(reg[Register::VertexControl] & kVertexControlHalfPixelCenters);
+    state.raster.scissor =
+        gpu::kEverywhere &
+        rect_between(reg[Register::ScreenTopLeft], reg[Register::ScreenBottomRight]) &
+        rect_between(reg[Register::ScissorTopLeft], reg[Register::ScissorBottomRight]);
     state.raster.last_pixel = reg[Register::LineControl] & kLineControlLastPixel;
     state.color.write_mask = reg[Register::ColorMask] & gpu::kAllChannels;
     return state;
@@ -107,9 +113,12 @@ gpu::RenderState ContextState::render_state() const {
 std::optional<gpu::Image> ContextState::color_target(const gpu::Rect& scissor) const {
     const uint32_t surface = (*this)[Register::SurfaceInfo];
     const uint32_t color = (*this)[Register::ColorInfo];
-    const int pitch = static_cast<int>(surface_info::kPitch.get(surface) << surface_info::kShift.get(surface));
+    const int pitch =
+        static_cast<int>(surface_info::kPitch.get(surface) << surface_info::kShift.get(surface));
     for (const TargetFormat& row : kTargetFormats) {
-        if (row.code != ColorFormat{color_info::kFormat.get(color)} || row.swap != color_info::kSwap.get(color)) continue;
+        if (row.code != ColorFormat{color_info::kFormat.get(color)} ||
+            row.swap != color_info::kSwap.get(color))
+            continue;
         const gpu::Image image = image_at(color, row.format, std::min(pitch, scissor.x1), pitch);
         if (image.data) return image;
     }
@@ -124,12 +133,14 @@ bool ContextState::read_texture(uint32_t slot, gpu::Texture& out) const {
 
     const int height = static_cast<int>(texture::kLastRow.get(words.size)) + 1;
     gpu::Image& image = out.images[0][0];
-    image = image_at(words.address, format->format, static_cast<int>(texture::kLastColumn.get(words.size)) + 1,
+    image = image_at(words.address, format->format,
+                     static_cast<int>(texture::kLastColumn.get(words.size)) + 1,
                      static_cast<int>(texture::kPitch.get(words.layout) * texture::kPitchUnit));
     if (image.height < height) return false;
     image.height = height;
     out.level_count = 1;
-    out.sampler.wrap = {wrap_of(texture::kWrapX.get(words.layout)), wrap_of(texture::kWrapY.get(words.layout))};
+    out.sampler.wrap = {wrap_of(texture::kWrapX.get(words.layout)),
+                        wrap_of(texture::kWrapY.get(words.layout))};
     out.sampler.mag_filter = filter_of(texture::kMagFilter.get(words.sampling));
     out.sampler.min_filter = filter_of(texture::kMinFilter.get(words.sampling));
     for (size_t channel = 0; channel < out.sampler.swizzle.size(); ++channel) {
@@ -145,7 +156,8 @@ std::optional<std::span<const std::byte>> ContextState::vertex_bytes(uint32_t sl
     const uint32_t start = first & ~kFetchKind.mask();
     const uint32_t length = fetch_words[slot * kFetchSlotWords + 1] - start;
     const std::span<const std::byte> memory = gpu_memory_at(start);
-    if (FetchKind{kFetchKind.get(first)} != FetchKind::Vertices || length > memory.size()) return std::nullopt;
+    if (FetchKind{kFetchKind.get(first)} != FetchKind::Vertices || length > memory.size())
+        return std::nullopt;
     return memory.first(length);
 }
 
@@ -153,10 +165,11 @@ std::optional<gpu::VertexStream> stream_of(const microcode::FetchInstruction& fe
     namespace field = microcode::vertex_fetch;
     const VertexFormat* format = find_code(kVertexFormats, fetch.get(field::kDataFormat));
     if (!format || fetch.has(field::kOffset)) return std::nullopt;
-    return gpu::VertexStream{.stride = fetch.get(field::kStride) * uint32_t{sizeof(uint32_t)},
-                             .type = fetch.has(field::kSigned) ? format->signed_type : format->unsigned_type,
-                             .components = format->components,
-                             .normalized = !fetch.has(field::kInteger)};
+    return gpu::VertexStream{
+        .stride = fetch.get(field::kStride) * uint32_t{sizeof(uint32_t)},
+        .type = fetch.has(field::kSigned) ? format->signed_type : format->unsigned_type,
+        .components = format->components,
+        .normalized = !fetch.has(field::kInteger)};
 }
 
 }  // namespace k17::kernel

@@ -17,7 +17,9 @@ struct ContextState {
     std::array<uint32_t, packets::kFetchSlotCount * packets::kFetchSlotWords> fetch_words{};
     gpu::Constants constants{};  // one bank serves both stages
 
-    uint32_t operator[](packets::Register which) const { return registers[static_cast<uint32_t>(which)]; }
+    uint32_t operator[](packets::Register which) const {
+        return registers[static_cast<uint32_t>(which)];
+    }
 
     gpu::RenderState render_state() const;
 

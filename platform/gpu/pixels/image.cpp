@@ -12,28 +12,46 @@ namespace {
 
 int blocks(int texels) { return (texels + kBlockSize - 1) / kBlockSize; }
 
-void fill_row(std::byte* row, int width, int bytes, std::uint32_t word, std::uint32_t bits) {
+// Sets `bits` of each pixel to those of `word`.
+void merge_run(std::byte* run, std::size_t length, int bytes, std::uint32_t word,
+               std::uint32_t bits) {
     with_pixel_size(bytes, [=](auto size) {
-        for (std::byte* pixel = row; pixel != row + width * size; pixel += size) {
+        for (std::byte* pixel = run; pixel != run + length; pixel += size) {
             const std::uint32_t merged = (load_word<size>(pixel) & ~bits) | (word & bits);
             std::memcpy(pixel, &merged, size);
         }
     });
 }
 
-// Sets `bits` of every sample in the area to those of `word`.
+// Doubles what is filled already, up to a piece that stays in the first-level cache.
+void fill_run(std::byte* run, std::size_t length, int bytes, std::uint32_t word) {
+    constexpr std::size_t kLargestPiece = 1536;  // whole pixels of any size
+    std::memcpy(run, &word, bytes);
+    for (std::size_t filled = bytes; filled < length;) {
+        const std::size_t piece = std::min({filled, kLargestPiece, length - filled});
+        // Knowing the bound, GCC would inline memcpy as a string instruction half as fast.
+        std::memmove(run + filled, run, piece);
+        filled += piece;
+    }
+}
+
 void fill(const Image& image, const Rect& wanted, std::uint32_t word, std::uint32_t bits) {
     const Rect area = wanted & image.bounds();
     if (area.empty() || bits == 0) return;
-    const Image target = image.cropped(area);
+    Image target = image.cropped(area);
+    if (target.row_pitch < 0) target = target.flipped();
     const int bytes = format_info(image.format).bytes;
-    fill_row(target.data, target.width, bytes, word, bits);
+    const int rows_per_run = target.row_pitch == target.width * bytes ? target.height : 1;
+    const std::size_t length = row_bytes(target.format, target.width) * rows_per_run;
     for (int z = 0; z < target.depth; ++z) {
-        for (int y = z == 0 ? 1 : 0; y < target.height; ++y) {
-            if (bits == ~0u) {
-                std::memcpy(target.row(y, z), target.data, target.width * bytes);
+        for (int y = 0; y < target.height; y += rows_per_run) {
+            std::byte* run = target.row(y, z);
+            if (bits != ~0u) {
+                merge_run(run, length, bytes, word, bits);
+            } else if (y == 0) {
+                fill_run(run, length, bytes, word);
             } else {
-                fill_row(target.row(y, z), target.width, bytes, word, bits);
+                std::memcpy(run, target.row(0, z), length);
             }
         }
     }

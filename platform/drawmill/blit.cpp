@@ -81,36 +81,34 @@ std::array<Corner, 3> corners_of(const gpu::Rect& visible, double x, double y, d
 int32_t dw_blt3d(dw_context* context, dw_surface* destination, int32_t x, int32_t y, int32_t width,
                  int32_t height, const dw_surface* source, int32_t source_x, int32_t source_y,
                  int32_t source_width, int32_t source_height, int32_t linear) {
-    const Pixels to = pixels_of(destination);
-    Pixels from = pixels_of(source);
-    if (to.image.empty() || from.image.empty() || !up_to(source_x, from.image.width) ||
-        !up_to(source_y, from.image.height) || !up_to(source_width, from.image.width - source_x) ||
-        !up_to(source_height, from.image.height - source_y) ||
-        gpu::format_info(to.image.format).encoding != gpu::Encoding::Packed ||
-        gpu::is_depth(to.image.format) != gpu::is_depth(from.image.format)) {
+    const gpu::Image to = view_of(destination).image();
+    const gpu::Image from = view_of(source).image();
+    if (to.empty() || from.empty() || !up_to(source_x, from.width) ||
+        !up_to(source_y, from.height) || !up_to(source_width, from.width - source_x) ||
+        !up_to(source_height, from.height - source_y) ||
+        gpu::format_info(to.format).encoding != gpu::Encoding::Packed ||
+        gpu::is_depth(to.format) != gpu::is_depth(from.format)) {
         return DW_ERROR_INVALID;
     }
-    const gpu::Rect visible = gpu::Rect::at(x, y, width, height) & to.image.bounds();
+    const gpu::Rect visible = gpu::Rect::at(x, y, width, height) & to.bounds();
     if (visible.empty() || source_width == 0 || source_height == 0 || context->skips_drawing())
         return DW_OK;
 
     return guarded([&]() -> int32_t {
-        const bool same_surface = from.image.data == to.image.data;
-        from.image =
-            from.image.cropped(gpu::Rect::at(source_x, source_y, source_width, source_height));
-        if (same_surface) from = copy_of(from.image);
-        if (!gpu::is_depth(to.image.format)) {
-            draw_rectangle(*context, to.image, corners_of(visible, x, y, width, height), from.image,
+        Pixels read{from.cropped(gpu::Rect::at(source_x, source_y, source_width, source_height))};
+        if (from.data == to.data) read = copy_of(read.image);  // the rectangles may overlap
+        if (!gpu::is_depth(to.format)) {
+            draw_rectangle(*context, to, corners_of(visible, x, y, width, height), read.image,
                            linear ? gpu::Filter::Linear : gpu::Filter::Nearest);
             return DW_OK;
         }
         // Depth and stencil cannot pass through a program, so they can be copied but not stretched.
-        const gpu::Image part = to.image.cropped(visible);
+        const gpu::Image part = to.cropped(visible);
         if (part.width != source_width || part.height != source_height || part.width != width ||
             part.height != height) {
             return DW_ERROR_INVALID;
         }
-        gpu::copy_image(from.image, part);
+        gpu::copy_image(read.image, part);
         return DW_OK;
     });
 }

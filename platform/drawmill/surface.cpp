@@ -1,8 +1,6 @@
 // Making, mapping and locking surfaces.
 #include "surface.h"
 
-#include <climits>
-
 #include "boundary.h"
 #include "context.h"
 #include "formats.h"
@@ -15,11 +13,11 @@ namespace {
 constexpr uint32_t kOwnSurface = 1u << 8;
 
 struct OwnSurface : dw_surface {
-    Pixels pixels;
+    SurfaceView view;
 };
 
-OwnSurface* make_surface(Pixels pixels) {
-    const gpu::Image& image = pixels.image;
+OwnSurface* make_surface(SurfaceView view) {
+    const gpu::Image image = view.image();
     dw_surface record{.flags = kOwnSurface, .samples = 1};
     if (!image.empty()) {
         record.width = image.width;
@@ -28,36 +26,43 @@ OwnSurface* make_surface(Pixels pixels) {
         record.format = surface_code(image.format);
         record.bytes_per_pixel = gpu::format_info(image.format).bytes;
         record.pitch = image.row_pitch / record.bytes_per_pixel;
-        if (pixels.block) record.memory = pixels.block->descriptor();
-        record.memory.hostptr = image.data;
+        if (view.pixels.block) record.memory = view.pixels.block->descriptor();
     }
-    return new (std::nothrow) OwnSurface{record, std::move(pixels)};
+    OwnSurface* surface = new (std::nothrow) OwnSurface{record, std::move(view)};
+    if (surface) surface->view.surface = surface;
+    return surface;
 }
 
-dw_surface* map_level(dw_texture* texture, int face, int level, int z_offset) {
-    const MipChain& chain = as_texture(texture).chains[face];
-    const auto format = texel_format(chain.format);
-    const int32_t code = format ? surface_code(*format) : DW_SURFACE_NONE;
-    Pixels pixels;
-    if (code != DW_SURFACE_NONE && chain.has(level) &&
-        up_to(z_offset, chain.levels[level].image.depth - 1)) {
-        pixels = {chain.levels[level].image.slice(z_offset), chain.levels[level].block};
-    }
-    dw_surface* surface = make_surface(std::move(pixels));
+dw_surface* map_level(dw_texture* handle, int face, int level, int z_offset) {
+    const Texture& texture = as_texture(handle);
+    const MipChain& chain = texture.chains[face];
+    SurfaceView view{.slice = z_offset};
+    if (up_to(level, gpu::kMaxMipLevels - 1))
+        view.texture_level = {texture.self, &chain.levels[level]};
+    dw_surface* surface = make_surface(std::move(view));
     if (!surface) return nullptr;
     surface->width = chain.width;
     surface->height = chain.height;
     surface->depth = chain.depth;
     surface->z_offset = z_offset;
-    surface->format = code;
+    if (surface->format == DW_SURFACE_NONE)
+        surface->format = surface_code(*texel_format(chain.format));
     return surface;
 }
 
 }  // namespace
 
-Pixels pixels_of(const dw_surface* surface, Samples samples) {
+gpu::Image SurfaceView::image() const {
+    if (!texture_level) return pixels.image;
+    const gpu::Image& level = texture_level->image;
+    const bool usable = !level.empty() && up_to(slice, level.depth - 1) &&
+                        surface_code(level.format) != DW_SURFACE_NONE;
+    return usable ? level.slice(slice) : gpu::Image{};
+}
+
+SurfaceView view_of(const dw_surface* surface, Samples samples) {
     if (!surface) return {};
-    if (surface->flags & kOwnSurface) return static_cast<const OwnSurface*>(surface)->pixels;
+    if (surface->flags & kOwnSurface) return static_cast<const OwnSurface*>(surface)->view;
     const auto format = surface_format(surface->format);
     if (!format || !is_valid_size(surface->pitch, surface->height)) return {};
     const auto row = static_cast<int32_t>(gpu::row_bytes(*format, surface->pitch));
@@ -69,7 +74,7 @@ Pixels pixels_of(const dw_surface* surface, Samples samples) {
                             slices,
                             row,
                             row * align_up(surface->height, kPitchAlignment)};
-    return {place_image(layout, surface->memory), nullptr};
+    return {surface, {place_image(layout, surface->memory)}};
 }
 
 }  // namespace k17::drawmill
@@ -82,8 +87,8 @@ dw_surface* dw_surface_alloc(dw_context*, int32_t code, int32_t width, int32_t h
     const auto format = surface_format(code);
     if (!format || !is_valid_size(width, height) || depth != 1) return nullptr;
     return guarded_allocation([&] {
-        return make_surface(
-            allocate_pixels(*format, width, height, 1, align_up(width, kPitchAlignment)));
+        const int row_length = align_up(width, kPitchAlignment);
+        return make_surface({.pixels = allocate_pixels(*format, width, height, 1, row_length)});
     });
 }
 
@@ -92,7 +97,7 @@ dw_surface* dw_surface_map_image(int32_t code, int32_t width, int32_t height, in
     const auto format = surface_format(code);
     if (!format || depth != 1 || !memory) return nullptr;
     const gpu::Image image = map_image(*format, width, height, pitch, *memory);
-    dw_surface* surface = image.empty() ? nullptr : make_surface({image, nullptr});
+    dw_surface* surface = image.empty() ? nullptr : make_surface({.pixels = {image}});
     if (surface) surface->memory = *memory;
     return surface;
 }
@@ -112,14 +117,13 @@ dw_surface* dw_surface_map_texture3d(dw_context*, dw_texture* texture, int32_t l
 
 void dw_surface_free(dw_context* context, dw_surface* surface) {
     if (!surface || !(surface->flags & kOwnSurface)) return;
-    const std::unique_ptr<OwnSurface> own(static_cast<OwnSurface*>(surface));
-    // A target keeps a block alive, but cannot do so for a client's memory.
-    if (context && !own->pixels.block) context->targets.forget(own->pixels.image);
+    if (context) context->targets.forget(surface);
+    delete static_cast<OwnSurface*>(surface);
 }
 
 void* dw_surface_lock(dw_context* context, dw_surface* surface, uint32_t) {
     context->targets.resolve();
-    return pixels_of(surface).image.data;
+    return view_of(surface).image().data;
 }
 
 // The CPU and the GPU see the same memory, so there is nothing to write back.

@@ -44,18 +44,18 @@ int32_t dw_surface_read(dw_context* context, int32_t caller, const dw_surface* s
                         void* destination, int32_t raw, int32_t x, int32_t y, int32_t width,
                         int32_t height, int32_t alignment_log2, int32_t window,
                         int32_t row_length) {
-    const Pixels pixels = pixels_of(surface);
-    const PixelPart part = delivered_part(pixels.image.format, caller, raw);
+    const gpu::Image image = view_of(surface).image();
+    const PixelPart part = delivered_part(image.format, caller, raw);
     if (row_length == 0) row_length = width;
-    if (pixels.image.empty() || !destination || x < 0 || y < 0 || width < 0 || height < 0 ||
+    if (image.empty() || !destination || x < 0 || y < 0 || width < 0 || height < 0 ||
         row_length < width || row_length > INT32_MAX / 16 || !up_to(alignment_log2, 3)) {
         return DW_ERROR_INVALID;
     }
-    const gpu::Rect area = gpu::Rect::at(x, y, width, height) & pixels.image.bounds();
+    const gpu::Rect area = gpu::Rect::at(x, y, width, height) & image.bounds();
     if (area.empty()) return DW_OK;
 
     context->targets.resolve();
-    const gpu::Image source = (window ? pixels.image.flipped() : pixels.image).cropped(area);
+    const gpu::Image source = (window ? image.flipped() : image).cropped(area);
     gpu::Image result = source;
     result.data = static_cast<std::byte*>(destination);
     result.row_pitch = align_up(row_length * part.size, 1 << alignment_log2);

@@ -2,20 +2,20 @@
 #pragma once
 
 #include "gpu/render_state.h"
-#include "memory.h"
+#include "surface.h"
 
 namespace k17::drawmill {
 
 class Targets {
 public:
     // The old targets are not touched: a client may have freed their memory by now.
-    void set(Pixels color, Pixels depth_stencil, Pixels multisample);
+    void set(SurfaceView color, SurfaceView depth_stencil, SurfaceView multisample);
     // Goes on in another colour buffer of the same size and format.
-    void replace_color(Pixels color);
-    void forget(const gpu::Image& image);
+    void replace_color(SurfaceView color);
+    void forget(const dw_surface* surface);
 
     bool draws_into(const gpu::Image& color) const {
-        return !color.empty() && color_.image.data == color.data;
+        return !color.empty() && color_.image().data == color.data;
     }
     // Of the colour target, or without one of the depth target.
     gpu::Rect bounds() const;
@@ -25,9 +25,9 @@ public:
     void resolve();
 
 private:
-    Pixels color_;
-    Pixels depth_stencil_;
-    Pixels multisample_;
+    SurfaceView color_;
+    SurfaceView depth_stencil_;
+    SurfaceView multisample_;
     bool unresolved_ = false;
 };
 

@@ -12,7 +12,7 @@ using gpu::Encoding;
 
 Encoding encoding_of(gpu::Format format) { return gpu::format_info(format).encoding; }
 
-// Keeps the level's memory where that suits, so that a surface over it stays attached.
+// Keeps the level's memory where that suits.
 const gpu::Image& define_level(Pixels& level, gpu::Format format, int width, int height,
                                int depth) {
     const gpu::Image& old = level.image;
@@ -96,6 +96,12 @@ gpu::Image box_of(const gpu::Image& image, int x, int y, int z, int width, int h
     box.data = box.row(0, z);
     box.depth = depth;
     return box;
+}
+
+bool can_be_mipmapped(gpu::Format format) {
+    const Encoding encoding = encoding_of(format);
+    return encoding == Encoding::Half || encoding == Encoding::Float ||
+           (encoding == Encoding::Packed && !gpu::is_depth(format));
 }
 
 bool is_mapped(const Pixels& level) { return !level.image.empty() && !level.block; }
@@ -186,7 +192,7 @@ int32_t dw_texture_generatemipmaps(dw_context*, dw_texture* handle) {
                           texture.kind == DW_TEXTURE_CUBE ? gpu::kCubeFaces : 1);
     for (const MipChain& chain : faces) {
         const gpu::Format format = chain.levels[0].image.format;
-        if (encoding_of(format) > Encoding::Float || gpu::is_depth(format)) return DW_ERROR_INVALID;
+        if (!can_be_mipmapped(format)) return DW_ERROR_INVALID;
     }
     return change_images(texture, [&] {
         for (MipChain& chain : faces) {

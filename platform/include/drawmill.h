@@ -99,7 +99,8 @@ K17_API dw_surface* dw_surface_map_image(int32_t format, int32_t width, int32_t 
                                          int32_t depth, const pvl_memdesc* memory,
                                          int32_t pitch = 0);
 // Surfaces over a texture level. Their width, height and depth are those of the texture's base
-// level. A level or slice that does not exist gives a surface without pixels, not null.
+// level at the time; their pixels are always the level's current ones. A level or slice that does
+// not exist gives a surface without pixels, not null.
 K17_API dw_surface* dw_surface_map_texture2d(dw_context* context, dw_texture* texture,
                                              int32_t level);
 K17_API dw_surface* dw_surface_map_cubeface(dw_context* context, dw_texture* texture, int32_t face,

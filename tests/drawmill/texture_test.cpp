@@ -166,6 +166,21 @@ TEST_F(Textures, MappedMemoryIsSharedUntilUnmapped) {
     EXPECT_THAT(sampled(1, 2), ElementsAre(kBlue, kGreen));
 }
 
+TEST_F(Textures, TargetFollowsItsLevelAwayFromMappedMemory) {
+    const pvl_memdesc& shared = memory(4096);
+    dw_texture_mapimage(context, flat, DW_TEXTURE_2D, 0, DW_TEXEL_RGBA8888, 1, 1, 1, &shared);
+    dw_surface* level = dw_surface_map_texture2d(context, flat, 0);
+    draw_into(level);
+    dw_surface_free(context, dw_surface_map_image(DW_SURFACE_RGBA8888, 1, 1, 1, &shared));
+    clear(1, 0, 0);
+    dw_texture_unmapimage(context, flat);
+    clear(0, 1, 0);
+    dw_surface_free(context, level);
+    EXPECT_EQ(*static_cast<uint32_t*>(shared.hostptr), kRed);
+    bind(flat);
+    EXPECT_THAT(sampled(1, 1), Each(kGreen));
+}
+
 TEST_F(Textures, PlanesAndBlocksAreReadInOrder) {
     // Black over white on the left, red on the right.
     const uint8_t yv12[] = {16, 16, 81, 81, 235, 235, 81, 81, 128, 240, 128, 90};

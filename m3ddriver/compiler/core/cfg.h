@@ -210,6 +210,8 @@ struct Cfg : RegisterPool, TempArrays {
     IrInstruction* efExport = nullptr;
     bool efSeen = false;
     bool esSeen = false;
+    bool vertexKillSeen = false;  // The point-size export also carries a kill flag.
+    bool positionToMemory = false;
     std::int32_t exportCount = 0;
     std::int32_t chainLimit = 1;
     IrInstruction* barrierTemplate = nullptr;

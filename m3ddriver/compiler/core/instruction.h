@@ -163,6 +163,17 @@ struct ArrayFields {
     std::int32_t size = 0;
 };
 
+// A run of constant registers that the loads of a block share.
+struct ConstantWindow {
+    enum class Addressing : std::int32_t { None = 0, Direct = 1, ByLoop = 2 };
+
+    std::int32_t constantSlot = -1;  // Negative while the window is free.
+    std::int32_t base = 0;
+    std::int32_t size = 0;
+    Addressing kindCode = Addressing::None;
+    IrInstruction* indexSource = nullptr;
+};
+
 // Everything that depends on the opcode's class; each class uses only its own members.
 struct ClassData {
     // The comparison or branch kind of a condition, the size of an allocation, the resource of a
@@ -176,6 +187,7 @@ struct ClassData {
     const FetchDescriptor* descriptor = nullptr;
     FetchFields fetch;
     ArrayFields array;
+    ConstantWindow window;
 };
 
 struct IrInstruction : ListItem<IrInstruction>, ClassData {

@@ -2,11 +2,22 @@
 // Without a key every flag is clear and no data is written.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace k17::sc {
 
 struct Compiler;
+
+struct ShaderKey {
+    static constexpr int kElements = 16;
+
+    std::array<std::uint32_t, 12> bitSets;
+    std::uint32_t flags;
+    // By vertex element.
+    std::array<std::uint32_t, kElements> elementDivisors;
+    std::array<std::array<std::uint32_t, 10>, kElements> elementFormats;
+};
 
 bool KeyOutputBit(int index, Compiler* compiler);
 bool KeyFlagPixelSkip(Compiler* compiler);

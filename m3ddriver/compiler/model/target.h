@@ -500,13 +500,17 @@ public:
     virtual void TargetReservedHookK() {}
     virtual void TargetReservedHookM() = 0;
     virtual void TargetReservedHookN() = 0;
+
+protected:
+    // The next free register from the cursor on, or -1.
+    static int TakeConstant(const RegisterBits& free, int* cursor, int step);
 };
 
 // Owns the targets of one compiler, and prepares the one of a program's stage.
 class TargetHolder {
 public:
-    // Makes the hardware target and the compiler's current one. After an abort, TargetHolderDtor
-    // frees what was made.
+    // Makes the hardware target, as the compiler's current one. An abort leaves nothing of it
+    // behind.
     explicit TargetHolder(Compiler* compiler);
     virtual ~TargetHolder() = default;
 

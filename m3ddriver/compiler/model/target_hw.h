@@ -1,6 +1,7 @@
 // The target of the GPU that this driver compiles for.
 #pragma once
 
+#include "core/client.h"
 #include "model/target.h"
 
 namespace k17::sc {
@@ -115,6 +116,12 @@ public:
     // Records a vertex fetch; the pixel records are otherwise unused in a vertex program.
     virtual void TargetAddPixelInputRecordB(int constantIndex, int reg, WriteMask written);
     virtual IrInstruction* TargetEpsFogInst() { return epsFogInst; }
+
+private:
+    int TakeScratchConstant(Stage stage);
+    int TakeFlowConstant(RegKind kind, Stage stage);
+
+    bool cursorsAtTop_ = false;
 };
 
 }  // namespace k17::sc

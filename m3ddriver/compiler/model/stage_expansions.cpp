@@ -1,0 +1,69 @@
+// What this GPU adds to every program around IL translation: the built-in literals before it; the
+// stage's expansions and the separation of the two constant banks after it.
+#include "core/pipeline.h"
+#include "model/sequence_builder.h"
+#include "model/target_hw.h"
+
+namespace k17::sc {
+namespace {
+
+// Both stages share these literal registers, from 0 up.
+constexpr float kBuiltinLiterals[][kComponents] = {
+    {0.0f, 0.0f, 0.0f, 0.0f},
+    {0.0f, 1.0f, 20000.0f, 0.5f},
+    {0.25f, 2.0f, 0.375f, 0.75f},
+};
+
+bool IsDeclaredConstant(RegKind kind) { return IsOneOf(kind, RegKind::C, RegKind::B, RegKind::I); }
+bool IsLiteral(RegKind kind) { return kind == RegKind::K; }
+
+int CountSources(const IrInstruction* inst, bool (*matches)(RegKind)) {
+    int count = 0;
+    for (int i = 1; i <= inst->srcCount; ++i) count += matches(inst->operand(i).kind);
+    return count;
+}
+
+// One instruction reads from one bank: the sources of the less used bank go through temporaries.
+void SplitConstantBanks(Cfg* cfg, IrInstruction* inst) {
+    const int declared = CountSources(inst, IsDeclaredConstant);
+    const int literals = CountSources(inst, IsLiteral);
+    if (declared == 0 || literals == 0) return;
+
+    const auto movesOut = literals >= declared ? IsDeclaredConstant : IsLiteral;
+    const SequenceBuilder ahead(cfg, inst);
+    for (int i = 1; i <= inst->srcCount; ++i) {
+        const IrOperand& source = inst->operand(i);
+        if (movesOut(source.kind))
+            RenameSource(inst, i, ahead.Compute(Op::Move, WriteMask::All(), {source.reg}));
+    }
+}
+
+}  // namespace
+
+void TargetHw::TargetLoadBuiltinLiterals(IlReader*, Compiler* owner) {
+    int number = 0;
+    for (const auto& [x, y, z, w] : kBuiltinLiterals) {
+        Swizzle positions;
+        auto* reg = static_cast<VRegConst*>(LiteralRegister(
+            owner->cfg->regTable, Source::Floats(x, y, z, w).immediate, &positions));
+        reg->slot = reg->location = number;
+        reg->vflags.set(VRegFlag::FixedLocation);
+        reg->FirstDef()->dest().number = number++;
+        reg->FirstDef()->flags0.set(InstFlag::Keep);
+    }
+}
+
+void TargetHw::TargetStageExpansions(int stage, Compiler* owner) {
+    Cfg* cfg = owner->cfg;
+    if (stage == static_cast<int>(Stage::Vertex)) {
+        if (CompilerOption(owner, Option::LowerInputs)) CfgLowerInputs(cfg);
+        GetVReg(cfg->regTable, RegKind::SI,
+                0);  // The index arrives in a register even if nothing reads it.
+        TargetStage0Expansions(cfg, owner);
+    } else if (stage == static_cast<int>(Stage::Pixel)) {
+        TargetStage1Expansions(cfg, owner);
+    }
+    ForEachInstruction(cfg, [&](IrInstruction* inst) { SplitConstantBanks(cfg, inst); });
+}
+
+}  // namespace k17::sc

@@ -93,7 +93,7 @@ struct Block : ListItem<Block> {
     BitVector* liveIn = nullptr;  // These three belong to the liveness computation.
     BitVector* liveOut = nullptr;
     BitVector* liveDef = nullptr;
-    std::int32_t nestLevel = 0;    // 0 to 24; 0 also stands for not yet assigned.
+    std::int32_t nestLevel = 0;    // 0 to 24; see CfgBlockLevels.
     std::int32_t visitStamp = -1;  // Compared with Cfg::stamp.
     std::int32_t visited = 0;
 

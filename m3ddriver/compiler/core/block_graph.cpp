@@ -115,6 +115,11 @@ bool BlockMergeInto(Block* block, Block* pred, Block* succ) {
     return true;
 }
 
+Block* BlockPhiSourceBlock(Block* block, int source) {
+    const auto* entry = BlockAs<SubrEntryBlock>(block);
+    return entry ? entry->callers[source - 1] : block->preds[source - 1];
+}
+
 Block* BlockFirstUnvisitedSucc(const Block* block, int stamp) {
     for (Block* succ : block->succs) {
         if (succ->visitStamp != stamp) return succ;

@@ -44,6 +44,8 @@ inline bool BlockHasEdge(Block* from, const Block* to) { return to->preds.contai
 inline void BlockRemovePredAt(Block* b, int i) { PtrArrayRemoveAt(&b->preds, i); }
 inline void BlockRemoveSuccAt(Block* b, int i) { PtrArrayRemoveAt(&b->succs, i); }
 inline void BlockRemoveSuccBlock(Block* b, Block* succ) { PtrArrayRemove(&b->succs, succ); }
+// The block that a source of the block's phis comes from: a predecessor, or a subroutine's caller.
+Block* BlockPhiSourceBlock(Block* block, int source);
 Block* BlockFirstUnvisitedSucc(const Block* block, int stamp);
 Block* BlockFirstPlainPred(const Block* block);  // Or the entry block.
 Block* BlockFirstPlainSucc(const Block* block);  // Or the exit block.

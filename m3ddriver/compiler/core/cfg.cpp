@@ -199,7 +199,7 @@ Block** CfgBlockOrderArray(Cfg* cfg) {
 }
 
 void CfgBlockLevels(Cfg* cfg) {
-    // By stamp, since 0 is a level too: a loop deep in IFs would be queued for ever.
+    // By stamp, since 0 is a level too: blocks deep in IFs would be queued again and again.
     const int stamp = ++cfg->stamp;
     PtrArray<Block*> queue(cfg->compiler->passArena());
     const auto enqueue = [&](Block* block, int level) {

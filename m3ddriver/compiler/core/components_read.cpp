@@ -85,7 +85,7 @@ CompSet OperandComponentsRead(const IrInstruction* inst, int i, Cfg* cfg, WriteM
     const CompSet componentwise = CompSetFromMask(written);
     switch (OpInfoChannelRule(inst->info, inst, cfg)) {
         using enum ChannelRule;
-    case Componentwise:
+    case Componentwise: return inst->is(Op::Cube, Op::Max4) ? kAll : componentwise;
     case ResourceReturn: return componentwise;
     case Scalar: return BySource(i, {kSetW, kSetX, kSetZ}, kNone);
     case Lit: return kSetXY | kSetW;

@@ -179,13 +179,15 @@ bool InstReadsOwnSpecialReg(const IrInstruction* inst) {
 bool InstIsInputLoad(const IrInstruction* inst, Compiler* compiler) {
     using enum RegKind;
     if (!inst->is(OpClass::InputDecl)) return false;
-    if (DestIs(inst, INFOG)) return compiler->target->TargetConstantLoadFlag(inst);
-    if (DestIs(inst, PIVO)) {
+    // An input of an indexed range already has its hardware register.
+    const RegKind kind = DestIs(inst, R) ? inst->decl.kind : inst->dest().kind;
+    if (kind == INFOG) return compiler->target->TargetConstantLoadFlag(inst);
+    if (kind == PIVO) {
         return std::ranges::any_of(inst->decl.semantics, [](const Semantic& semantic) {
             return semantic.mode != 0 && !IsBuiltInSemantic(semantic.type);
         });
     }
-    return DestIs(inst, IN, INTEX, INC0, INC1);
+    return IsOneOf(kind, IN, INTEX, INC0, INC1);
 }
 
 bool InstEncConstantOk(const IrInstruction* inst, Compiler* compiler, Swizzle select) {

@@ -1,0 +1,224 @@
+// Implicit operands, and relatively indexed registers: a range of them gets consecutive hardware
+// registers, which register assignment then leaves alone.
+#include <algorithm>
+
+#include "core/ir.h"
+#include "core/pipeline.h"
+#include "frontend/il_tokens.h"
+#include "model/opcode_info.h"
+#include "model/target.h"
+
+namespace k17::sc {
+namespace {
+
+RegKind KindOfType(Cfg* cfg, il::RegisterType type) {
+    return CfgOutputSlot(cfg, static_cast<int>(type));
+}
+
+void KeepInstruction(Cfg* cfg, IrInstruction* inst) {
+    inst->flags0.set(InstFlag::Keep);
+    CfgAddInst(cfg, inst);
+}
+
+// An indexed read may reach any of them.
+void KeepDefinitions(Cfg* cfg, const VReg* reg) {
+    for (IrInstruction* def : reg->defs) {
+        if (def->live()) KeepInstruction(cfg, def);
+    }
+}
+
+void ReadImplicitly(IrInstruction* inst, VReg* reg) {
+    InstAppendSource(inst, reg);
+    VRegAddUser(reg, inst->srcCount, inst);
+}
+
+void FixLocation(VReg* reg, int hardwareRegister) {
+    reg->location = hardwareRegister;
+    reg->vflags.set(VRegFlag::FixedLocation);
+}
+
+void ClaimRegister(Cfg* cfg, int reg) {
+    Compiler* compiler = cfg->compiler;
+    // With the input spill, a target with indexed temporaries has room beyond the limit.
+    const bool mayExceed = compiler->target->has(Capability::IndexedTemps) && compiler->retry.spillInputs;
+    if (reg >= compiler->target->TargetMaxTemps(compiler) && !mayExceed) {
+        CompilerAbort(compiler, Status::OutOfRegisters);
+    }
+    RegPoolMarkUsed(cfg, reg);
+    RegPoolWithhold(cfg, reg);
+}
+
+// Without a range declaration, the range is that of all declared registers.
+void SettleRange(Cfg* cfg, IndexFlag isSet, RegisterRange* range, RegisterRange declared) {
+    if (!cfg->idxFlags.has(isSet)) *range = declared;
+    cfg->idxFlags.set(isSet);
+}
+
+void AddImplicitOperands(Cfg* cfg, IrInstruction* inst) {
+    VReg* dest = inst->dest().reg;
+    if (InstIsKind21Reg95(inst) || inst->has(InstFlag::PreviousValue)) return;
+    if (InstIsSamplerOrSpecial(inst)) KeepInstruction(cfg, inst);
+
+    if (inst->is(OpClass::ResourceCounter)) {
+        ReadImplicitly(inst, GetVReg(cfg->regTable, RegKind::GDS, 0));
+    } else if (dest && inst->dstCount > 0) {
+        const bool partial = DestIsPartial(inst) && !inst->is(OpClass::InputDecl);
+        if (partial || InstIsPositionOutput(inst) || inst->is(OpClass::ResourceReturn)) {
+            ReadImplicitly(inst, dest);
+        }
+    }
+}
+
+// The write may have gone to any output of the range, so each gets a new definition behind it.
+void ExpandIndexedWrite(Cfg* cfg, IrInstruction* write) {
+    SettleRange(cfg, IndexFlag::RangeCSet, &cfg->rangeC, cfg->declaredInterpolants);
+    cfg->offsetC = 0;
+    const WriteMask mask = write->dest().mask;
+    int hardwareRegister = std::max(cfg->rangeC.first, 0);
+    IrInstruction* last = write;
+
+    for (int number = cfg->rangeC.first; number <= cfg->rangeC.last; ++number) {
+        VReg* output = GetVReg(cfg->regTable, cfg->rangeKind, number);
+        VReg* redirected = output->Redirect(mask, cfg);
+        VReg* value = redirected ? redirected : output;
+        if (cfg->compiler->target->TargetCfgFlagA()) {
+            FixLocation(value, hardwareRegister);
+            ClaimRegister(cfg, hardwareRegister++);
+        }
+
+        IrInstruction* copy =
+            InstBuildUnary(Op::SetIndex, value, mask, write->dest().reg, Swizzle::Identity(), cfg);
+        copy->indexBase = number;
+        VRegAddDef(value, copy);
+        VRegAddUser(write->dest().reg, 1, copy);
+        ReadImplicitly(copy, value);
+        BlockInsertAfter(write->block, last, copy);
+        last = copy;
+        if (IrInstruction* exportInst = output->DefInst()) exportInst->decl.chained = true;
+    }
+}
+
+VReg* FindInterpolant(Cfg* cfg, int number) {
+    for (auto type : {il::RegisterType::Interpolant, il::RegisterType::TextureCoordinate}) {
+        if (VReg* reg = VRegFind(cfg->regTable, KindOfType(cfg, type), number)) return reg;
+    }
+    return nullptr;
+}
+
+VReg* FindVertexInput(Cfg* cfg, int number) {
+    return VRegFind(cfg->regTable, KindOfType(cfg, il::RegisterType::VertexInput), number);
+}
+
+}  // namespace
+
+void CfgExpandIndexedOutputs(Cfg* cfg) {
+    ForEachInstruction(cfg, [cfg](IrInstruction* inst) {
+        if (inst->is(Op::SampleComponentwise)) {
+            VReg* kill = GetVReg(cfg->regTable, RegKind::TXK, 0);
+            InstSetOperand(inst, 0, kill);
+            VRegAddDef(kill, inst);
+            KeepInstruction(cfg, inst);
+        }
+        if (OpInfoIsKind55To61(inst->info)) {
+            ReadImplicitly(inst, GetVReg(cfg->regTable, RegKind::LDS, 0));
+        }
+        if (IsOneOf(inst->dest().kind, RegKind::OLI, RegKind::ORI)) {
+            ExpandIndexedWrite(cfg, inst);
+        } else {
+            AddImplicitOperands(cfg, inst);
+        }
+    });
+}
+
+void CfgAssignIndexRangesC(Cfg* cfg) {
+    if (cfg->stage != Stage::Pixel ||
+        !cfg->idxFlags.hasAny(IndexFlag::Interpolants, IndexFlag::Outputs)) {
+        return;
+    }
+    SettleRange(cfg, IndexFlag::RangeCSet, &cfg->rangeC, cfg->declaredInterpolants);
+    if (cfg->rangeC.empty()) return;
+
+    Target* target = cfg->compiler->target;
+    int base = std::max(cfg->rangeC.first, target->TargetTempArrayBound(cfg));
+    cfg->offsetC = base - cfg->rangeC.first;
+    for (int number = cfg->rangeC.first; number <= cfg->rangeC.last; ++number) {
+        VReg* reg = FindInterpolant(cfg, number);
+        if (!reg) continue;
+        KeepDefinitions(cfg, reg);
+        for (IrInstruction* def : reg->defs) {
+            if (def->live()) target->TargetNoteTempArray(def, base, cfg->compiler);
+        }
+        if (!target->TargetTempArrayFlag()) FixLocation(reg, base);
+        ClaimRegister(cfg, base);
+        cfg->pixelIndexMax = std::max(cfg->pixelIndexMax, base);
+        if (base < 32) cfg->pixelIndexMask |= 1u << base;
+        ++base;
+    }
+}
+
+void CfgAssignIndexRangesB(Cfg* cfg) {
+    Target* target = cfg->compiler->target;
+    if (!target->has(Capability::IndexedTempRange) || !cfg->arraySizes) return;
+    cfg->rangeB = {0, TempArrayOffset(cfg, cfg->arraySizes->size()) - 1};
+
+    int base = cfg->idxFlags.has(IndexFlag::RangeCSet) ? cfg->rangeC.size() : 0;
+    if (cfg->stage == Stage::Pixel) base = std::max(base, target->TargetTempArrayBound(cfg));
+    if (cfg->stage == Stage::Vertex) base = std::max(base, target->TargetTempCount(cfg));
+    cfg->offsetB = base;
+    for (int n = 0; n < cfg->rangeB.size(); ++n) ClaimRegister(cfg, base + n);
+}
+
+void CfgAssignIndexRangesA(Cfg* cfg) {
+    if (cfg->stage != Stage::Vertex ||
+        !cfg->idxFlags.hasAny(IndexFlag::VertexInputs, IndexFlag::VertexInputsByAddress)) {
+        return;
+    }
+    SettleRange(cfg, IndexFlag::RangeASet, &cfg->rangeA, cfg->declaredVertexInputs);
+    if (cfg->rangeA.empty()) return;
+
+    Target* target = cfg->compiler->target;
+    const bool placed = !target->has(Capability::UnplacedInputRanges);
+    const int outputsEnd = cfg->idxFlags.has(IndexFlag::RangeCSet) ? cfg->rangeC.last + 1 : 0;
+    int base = std::max({outputsEnd + cfg->rangeB.size(), target->TargetTempCount(cfg), cfg->rangeA.first});
+    if (placed) cfg->offsetA = base - cfg->rangeA.first;
+
+    for (int number = cfg->rangeA.first; number <= cfg->rangeA.last; ++number) {
+        VReg* reg = FindVertexInput(cfg, number);
+        if (!reg) continue;
+        KeepDefinitions(cfg, reg);
+        if (!placed) continue;
+        FixLocation(reg, base);
+        ClaimRegister(cfg, base++);
+    }
+}
+
+void CfgApplyIndexBases(Cfg* cfg) {
+    int sourceOffset = 0, destOffset = 0;
+    if (cfg->stage == Stage::Pixel && cfg->idxFlags.has(IndexFlag::RangeCSet)) {
+        sourceOffset = cfg->offsetC;
+    } else if (cfg->stage == Stage::Vertex && cfg->idxFlags.has(IndexFlag::RangeASet)) {
+        sourceOffset = cfg->offsetA;
+        destOffset = cfg->offsetC;
+    }
+    if (sourceOffset == 0 && destOffset == 0 && cfg->offsetB == 0) return;
+
+    // Each base is set from the register's own, so a register met twice is not moved twice.
+    const auto rebase = [cfg](IrInstruction* def, const VReg* reg, IndexCode code, int offset) {
+        if (!def) return;
+        def->indexBase = reg->IndexInst() + (code == IndexCode::TempByLoop ? cfg->offsetB : offset);
+    };
+    ForEachInstruction(cfg, [&](IrInstruction* inst) {
+        using enum IndexCode;
+        for (int i = 0; i <= inst->srcCount; ++i) {
+            const VReg* reg = inst->operand(i).reg;
+            const IndexCode code = reg ? InstOperandIndexCode(inst, i) : None;
+            if (i == 0 && IsOneOf(code, OutputByLoop, OutputByAddress, TempByLoop)) {
+                rebase(inst, reg, code, destOffset);
+            } else if (i > 0 && IsOneOf(code, InputByLoop, TempByLoop, TempByAddress)) {
+                rebase(reg->FirstDef(), reg, code, sourceOffset);
+            }
+        }
+    });
+}
+
+}  // namespace k17::sc

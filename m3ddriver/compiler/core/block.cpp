@@ -141,12 +141,16 @@ void ShortIfFooterBlock::Visit(EmitState* state, int) {
 }
 void LoopHeaderBlock::Visit(EmitState* state, int) { state->assembler->AsmLoopHeader(this); }
 void LoopFooterBlock::Visit(EmitState* state, int) { state->assembler->AsmLoopFooter(this); }
-void PostLoopFooterBlock::Visit(EmitState* state, int) { state->assembler->AsmPostLoopFooter(this); }
+void PostLoopFooterBlock::Visit(EmitState* state, int) {
+    state->assembler->AsmPostLoopFooter(this);
+}
 void IfHeaderBlock::Visit(EmitState* state, int) { state->assembler->AsmIfHeader(this); }
 void ShortIfHeaderBlock::Visit(EmitState* state, int) { state->assembler->AsmShortIfHeader(this); }
 void IfFooterBlock::Visit(EmitState* state, int) { state->assembler->AsmIfFooter(this); }
 void JumpTableBlock::Visit(EmitState* state, int) { state->assembler->AsmJumpTable(this); }
-void JumpTableFooterBlock::Visit(EmitState* state, int) { state->assembler->AsmJumpTableFooter(this); }
+void JumpTableFooterBlock::Visit(EmitState* state, int) {
+    state->assembler->AsmJumpTableFooter(this);
+}
 void BreakBlock::Visit(EmitState* state, int) { state->assembler->AsmBreak(this); }
 void ContinueBlock::Visit(EmitState* state, int) { state->assembler->AsmContinue(this); }
 void BarrierBlock::Visit(EmitState* state, int) { state->assembler->AsmBarrier(this); }
@@ -173,12 +177,12 @@ LoopHeaderBlock* LoopBlocksCtor(int constRegNumber, LoopHeaderBlock* parentLoop,
 
     Cfg* cfg = compiler->cfg;
     VReg* counter = GetVReg(cfg->regTable, RegKind::LOOP, 0);
-    header->setupInst =
-        usesKiConst ? InstBuildUnary(Op::LoopSetup, counter, WriteMask::All(),
-                                     EndlessLoopConstant(compiler), Swizzle::Splat(kX), cfg)
-                    : InstBuildUnary(Op::LoopCounter, counter, WriteMask::All(),
-                                     GetVReg(cfg->regTable, RegKind::I, constRegNumber),
-                                     Swizzle::Identity(), cfg);
+    header->setupInst = usesKiConst
+                            ? InstBuildUnary(Op::LoopSetup, counter, WriteMask::All(),
+                                             EndlessLoopConstant(compiler), Swizzle::Splat(kX), cfg)
+                            : InstBuildUnary(Op::LoopCounter, counter, WriteMask::All(),
+                                             GetVReg(cfg->regTable, RegKind::I, constRegNumber),
+                                             Swizzle::Identity(), cfg);
     BlockAppendInst(header, header->setupInst);
     return header;
 }

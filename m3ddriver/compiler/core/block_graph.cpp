@@ -68,9 +68,13 @@ void BlockRemoveEdge(Block* from, Block* to) {
     PtrArrayRemove(&to->preds, from);
 }
 
-void BlockReplacePred(Block* block, Block* old, Block* with) { ReplaceEntry(&block->preds, old, with); }
+void BlockReplacePred(Block* block, Block* old, Block* with) {
+    ReplaceEntry(&block->preds, old, with);
+}
 
-void BlockReplaceSucc(Block* block, Block* old, Block* with) { ReplaceEntry(&block->succs, old, with); }
+void BlockReplaceSucc(Block* block, Block* old, Block* with) {
+    ReplaceEntry(&block->succs, old, with);
+}
 
 void BlockInsertOnEdge(Block* from, Block* to, Block* mid) {
     BlockReplaceSucc(from, to, mid);
@@ -204,7 +208,8 @@ void BlockSetLoopDepth(Block* block, int depth) {
     block->loopDepth = depth;
     auto* header = BlockAs<IfHeaderBlock>(block);
     if (!header) return;
-    for (Block* part : {header->thenBlock, header->elseBlock, static_cast<Block*>(header->footer)}) {
+    for (Block* part :
+         {header->thenBlock, header->elseBlock, static_cast<Block*>(header->footer)}) {
         if (part) part->loopDepth = depth;
     }
 }

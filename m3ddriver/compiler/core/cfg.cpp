@@ -23,8 +23,8 @@ constexpr std::int8_t kIlTypeOfKind[] = {
     -1, 15, 17, 18, 19, 16, -1, -1, 21, 20, -1, -1, 6,  -1, -1, -1, 22, 23, 24, 11, 3,  -1,
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 5,  0,  0,  0};
 static_assert(std::size(kIlTypeOfKind) == 64);
-constexpr std::int8_t kSemanticOfUsage[] = {0,  1, 2, 3, 4, 5,  6,  14, 15, 16, 6, 6, 17,
-                                            6,  6, 6, 6, 12, 13, 6, 18, 6,  6,  6, 6};
+constexpr std::int8_t kSemanticOfUsage[] = {0, 1, 2, 3, 4,  5,  6, 14, 15, 16, 6, 6, 17,
+                                            6, 6, 6, 6, 12, 13, 6, 18, 6,  6,  6, 6};
 constexpr std::int8_t kSemanticOfIlType[] = {6, 6, 6, 6, 6, 6,  6, 21, 6,  6,  6, 6, 6, 1, 0,
                                              6, 4, 6, 7, 8, 10, 9, 10, 19, 20, 6, 6, 6, 6, 0};
 constexpr std::int8_t kUsageOfSemantic[] = {0, 1,  2,  3, 4, 5, 6,  2,  2, 6, 6,
@@ -97,7 +97,8 @@ void RegisterDestination(Cfg* cfg, IrInstruction* inst) {
     InstSetOperand(inst, 0, reg);
 
     // The geometry stage stores each output as soon as it is written.
-    IrInstruction* store = reg != named && cfg->stage == Stage::Geometry ? named->DefInst() : nullptr;
+    IrInstruction* store =
+        reg != named && cfg->stage == Stage::Geometry ? named->DefInst() : nullptr;
     if (store && inst->block) {
         ListUnlink(store);
         BlockInsertAfter(inst->block, inst, store);
@@ -124,7 +125,8 @@ Cfg::Cfg(Compiler* owner)
     regTable->compiler = owner;
     ArenaArrayInit(&subroutines, arena);
     ArenaArrayInit(&immediateBuffer, arena);
-    for (auto* list : {&instVector, &instVector2, &constList, &inputLoads, &returnInsts, &paramDecls}) {
+    for (auto* list :
+         {&instVector, &instVector2, &constList, &inputLoads, &returnInsts, &paramDecls}) {
         ArenaArrayInit(list, arena);
     }
 }

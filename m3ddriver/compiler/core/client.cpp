@@ -73,27 +73,48 @@ Status CompilerCompileInternal(CompilerHandle* handle, const d3dm_compile_input*
 
 CompileResult CompilerMapStatus(Status status) {
     switch (status) {
-    case Status::Ok: return CompileResult::Ok;
-    case Status::ResourceLimit: return CompileResult::ResourceLimit;
-    case Status::OutOfMemory: return CompileResult::OutOfMemory;
-    case Status::OutOfRegisters: return CompileResult::OutOfRegisters;
-    case Status::BadSampler: return CompileResult::BadSampler;
-    case Status::LoopsTooDeep: return CompileResult::LoopsTooDeep;
-    case Status::BoolConstantLimit: return CompileResult::BoolConstantLimit;
-    case Status::FloatConstantLimit: return CompileResult::FloatConstantLimit;
-    case Status::IntConstantLimit: return CompileResult::IntConstantLimit;
-    case Status::SchedulerLimit: return CompileResult::SchedulerLimit;
-    case Status::BadVersion: return CompileResult::BadVersion;
-    case Status::BadProgram: return CompileResult::BadProgram;
-    case Status::UnsupportedCondition: return CompileResult::UnsupportedCondition;
-    case Status::UnsupportedIndexing: return CompileResult::UnsupportedIndexing;
-    case Status::NoPosition: return CompileResult::NoPosition;
-    case Status::NoInputSlot: return CompileResult::NoInputSlot;
-    case Status::UnsupportedOpcode: return CompileResult::UnsupportedOpcode;
-    case Status::UnsupportedOperand: return CompileResult::UnsupportedOperand;
-    case Status::OutOfInputRegisters: return CompileResult::OutOfInputRegisters;
-    case Status::UnsupportedDeclaration: return CompileResult::UnsupportedDeclaration;
-    default: return CompileResult::Failed;
+    case Status::Ok:
+        return CompileResult::Ok;
+    case Status::ResourceLimit:
+        return CompileResult::ResourceLimit;
+    case Status::OutOfMemory:
+        return CompileResult::OutOfMemory;
+    case Status::OutOfRegisters:
+        return CompileResult::OutOfRegisters;
+    case Status::BadSampler:
+        return CompileResult::BadSampler;
+    case Status::LoopsTooDeep:
+        return CompileResult::LoopsTooDeep;
+    case Status::BoolConstantLimit:
+        return CompileResult::BoolConstantLimit;
+    case Status::FloatConstantLimit:
+        return CompileResult::FloatConstantLimit;
+    case Status::IntConstantLimit:
+        return CompileResult::IntConstantLimit;
+    case Status::SchedulerLimit:
+        return CompileResult::SchedulerLimit;
+    case Status::BadVersion:
+        return CompileResult::BadVersion;
+    case Status::BadProgram:
+        return CompileResult::BadProgram;
+    case Status::UnsupportedCondition:
+        return CompileResult::UnsupportedCondition;
+    case Status::UnsupportedIndexing:
+        return CompileResult::UnsupportedIndexing;
+    case Status::NoPosition:
+        return CompileResult::NoPosition;
+    case Status::NoInputSlot:
+        return CompileResult::NoInputSlot;
+    case Status::UnsupportedOpcode:
+        return CompileResult::UnsupportedOpcode;
+    case Status::UnsupportedOperand:
+        return CompileResult::UnsupportedOperand;
+    case Status::OutOfInputRegisters:
+        return CompileResult::OutOfInputRegisters;
+    case Status::UnsupportedDeclaration:
+        return CompileResult::UnsupportedDeclaration;
+    default:
+        return CompileResult::Failed;
     }
 }
 

@@ -12,12 +12,16 @@ enum HandleSlot { kPixelSlot, kVertexSlot, kGeometrySlot, kComputeSlot, kNoSlot 
 
 HandleSlot SlotOfStage(const Compiler* compiler) {
     switch (compiler->cfg->stage) {
-    case Stage::Pixel: return kPixelSlot;
+    case Stage::Pixel:
+        return kPixelSlot;
     case Stage::Vertex:
     case Stage::Hull:
-    case Stage::Domain: return kVertexSlot;
-    case Stage::Geometry: return kGeometrySlot;
-    case Stage::Compute: return kComputeSlot;
+    case Stage::Domain:
+        return kVertexSlot;
+    case Stage::Geometry:
+        return kGeometrySlot;
+    case Stage::Compute:
+        return kComputeSlot;
     }
     return kNoSlot;
 }
@@ -141,13 +145,14 @@ bool OutputAddInput(CompilerHandle*, const IrInstruction* inst, int component,
     if (!entry) return false;
 
     const FetchDescriptor& fetch = *inst->descriptor;
-    *entry = {.reg = inst->dest().number,
-              .component = component,
-              .kind = FetchEntryKind(fetch),
-              .detail = fetch.detail,
-              .index = fetch.reg,
-              .secondIndex = fetch.index,
-              .extra = {0, OrZero(fetch.offset), OrZero(fetch.pairedReg), OrZero(fetch.secondIndex)}};
+    *entry = {
+        .reg = inst->dest().number,
+        .component = component,
+        .kind = FetchEntryKind(fetch),
+        .detail = fetch.detail,
+        .index = fetch.reg,
+        .secondIndex = fetch.index,
+        .extra = {0, OrZero(fetch.offset), OrZero(fetch.pairedReg), OrZero(fetch.secondIndex)}};
     if (fetch.index == kAbsent) output->usage.loadedRegisters.set(fetch.reg);
     if (fetch.pairedReg != kAbsent) output->usage.loadedRegisters.set(fetch.pairedReg);
     return true;
@@ -164,7 +169,8 @@ void OutputResetResults(d3dm_program_output* output) {
     for (auto* list : {&output->floatLiterals, &output->intLiterals, &output->boolLiterals}) {
         list->count = 0;
     }
-    for (auto* table : {&output->floatDefinitions, &output->intDefinitions, &output->boolDefinitions}) {
+    for (auto* table :
+         {&output->floatDefinitions, &output->intDefinitions, &output->boolDefinitions}) {
         table->count = 0;
     }
 }

@@ -91,11 +91,16 @@ bool AvoidSpills(RetryState* retry) {
 
 bool AdjustForRetry(RetryState* retry, Status status) {
     switch (status) {
-    case Status::Ok: return AvoidSpills(retry);
-    case Status::OutOfRegisters: return UseFewerRegisters(retry);
-    case Status::ProgramTooLong: return ShortenProgram(retry);
-    case Status::OutOfConstants: return Switch(&retry->constantHungryPasses, false);
-    default: return false;
+    case Status::Ok:
+        return AvoidSpills(retry);
+    case Status::OutOfRegisters:
+        return UseFewerRegisters(retry);
+    case Status::ProgramTooLong:
+        return ShortenProgram(retry);
+    case Status::OutOfConstants:
+        return Switch(&retry->constantHungryPasses, false);
+    default:
+        return false;
     }
 }
 
@@ -119,8 +124,14 @@ Compiler* CompilerInit(void* memory, const ClientCallbacks& callbacks) {
 void CompilerConfigure(Compiler* compiler, bool dropOnly) {
     DropInitialTarget(compiler);
     if (dropOnly) return;
-    compiler->holder = new (CompilerAllocOrAbort(compiler, sizeof(TargetHolder))) TargetHolder;
-    TargetHolderCtor(compiler->holder, compiler);
+    void* memory = CompilerAllocOrAbort(compiler, sizeof(TargetHolder));
+    try {
+        compiler->holder = new (memory) TargetHolder(compiler);
+    } catch (const CompileAborted&) {
+        compiler->target = nullptr;
+        CompilerFree(compiler, memory);
+        throw;
+    }
     compiler->target = compiler->holder->stage0Target;
 }
 

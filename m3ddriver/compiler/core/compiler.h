@@ -79,7 +79,7 @@ struct Compiler : ProgramCounters {
     std::array<Arena*, 3> arenas{};
     CompilerHandle* handle = nullptr;
 
-    std::array<std::uint32_t, kMaxPrograms> programLength{};  // In 32-bit words.
+    std::array<int, kMaxPrograms> programLength{};  // In 32-bit words.
     std::array<void*, kMaxPrograms> microcodeBuffer{};
     d3dm_program_output* output = nullptr;
     int programIndex = 0;

@@ -60,7 +60,8 @@ CompSet TextureComponents(const IrInstruction* inst, int i, const Cfg* cfg, Comp
     if (OpInfoIsTextureOp(inst->info) && i == InstFixedSourceCount(inst)) return kSetX;
     const Dimension dimension = FetchDimension(inst, cfg);
     CompSet read = Coordinates(dimension) | CompSet::FromBits(inst->info->ExtraReadChannels());
-    if (dimension == Dimension::Unknown && cfg->compiler->target->TargetIlOpcodeFlag()) read[kW] = 1;
+    if (dimension == Dimension::Unknown && cfg->compiler->target->TargetIlOpcodeFlag())
+        read[kW] = 1;
     return read;
 }
 
@@ -85,43 +86,60 @@ CompSet OperandComponentsRead(const IrInstruction* inst, int i, Cfg* cfg, WriteM
     const CompSet componentwise = CompSetFromMask(written);
     switch (OpInfoChannelRule(inst->info, inst, cfg)) {
         using enum ChannelRule;
-    case Componentwise: return inst->is(Op::Cube, Op::Max4) ? kAll : componentwise;
-    case ResourceReturn: return componentwise;
-    case Scalar: return BySource(i, {kSetW, kSetX, kSetZ}, kNone);
-    case Lit: return kSetXY | kSetW;
-    case Dot2: return i == 3 ? kSetZ : kSetXY;
-    case Dot3: return kSetXYZ;
+    case Componentwise:
+        return inst->is(Op::Cube, Op::Max4) ? kAll : componentwise;
+    case ResourceReturn:
+        return componentwise;
+    case Scalar:
+        return BySource(i, {kSetW, kSetX, kSetZ}, kNone);
+    case Lit:
+        return kSetXY | kSetW;
+    case Dot2:
+        return i == 3 ? kSetZ : kSetXY;
+    case Dot3:
+        return kSetXYZ;
     case Dot4:
         if (!inst->is(OpClass::DotPairs)) return kAll;
         return BySource(i, {kSetX, kSetX, kSetY, kSetY, kSetZ, kSetZ, kSetW, kSetW}, kNone);
-    case ExportPrevious: return i == 1 ? DefinedSet(inst) : kAll;
-    case Dot3Add: return i <= 2 ? kSetXYZ : kSetW;
+    case ExportPrevious:
+        return i == 1 ? DefinedSet(inst) : kAll;
+    case Dot3Add:
+        return i <= 2 ? kSetXYZ : kSetW;
     case SampleComponentwise:
         return cfg->compiler->target->has(Capability::ComponentwiseSampling) ? componentwise : kAll;
-    case TextureFetch: return TextureComponents(inst, i, cfg, componentwise);
+    case TextureFetch:
+        return TextureComponents(inst, i, cfg, componentwise);
     case VertexFetch:
-    case LocalMemory: return kSetX;
+    case LocalMemory:
+        return kSetX;
     case Gather:
         return componentwise & CompSetFromMask(MaskOfSwizzlePositions2(inst->operand(i).select));
     case Load:
-    case ResourceAccessB: return i == 2 ? kSetX : kAll;
-    case Store: return BySource(i, {componentwise, kSetX, kAll}, kNone);
-    case Wide: return WideComponents(inst, i);
-    case ResourceLoad: return i == 2 ? kSetXY : kAll;
+    case ResourceAccessB:
+        return i == 2 ? kSetX : kAll;
+    case Store:
+        return BySource(i, {componentwise, kSetX, kAll}, kNone);
+    case Wide:
+        return WideComponents(inst, i);
+    case ResourceLoad:
+        return i == 2 ? kSetXY : kAll;
     case Synchronise:
         if (!inst->is(OpClass::Synchronise) || inst->auxWord == 0) return kAll;
         return BySource(i, {kSetXYZ, kSetX}, kAll);
-    case ResourceAccessA: return i == 1 ? kAll : ResourceCoordComponents(cfg, inst->auxWord);
+    case ResourceAccessA:
+        return i == 1 ? kAll : ResourceCoordComponents(cfg, inst->auxWord);
     case ResourceStore:
         return i == 1 ? FetchOperandComponents(cfg, inst)
                       : ResourceCoordComponents(cfg, inst->auxWord);
-    case ResourceUnary: return Halves(componentwise);
+    case ResourceUnary:
+        return Halves(componentwise);
     case ResourceCounter:
         return inst->is(Op::ResourceCounterA, Op::ResourceCounterB) ? kSetY : kSetXY;
     case All:
         return inst->is(Op::TernaryByOperand) ? BySource(i, {kSetXY, kSetZ, kSetW, kAll}, kNone)
                                               : kAll;
-    default: return kAll;
+    default:
+        return kAll;
     }
 }
 
@@ -133,8 +151,8 @@ CompSet OperandComponentsForMask(const IrInstruction* inst, int i, CompSet wante
 
 IrOperand* OperandRestrictToRead(IrInstruction* inst, int i, Cfg* cfg) {
     IrOperand& source = inst->operand(i);
-    source.select =
-        SwizzleRestrictToMask(source.select, OperandComponentsRead(inst, i, cfg, inst->dest().mask));
+    source.select = SwizzleRestrictToMask(source.select,
+                                          OperandComponentsRead(inst, i, cfg, inst->dest().mask));
     return &source;
 }
 

@@ -45,7 +45,8 @@ void FinalizeSplitEnd(Cfg* cfg) {
     BlockInsertAfterPhis(cfg->exitBlock, cfg->finalInst2);
     BlockInsertAfter(cfg->exitBlock, cfg->finalInst2, cfg->finalInst);
     for (IrInstruction* inst : exports) {
-        InstAppendSourceDef(inst, withPosition(inst) ? cfg->finalInst2 : cfg->finalInst, cfg->compiler);
+        InstAppendSourceDef(inst, withPosition(inst) ? cfg->finalInst2 : cfg->finalInst,
+                            cfg->compiler);
     }
 }
 
@@ -213,7 +214,8 @@ void CfgFinalizeOutputs(Cfg* cfg) {
             for (int c = 0; c < kComponents; ++c) {
                 int defined = c;
                 if (!read.has(c) || !inst->def(i)) continue;
-                if (auto* def = FindComponentDefinition(inst->def(i), c, &defined)) visit(def, defined);
+                if (auto* def = FindComponentDefinition(inst->def(i), c, &defined))
+                    visit(def, defined);
             }
         }
     }

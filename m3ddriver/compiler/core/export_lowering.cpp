@@ -24,10 +24,14 @@ ExportRegister RegisterOf(const IrInstruction* exportInst) {
 Swizzle PlanOf(const IrInstruction* exportInst) {
     return Swizzle::From([&](int k) {
         switch (exportInst->dest().mask[k]) {
-        case Write::Result: return exportInst->operand(1).select[k];
-        case Write::Zero: return kPlanZero;
-        case Write::One: return kPlanOne;
-        default: return kUnused;
+        case Write::Result:
+            return exportInst->operand(1).select[k];
+        case Write::Zero:
+            return kPlanZero;
+        case Write::One:
+            return kPlanOne;
+        default:
+            return kUnused;
         }
     });
 }
@@ -55,7 +59,8 @@ void WriteExport(Cfg* cfg, IrInstruction* inst, ExportRegister reg, IrInstructio
 void WriteZeros(Cfg* cfg, IrInstruction* move, CompSet components) {
     move->operand(1).select = Swizzle::Identity();
     SetOperandImmediateF32(move, cfg, 1, 0.0f, 0.0f, 0.0f, 0.0f);
-    move->dest().mask = MaskUnion(MaskRestrict(move->dest().mask, ~components), MaskFromCompSet(components));
+    move->dest().mask =
+        MaskUnion(MaskRestrict(move->dest().mask, ~components), MaskFromCompSet(components));
 }
 
 // An export word cannot both zero some components and keep others.
@@ -76,7 +81,8 @@ void SplitOffZeros(Cfg* cfg, IrInstruction* inst, IrInstruction* finalInst) {
 
 IrInstruction* LaterOf(IrInstruction* source, IrInstruction* finalInst) {
     if (!finalInst) return source;
-    if (source->block == finalInst->block) return InstDominates(source, finalInst) ? finalInst : source;
+    if (source->block == finalInst->block)
+        return InstDominates(source, finalInst) ? finalInst : source;
     return source->block->flags.has(BlockFlag::AfterAllocation) ? source : finalInst;
 }
 
@@ -125,7 +131,8 @@ private:
     void Lower(IrInstruction* producer, Swizzle plan) {
         if (producer->is(OpClass::Anchor)) {
             // Undefined components need no write; the constants of the plan still do.
-            return ExportByMove(producer, SwizzleRestrictToMask(plan, ~CompSetFromMask(MaskOfPlan(plan))));
+            return ExportByMove(producer,
+                                SwizzleRestrictToMask(plan, ~CompSetFromMask(MaskOfPlan(plan))));
         }
         if (producer->is(OpClass::Gather) && CanWrite(producer, plan)) {
             producer = HoistThroughDef(producer, compiler_);
@@ -142,7 +149,8 @@ private:
         }
         if (producer->is(Op::Phi)) return LowerPhi(producer, plan, own);
         if (previous) {
-            if (!passed.empty()) pending_.push_back({previous, SwizzleRestrictToMask(plan, passed)});
+            if (!passed.empty())
+                pending_.push_back({previous, SwizzleRestrictToMask(plan, passed)});
             InstDropPreviousValue(producer, false, compiler_);
         }
         // A definer in another block may run on paths where the copy does not.
@@ -157,7 +165,8 @@ private:
 
     void LowerPhi(IrInstruction* phi, Swizzle plan, Swizzle own) {
         for (int i = 1; i <= phi->srcCount; ++i) {
-            if (phi->def(i)->is(Op::Phi) || !CanWrite(phi->def(i), own)) return ExportByMove(phi, plan);
+            if (phi->def(i)->is(Op::Phi) || !CanWrite(phi->def(i), own))
+                return ExportByMove(phi, plan);
         }
         for (int i = 1; i <= phi->srcCount; ++i) pending_.push_back({phi->def(i), own});
         InstRemove(phi, false, compiler_);
@@ -167,7 +176,8 @@ private:
         const Swizzle selectors = SelectorsOfPlan(plan);
         if (OpInfoCanFold(compiler_, producer)) {
             for (int i = InstFixedSourceCount(producer); i >= 1; --i) {
-                producer->operand(i).select = SwizzleCompose(producer->operand(i).select, selectors);
+                producer->operand(i).select =
+                    SwizzleCompose(producer->operand(i).select, selectors);
             }
         }
         WriteExport(cfg_, producer, reg_, finalInst_);
@@ -183,7 +193,8 @@ private:
     bool TargetEncodesOnes() const {
         constexpr float kOnes[] = {1.0f, 1.0f, 1.0f, 1.0f};
         std::uint32_t encoding = 0;
-        return compiler_->target->TargetLiteralMatch(kOnes, &encoding, Swizzle::Identity(), compiler_);
+        return compiler_->target->TargetLiteralMatch(kOnes, &encoding, Swizzle::Identity(),
+                                                     compiler_);
     }
 
     Cfg* cfg_;
@@ -251,14 +262,17 @@ private:
 
     void Finish(IrInstruction* inst) {
         const CompSet written = MaskFromWriteMask(inst->dest().mask);
-        const auto isPending = [&](int i) { return inst->def(i) && !(inst->def(i)->aux & written).empty(); };
+        const auto isPending = [&](int i) {
+            return inst->def(i) && !(inst->def(i)->aux & written).empty();
+        };
         const auto isPartlyExported = [&](int i) {
             return inst->def(i) && !(written & ~inst->def(i)->aux).empty();
         };
 
         if (InstIsOutputA(inst)) {
             Claim(inst);
-            if (inst->previousValue() && isPending(inst->srcCount)) patches_.push_back({inst, inst->srcCount});
+            if (inst->previousValue() && isPending(inst->srcCount))
+                patches_.push_back({inst, inst->srcCount});
             return;
         }
         if (inst->is(Op::Phi)) {
@@ -365,7 +379,8 @@ IrInstruction* CfgMakeExportMove(Cfg* cfg, IrInstruction* source, IrInstruction*
 bool CfgExportCanRead(IrInstruction* producer, Swizzle plan, Compiler* compiler) {
     const Cfg* cfg = compiler->cfg;
     if (producer->is(OpClass::Gather)) {
-        if (!InstHasOneUse(producer, cfg) || !TryFoldIntoMultiplyAdd(producer, compiler)) return false;
+        if (!InstHasOneUse(producer, cfg) || !TryFoldIntoMultiplyAdd(producer, compiler))
+            return false;
         producer = producer->def(1);
     }
     // An indexed read may look at a fixed register, and a constant component would be lost.
@@ -375,7 +390,8 @@ bool CfgExportCanRead(IrInstruction* producer, Swizzle plan, Compiler* compiler)
     }
     return InstHasOneUse(producer, cfg) && compiler->target->TargetInstQualifies(producer) &&
            producer->block->flags.has(BlockFlag::AfterAllocation) &&
-           (SwizzleIsIdentityWhereUsed(SelectorsOfPlan(plan)) || CfgProducerFits(producer, compiler));
+           (SwizzleIsIdentityWhereUsed(SelectorsOfPlan(plan)) ||
+            CfgProducerFits(producer, compiler));
 }
 
 // Its components can be rearranged, or they are all the same.
@@ -387,7 +403,8 @@ bool CfgProducerFits(IrInstruction* producer, Compiler* compiler) {
 
 void CfgFoldExportScale(Cfg* cfg, IrInstruction* inst) {
     TypedConstant value;
-    if (!OperandLiteralValues(inst, 1, inst->dest().mask, &value) || value.tag != LiteralTag::Float) {
+    if (!OperandLiteralValues(inst, 1, inst->dest().mask, &value) ||
+        value.tag != LiteralTag::Float) {
         return;
     }
     const int shift = OutputScaleIndex(value.value);

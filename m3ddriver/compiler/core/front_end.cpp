@@ -82,7 +82,8 @@ ElementSpan SpanOf(const IrInstruction* fetch) {
 
 // Whether the fetch can move up to just behind `anchor` without changing what anything reads.
 bool CanHoist(const IrInstruction* fetch, const IrInstruction* anchor) {
-    for (const IrInstruction* crossed = fetch->Prev(); crossed != anchor; crossed = crossed->Prev()) {
+    for (const IrInstruction* crossed = fetch->Prev(); crossed != anchor;
+         crossed = crossed->Prev()) {
         if (crossed->dest().reg == fetch->operand(1).reg) return false;
         for (int i = 0; i <= crossed->srcCount; ++i) {
             if (crossed->operand(i).reg == fetch->dest().reg) return false;
@@ -173,7 +174,8 @@ void CfgCheckPositionExport(Target*, IrInstruction* position, Cfg* cfg, Compiler
     if (!DestIsPartial(position)) return;
 
     const WriteMask missing = MaskFromCompSet(~MaskFromWriteMask(position->dest().mask));
-    IrInstruction* fill = InstBuildUnary(Op::Move, position->operand(1).reg, missing, nullptr, {}, cfg);
+    IrInstruction* fill =
+        InstBuildUnary(Op::Move, position->operand(1).reg, missing, nullptr, {}, cfg);
     SetOperandImmediateF32(fill, cfg, 1, 0.0f, 0.0f, 0.0f, 1.0f);
     BlockPrependInst(position->block, fill);
     CfgRegisterInst(cfg, fill);

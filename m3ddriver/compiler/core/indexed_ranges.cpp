@@ -40,7 +40,8 @@ void FixLocation(VReg* reg, int hardwareRegister) {
 void ClaimRegister(Cfg* cfg, int reg) {
     Compiler* compiler = cfg->compiler;
     // With the input spill, a target with indexed temporaries has room beyond the limit.
-    const bool mayExceed = compiler->target->has(Capability::IndexedTemps) && compiler->retry.spillInputs;
+    const bool mayExceed =
+        compiler->target->has(Capability::IndexedTemps) && compiler->retry.spillInputs;
     if (reg >= compiler->target->TargetMaxTemps(compiler) && !mayExceed) {
         CompilerAbort(compiler, Status::OutOfRegisters);
     }
@@ -99,7 +100,7 @@ void ExpandIndexedWrite(Cfg* cfg, IrInstruction* write) {
 }
 
 VReg* FindInterpolant(Cfg* cfg, int number) {
-    for (auto type : {il::RegisterType::Interpolant, il::RegisterType::TextureCoordinate}) {
+    for (auto type : {il::RegisterType::PixelInput, il::RegisterType::TexCoord}) {
         if (VReg* reg = VRegFind(cfg->regTable, KindOfType(cfg, type), number)) return reg;
     }
     return nullptr;
@@ -179,7 +180,8 @@ void CfgAssignIndexRangesA(Cfg* cfg) {
     Target* target = cfg->compiler->target;
     const bool placed = !target->has(Capability::UnplacedInputRanges);
     const int outputsEnd = cfg->idxFlags.has(IndexFlag::RangeCSet) ? cfg->rangeC.last + 1 : 0;
-    int base = std::max({outputsEnd + cfg->rangeB.size(), target->TargetTempCount(cfg), cfg->rangeA.first});
+    int base = std::max(
+        {outputsEnd + cfg->rangeB.size(), target->TargetTempCount(cfg), cfg->rangeA.first});
     if (placed) cfg->offsetA = base - cfg->rangeA.first;
 
     for (int number = cfg->rangeA.first; number <= cfg->rangeA.last; ++number) {

@@ -46,20 +46,29 @@ bool OpInfoIsProjected(const OpcodeInfo* info) {
 
 Op OpInfoBaseOpcode(const OpcodeInfo* info) {
     switch (info->opcode) {
-    case Op::FetchF: return Op::FetchE;
-    case Op::IndexedFetchD: return Op::IndexedFetchE;
-    case Op::IndexedFetchH: return Op::IndexedFetchG;
-    case Op::DoublyIndexedFetchD: return Op::DoublyIndexedFetchE;
-    default: return Op::FetchD;
+    case Op::FetchF:
+        return Op::FetchE;
+    case Op::IndexedFetchD:
+        return Op::IndexedFetchE;
+    case Op::IndexedFetchH:
+        return Op::IndexedFetchG;
+    case Op::DoublyIndexedFetchD:
+        return Op::DoublyIndexedFetchE;
+    default:
+        return Op::FetchD;
     }
 }
 
 Op MapOpcodeToBase(Op op) {
     switch (op) {
-    case Op::FetchGradientsB: return Op::FetchB;
-    case Op::IndexedFetchC: return Op::IndexedFetchA;
-    case Op::IndexedFetchI: return Op::IndexedFetchF;
-    default: return Op::Sample;
+    case Op::FetchGradientsB:
+        return Op::FetchB;
+    case Op::IndexedFetchC:
+        return Op::IndexedFetchA;
+    case Op::IndexedFetchI:
+        return Op::IndexedFetchF;
+    default:
+        return Op::Sample;
     }
 }
 
@@ -85,7 +94,8 @@ bool InstIsMove(const IrInstruction* inst) {
 bool InstIsKind38(const IrInstruction* inst) {
     using enum OpClass;
     return inst->is(FetchAlu, TextureFetchMulti, TextureFetch, VertexFetch, Store, Load, LoadC,
-                    ResourceLoad, ResourceReturn, ResourceAccessA, ResourceAccessB, ResourceCounter);
+                    ResourceLoad, ResourceReturn, ResourceAccessA, ResourceAccessB,
+                    ResourceCounter);
 }
 
 bool InstIsExport(const IrInstruction* inst) {
@@ -193,9 +203,8 @@ bool InstIsInputLoad(const IrInstruction* inst, Compiler* compiler) {
 bool InstEncConstantOk(const IrInstruction* inst, Compiler* compiler, Swizzle select) {
     if (!DestIs(inst, RegKind::ENC)) return false;
     return std::ranges::all_of(select.lanes, [&](int c) {
-        return c == kUnused ||
-               (inst->literal.known(c) &&
-                compiler->target->TargetLiteralAllowed(inst->literal.components[c].value));
+        return c == kUnused || (inst->literal.known(c) && compiler->target->TargetLiteralAllowed(
+                                                              inst->literal.components[c].value));
     });
 }
 

@@ -114,7 +114,9 @@ int InstUseCount(const IrInstruction* inst, const Cfg* cfg) {
     return std::max(inst->useStamp - cfg->useBase, 0);
 }
 
-bool InstIsUnused(const IrInstruction* inst, const Cfg* cfg) { return InstUseCount(inst, cfg) == 0; }
+bool InstIsUnused(const IrInstruction* inst, const Cfg* cfg) {
+    return InstUseCount(inst, cfg) == 0;
+}
 
 bool InstHasOneUse(const IrInstruction* inst, const Cfg* cfg) {
     return InstUseCount(inst, cfg) == 1;

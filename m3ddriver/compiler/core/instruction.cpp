@@ -97,7 +97,8 @@ void InstReinit(IrInstruction* inst, Op op, Compiler* compiler) {
     Construct(inst, op, serial, compiler);
 }
 
-IrInstruction* InstBuildUnary(Op op, VReg* dest, WriteMask mask, VReg* a, Swizzle selectA, Cfg* cfg) {
+IrInstruction* InstBuildUnary(Op op, VReg* dest, WriteMask mask, VReg* a, Swizzle selectA,
+                              Cfg* cfg) {
     IrInstruction* inst = InstCreate(op, cfg->compiler);
     InstSetOperand(inst, 0, dest);
     inst->dest().mask = mask;
@@ -112,8 +113,8 @@ IrInstruction* InstBuildBinary(Op op, VReg* dest, WriteMask mask, VReg* a, Swizz
     return inst;
 }
 
-IrInstruction* InstBuildTernary(Op op, VReg* dest, WriteMask mask, VReg* a, Swizzle selectA, VReg* b,
-                                Swizzle selectB, VReg* c, Swizzle selectC, Cfg* cfg) {
+IrInstruction* InstBuildTernary(Op op, VReg* dest, WriteMask mask, VReg* a, Swizzle selectA,
+                                VReg* b, Swizzle selectB, VReg* c, Swizzle selectC, Cfg* cfg) {
     IrInstruction* inst = InstBuildBinary(op, dest, mask, a, selectA, b, selectB, cfg);
     SetSource(inst, 3, c, selectC);
     return inst;
@@ -257,7 +258,8 @@ void InstSetPreviousValue(IrInstruction* inst, IrInstruction* def, bool track, C
     InstAddUse(inst, inst->srcCount, def, track, compiler);
 }
 
-void InstSetPreviousValueFrom(IrInstruction* inst, SourceRef source, bool track, Compiler* compiler) {
+void InstSetPreviousValueFrom(IrInstruction* inst, SourceRef source, bool track,
+                              Compiler* compiler) {
     InstSetPreviousValue(inst, source.def, track, compiler);
     inst->operand(inst->srcCount).select = source.select;
 }

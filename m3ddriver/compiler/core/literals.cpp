@@ -21,7 +21,8 @@ bool SameValue(std::uint32_t a, std::uint32_t b) { return a == b || ((a | b) & ~
 
 bool HoldsFloat(const IrInstruction* literal, int c, std::uint32_t bits) {
     const TypedConstant held = literal->literal.components[c];
-    return literal->literal.known(c) && held.tag == LiteralTag::Float && SameValue(held.value, bits);
+    return literal->literal.known(c) && held.tag == LiteralTag::Float &&
+           SameValue(held.value, bits);
 }
 
 // The value of a reference is the driver's, so it is not known here.
@@ -68,7 +69,8 @@ void ReadLiteral(IrInstruction* inst, int i, IrInstruction* literal, Cfg* cfg) {
     }
 }
 
-IrInstruction* TryEncodedLiteral(IrInstruction* inst, Cfg* cfg, int i, const LiteralValues& values) {
+IrInstruction* TryEncodedLiteral(IrInstruction* inst, Cfg* cfg, int i,
+                                 const LiteralValues& values) {
     LiteralBits bits;
     for (int k = 0; k < kComponents; ++k) {
         if (values[k].tag != LiteralTag::Float) return nullptr;
@@ -105,14 +107,17 @@ int DistinctDescending(const LiteralValues& values, LiteralValues* distinct) {
     return count;
 }
 
-IrOperand* SetTagged(IrInstruction* inst, Cfg* cfg, int i, LiteralTag tag, const LiteralBits& bits) {
+IrOperand* SetTagged(IrInstruction* inst, Cfg* cfg, int i, LiteralTag tag,
+                     const LiteralBits& bits) {
     return SetOperandImmediate(inst, cfg, i,
                                {{{tag, bits[0]}, {tag, bits[1]}, {tag, bits[2]}, {tag, bits[3]}}});
 }
 
 const IrInstruction* LiteralOfSource(const IrInstruction* inst, int i) {
     const IrOperand& source = inst->operand(i);
-    const IrInstruction* def = source.def ? source.def : source.reg ? source.reg->FirstDef() : nullptr;
+    const IrInstruction* def = source.def   ? source.def
+                               : source.reg ? source.reg->FirstDef()
+                                            : nullptr;
     return def && InstIsConstant(def) ? def : nullptr;
 }
 
@@ -214,7 +219,8 @@ VReg* LiteralRegister(VRegTable* table, std::span<const TypedConstant> values, S
         *select = FoundPositions(found);
         return found->dest().reg;
     }
-    if (compiler->target->has(Capability::PackLiterals) && std::ranges::none_of(values, IsReference)) {
+    if (compiler->target->has(Capability::PackLiterals) &&
+        std::ranges::none_of(values, IsReference)) {
         IrInstruction* start = compiler->cfg->entryBlock->declMark;
         if (IrInstruction* packed = LiteralPackInto(start, count, table->keyInst, table)) {
             *select = FoundPositions(packed);
@@ -268,7 +274,8 @@ void LiteralPoolRemove(VRegTable* table, IrInstruction* literal) {
 IrInstruction* LiteralEncFindOrCreate(Cfg* cfg, const LiteralBits& values, Swizzle select) {
     const auto floats = std::bit_cast<std::array<float, kComponents>>(values);
     std::uint32_t encoding = 0;
-    if (!cfg->compiler->target->TargetLiteralMatch(floats.data(), &encoding, select, cfg->compiler)) {
+    if (!cfg->compiler->target->TargetLiteralMatch(floats.data(), &encoding, select,
+                                                   cfg->compiler)) {
         return nullptr;
     }
 
@@ -307,9 +314,8 @@ IrInstruction* LiteralConstantRegister(VRegTable* table, RegKind kind, int numbe
 
 bool OperandLiteralMatches(const IrInstruction* inst, int i, WriteMask skip,
                            const LiteralBits& values) {
-    return AllReadComponents(inst, i, skip, [&](int k, TypedConstant read) {
-        return SameValue(read.value, values[k]);
-    });
+    return AllReadComponents(
+        inst, i, skip, [&](int k, TypedConstant read) { return SameValue(read.value, values[k]); });
 }
 
 bool OperandLiteralValues(const IrInstruction* inst, int i, WriteMask skip, TypedConstant* out) {

@@ -18,7 +18,8 @@ bool IsKnownConstant(const IrInstruction* inst, int i) {
 
 int ConstantOf(const IrInstruction* inst, int i) {
     const Swizzle select = inst->operand(i).select;
-    return static_cast<int>(inst->def(i)->literal.components[select.uses(kX) ? select[kX] : kX].value);
+    return static_cast<int>(
+        inst->def(i)->literal.components[select.uses(kX) ? select[kX] : kX].value);
 }
 
 // The addition of a constant that computes the address, or null.
@@ -32,7 +33,8 @@ bool Distance(const IrInstruction* store, const IrInstruction* earlier, std::int
     const std::int64_t offset = MemAddrOffset(store);
     IrInstruction* base = nullptr;
     const bool bothConstant = MemAddrIsConst(store) && MemAddrIsConst(earlier);
-    if (bothConstant || (MemAddrBase(store, &base) && OffsetAddition(earlier) && MemAddrBase(earlier, &base))) {
+    if (bothConstant ||
+        (MemAddrBase(store, &base) && OffsetAddition(earlier) && MemAddrBase(earlier, &base))) {
         *distance = offset - MemAddrOffset(earlier);
         return true;
     }
@@ -42,7 +44,9 @@ bool Distance(const IrInstruction* store, const IrInstruction* earlier, std::int
 
 }  // namespace
 
-bool MemAddrIsConst(const IrInstruction* inst) { return IsKnownConstant(inst, AddressSource(inst)); }
+bool MemAddrIsConst(const IrInstruction* inst) {
+    return IsKnownConstant(inst, AddressSource(inst));
+}
 
 bool MemAddrBase(const IrInstruction* inst, IrInstruction** base) {
     const IrInstruction* addition = OffsetAddition(inst);

@@ -31,7 +31,8 @@ struct InterfaceEffect {
 
 constexpr InterfaceEffect On(int bit, Option option) { return {bit, SetOf({option}), {}}; }
 
-constexpr InterfaceEffect Off(int bit, std::initializer_list<Option> options, int mode = kKeepMode) {
+constexpr InterfaceEffect Off(int bit, std::initializer_list<Option> options,
+                              int mode = kKeepMode) {
     return {bit, {}, SetOf(options), mode};
 }
 

@@ -58,7 +58,8 @@ public:
             node->visitMark = stamp_;
             node->is(Op::Phi) ? FinishPhi(node) : FinishEmit(node);
         }
-        if (IrInstruction* stop = CfgChainFindStop(cfg_, end, 1); stop != end->def(1)) PointAt(end, stop);
+        if (IrInstruction* stop = CfgChainFindStop(cfg_, end, 1); stop != end->def(1))
+            PointAt(end, stop);
         return changed_;
     }
 
@@ -79,7 +80,8 @@ private:
     IrInstruction* UnfinishedStop(IrInstruction* node) const {
         const int sources = node->is(Op::Phi) ? node->srcCount : 1;
         for (int i = 1; i <= sources; ++i) {
-            if (IrInstruction* stop = CfgChainFindStop(cfg_, node, i); !IsFinished(stop)) return stop;
+            if (IrInstruction* stop = CfgChainFindStop(cfg_, node, i); !IsFinished(stop))
+                return stop;
         }
         return nullptr;
     }

@@ -102,7 +102,9 @@ void CompileProgram(Compiler* compiler, const CompileInput& input, int index) {
 
 // The input that a multiplication by a constant, or a scaled or clamped move, starts from.
 IrInstruction* ForwardedInput(const IrInstruction* inst) {
-    const auto isInput = [](const IrInstruction* def) { return def && def->is(OpClass::InputDecl); };
+    const auto isInput = [](const IrInstruction* def) {
+        return def && def->is(OpClass::InputDecl);
+    };
     if (inst->is(Op::Mul)) {
         if (isInput(inst->def(1)) && InstIsConstant(inst->def(2))) return inst->def(1);
         if (isInput(inst->def(2)) && InstIsConstant(inst->def(1))) return inst->def(2);

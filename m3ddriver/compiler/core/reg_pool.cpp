@@ -40,7 +40,8 @@ void ReserveNode(Cfg* cfg, int node, int step) {
 
 void GrowArraySet(Cfg* cfg, int number) {
     while (cfg->arrayBits <= number) cfg->arrayBits *= 2;
-    cfg->arraysInUse = BitVectorEnlarged(cfg->arraysInUse, cfg->arrayBits, cfg->compiler->irArena());
+    cfg->arraysInUse =
+        BitVectorEnlarged(cfg->arraysInUse, cfg->arrayBits, cfg->compiler->irArena());
 }
 
 }  // namespace
@@ -135,7 +136,8 @@ void TempSetArraySize(Cfg* cfg, IrInstruction* decl, int size) {
 int TempArrayOffset(const Cfg* cfg, int count) {
     if (!cfg->arraySizes) return 0;
     std::int64_t offset = 0;
-    for (int i = 0; i < std::min(count, cfg->arraySizes->size()); ++i) offset += (*cfg->arraySizes)[i];
+    for (int i = 0; i < std::min(count, cfg->arraySizes->size()); ++i)
+        offset += (*cfg->arraySizes)[i];
     return static_cast<int>(std::clamp<std::int64_t>(offset, 0, INT32_MAX));
 }
 

@@ -13,7 +13,9 @@ namespace {
 constexpr int kSpillHeadroom = 16;
 constexpr int kInputsPerStore = 16;
 
-int RegisterFileSize(const Cfg* cfg) { return cfg->compiler->target->TargetMaxTemps(cfg->compiler); }
+int RegisterFileSize(const Cfg* cfg) {
+    return cfg->compiler->target->TargetMaxTemps(cfg->compiler);
+}
 
 bool IsStore(const IrInstruction* inst) { return inst->is(OpClass::Store, OpClass::StoreB); }
 
@@ -64,7 +66,8 @@ void LowerStore(Cfg* cfg, IrInstruction* store, int base) {
     BecomeMove(store, value.def, value.select);
     store->operand(1).mods = value.mods;
     if (index.select.uses(kX) && InstConstantComponent(index.def, index.select[kX])) {
-        const auto element = static_cast<int>(index.def->literal.components[index.select[kX]].value);
+        const auto element =
+            static_cast<int>(index.def->literal.components[index.select[kX]].value);
         SetDest(store, RegKind::R, base + element);
         store->flags0.set(InstFlag::PhysicalDest);
         return;
@@ -75,7 +78,8 @@ void LowerStore(Cfg* cfg, IrInstruction* store, int base) {
 }
 
 void LowerLoad(Cfg* cfg, IrInstruction* load, int base) {
-    if (IrInstruction* before = load->Prev(); InstIsKind38(before)) before->flags0.set(InstFlag::Wait);
+    if (IrInstruction* before = load->Prev(); InstIsKind38(before))
+        before->flags0.set(InstFlag::Wait);
     IrInstruction* previous = load->previousValue();
     BecomeMove(load, AddressElement(cfg, load, load->operand(2), base), load->resultSelect);
     if (previous) InstSetPreviousValue(load, previous, false, cfg->compiler);
@@ -93,7 +97,8 @@ void PlaceArray(Cfg* cfg, int number, int base, int size) {
         }
     });
     ForEachInstruction(cfg, [&](IrInstruction* inst) {
-        if (IsStore(inst) && WritesArray(inst, number)) LowerStore(cfg, inst, base + inst->array.offset);
+        if (IsStore(inst) && WritesArray(inst, number))
+            LowerStore(cfg, inst, base + inst->array.offset);
     });
 }
 
@@ -132,7 +137,8 @@ private:
     // Hands their registers to register assignment; answers the size of the array.
     int ReplaceInputs() {
         const bool remap = cfg_->stage == Stage::Vertex && cfg_->idxFlags.has(IndexFlag::RangeASet);
-        int next = cfg_->rangeA.first != 0 ? cfg_->rangeA.first : compiler_->target->TargetTempCount(cfg_);
+        int next =
+            cfg_->rangeA.first != 0 ? cfg_->rangeA.first : compiler_->target->TargetTempCount(cfg_);
         for (IrInstruction* input : inputs_) {
             RegPoolRelease(cfg_, input->dest().number);
             if (!remap) continue;
@@ -153,7 +159,8 @@ private:
 
     // One store for each run of consecutive registers.
     void StoreInputs(IrInstruction* decl) {
-        PtrArraySort(&inputs_, [](auto* a, auto* b) { return a->dest().number - b->dest().number; });
+        PtrArraySort(&inputs_,
+                     [](auto* a, auto* b) { return a->dest().number - b->dest().number; });
         Block* body = BlockSucc(cfg_->entryBlock, 0);
         IrInstruction* position = body->beginInst->Next();
         lastStore_ = decl;
@@ -196,7 +203,8 @@ private:
 
     static bool MayReadInput(const IrInstruction* inst, int i) {
         if (i <= InstFixedSourceCount(inst)) return true;
-        return IsOpcode272(inst) && InstWritesAllocatable(inst) && inst->def(i) == inst->previousValue();
+        return IsOpcode272(inst) && InstWritesAllocatable(inst) &&
+               inst->def(i) == inst->previousValue();
     }
 
     void RewriteReaders(Block* block) {
@@ -271,7 +279,8 @@ void TempPoolLayout(Cfg* cfg) {
 
     const int top = inputs.back()->dest().number + 1;
     if (top < RegisterFileSize(cfg) - kSpillHeadroom) return;
-    if (top - lowest > RegisterFileSize(cfg)) CompilerAbort(cfg->compiler, Status::OutOfInputRegisters);
+    if (top - lowest > RegisterFileSize(cfg))
+        CompilerAbort(cfg->compiler, Status::OutOfInputRegisters);
     InputSpill(cfg, inputs).Run();
 }
 

@@ -37,9 +37,12 @@ public:
 
     void Define(VReg* id, Value parameter) {
         switch (group_.idMode) {
-        case ThreadIdMode::Divided: return DefineByDivision(id, parameter[kX]);
-        case ThreadIdMode::Flat: return DefineFromFlatIds(id, parameter[kX]);
-        default: return DefineFromVectorIds(id, parameter);
+        case ThreadIdMode::Divided:
+            return DefineByDivision(id, parameter[kX]);
+        case ThreadIdMode::Flat:
+            return DefineFromFlatIds(id, parameter[kX]);
+        default:
+            return DefineFromVectorIds(id, parameter);
         }
     }
 
@@ -60,20 +63,29 @@ private:
 
     void DefineFromFlatIds(VReg* id, Value parameter) {
         switch (id->kind) {
-        case RegKind::I_TID: return Unflatten(id, Id(RegKind::I_TIDF)[kX], group_.dimensions);
-        case RegKind::T_BID: return Unflatten(id, Id(RegKind::T_BIDF)[kX], Dispatch());
-        case RegKind::A_TID: return DefineAbsolute(id);
-        default: return Move(id, WriteMask::All(), parameter);
+        case RegKind::I_TID:
+            return Unflatten(id, Id(RegKind::I_TIDF)[kX], group_.dimensions);
+        case RegKind::T_BID:
+            return Unflatten(id, Id(RegKind::T_BIDF)[kX], Dispatch());
+        case RegKind::A_TID:
+            return DefineAbsolute(id);
+        default:
+            return Move(id, WriteMask::All(), parameter);
         }
     }
 
     void DefineFromVectorIds(VReg* id, Value parameter) {
         switch (id->kind) {
-        case RegKind::I_TIDF: return Flatten(id, Id(RegKind::I_TID), group_.dimensions);
-        case RegKind::T_BIDF: return Flatten(id, Id(RegKind::T_BID), Dispatch());
-        case RegKind::A_TIDF: return DefineFlatAbsolute(id);
-        case RegKind::A_TID: return DefineAbsolute(id);
-        default: return Move(id, WriteMask::All(), parameter);
+        case RegKind::I_TIDF:
+            return Flatten(id, Id(RegKind::I_TID), group_.dimensions);
+        case RegKind::T_BIDF:
+            return Flatten(id, Id(RegKind::T_BID), Dispatch());
+        case RegKind::A_TIDF:
+            return DefineFlatAbsolute(id);
+        case RegKind::A_TID:
+            return DefineAbsolute(id);
+        default:
+            return Move(id, WriteMask::All(), parameter);
         }
     }
 
@@ -111,7 +123,9 @@ private:
     }
 
     Extent Dispatch() const {
-        const auto orDefault = [](std::uint32_t size) { return size != 0 ? size : kDefaultDispatch; };
+        const auto orDefault = [](std::uint32_t size) {
+            return size != 0 ? size : kDefaultDispatch;
+        };
         return {orDefault(group_.dispatch[kX]), orDefault(group_.dispatch[kY]), kDefaultDispatch};
     }
 

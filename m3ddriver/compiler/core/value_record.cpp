@@ -7,7 +7,8 @@ namespace k17::sc {
 namespace {
 
 ValueRecord** RecordSlot(IrInstruction* inst, int index) {
-    if (!inst->valueRecords) inst->valueRecords = PtrArrayNew<ValueRecord*>(inst->compiler->passArena());
+    if (!inst->valueRecords)
+        inst->valueRecords = PtrArrayNew<ValueRecord*>(inst->compiler->passArena());
     return PtrArrayAt(inst->valueRecords, index);
 }
 

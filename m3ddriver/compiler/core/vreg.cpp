@@ -39,7 +39,8 @@ ValueRecord* Define(VReg* reg, IrInstruction* inst, Compiler* compiler) {
 // A value left by a subroutine gets a copy at the point of return: the next call overwrites it.
 ValueRecord* CopyOutOfFinishedCalls(VReg* reg, ValueRecord* value, Compiler* compiler) {
     CallBlock* outermost = nullptr;
-    for (CallBlock* call = CallOf(value->inst->block); call && !call->ctxFlag; call = CallOf(call)) {
+    for (CallBlock* call = CallOf(value->inst->block); call && !call->ctxFlag;
+         call = CallOf(call)) {
         outermost = call;
     }
     if (!outermost) return value;
@@ -171,7 +172,8 @@ ValueRecord* VRegDefaultValue(Cfg* cfg, Block* block, VReg*) {
     const auto initial = [&](int c) { return modes[c] == DefaultMode::One ? 1.0f : 0.0f; };
     IrInstruction* move = cfg->defaultValue = InstCreate(Op::Move, compiler);
     VReg* literal =
-        SetOperandImmediateF32(move, cfg, 1, initial(kX), initial(kY), initial(kZ), initial(kW))->reg;
+        SetOperandImmediateF32(move, cfg, 1, initial(kX), initial(kY), initial(kZ), initial(kW))
+            ->reg;
     if (literal->defStack.empty()) {
         BlockAddRegs(block, literal, ValueRecordInit(literal->FirstDef(), compiler));
     }

@@ -84,7 +84,8 @@ void MarkExported(IrInstruction* exportInst, WriteMask written) {
 
 void CopyParameter(VReg* reg, int index, Swizzle select, Cfg* cfg) {
     VReg* parameter = CfgParameterDecl(cfg, index)->dest().reg;
-    AppendTranslatedInst(cfg, InstBuildUnary(Op::Move, reg, WriteMask::All(), parameter, select, cfg),
+    AppendTranslatedInst(cfg,
+                         InstBuildUnary(Op::Move, reg, WriteMask::All(), parameter, select, cfg),
                          cfg->entryBlock);
 }
 
@@ -98,12 +99,13 @@ void CopyTargetParameter(VReg* reg, int (Target::*query)(Swizzle*, Compiler*), C
 
 // Constants.
 
-VRegConst::VRegConst(int n, RegKind k, int v, Compiler* compiler) : VReg(n, k, v, compiler), slot(n) {
+VRegConst::VRegConst(int n, RegKind k, int v, Compiler* compiler)
+    : VReg(n, k, v, compiler), slot(n) {
     location = n;
     ++compiler->constRegCounter;
     if (k == RegKind::I && CompilerOption(compiler, Option::LoopConstantsInSlots)) {
-        slot = compiler->target->TargetAllocConstant(RegKind::KI, kLoopConstantComponents, -1, false,
-                                                     compiler);
+        slot = compiler->target->TargetAllocConstant(RegKind::KI, kLoopConstantComponents, -1,
+                                                     false, compiler);
         kiRedirect = true;
     } else {
         CheckConstantLimit(k, n, compiler);
@@ -130,7 +132,8 @@ VReg* VRegConst::Redirect(WriteMask, Cfg* cfg) {
     if (loadReg) return loadReg;
     loadReg = VRegNewTemp(cfg->regTable);
     const int buffer = target->TargetConstantBufferRegister(compiler);
-    if (buffer >= target->TargetConstantBufferLimit()) CompilerAbort(compiler, Status::ResourceLimit);
+    if (buffer >= target->TargetConstantBufferLimit())
+        CompilerAbort(compiler, Status::ResourceLimit);
     IrInstruction* load = NewDefinition(Op::ConstantBufferLoad, loadReg, compiler);
     ReadRegister(load, 1, GetVReg(cfg->regTable, RegKind::cb, buffer), Swizzle::Identity());
     ReadRegister(load, 2, this, Swizzle::Identity());
@@ -144,7 +147,8 @@ ValueRecord* VRegIcb::MaterializeDef(Block* at, Compiler* compiler) {
     for (int c = 0; c < kComponents; ++c) {
         const std::int64_t word = std::int64_t{number} * kComponents + c;
         const bool inside = word >= 0 && word < data.size();
-        load->literal.components[c] = {LiteralTag::Integer, inside ? data[static_cast<int>(word)] : 0};
+        load->literal.components[c] = {LiteralTag::Integer,
+                                       inside ? data[static_cast<int>(word)] : 0};
         load->literal.setKnown(c, true);
     }
     return Materialized(load, at, compiler);
@@ -249,7 +253,8 @@ VRegInput::VRegInput(int n, RegKind k, int v, Compiler* compiler) : VReg(n, k, v
         valueReg = VRegNewTemp(cfg->regTable);
         loadInst = NewExport(this, valueReg, compiler);
         SetDefaultSemantics(loadInst, this);
-        if (k == RegKind::INFOG) ExportScalar(loadInst, compiler->target->TargetInputComponentMask());
+        if (k == RegKind::INFOG)
+            ExportScalar(loadInst, compiler->target->TargetInputComponentMask());
         BlockAppendInst(cfg->exitBlock, loadInst);
     }
 }
@@ -281,7 +286,8 @@ IrInstruction* VRegInput::InputComponentLoad(RegKind loadKind, int loadNumber, C
         if (earlier->decl.kind == loadKind && earlier->decl.index == loadNumber) return earlier;
     }
 
-    IrInstruction* load = NewExport(VRegCreate(cfg->regTable, loadKind, loadNumber), valueReg, compiler);
+    IrInstruction* load =
+        NewExport(VRegCreate(cfg->regTable, loadKind, loadNumber), valueReg, compiler);
     BlockAppendInst(cfg->exitBlock, load);
     loadInst->operand(1).select = Swizzle::Identity();
     if (loadKind == RegKind::RTA) cfg->rtaExport = load;

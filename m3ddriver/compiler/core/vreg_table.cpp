@@ -65,7 +65,8 @@ bool MergesStages(const Cfg* cfg) {
 }
 
 bool IsSecondMergedStage(const Cfg* cfg) {
-    return cfg->flags.hasAny(CfgFlag::StopAtEmit, CfgFlag::EmitEndsBlock, CfgFlag::StopAtEmitMerged);
+    return cfg->flags.hasAny(CfgFlag::StopAtEmit, CfgFlag::EmitEndsBlock,
+                             CfgFlag::StopAtEmitMerged);
 }
 
 }  // namespace

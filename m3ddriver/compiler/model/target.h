@@ -186,6 +186,7 @@ public:
     int schedNodeLimit = 0;  // Bounds a block's depth of dependent fetches.
     int outputShiftMin = 0;
     int outputShiftMax = 0;
+    int resourceLimit = 0;  // Entries of the resource table.
 
     MachineModel* machineModel = nullptr;
     HazardTracker* hazardTracker = nullptr;

@@ -38,7 +38,8 @@ void AddToFrontiers(Block* join) {
     for (Block* pred : join->preds) {
         if (!IsReached(pred)) continue;
         for (Block* up = pred; up != join->idom; up = up->idom) {
-            if (up->domFrontier.empty() || up->domFrontier.back() != join) BlockAddFrontier(up, join);
+            if (up->domFrontier.empty() || up->domFrontier.back() != join)
+                BlockAddFrontier(up, join);
         }
     }
 }

@@ -113,7 +113,8 @@ private:
         if (!IsNeeded(inst)) return;
         const int fixed = LastFixedSource(inst);
         for (int i = 1; i <= LastOwnSource(inst); ++i) {
-            Want(inst->def(i), i <= fixed ? MaskFromSwizzle(SelectorsRead(inst, i)) : CompSet::All());
+            Want(inst->def(i),
+                 i <= fixed ? MaskFromSwizzle(SelectorsRead(inst, i)) : CompSet::All());
         }
     }
 
@@ -140,7 +141,8 @@ private:
             InstAddUse(inst, i, def ? def : Undefined(), false, compiler_);
         }
         if (!inst->has(InstFlag::PreviousValue)) return;
-        IrInstruction* previous = PassedThrough(inst).empty() ? nullptr : FirstNeeded(inst->previousValue());
+        IrInstruction* previous =
+            PassedThrough(inst).empty() ? nullptr : FirstNeeded(inst->previousValue());
         if (previous && !previous->is(OpClass::Anchor)) {
             InstSetPreviousValue(inst, previous, false, compiler_);
         } else {
@@ -150,7 +152,8 @@ private:
 
     // Liveness goes by the selectors, so they must not name what is no longer computed.
     void Narrow(IrInstruction* inst) {
-        for (int i = LastFixedSource(inst); i >= 1; --i) inst->operand(i).select = SelectorsRead(inst, i);
+        for (int i = LastFixedSource(inst); i >= 1; --i)
+            inst->operand(i).select = SelectorsRead(inst, i);
         if (CanNarrow(inst)) inst->dest().mask = ReadingMask(inst);
     }
 

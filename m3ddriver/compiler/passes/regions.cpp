@@ -37,7 +37,8 @@ Block* RegionFindHeader(Cfg*, Block* block) {
             block = loopEnd->header;
         }
         block = PredecessorOutside(block);
-        if (!block || block->IsIfHeader() || block->IsLoopHeader() || block->IsEntry()) return block;
+        if (!block || block->IsIfHeader() || block->IsLoopHeader() || block->IsEntry())
+            return block;
     }
 }
 
@@ -94,8 +95,8 @@ Block* RemoveDeadLoops(Cfg* cfg, IfHeaderBlock* header) {
         return thenBlock;
     }
 
-    const bool waits = header->condInst->has(InstFlag::Wait) ||
-                       thenBlock->flags.has(BlockFlag::SerialiseFirst);
+    const bool waits =
+        header->condInst->has(InstFlag::Wait) || thenBlock->flags.has(BlockFlag::SerialiseFirst);
     InstRemove(header->condInst, false, cfg->compiler);
     Block* before = PlainCopy(cfg, header);
     Block* after = PlainCopy(cfg, footer);
@@ -103,7 +104,8 @@ Block* RemoveDeadLoops(Cfg* cfg, IfHeaderBlock* header) {
     while (BlockHasPreds(header)) BlockRedirectSuccs(header->preds[0], header, before);
     BlockAddEdge(before, after);
     while (BlockHasSuccs(footer)) BlockRedirectPreds(footer->succs[0], footer, after);
-    for (Block* block : {static_cast<Block*>(header), thenBlock, elseBlock, footer}) BlockRemove(block);
+    for (Block* block : {static_cast<Block*>(header), thenBlock, elseBlock, footer})
+        BlockRemove(block);
     BuildDominatorTree(cfg);
     return after;
 }

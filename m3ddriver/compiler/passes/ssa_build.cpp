@@ -2,8 +2,8 @@
 // blocks, then renaming along the dominator tree.
 //
 // A subroutine is renamed once, at its first call. Every temporary that it touches comes in through
-// a phi at its entry, with a source for each call, and every one that it writes is copied out at the
-// point of return. No value of a subroutine is therefore read across another call of it.
+// a phi at its entry, with a source for each call, and every one that it writes is copied out at
+// the point of return. No value of a subroutine is therefore read across another call of it.
 #include "backend/backend.h"
 #include "core/ir.h"
 #include "core/pipeline.h"
@@ -25,7 +25,8 @@ VReg* WrittenRegister(const IrInstruction* inst) {
 
 template <typename Visitor>
 void ForEachBlockOf(SubrEntryBlock* entry, Visitor visit) {
-    for (Block* block = entry; block && block->subrEntry == entry; block = block->Next()) visit(block);
+    for (Block* block = entry; block && block->subrEntry == entry; block = block->Next())
+        visit(block);
 }
 
 // The global temporaries that a subroutine touches, and those that it writes.
@@ -40,7 +41,8 @@ void SummariseSubroutine(SubrEntryBlock* entry, int stamp) {
     if (std::exchange(entry->visitStamp, stamp) == stamp) return;
     ForEachBlockOf(entry, [&](Block* block) {
         for (const IrInstruction* inst : block->insts) {
-            for (int i = 0; i <= inst->srcCount; ++i) NoteOnce(Parameters(entry), inst->operand(i).reg);
+            for (int i = 0; i <= inst->srcCount; ++i)
+                NoteOnce(Parameters(entry), inst->operand(i).reg);
             NoteOnce(Results(entry), WrittenRegister(inst));
         }
         if (const auto* call = BlockAs<CallBlock>(block)) {
@@ -120,7 +122,8 @@ public:
             Step& step = path.back();
             if (step.nextChild == step.block->domChildren.size()) {
                 Leave(path.pop().block);
-            } else if (Block* child = step.block->domChildren[step.nextChild++]; !child->IsSubrEntry()) {
+            } else if (Block* child = step.block->domChildren[step.nextChild++];
+                       !child->IsSubrEntry()) {
                 descend(child);
             }
         }

@@ -1,6 +1,6 @@
-// Leaves SSA form after scheduling. Every value gets a virtual register, and each phi source becomes
-// a copy into the phi's register at the end of the block it comes from. No edge is critical, so such
-// a copy runs only on the way to its phi.
+// Leaves SSA form after scheduling. Every value gets a virtual register, and each phi source
+// becomes a copy into the phi's register at the end of the block it comes from. No edge is
+// critical, so such a copy runs only on the way to its phi.
 #include "core/ir.h"
 #include "passes/passes.h"
 

@@ -1,0 +1,26 @@
+// What es1core offers its neighbours beyond the standard entries: the dispatch slot order, the
+// driver implementation behind each entry, and the switch for the tracing shim.
+#pragma once
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+
+#include "k17/client_api.h"
+#include "os/export.h"
+
+enum class Es1Slot {
+#define ES1_ENTRY(result, name, parameters, arguments) name,
+#include "k17/es1_entries.inc"
+    Count
+};
+static_assert(static_cast<int>(Es1Slot::Count) == 219);
+
+// These act on the calling thread's current context and never pass through the tracing shim.
+#define ES1_ENTRY(result, name, parameters, arguments) K17_API result yglDrvAPI_##name parameters;
+#include "k17/es1_entries.inc"
+
+// Leaves the table untouched when es2core cannot be loaded.
+K17_API void oglGetClientAPIFunctions(client_api_table* table);
+
+// 1 routes the exported entries through the tracing shim, any other value straight to the driver.
+K17_API void yglToolsJumpTableSelectTarget(int target);

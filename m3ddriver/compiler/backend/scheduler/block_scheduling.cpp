@@ -4,7 +4,8 @@
 namespace k17::sc {
 namespace {
 
-// A sound graph never leaves the scheduler idle for longer than a change of phase and a latency take.
+// A sound graph never leaves the scheduler idle for longer than a change of phase and a latency
+// take.
 constexpr int kIdleCycleLimit = 16;
 // Nor does it need this many moves and copies for each of its nodes.
 constexpr int kGrowthLimit = 32;
@@ -67,7 +68,9 @@ void EmptyBlock(Block* block) {
 void SplitDeferredNodes(SchedulerState* state) {
     for (int unitClass = 1; unitClass <= kUnitClasses; ++unitClass) {
         while (DependencyNode* node = TakeFirst(state->unitDeferred[unitClass - 1])) {
-            DependencyNode* part = state->model->ModelCycleFull() ? nullptr : SplitNodeAcrossUnits(state, node, unitClass);
+            DependencyNode* part = state->model->ModelCycleFull()
+                                       ? nullptr
+                                       : SplitNodeAcrossUnits(state, node, unitClass);
             if (node->unissuedPredecessors == 0) ListAppend(&state->holding, node);
             if (part) IssueNode(state, part);
         }
@@ -85,7 +88,9 @@ void FillCycle(SchedulerState* state, Select select) {
 
 // True when no node is ready or waiting any more.
 bool ScheduleCycle(SchedulerState* state) {
-    const int window = state->registerMode ? state->model->ModelWindow() + std::min(state->minAluOrder, state->minFetchOrder) : kNever;
+    const int window = state->registerMode ? state->model->ModelWindow() +
+                                                 std::min(state->minAluOrder, state->minFetchOrder)
+                                           : kNever;
     FillCycle(state, [&] { return SelectReadyNode(state, window); });
     SplitDeferredNodes(state);
     if (!state->fetchMode) FillCycle(state, [&] { return MaterialiseCombineNode(state); });
@@ -100,7 +105,8 @@ bool ScheduleCycle(SchedulerState* state) {
     return false;
 }
 
-// Program order can contradict the order that allocations need. True when there was any left to give up.
+// Program order can contradict the order that allocations need. True when there was any left to
+// give up.
 bool GiveUpProgramOrder(SchedulerState* state) {
     bool gaveUp = false;
     for (DependencyNode* node : state->nodes) {
@@ -115,7 +121,9 @@ bool GiveUpProgramOrder(SchedulerState* state) {
     return gaveUp;
 }
 
-bool AllIssued(const SchedulerState* state) { return std::ranges::all_of(state->nodes, &DependencyNode::issued); }
+bool AllIssued(const SchedulerState* state) {
+    return std::ranges::all_of(state->nodes, &DependencyNode::issued);
+}
 
 void RunCycles(SchedulerState* state) {
     const int nodeLimit = kGrowthLimit * state->nodes.size();
@@ -126,12 +134,14 @@ void RunCycles(SchedulerState* state) {
 
         if (idleCycles == kIdleCycleLimit / 2) state->fetchMode = !state->fetchMode;
         if (idleCycles == kIdleCycleLimit && GiveUpProgramOrder(state)) idleCycles = 0;
-        if (idleCycles == kIdleCycleLimit || state->nodes.size() > nodeLimit) CompilerAbort(state->compiler, Status::SchedulerLimit);
+        if (idleCycles == kIdleCycleLimit || state->nodes.size() > nodeLimit)
+            CompilerAbort(state->compiler, Status::SchedulerLimit);
     }
 }
 
 void IssueAllNodes(SchedulerState* state) {
-    if (!state->aluReady.empty() || !state->fetchReady.empty() || !state->waiting.empty() || !state->coIssueSet.empty() || !AllIssued(state)) {
+    if (!state->aluReady.empty() || !state->fetchReady.empty() || !state->waiting.empty() ||
+        !state->coIssueSet.empty() || !AllIssued(state)) {
         // The nodes without a slot that were ready from the start have a cycle of their own.
         if (EmitIssueGroup(state) || !state->combineNodes.empty()) {
             AdvanceCycle(state);

@@ -1,4 +1,5 @@
-// The step from one cycle to the next in which something can issue, and the change between fetch and ALU phases.
+// The step from one cycle to the next in which something can issue, and the change between fetch
+// and ALU phases.
 #include "backend/scheduler/scheduler_state.h"
 
 namespace k17::sc {
@@ -16,7 +17,8 @@ struct ReadyFetches {
 int FetchChainLength(SchedulerState* state, const DependencyNode* node) {
     for (int length = 1;; ++length) {
         const auto next = std::ranges::find_if(node->successors, [&](const DependencyEdge* edge) {
-            return edge->to->unissuedPredecessors <= 1 && state->hazards->HazardIsOtherFetch(edge->to->instruction);
+            return edge->to->unissuedPredecessors <= 1 &&
+                   state->hazards->HazardIsOtherFetch(edge->to->instruction);
         });
         if (next == node->successors.end()) return length;
         node = (*next)->to;
@@ -61,7 +63,8 @@ ReadyFetches RefillReadyLists(SchedulerState* state) {
         InsertReadyNode(state, node);
         if (!state->isFetchNode(node)) return;
         fetches.height = std::max(fetches.height, node->height);
-        if (node->fetchDepth == state->maxFetchDepth) fetches.chainSum += FetchChainLength(state, node);
+        if (node->fetchDepth == state->maxFetchDepth)
+            fetches.chainSum += FetchChainLength(state, node);
     };
 
     while (DependencyNode* node = TakeFirst(state->holding)) insert(node);
@@ -76,20 +79,25 @@ ReadyFetches RefillReadyLists(SchedulerState* state) {
 bool ShouldStayFetching(const SchedulerState* state, const ReadyFetches& fetches) {
     if (state->fetchReady.empty()) return false;
     if (state->modeFetchCount < state->fetchGroupLimit || state->aluReady.empty()) return true;
-    return state->registerMode ? state->minFetchOrder < state->minAluOrder : fetches.height >= state->maxHeight;
+    return state->registerMode ? state->minFetchOrder < state->minAluOrder
+                               : fetches.height >= state->maxHeight;
 }
 
 bool ShouldStartFetching(const SchedulerState* state, const ReadyFetches& fetches) {
     if (!state->pendingLocalResults.empty()) return false;
     // Otherwise more ALU work would first uncover a longer run of fetches.
-    const bool runIsComplete = state->maxFetchDepth >= state->maxAluDepth || fetches.chainSum >= state->fetchGroupLimit;
+    const bool runIsComplete =
+        state->maxFetchDepth >= state->maxAluDepth || fetches.chainSum >= state->fetchGroupLimit;
     if (state->aluReady.empty()) return runIsComplete;
     if (state->fetchReady.empty()) return false;
     if (state->cfg->stage == Stage::Vertex && state->model->ModelFetchPending()) return true;
 
-    if (state->registerMode) return state->minFetchOrder + (runIsComplete ? 0 : state->model->ModelWindow()) < state->minAluOrder;
+    if (state->registerMode)
+        return state->minFetchOrder + (runIsComplete ? 0 : state->model->ModelWindow()) <
+               state->minAluOrder;
     const int aluCycles = state->cycle - state->modeStartCycle;
-    return runIsComplete && (aluCycles >= kFetchLatency || fetches.height > state->maxHeight - aluCycles);
+    return runIsComplete &&
+           (aluCycles >= kFetchLatency || fetches.height > state->maxHeight - aluCycles);
 }
 
 void UpdateFetchMode(SchedulerState* state, const ReadyFetches& fetches) {

@@ -1,8 +1,9 @@
-// Index slots are the channels of the address registers. An index write (a "reader") needs its index in one, so the
-// scheduler issues a load (the slot's "holder") for it, shares that among readers, and repeats it after a wait.
+// Index slots are the channels of the address registers. An index write (a "reader") needs its
+// index in one, so the scheduler issues a load (the slot's "holder") for it, shares that among
+// readers, and repeats it after a wait.
 //
-// Slot i is channel i % 4 of address register i / 4. A holder has an edge to every user of its readers, so its pending
-// uses say whether the slot is still needed.
+// Slot i is channel i % 4 of address register i / 4. A holder has an edge to every user of its
+// readers, so its pending uses say whether the slot is still needed.
 #include "backend/scheduler/scheduler_state.h"
 
 namespace k17::sc {
@@ -12,13 +13,15 @@ int ChannelOf(int slot) { return slot % kComponents; }
 
 // What a reader wants in a slot.
 struct IndexValue {
-    explicit IndexValue(const IrInstruction* reader) : value(reader->def(1)), rounds(reader->marks[0] != 0) {
+    explicit IndexValue(const IrInstruction* reader)
+        : value(reader->def(1)), rounds(reader->marks[0] != 0) {
         const int written = MaskFirstWritten(reader->dest().mask);
         if (written >= 0) component = reader->operand(1).select[written];
     }
 
     bool isLoadedBy(const DependencyNode* holder) const {
-        return holder && holder->instruction->def(1) == value && (holder->instruction->marks[0] != 0) == rounds;
+        return holder && holder->instruction->def(1) == value &&
+               (holder->instruction->marks[0] != 0) == rounds;
     }
 
     IrInstruction* value;
@@ -36,11 +39,13 @@ int SlotCount(SchedulerState* state, const IrInstruction* reader) {
 
 void ReadSlot(SchedulerState* state, DependencyNode* reader, int slot) {
     DependencyNode* holder = state->sourceSlots[slot];
-    reader->instruction->operand(1) = {.def = holder->instruction, .select = Swizzle::Splat(ChannelOf(slot))};
+    reader->instruction->operand(1) = {.def = holder->instruction,
+                                       .select = Swizzle::Splat(ChannelOf(slot))};
     ChainSlotReader(holder, reader);
     for (const DependencyEdge* edge : reader->successors) {
         if (!edge->isData()) continue;
-        AddDependencyEdge(state, holder, edge->to, edge->operandIndex, edge->level, CompSet::Only(ChannelOf(slot)));
+        AddDependencyEdge(state, holder, edge->to, edge->operandIndex, edge->level,
+                          CompSet::Only(ChannelOf(slot)));
         if (holder->issued()) --edge->to->unissuedPredecessors;
     }
 }
@@ -48,7 +53,9 @@ void ReadSlot(SchedulerState* state, DependencyNode* reader, int slot) {
 int FindLoadedSlot(const SchedulerState* state, const IndexValue& index, int slots) {
     for (int slot = 0; slot < slots; ++slot) {
         const DependencyNode* holder = state->sourceSlots[slot];
-        if (index.isLoadedBy(holder) && holder->instruction->operand(1).select[ChannelOf(slot)] == index.component) return slot;
+        if (index.isLoadedBy(holder) &&
+            holder->instruction->operand(1).select[ChannelOf(slot)] == index.component)
+            return slot;
     }
     return -1;
 }
@@ -59,17 +66,22 @@ int ChooseSlot(const SchedulerState* state, int slots) {
     for (int slot = 0; slot < slots; ++slot) {
         const DependencyNode* holder = state->sourceSlots[slot];
         if (!holder) return slot;
-        if (holder->pendingUses[ChannelOf(slot)] == 0 && (oldest < 0 || holder->issueCycle < state->sourceSlots[oldest]->issueCycle)) oldest = slot;
+        if (holder->pendingUses[ChannelOf(slot)] == 0 &&
+            (oldest < 0 || holder->issueCycle < state->sourceSlots[oldest]->issueCycle))
+            oldest = slot;
     }
     return oldest;
 }
 
-// A vector load of the same value can fill the slot too, if the slot was already free when it issued.
+// A vector load of the same value can fill the slot too, if the slot was already free when it
+// issued.
 bool WidenHolder(SchedulerState* state, const IndexValue& index, int slot) {
     const int channel = ChannelOf(slot);
     const DependencyNode* current = state->sourceSlots[slot];
     for (DependencyNode* holder : state->sourceSlots) {
-        if (holder == current || !index.isLoadedBy(holder) || !holder->instruction->is(Op::MovA, Op::MovAFloorV)) continue;
+        if (holder == current || !index.isLoadedBy(holder) ||
+            !holder->instruction->is(Op::MovA, Op::MovAFloorV))
+            continue;
         if (current && LatestUseCycle(current, channel) >= holder->issueCycle) continue;
         IrInstruction* load = holder->instruction;
         load->dest().mask[channel] = Write::Result;
@@ -82,9 +94,12 @@ bool WidenHolder(SchedulerState* state, const IndexValue& index, int slot) {
 }
 
 // Null when the cycle has no room for it.
-DependencyNode* MakeHolder(SchedulerState* state, const DependencyNode* reader, const IndexValue& index, int slot) {
-    IrInstruction* load = state->model->ModelMakeSourceInstruction(state->scratchInstruction, index.rounds);
-    load->dest() = {.number = slot / kComponents, .kind = RegKind::A, .mask = WriteMask::Only(ChannelOf(slot))};
+DependencyNode* MakeHolder(SchedulerState* state, const DependencyNode* reader,
+                           const IndexValue& index, int slot) {
+    IrInstruction* load =
+        state->model->ModelMakeSourceInstruction(state->scratchInstruction, index.rounds);
+    load->dest() = {
+        .number = slot / kComponents, .kind = RegKind::A, .mask = WriteMask::Only(ChannelOf(slot))};
     load->operand(1) = reader->instruction->operand(1);
     load->operand(1).select = Swizzle::Splat(index.component);
 
@@ -93,17 +108,22 @@ DependencyNode* MakeHolder(SchedulerState* state, const DependencyNode* reader, 
     return fits ? CreateNodeForInstruction(state, load, reader, state->cycle) : nullptr;
 }
 
-bool ReadsChannel(const DependencyNode* reader, int channel) { return reader->instruction->operand(1).select == Swizzle::Splat(channel); }
+bool ReadsChannel(const DependencyNode* reader, int channel) {
+    return reader->instruction->operand(1).select == Swizzle::Splat(channel);
+}
 
-void DropEdgesFrom(const DependencyNode* holder, DependencyNode* user, const DependencyEdge* operandEdge) {
+void DropEdgesFrom(const DependencyNode* holder, DependencyNode* user,
+                   const DependencyEdge* operandEdge) {
     for (int i = user->predecessors.size() - 1; i >= 0; --i) {
         DependencyEdge* edge = user->predecessors[i];
         if (edge->from == holder && edge->feedsSameOperand(operandEdge)) RemoveEdge(edge);
     }
 }
 
-// The users that have not issued get a copy of the reader, which starts again from what the holder read.
-void ReissueReader(SchedulerState* state, DependencyNode* reader, const DependencyNode* holder, Swizzle select) {
+// The users that have not issued get a copy of the reader, which starts again from what the holder
+// read.
+void ReissueReader(SchedulerState* state, DependencyNode* reader, const DependencyNode* holder,
+                   Swizzle select) {
     IrInstruction* inst = InstNew(reader->instruction, state->compiler);
     inst->operand(1) = holder->instruction->operand(1);
     inst->operand(1).select = select;
@@ -137,12 +157,15 @@ DependencyNode* TakeIfStale(const SchedulerState* state, DependencyNode*& holder
 
 }  // namespace
 
-void ChainSlotReader(DependencyNode* holder, DependencyNode* reader) { reader->slotReaders = std::exchange(holder->slotReaders, reader); }
+void ChainSlotReader(DependencyNode* holder, DependencyNode* reader) {
+    reader->slotReaders = std::exchange(holder->slotReaders, reader);
+}
 
 int LatestUseCycle(const DependencyNode* node, int channel) {
     int latest = node->issueCycle;
     for (const DependencyEdge* edge : node->successors) {
-        if (edge->isData() && edge->channels.has(channel)) latest = std::max(latest, edge->to->issueCycle);
+        if (edge->isData() && edge->channels.has(channel))
+            latest = std::max(latest, edge->to->issueCycle);
     }
     return latest;
 }
@@ -172,7 +195,9 @@ bool AttachToSourceSlot(SchedulerState* state, DependencyNode* node, bool existi
 }
 
 void ReissueSlotUsers(SchedulerState* state, DependencyNode* window) {
-    ForEachPendingReader(window, [&](DependencyNode* reader) { ReissueReader(state, reader, window, reader->instruction->operand(1).select); });
+    ForEachPendingReader(window, [&](DependencyNode* reader) {
+        ReissueReader(state, reader, window, reader->instruction->operand(1).select);
+    });
 }
 
 void ExpireSourceSlots(SchedulerState* state) {
@@ -195,7 +220,9 @@ void SpillSlotReaders(SchedulerState* state) {
     for (int slot = 0; slot < kMaxSlots; ++slot) {
         if (!state->sourceSlots[slot]) continue;
         ForEachPendingReader(state->sourceSlots[slot], [&](DependencyNode* reader) {
-            if (ReadsChannel(reader, ChannelOf(slot))) MakeNodeReady(state, SplitNodeForLateUsers(state, reader, reader->pendingUses.positive(), slot));
+            if (ReadsChannel(reader, ChannelOf(slot)))
+                MakeNodeReady(state, SplitNodeForLateUsers(state, reader,
+                                                           reader->pendingUses.positive(), slot));
         });
     }
 }

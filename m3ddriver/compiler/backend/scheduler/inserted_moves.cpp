@@ -12,9 +12,12 @@ IrInstruction* RegisterDefiner(const IrInstruction* inst, int i) {
 }
 
 // Makes a user that reads `from` through a gather read `to` through a copy of that gather.
-void RedirectGather(SchedulerState* state, DependencyNode* user, int operandIndex, const DependencyNode* from, DependencyNode* to) {
+void RedirectGather(SchedulerState* state, DependencyNode* user, int operandIndex,
+                    const DependencyNode* from, DependencyNode* to) {
     IrOperand& operand = user->instruction->operand(operandIndex);
-    if (!operand.def || !operand.def->is(OpClass::Gather) || operand.def->def(1) != from->instruction) return;
+    if (!operand.def || !operand.def->is(OpClass::Gather) ||
+        operand.def->def(1) != from->instruction)
+        return;
     operand.def = InstNew(operand.def, state->compiler);
     operand.def->operand(1).def = to->instruction;
 
@@ -28,14 +31,16 @@ void HandEdgeToCopy(SchedulerState* state, DependencyEdge* edge, DependencyNode*
     RedirectOperand(edge, original->instruction, copy->instruction);
     ChangeEdgeSource(edge, copy);
     edge->fromIsFetch = false;
-    if (edge->isData() && edge->level > 0) RedirectGather(state, edge->to, edge->operandIndex, original, copy);
+    if (edge->isData() && edge->level > 0)
+        RedirectGather(state, edge->to, edge->operandIndex, original, copy);
 }
 
 // The copy reads the slot in the user's place.
 void HandSlotToCopy(SchedulerState* state, DependencyNode* user, DependencyNode* copy, int slot) {
     for (int i = user->predecessors.size() - 1; i >= 0; --i) {
         DependencyEdge* edge = user->predecessors[i];
-        if (edge->from == state->sourceSlots[slot] && edge->channels.has(slot % kComponents)) return ChangeEdgeTarget(edge, copy);
+        if (edge->from == state->sourceSlots[slot] && edge->channels.has(slot % kComponents))
+            return ChangeEdgeTarget(edge, copy);
     }
 }
 
@@ -55,18 +60,22 @@ DependencyNode* MoveSourceAhead(SchedulerState* state, DependencyNode* node, int
 
 bool ReadsThreeTemporaries(const IrInstruction* inst) {
     if (InstFixedSourceCount(inst) <= 2 || inst->is(Op::MulAdd)) return false;
-    return std::ranges::all_of(std::array{1, 2, 3}, [&](int i) { return RegisterDefiner(inst, i)->dest().kind == RegKind::R; });
+    return std::ranges::all_of(std::array{1, 2, 3}, [&](int i) {
+        return RegisterDefiner(inst, i)->dest().kind == RegKind::R;
+    });
 }
 
 // Virtual registers count on from the physical ones.
 int RegisterKey(SchedulerState* state, const IrInstruction* value) {
-    return value->dest().number + (value->has(InstFlag::PhysicalDest) ? 0 : CfgTableSizes(state->target, state->compiler));
+    return value->dest().number +
+           (value->has(InstFlag::PhysicalDest) ? 0 : CfgTableSizes(state->target, state->compiler));
 }
 
 // Whether it is too late to choose another file for the value.
 bool IsSettled(const SchedulerState* state, const IrInstruction* value) {
     if (value->is(Op::Phi) && !value->has(InstFlag::PhysicalDest)) return false;
-    return !value->block || value->block == state->block || value->block->visitStamp == state->cfg->stamp;
+    return !value->block || value->block == state->block ||
+           value->block->visitStamp == state->cfg->stamp;
 }
 
 // An instruction can read only one register of the second file.
@@ -80,7 +89,9 @@ DependencyNode* SeparateSecondFileSources(SchedulerState* state, DependencyNode*
     }
     for (int i = 1; i <= sources; ++i) {
         IrInstruction* value = RegisterDefiner(inst, i);
-        if (value->dest().kind != RegKind::Rt || RegisterKey(state, value) == RegisterKey(state, kept)) continue;
+        if (value->dest().kind != RegKind::Rt ||
+            RegisterKey(state, value) == RegisterKey(state, kept))
+            continue;
         if (IsSettled(state, value)) return MoveSourceAhead(state, node, i);
         value->dest().kind = RegKind::R;
     }
@@ -90,7 +101,8 @@ DependencyNode* SeparateSecondFileSources(SchedulerState* state, DependencyNode*
 void MakeAdditionOf(IrInstruction* addition, const IrInstruction* combine) {
     addition->dest().mask = combine->dest().mask;
     addition->aux = combine->aux;
-    for (int i : {1, 2}) addition->operand(i) = {.def = combine->def(i), .select = combine->operand(i).select};
+    for (int i : {1, 2})
+        addition->operand(i) = {.def = combine->def(i), .select = combine->operand(i).select};
     addition->operand(2).mods.assign(Modifier::Negate, combine->is(Op::CombineSub));
 }
 
@@ -98,7 +110,8 @@ void MakeAdditionOf(IrInstruction* addition, const IrInstruction* combine) {
 void DropEdgesThroughCombine(DependencyNode* user, int operandIndex) {
     for (int i = user->predecessors.size() - 1; i >= 0; --i) {
         DependencyEdge* edge = user->predecessors[i];
-        if (edge->isData() && edge->operandIndex == operandIndex && edge->level > 0) RemoveEdge(edge);
+        if (edge->isData() && edge->operandIndex == operandIndex && edge->level > 0)
+            RemoveEdge(edge);
     }
 }
 
@@ -136,13 +149,16 @@ void RedirectOperand(const DependencyEdge* edge, const IrInstruction* from, IrIn
     if (operand.def == from) operand.def = to;
 }
 
-DependencyNode* InsertMoveNode(SchedulerState* state, IrInstruction* source, CompSet channels, int earliest, const DependencyNode* model) {
+DependencyNode* InsertMoveNode(SchedulerState* state, IrInstruction* source, CompSet channels,
+                               int earliest, const DependencyNode* model) {
     IrInstruction* move = NewCopyOf(source, channels, state->compiler);
-    move->flags0.assign(InstFlag::CrossesBlock, InstWritesAllocatable(source) && source->has(InstFlag::CrossesBlock));
+    move->flags0.assign(InstFlag::CrossesBlock,
+                        InstWritesAllocatable(source) && source->has(InstFlag::CrossesBlock));
     return CreateNodeForInstruction(state, move, model, earliest);
 }
 
-// The node then writes a register of its own, and the move writes the group's when that has come free.
+// The node then writes a register of its own, and the move writes the group's when that has come
+// free.
 void SplitLiveRangeWithMove(SchedulerState* state, DependencyNode* node) {
     IrInstruction* inst = node->instruction;
     DependencyNode* move = InsertMoveNode(state, inst, inst->aux, node->earliestCycle + 1, node);
@@ -156,7 +172,8 @@ void SplitLiveRangeWithMove(SchedulerState* state, DependencyNode* node) {
 }
 
 // The node has issued. The caller makes the copy ready.
-DependencyNode* SplitNodeForLateUsers(SchedulerState* state, DependencyNode* node, CompSet channels, int slot) {
+DependencyNode* SplitNodeForLateUsers(SchedulerState* state, DependencyNode* node, CompSet channels,
+                                      int slot) {
     DependencyNode* copy = InsertMoveNode(state, node->instruction, channels, state->cycle, node);
     for (int i = node->successors.size() - 1; i >= 0; --i) {
         DependencyEdge* edge = node->successors[i];

@@ -1,4 +1,5 @@
-// Writing a cycle's instructions back into the block. All but the last of them are flagged as grouped with the next.
+// Writing a cycle's instructions back into the block. All but the last of them are flagged as
+// grouped with the next.
 #include "backend/scheduler/scheduler_state.h"
 
 namespace k17::sc {
@@ -14,14 +15,16 @@ void FoldCombineSources(IrInstruction* inst, Compiler* compiler) {
 
         const int folded = through->is(OpClass::Gather) ? 1 : InstFixedSourceCount(through);
         for (int j = 1; j <= folded; ++j) {
-            if (const int added = InstAppendSourceDef(inst, through->def(j), compiler)) inst->operand(added).select = through->operand(j).select;
+            if (const int added = InstAppendSourceDef(inst, through->def(j), compiler))
+                inst->operand(added).select = through->operand(j).select;
         }
     }
 }
 
 class GroupWriter {
 public:
-    explicit GroupWriter(SchedulerState* state) : state_(state), block_(state->block), anchor_(block_->endInst->Prev()) {}
+    explicit GroupWriter(SchedulerState* state)
+        : state_(state), block_(state->block), anchor_(block_->endInst->Prev()) {}
 
     IrInstruction* Write() {
         const IrInstruction* before = anchor_;
@@ -30,7 +33,8 @@ public:
         }
         for (const DependencyNode* node : state_->group.slotless) {
             IrInstruction* inst = node->instruction;
-            inst->dest().kind == RegKind::CK || InstIsOutputC(inst) ? PutInFront(inst) : Append(node);
+            inst->dest().kind == RegKind::CK || InstIsOutputC(inst) ? PutInFront(inst)
+                                                                    : Append(node);
         }
         IrInstruction* last = block_->endInst->Prev();
         if (last == before) return nullptr;
@@ -69,8 +73,8 @@ bool MayTakeOrderingMark(const SchedulerState* state, const IrInstruction* inst)
            (inst->is(OpClass::LoadC) && state->enabled(Option::FetchOrderMarksAlways));
 }
 
-// Marks, in the run of fetches that ends at `last`, the loads that can travel with texture fetches: all but those
-// whose nearest company is a vertex fetch.
+// Marks, in the run of fetches that ends at `last`, the loads that can travel with texture fetches:
+// all but those whose nearest company is a vertex fetch.
 void MarkFetchRun(SchedulerState* state, IrInstruction* last) {
     enum class Company { Unknown, Textures, Vertices };
     Company company = Company::Unknown;
@@ -105,8 +109,10 @@ IrInstruction* EmitIssueGroup(SchedulerState* state) {
     GroupWriter writer(state);
     IrInstruction* last = writer.Write();
 
-    const bool marksFetches = state->enabled(Option::FetchOrderMarks) || state->enabled(Option::FetchOrderMarksAlways);
-    if (marksFetches && (writer.waits() || !last) && !InstIsMove(before)) MarkFetchRun(state, before);
+    const bool marksFetches =
+        state->enabled(Option::FetchOrderMarks) || state->enabled(Option::FetchOrderMarksAlways);
+    if (marksFetches && (writer.waits() || !last) && !InstIsMove(before))
+        MarkFetchRun(state, before);
     return last;
 }
 
@@ -116,6 +122,8 @@ void ClearIssueGroup(IssueGroup* group) {
     }
 }
 
-bool IssueGroupIsEmpty(const IssueGroup& group) { return group.slotless.empty() && group.slots == decltype(group.slots){}; }
+bool IssueGroupIsEmpty(const IssueGroup& group) {
+    return group.slotless.empty() && group.slots == decltype(group.slots){};
+}
 
 }  // namespace k17::sc

@@ -1,6 +1,7 @@
-// Registers for the values that live and die in one block. A value gets its register at the end of the cycle in which
-// it issues, so it can take the register of an operand that it was the last to read. With an extra register file the
-// choice is made again at the last use, when the whole lifetime is known. What finds no register stays virtual.
+// Registers for the values that live and die in one block. A value gets its register at the end of
+// the cycle in which it issues, so it can take the register of an operand that it was the last to
+// read. With an extra register file the choice is made again at the last use, when the whole
+// lifetime is known. What finds no register stays virtual.
 #include "backend/scheduler/scheduler_state.h"
 
 namespace k17::sc {
@@ -16,7 +17,9 @@ void SetRegister(IrInstruction* inst, int reg, bool physical) {
 
 int NewVirtualRegister(SchedulerState* state) { return ++state->compiler->allocCounter; }
 
-bool HasOwners(const SchedulerState* state, int reg) { return reg >= 0 && reg < state->owners.size(); }
+bool HasOwners(const SchedulerState* state, int reg) {
+    return reg >= 0 && reg < state->owners.size();
+}
 
 void TakeOwnership(SchedulerState* state, DependencyNode* node, int reg, CompSet channels) {
     if (!HasOwners(state, reg)) return;
@@ -32,10 +35,13 @@ void SetFreeTime(ChannelCounts& freeTime, CompSet channels, int cycle) {
 }
 
 void HoldFromBlockStart(SchedulerState* state, int reg, CompSet channels) {
-    if (state->freeTimeTemp && reg < state->registerCount) SetFreeTime(state->freeTimeTemp[reg], channels, kNever);
+    if (state->freeTimeTemp && reg < state->registerCount)
+        SetFreeTime(state->freeTimeTemp[reg], channels, kNever);
 }
 
-CompSet ChannelsOfValue(const DependencyNode* node) { return node->group ? node->group->mask : node->instruction->aux; }
+CompSet ChannelsOfValue(const DependencyNode* node) {
+    return node->group ? node->group->mask : node->instruction->aux;
+}
 
 void AdoptLiveInValue(SchedulerState* state, DependencyNode* proxy) {
     const int reg = proxy->instruction->dest().number;
@@ -48,7 +54,8 @@ void AdoptLiveInValue(SchedulerState* state, DependencyNode* proxy) {
     HoldFromBlockStart(state, reg, ChannelsOfValue(proxy));
 
     if (proxy->instruction->dest().kind == RegKind::Rt) {
-        state->highKind1 = std::max(state->highKind1, reg - state->target->TargetMaxTemps(state->compiler));
+        state->highKind1 =
+            std::max(state->highKind1, reg - state->target->TargetMaxTemps(state->compiler));
     } else {
         state->highAssignedTemp = std::max(state->highAssignedTemp, reg);
         state->highTemp = std::max(state->highTemp, reg);
@@ -60,7 +67,9 @@ template <typename Visitor>
 void ForEachWriteOfValue(const DependencyNode* node, Visitor visit) {
     visit(node->instruction);
     if (!node->group || !node->group->owner) return;
-    for (IrInstruction* write = node->group->owner->instruction; write && InstWritesAllocatable(write); write = write->previousValue()) visit(write);
+    for (IrInstruction* write = node->group->owner->instruction;
+         write && InstWritesAllocatable(write); write = write->previousValue())
+        visit(write);
 }
 
 // `onlyMembers` overlooks other values that have come to share the group's register.
@@ -70,7 +79,9 @@ bool ValueIsStillRead(const SchedulerState* state, const DependencyNode* node, b
     if (!HasOwners(state, group->reg)) return false;
     for (int c = 0; c < kComponents; ++c) {
         const DependencyNode* owner = state->owners[group->reg][c];
-        if (group->mask.has(c) && owner && owner->pendingUses[c] > 0 && (!onlyMembers || owner->group == group)) return true;
+        if (group->mask.has(c) && owner && owner->pendingUses[c] > 0 &&
+            (!onlyMembers || owner->group == group))
+            return true;
     }
     return false;
 }
@@ -109,15 +120,20 @@ void AssignVirtualRegisterAtLastUse(SchedulerState* state, const DependencyNode*
 }
 
 // The extra file does not survive a wait, and the forwarding registers last for one cycle.
-void ChooseFinalRegister(SchedulerState* state, const DependencyNode* node, CompSet channels, int born) {
+void ChooseFinalRegister(SchedulerState* state, const DependencyNode* node, CompSet channels,
+                         int born) {
     const bool sinceLastWait = born >= state->hazards->HazardWindowStart();
-    if (sinceLastWait && born >= state->previousCycle && state->target->TargetRegFileSizeC(state->compiler) == kForwardingRegisters) {
+    if (sinceLastWait && born >= state->previousCycle &&
+        state->target->TargetRegFileSizeC(state->compiler) == kForwardingRegisters) {
         const int first = CfgTableSizes(state->target, state->compiler) - kForwardingRegisters;
-        return ForEachWriteOfValue(node, [&](IrInstruction* write) { SetRegister(write, first + write->has(InstFlag::NearLateLoad), true); });
+        return ForEachWriteOfValue(node, [&](IrInstruction* write) {
+            SetRegister(write, first + write->has(InstFlag::NearLateLoad), true);
+        });
     }
 
     int reg = sinceLastWait ? FindFreeRegister(state, channels, born, true) : kNoRegister;
-    reg = reg != kNoRegister ? state->registerCount + reg : FindFreeRegister(state, channels, born, false);
+    reg = reg != kNoRegister ? state->registerCount + reg
+                             : FindFreeRegister(state, channels, born, false);
     const bool physical = reg != kNoRegister;
     if (!physical) reg = NewVirtualRegister(state);
     ForEachWriteOfValue(node, [&](IrInstruction* write) { SetRegister(write, reg, physical); });
@@ -129,7 +145,8 @@ void AssignRegisterAtLastUse(SchedulerState* state, const DependencyNode* node) 
     const int born = node->group ? node->group->earliestCycle : node->issueCycle;
     if (state->freeRegisters->holds(reg) && node->instruction->has(InstFlag::PhysicalDest)) {
         if (!state->freeRegisters->test(reg)) return;
-        if (born == 0) return SetFreeTime(state->freeTimeTemp[reg], ChannelsOfValue(node), state->cycle);
+        if (born == 0)
+            return SetFreeTime(state->freeTimeTemp[reg], ChannelsOfValue(node), state->cycle);
     }
     ChooseFinalRegister(state, node, ChannelsOfValue(node), born);
 }
@@ -152,7 +169,8 @@ void ConsumeOperands(SchedulerState* state, const DependencyNode* node) {
         if (inst->is(OpClass::Gather) && IsCombine(producer->instruction)) producer->Unlist();
         if (inst->live() && NeedsWindow(producer->instruction)) IssueConstantLoad(state, producer);
         producer->pendingUses.add(edge->channels, -1);
-        if (!(edge->channels & ~producer->pendingUses.positive()).empty()) NoteLastUse(state, producer);
+        if (!(edge->channels & ~producer->pendingUses.positive()).empty())
+            NoteLastUse(state, producer);
     }
 }
 
@@ -193,12 +211,14 @@ void BecomeGroupOwner(const SchedulerState* state, DependencyNode* node) {
     RegisterGroup* group = node->group;
     const bool sharesCycle = group->owner && group->owner->issueCycle == state->cycle;
     const WriteMask written = node->instruction->dest().mask;
-    group->selector = WriteMask::From([&](int c) { return sharesCycle && !written.writes(c) ? group->selector[c] : written[c]; });
+    group->selector = WriteMask::From(
+        [&](int c) { return sharesCycle && !written.writes(c) ? group->selector[c] : written[c]; });
     group->owner = node;
     group->earliestCycle = std::min(group->earliestCycle, node->issueCycle);
 }
 
-// Those that a value still needs or has reserved for its other partial writes, and those written in this cycle.
+// Those that a value still needs or has reserved for its other partial writes, and those written in
+// this cycle.
 CompSet BusyChannels(const SchedulerState* state, int reg) {
     CompSet busy;
     for (int c = 0; c < kComponents; ++c) {
@@ -215,14 +235,17 @@ bool ReadsVertexIndexNow(const SchedulerState* state, int reg, CompSet channels)
     const auto& parameters = state->cfg->paramDecls;
     for (int c = 0; c < kComponents && !parameters.empty(); ++c) {
         const DependencyNode* owner = state->owners[reg][c];
-        if (channels.has(c) && owner && owner->instruction == parameters[0] && LatestUseCycle(owner, c) == state->cycle) return true;
+        if (channels.has(c) && owner && owner->instruction == parameters[0] &&
+            LatestUseCycle(owner, c) == state->cycle)
+            return true;
     }
     return false;
 }
 
 int PlaceValue(SchedulerState* state, const DependencyNode* node) {
     if (node->group && node->group->reg != kNoRegister) return node->group->reg;
-    const int reg = FindRegisterForValue(state, node->instruction->dest().kind, ChannelsToReserve(state, node));
+    const int reg =
+        FindRegisterForValue(state, node->instruction->dest().kind, ChannelsToReserve(state, node));
     if (reg != kNoRegister) return reg;
     state->owners.push_back({});
     return state->owners.size() - 1;
@@ -232,7 +255,8 @@ void AssignRegister(SchedulerState* state, DependencyNode* node) {
     IrInstruction* inst = node->instruction;
     if (!InstWritesAllocatable(inst)) return;
     if (!inst->has(InstFlag::PhysicalDest)) {
-        if (!state->assignsRegisters || !IsLocalValue(inst)) return GiveVirtualRegister(state, inst);
+        if (!state->assignsRegisters || !IsLocalValue(inst))
+            return GiveVirtualRegister(state, inst);
         SetRegister(inst, PlaceValue(state, node), true);
         TakeOwnership(state, node, inst->dest().number, inst->aux);
     }
@@ -257,13 +281,16 @@ void KeepLoneResultInFirstFile(const IssueGroup& group) {
 
 }  // namespace
 
-void GiveVirtualRegister(SchedulerState* state, IrInstruction* inst) { SetRegister(inst, NewVirtualRegister(state), false); }
+void GiveVirtualRegister(SchedulerState* state, IrInstruction* inst) {
+    SetRegister(inst, NewVirtualRegister(state), false);
+}
 
 void BeginBlockRegisters(SchedulerState* state, int* liveInValues) {
     BitVectorClear(state->freeRegisters);
     state->owners.clear();
     for (int reg = 0; reg < state->registerCount; ++reg) {
-        if (RegPoolIsAssignable(state->cfg, reg) && !state->block->liveOut->test(reg)) state->freeRegisters->set(reg);
+        if (RegPoolIsAssignable(state->cfg, reg) && !state->block->liveOut->test(reg))
+            state->freeRegisters->set(reg);
         state->owners.push_back({});
     }
     if (state->extraSize > 0) {
@@ -271,13 +298,17 @@ void BeginBlockRegisters(SchedulerState* state, int* liveInValues) {
         std::fill_n(state->freeTimeExtra, state->extraSize, ChannelCounts{});
     }
 
-    // A register that one of the block's instructions is bound to write is not to be taken meanwhile.
+    // A register that one of the block's instructions is bound to write is not to be taken
+    // meanwhile.
     for (const DependencyNode* node : state->nodes) {
         const IrInstruction* inst = node->instruction;
-        if (IsPhysicalValue(inst) && state->freeRegisters->holds(inst->dest().number)) state->freeRegisters->clear(inst->dest().number);
+        if (IsPhysicalValue(inst) && state->freeRegisters->holds(inst->dest().number))
+            state->freeRegisters->clear(inst->dest().number);
     }
     for (DependencyNode* proxy : state->externalNodes) {
-        if (!IsPhysicalValue(proxy->instruction) || !HasOwners(state, proxy->instruction->dest().number)) continue;
+        if (!IsPhysicalValue(proxy->instruction) ||
+            !HasOwners(state, proxy->instruction->dest().number))
+            continue;
         AdoptLiveInValue(state, proxy);
         ++*liveInValues;
     }
@@ -288,7 +319,8 @@ void FinishBlockRegisters(SchedulerState* state) {
     if (state->extraSize > 0) return;
     for (const DependencyNode* node : state->nodes) {
         const IrInstruction* inst = node->instruction;
-        if (inst->live() && IsPhysicalValue(inst) && inst->dest().number >= state->registerCount) AssignVirtualRegisterAtLastUse(state, node);
+        if (inst->live() && IsPhysicalValue(inst) && inst->dest().number >= state->registerCount)
+            AssignVirtualRegisterAtLastUse(state, node);
     }
 }
 
@@ -299,14 +331,16 @@ void CommitNodeRegisters(SchedulerState* state, DependencyNode* node) {
     if (state->forwardsPartialWrites) ForwardOperands(inst);
     if (!state->forwardsPartialWrites) SkipDroppedPreviousValues(inst, state->compiler);
 
-    if (state->assignsRegisters && node->group && node->group->reg != kNoRegister) WriteGroupRegister(state, node);
+    if (state->assignsRegisters && node->group && node->group->reg != kNoRegister)
+        WriteGroupRegister(state, node);
     if (!IsLocalValue(inst)) return;
     if (state->forwardsPartialWrites) ChainBehindGroupOwner(state, node);
     if (node->group && !inst->aux.empty()) BecomeGroupOwner(state, node);
 }
 
 CompSet ChannelsToReserve(SchedulerState* state, const DependencyNode* node) {
-    return state->target->TargetMaskRewritable(node->instruction) ? ChannelsOfValue(node) : CompSet::All();
+    return state->target->TargetMaskRewritable(node->instruction) ? ChannelsOfValue(node)
+                                                                  : CompSet::All();
 }
 
 // Best fit: the register in use that has the fewest channels left over; else the first unused one.
@@ -326,7 +360,8 @@ int FindRegisterForValue(SchedulerState* state, RegKind kind, CompSet channels) 
         }
         const CompSet busy = BusyChannels(state, reg);
         const int waste = (~(busy | channels)).count();
-        if (waste < bestWaste && (busy & channels).empty() && !ReadsVertexIndexNow(state, reg, channels)) {
+        if (waste < bestWaste && (busy & channels).empty() &&
+            !ReadsVertexIndexNow(state, reg, channels)) {
             best = reg;
             bestWaste = waste;
         }

@@ -1,5 +1,6 @@
-// Local-memory operations deliver into a queue, in order. The moves that read the head of the queue go before any other
-// work, the last of them pops it, and the queue must be empty before the next run of fetches.
+// Local-memory operations deliver into a queue, in order. The moves that read the head of the queue
+// go before any other work, the last of them pops it, and the queue must be empty before the next
+// run of fetches.
 #include "backend/scheduler/scheduler_state.h"
 
 namespace k17::sc {
@@ -7,11 +8,19 @@ namespace {
 
 constexpr int kQueueLatency = 5;
 
-bool DeliversValue(const IrInstruction* inst) { return inst->is(OpClass::LocalRead, OpClass::LocalReadPair) || ValueIsOutput(inst); }
-bool IsLocalStore(const IrInstruction* inst) { return InRange(inst->opClass(), OpClass::LocalStore, OpClass::LocalUpdateTernary); }
-bool HasQueueReaders(const DependencyNode* result) { return result->pendingUses[kX] > 0 || result->pendingUses[kY] > 0; }
+bool DeliversValue(const IrInstruction* inst) {
+    return inst->is(OpClass::LocalRead, OpClass::LocalReadPair) || ValueIsOutput(inst);
+}
+bool IsLocalStore(const IrInstruction* inst) {
+    return InRange(inst->opClass(), OpClass::LocalStore, OpClass::LocalUpdateTernary);
+}
+bool HasQueueReaders(const DependencyNode* result) {
+    return result->pendingUses[kX] > 0 || result->pendingUses[kY] > 0;
+}
 
-void LeaveInQueue(const DependencyNode* reader) { reader->instruction->operand(1).mods.clear(Modifier::QueueRead); }
+void LeaveInQueue(const DependencyNode* reader) {
+    reader->instruction->operand(1).mods.clear(Modifier::QueueRead);
+}
 
 // It cannot wait for its group's register.
 void EnsureRegister(SchedulerState* state, DependencyNode* reader) {
@@ -27,7 +36,8 @@ void DrainResult(SchedulerState* state, const DependencyNode* result) {
     CompSet written;
     for (const DependencyEdge* edge : result->successors) {
         DependencyNode* reader = edge->to;
-        if (!edge->isData() || reader->issued() || InstFindLdsQSource(reader->instruction) == 0) continue;
+        if (!edge->isData() || reader->issued() || InstFindLdsQSource(reader->instruction) == 0)
+            continue;
         EnsureRegister(state, reader);
         reader->Unlist();
         if (reader == state->pendingNodeA) state->pendingNodeA = nullptr;
@@ -39,7 +49,8 @@ void DrainResult(SchedulerState* state, const DependencyNode* result) {
         }
         written = written | reader->instruction->aux;
         state->model->ModelAddToGroup(reader, &state->group);
-        IssueOutsideGroup(state, reader, std::min(state->cycle - 1, result->issueCycle + kQueueLatency));
+        IssueOutsideGroup(state, reader,
+                          std::min(state->cycle - 1, result->issueCycle + kQueueLatency));
         if (HasQueueReaders(result)) LeaveInQueue(reader);
     }
     if (!written.empty()) CloseCycle(state);
@@ -55,14 +66,17 @@ void ReadSecondResult(DependencyEdge* edge, DependencyNode* result) {
 
         IrOperand& operand = edge->to->instruction->operand(edge->operandIndex);
         operand.def = result->instruction;
-        operand.select = Swizzle::From([&](int k) { return operand.select.uses(k) ? kY : kUnused; });
+        operand.select =
+            Swizzle::From([&](int k) { return operand.select.uses(k) ? kY : kUnused; });
     }
     ChangeEdgeSource(edge, result);
 }
 
 }  // namespace
 
-bool QueuesLocalResult(const IrInstruction* inst) { return DeliversValue(inst) || IsLocalStore(inst); }
+bool QueuesLocalResult(const IrInstruction* inst) {
+    return DeliversValue(inst) || IsLocalStore(inst);
+}
 
 DependencyNode* SelectQueueReader(SchedulerState* state) {
     if (DependencyNode* first = state->pendingNodeA; first && !first->issued()) {
@@ -73,15 +87,18 @@ DependencyNode* SelectQueueReader(SchedulerState* state) {
     if (!second || second->issued()) return nullptr;
     EnsureRegister(state, second);
     MachineModel* model = state->model;
-    const bool fits = model->ModelCycleEmpty() || model->ModelCanIssue(second->instruction) ||
-                      (model->ModelIsVectorNode(second) && model->ModelPairNode(second, state->nodes.size()));
+    const bool fits =
+        model->ModelCycleEmpty() || model->ModelCanIssue(second->instruction) ||
+        (model->ModelIsVectorNode(second) && model->ModelPairNode(second, state->nodes.size()));
     return fits ? second : nullptr;
 }
 
 bool MergeIntoFetchResult(SchedulerState* state, DependencyNode* node) {
     if (state->pendingLocalResults.empty()) return false;
     DependencyNode* result = state->pendingLocalResults.back();
-    if (!result->instruction->is(Op::LocalRead) || result->issueCycle != state->cycle || !state->model->ModelMergeFetchResult(result, node)) return false;
+    if (!result->instruction->is(Op::LocalRead) || result->issueCycle != state->cycle ||
+        !state->model->ModelMergeFetchResult(result, node))
+        return false;
 
     node->Unlist();
     IssueOutsideGroup(state, node, state->cycle);
@@ -91,7 +108,8 @@ bool MergeIntoFetchResult(SchedulerState* state, DependencyNode* node) {
 
 void RetireLocalResults(SchedulerState* state) {
     auto& queue = state->pendingLocalResults;
-    const bool delivered = !queue.empty() && DeliversValue(queue.front()->instruction) && !HasQueueReaders(queue.front());
+    const bool delivered = !queue.empty() && DeliversValue(queue.front()->instruction) &&
+                           !HasQueueReaders(queue.front());
     if (delivered) PtrArrayRemoveAt(&queue, 0);
 
     for (DependencyNode** reader : {&state->pendingNodeA, &state->pendingNodeB}) {

@@ -5,7 +5,8 @@ namespace k17::sc {
 namespace {
 
 constexpr int kLocalResultQueueLength = 7;
-constexpr int kSecondFileShare = 4;  // The registers of the second file that ordinary values may take.
+constexpr int kSecondFileShare =
+    4;  // The registers of the second file that ordinary values may take.
 constexpr int kPromotedLoads = 2;
 
 // A producer of this very cycle whose result an operand can take without a register.
@@ -16,17 +17,21 @@ struct ScalarFeeder {
 };
 
 bool TakesScalarFeeder(const SchedulerState* state, const IrInstruction* inst) {
-    return state->enabled(Option::ScalarCoIssue) && inst->is(Op::Add, Op::Mul, Op::MulAdd, Op::MulIeee, Op::MulAddIeee);
+    return state->enabled(Option::ScalarCoIssue) &&
+           inst->is(Op::Add, Op::Mul, Op::MulAdd, Op::MulIeee, Op::MulAddIeee);
 }
 
 ScalarFeeder FindSingleScalarFeeder(const SchedulerState* state, const DependencyNode* node) {
     ScalarFeeder feeder;
     for (const DependencyEdge* edge : node->predecessors) {
         const DependencyNode* producer = edge->from;
-        if (!edge->isData() || edge->latency != 0 || producer->issueCycle != state->cycle || producer->unitKind != UnitKind::Vector) continue;
+        if (!edge->isData() || edge->latency != 0 || producer->issueCycle != state->cycle ||
+            producer->unitKind != UnitKind::Vector)
+            continue;
         if (++feeder.count > 1) break;
         const IrInstruction* inst = producer->instruction;
-        feeder.slot = inst->has(InstFlag::NearLateLoad) ? kComponents : MaskFirstWritten(inst->dest().mask);
+        feeder.slot =
+            inst->has(InstFlag::NearLateLoad) ? kComponents : MaskFirstWritten(inst->dest().mask);
         feeder.source = edge->operandIndex;
     }
     return feeder;
@@ -43,7 +48,8 @@ DependencyNode* OnlyIssuedNode(const IssueGroup& group) {
 // One walk down the ready list of the phase.
 class Selection {
 public:
-    Selection(SchedulerState* state, int window) : state_(state), model_(state->model), window_(window) {}
+    Selection(SchedulerState* state, int window)
+        : state_(state), model_(state->model), window_(window) {}
 
     DependencyNode* Run() {
         for (DependencyNode* node : state_->phaseList()) {
@@ -56,7 +62,8 @@ public:
 
 private:
     bool IsBeyondWindow(const DependencyNode* node) const {
-        return !state_->fetchMode && state_->registerMode && node->registersFreed <= 0 && node->programIndex > window_;
+        return !state_->fetchMode && state_->registerMode && node->registersFreed <= 0 &&
+               node->programIndex > window_;
     }
 
     DependencyNode* Hold(DependencyNode* node) {
@@ -88,7 +95,9 @@ private:
         LeaveCrowdedSecondFile(node);
 
         sawRealCandidate_ = true;
-        DependencyNode* chosen = state_->target->has(Capability::PairedSlots) ? FitIntoPairedSlots(node) : FitIntoUnits(node);
+        DependencyNode* chosen = state_->target->has(Capability::PairedSlots)
+                                     ? FitIntoPairedSlots(node)
+                                     : FitIntoUnits(node);
         if (!chosen) PassOver(node);
         return chosen;
     }
@@ -97,10 +106,15 @@ private:
     bool WritesChannelOfThisCycle(const DependencyNode* node) const {
         const RegisterGroup* group = node->group;
         if (!group) return false;
-        const auto isOfThisCycle = [&](const DependencyNode* writer) { return writer && writer->issueCycle == state_->cycle; };
-        CompSet written = isOfThisCycle(group->owner) ? MaskFromWriteMask(group->selector) : CompSet::None();
+        const auto isOfThisCycle = [&](const DependencyNode* writer) {
+            return writer && writer->issueCycle == state_->cycle;
+        };
+        CompSet written =
+            isOfThisCycle(group->owner) ? MaskFromWriteMask(group->selector) : CompSet::None();
         if (state_->assignsRegisters && group->reg >= 0) {
-            written = written | CompSet::From([&](int c) { return isOfThisCycle(state_->owners[group->reg][c]); });
+            written = written | CompSet::From([&](int c) {
+                          return isOfThisCycle(state_->owners[group->reg][c]);
+                      });
         }
         return !(written & node->instruction->aux).empty();
     }
@@ -113,7 +127,8 @@ private:
         if (kind == groupKind) return true;
         if (kind == RegKind::Rt) {
             kind = RegKind::R;
-        } else if (kind == RegKind::R && groupKind == RegKind::Rt && !node->instruction->has(InstFlag::CrossesBlock)) {
+        } else if (kind == RegKind::R && groupKind == RegKind::Rt &&
+                   !node->instruction->has(InstFlag::CrossesBlock)) {
             kind = RegKind::Rt;
         } else {
             return false;
@@ -123,10 +138,14 @@ private:
 
     void LeaveCrowdedSecondFile(DependencyNode* node) {
         IrInstruction* inst = node->instruction;
-        if (!state_->assignsRegisters || inst->dest().kind != RegKind::Rt || node->insertedMove) return;
-        if ((node->group && node->group->reg >= 0) || inst->flags0.hasAny(InstFlag::PhysicalDest, InstFlag::CrossesBlock)) return;
+        if (!state_->assignsRegisters || inst->dest().kind != RegKind::Rt || node->insertedMove)
+            return;
+        if ((node->group && node->group->reg >= 0) ||
+            inst->flags0.hasAny(InstFlag::PhysicalDest, InstFlag::CrossesBlock))
+            return;
         const int reg = FindRegisterForValue(state_, RegKind::Rt, ChannelsToReserve(state_, node));
-        if (reg >= 0 && reg < state_->target->TargetMaxTemps(state_->compiler) + kSecondFileShare) return;
+        if (reg >= 0 && reg < state_->target->TargetMaxTemps(state_->compiler) + kSecondFileShare)
+            return;
 
         inst->dest().kind = RegKind::R;
         if (node->unitKind != UnitKind::Scalar || !model_->ModelIsVectorNode(node)) return;
@@ -139,13 +158,16 @@ private:
         IrInstruction* inst = node->instruction;
         if (!TakesScalarFeeder(state_, inst)) return false;
         const ScalarFeeder feeder = FindSingleScalarFeeder(state_, node);
-        if (feeder.count != 1 || !IsOneOf(feeder.slot, kZ, kW) || !model_->ModelCoIssueScalar(node, feeder.slot - kZ)) return false;
+        if (feeder.count != 1 || !IsOneOf(feeder.slot, kZ, kW) ||
+            !model_->ModelCoIssueScalar(node, feeder.slot - kZ))
+            return false;
 
         ++state_->coIssueCount;
         const bool both = inst->is(Op::MulAdd, Op::MulAddIeee);
         if (both || feeder.source == 1) inst->flags0.set(InstFlag::CoIssueFeeder);
         if (both || feeder.source != 1) inst->flags0.set(InstFlag::CoIssueUser);
-        if (IrInstruction* definer = inst->def(feeder.source); definer->is(OpClass::Move)) definer->flags0.set(InstFlag::NeverCoalesce);
+        if (IrInstruction* definer = inst->def(feeder.source); definer->is(OpClass::Move))
+            definer->flags0.set(InstFlag::NeverCoalesce);
         return true;
     }
 
@@ -158,7 +180,9 @@ private:
             return paired;
         }
         if (model_->ModelCanIssue(inst)) return node;
-        if (TargetOpClass(inst->op(), state_->compiler) != IssueClass::Splittable || SplitClass(inst) != 1) return nullptr;
+        if (TargetOpClass(inst->op(), state_->compiler) != IssueClass::Splittable ||
+            SplitClass(inst) != 1)
+            return nullptr;
         DependencyNode* part = SplitNodeAcrossUnits(state_, node, 1);
         if (node->unissuedPredecessors > 0) node->Unlist();
         return part;
@@ -171,11 +195,13 @@ private:
             return move ? move : node;
         }
         if (!state_->enabled(Option::VectorUnitPriority)) return nullptr;
-        if (model_->ModelIsVectorNode(node) && model_->ModelTryCoIssue(node, state_->cycle)) return node;
+        if (model_->ModelIsVectorNode(node) && model_->ModelTryCoIssue(node, state_->cycle))
+            return node;
         return DisplaceIssuedNode(node->instruction) ? node : nullptr;
     }
 
-    // Tries to make room by moving what has issued to the other unit. The cycle is replayed for the purpose.
+    // Tries to make room by moving what has issued to the other unit. The cycle is replayed for the
+    // purpose.
     bool DisplaceIssuedNode(IrInstruction* inst) {
         DependencyNode* issued = OnlyIssuedNode(state_->group);
         if (!issued || !model_->ModelIsVectorNode(issued)) return false;
@@ -192,17 +218,21 @@ private:
 
     // The position is not to be delayed by splitting what it depends on.
     int SplitClass(const IrInstruction* inst) const {
-        return state_->enabled(Option::UnitDeferral) && !inst->has(InstFlag::OutputChain) ? model_->ModelUnitClass(inst) : 0;
+        return state_->enabled(Option::UnitDeferral) && !inst->has(InstFlag::OutputChain)
+                   ? model_->ModelUnitClass(inst)
+                   : 0;
     }
 
     void PassOver(DependencyNode* node) {
         const int unitClass = state_->fetchMode ? 0 : SplitClass(node->instruction);
-        MoveTo(unitClass >= 1 && unitClass <= kUnitClasses ? state_->unitDeferred[unitClass - 1] : state_->holding, node);
+        MoveTo(unitClass >= 1 && unitClass <= kUnitClasses ? state_->unitDeferred[unitClass - 1]
+                                                           : state_->holding,
+               node);
     }
 
     bool IsBlockedBySlots() const {
-        return !state_->fetchMode && (sawIndexWrite_ || sawConstantReader_) && !sawCandidate_ && state_->waiting.empty() &&
-               IssueGroupIsEmpty(state_->group);
+        return !state_->fetchMode && (sawIndexWrite_ || sawConstantReader_) && !sawCandidate_ &&
+               state_->waiting.empty() && IssueGroupIsEmpty(state_->group);
     }
 
     DependencyNode* FreeSlots() {
@@ -215,13 +245,18 @@ private:
     DependencyNode* SelectAfterSourceSlots() {
         SpillSlotReaders(state_);
         DependencyNode* first = state_->aluReady.first();
-        return first && model_->ModelCanIssue(first->instruction) && state_->hazards->HazardCanIssue(first->instruction) ? first : nullptr;
+        return first && model_->ModelCanIssue(first->instruction) &&
+                       state_->hazards->HazardCanIssue(first->instruction)
+                   ? first
+                   : nullptr;
     }
 
     DependencyNode* FirstToSplit() const {
         for (DependencyNode* node : state_->phaseList()) {
             if (IsBeyondWindow(node)) break;
-            if (!TakesScalarFeeder(state_, node->instruction) || FindSingleScalarFeeder(state_, node).count == 0) return node;
+            if (!TakesScalarFeeder(state_, node->instruction) ||
+                FindSingleScalarFeeder(state_, node).count == 0)
+                return node;
         }
         return nullptr;
     }

@@ -1,5 +1,5 @@
-// Splitting an instruction that does not fit the current cycle, so that a part of it fills the idle unit. The machine
-// model proposes the part; this file rewrites what remains and mends the graph.
+// Splitting an instruction that does not fit the current cycle, so that a part of it fills the idle
+// unit. The machine model proposes the part; this file rewrites what remains and mends the graph.
 #include "backend/scheduler/scheduler_state.h"
 
 namespace k17::sc {
@@ -24,14 +24,18 @@ void CopyOrderedEdge(SchedulerState* state, const DependencyNode* node, Dependen
 // Whether writing one channel early would destroy an operand of the rest.
 bool ReadsOwnRegister(const DependencyNode* node, int channel) {
     const IrInstruction* inst = node->instruction;
-    const int reg = inst->has(InstFlag::PhysicalDest) ? inst->dest().number : node->group ? node->group->reg : -1;
+    const int reg = inst->has(InstFlag::PhysicalDest) ? inst->dest().number
+                    : node->group                     ? node->group->reg
+                                                      : -1;
     return std::ranges::any_of(node->predecessors, [&](const DependencyEdge* edge) {
         const IrInstruction* producer = edge->from->instruction;
-        return edge->isData() && edge->channels.has(channel) && IsPhysicalValue(producer) && producer->dest().number == reg;
+        return edge->isData() && edge->channels.has(channel) && IsPhysicalValue(producer) &&
+               producer->dest().number == reg;
     });
 }
 
-void DuplicateEdge(SchedulerState* state, const DependencyEdge* edge, DependencyNode* from, CompSet channels) {
+void DuplicateEdge(SchedulerState* state, const DependencyEdge* edge, DependencyNode* from,
+                   CompSet channels) {
     auto* copy = ArenaNew<DependencyEdge>(state->arena, *edge);
     copy->from = from;
     copy->channels = channels;
@@ -40,7 +44,8 @@ void DuplicateEdge(SchedulerState* state, const DependencyEdge* edge, Dependency
     ++copy->to->unissuedPredecessors;
 }
 
-void ShareSuccessors(SchedulerState* state, DependencyNode* node, DependencyNode* part, CompSet taken) {
+void ShareSuccessors(SchedulerState* state, DependencyNode* node, DependencyNode* part,
+                     CompSet taken) {
     for (int i = node->successors.size() - 1; i >= 0; --i) {
         DependencyEdge* edge = node->successors[i];
         if (!edge->isData()) {
@@ -58,7 +63,8 @@ void ShareSuccessors(SchedulerState* state, DependencyNode* node, DependencyNode
 }
 
 // The part writes one channel first, and the node the others on top of it.
-void SplitComponentIntoNode(SchedulerState* state, DependencyNode* node, DependencyNode* part, int channel) {
+void SplitComponentIntoNode(SchedulerState* state, DependencyNode* node, DependencyNode* part,
+                            int channel) {
     IrInstruction* rest = node->instruction;
     const CompSet taken = CompSet::Only(channel);
     if (!node->group) JoinGroup(node, ArenaNew<RegisterGroup>(state->arena));
@@ -72,23 +78,34 @@ void SplitComponentIntoNode(SchedulerState* state, DependencyNode* node, Depende
     ShareSuccessors(state, node, part, taken);
     CopyOrderedEdge(state, node, part);
 
-    if (IrInstruction* previous = rest->previousValue()) InstSetPreviousValue(part->instruction, previous, false, state->compiler);
+    if (IrInstruction* previous = rest->previousValue())
+        InstSetPreviousValue(part->instruction, previous, false, state->compiler);
     InstSetPreviousValue(rest, part->instruction, false, state->compiler);
 }
 
 // Rewrites an instruction that adds up products to read one term, or several, from the part.
 class TermSplit {
 public:
-    TermSplit(SchedulerState* state, DependencyNode* node, DependencyNode* part, const SplitProposal& proposal)
-        : state_(state), node_(node), part_(part), inst_(node->instruction), position_(proposal.position), channel_(proposal.channel) {}
+    TermSplit(SchedulerState* state, DependencyNode* node, DependencyNode* part,
+              const SplitProposal& proposal)
+        : state_(state),
+          node_(node),
+          part_(part),
+          inst_(node->instruction),
+          position_(proposal.position),
+          channel_(proposal.channel) {}
 
     void Run(int pairIndex) {
         const IrInstruction* part = part_->instruction;
-        if (inst_->is(Op::MulAdd) && part->is(Op::Mul, Op::MulS, Op::MulPrev)) return LeaveAddition();
+        if (inst_->is(Op::MulAdd) && part->is(Op::Mul, Op::MulS, Op::MulPrev))
+            return LeaveAddition();
         if (inst_->is(OpClass::DotPairs)) return LeavePairs(pairIndex);
         if (part->is(Op::Dot3)) return LeaveOneProduct(kW, kX);
-        if (part->is(Op::MulAdd) && inst_->is(Op::Dot2Add)) return LeaveOneProduct(1 - position_, channel_);
-        if ((part->is(Op::Mul) && inst_->is(Op::Dot3)) || (part->is(Op::MulAdd) && inst_->is(Op::Dot3Add))) return LeaveShorterDot(Op::Dot2Add, kZ);
+        if (part->is(Op::MulAdd) && inst_->is(Op::Dot2Add))
+            return LeaveOneProduct(1 - position_, channel_);
+        if ((part->is(Op::Mul) && inst_->is(Op::Dot3)) ||
+            (part->is(Op::MulAdd) && inst_->is(Op::Dot3Add)))
+            return LeaveShorterDot(Op::Dot2Add, kZ);
         if (part->is(Op::Mul) && inst_->is(Op::Dot4)) LeaveShorterDot(Op::Dot3Add, kW);
     }
 
@@ -108,7 +125,8 @@ private:
 
     void ReadPart(int operandIndex, Swizzle select) {
         inst_->operand(operandIndex) = {.def = part_->instruction, .select = select};
-        const DependencyEdge* edge = AddDependencyEdge(state_, part_, node_, operandIndex, 0, MaskFromSwizzle(select));
+        const DependencyEdge* edge =
+            AddDependencyEdge(state_, part_, node_, operandIndex, 0, MaskFromSwizzle(select));
         node_->earliestCycle = std::max(node_->earliestCycle, state_->cycle + edge->latency);
     }
 
@@ -130,7 +148,8 @@ private:
     }
 
     void LeaveOneProduct(int term, int partChannel) {
-        for (int i : {1, 2}) inst_->operand(i).select = Swizzle::Splat(inst_->operand(i).select[term]);
+        for (int i : {1, 2})
+            inst_->operand(i).select = Swizzle::Splat(inst_->operand(i).select[term]);
         TakeAddend(Op::MulAdd, Swizzle::Splat(partChannel));
     }
 
@@ -148,13 +167,15 @@ private:
         SetOperandImmediateF32(inst_, state_->cfg, operandIndex, value, value, value, value);
     }
 
-    // Pair p is operands 2p + 1 and 2p + 2, read at position p. The part has the product of pair `position_` and, if
-    // it is a multiply-add, the partial sum that stood behind `pair`. Its result takes the place of `pair`, times one.
+    // Pair p is operands 2p + 1 and 2p + 2, read at position p. The part has the product of pair
+    // `position_` and, if it is a multiply-add, the partial sum that stood behind `pair`. Its
+    // result takes the place of `pair`, times one.
     void LeavePairs(int pair) {
         constexpr int kLastPair = 3;
         const int taken = 2 * position_ + 1;
         const int replaced = 2 * pair + 1;
-        const bool takesSum = part_->instruction->is(Op::MulAdd, Op::MulAddIeee) && pair < kLastPair;
+        const bool takesSum =
+            part_->instruction->is(Op::MulAdd, Op::MulAddIeee) && pair < kLastPair;
 
         MoveOperandEdges(taken, 0);
         MoveOperandEdges(taken + 1, 0);
@@ -162,7 +183,8 @@ private:
         for (int side = 0; side < 2 && pair != position_; ++side) {
             MoveOperandEdges(replaced + side, taken + side);
             InstCopyModifiers(inst_, taken + side, inst_, replaced + side);
-            inst_->operand(taken + side).select = OnlyAt(position_, inst_->operand(replaced + side).select[pair]);
+            inst_->operand(taken + side).select =
+                OnlyAt(position_, inst_->operand(replaced + side).select[pair]);
         }
 
         ReadPart(replaced, OnlyAt(pair, channel_));
@@ -176,7 +198,8 @@ private:
 
     void CollapsePairs() {
         InstChangeOpcode(inst_, inst_->is(Op::DotPairs) ? Op::MulAdd : Op::MulAddIeee);
-        for (int i : {1, 2, 3}) inst_->operand(i).select = Swizzle::Splat(inst_->operand(i).select[(i - 1) / 2]);
+        for (int i : {1, 2, 3})
+            inst_->operand(i).select = Swizzle::Splat(inst_->operand(i).select[(i - 1) / 2]);
     }
 
     SchedulerState* state_;
@@ -197,11 +220,13 @@ DependencyNode* SplitNodeAcrossUnits(SchedulerState* state, DependencyNode* node
 
     const SplitProposal proposal = model->ModelSplitInstruction(inst);
     if (!proposal.part) return nullptr;
-    const bool takesChannel = OpInfoCanFold(state->compiler, inst) && InstFixedSourceCount(proposal.part) == InstFixedSourceCount(inst);
+    const bool takesChannel = OpInfoCanFold(state->compiler, inst) &&
+                              InstFixedSourceCount(proposal.part) == InstFixedSourceCount(inst);
     if (takesChannel && ReadsOwnRegister(node, proposal.channel)) return nullptr;
 
     ++state->splitCount;
-    DependencyNode* part = CreateNodeForInstruction(state, proposal.part, node, node->earliestCycle);
+    DependencyNode* part =
+        CreateNodeForInstruction(state, proposal.part, node, node->earliestCycle);
     model->ModelRemoveNode(node);
     if (takesChannel) {
         SplitComponentIntoNode(state, node, part, proposal.channel);

@@ -1,5 +1,5 @@
-// What the scheduler works out for the whole program before it takes the first block: which values it must leave to
-// register assignment, and which physical registers each block must leave alone.
+// What the scheduler works out for the whole program before it takes the first block: which values
+// it must leave to register assignment, and which physical registers each block must leave alone.
 #include <numeric>
 
 #include "backend/backend.h"
@@ -16,18 +16,21 @@ void Pin(IrInstruction* inst) { inst->flags0.set(InstFlag::CrossesBlock); }
 bool NeedsCopiedPreviousValue(const IrInstruction* inst) {
     const IrInstruction* previous = inst->previousValue();
     return previous && !previous->is(OpClass::Anchor) &&
-           (!InstWritesAllocatable(inst) || !InstWritesAllocatable(previous) || inst->has(InstFlag::PhysicalDest));
+           (!InstWritesAllocatable(inst) || !InstWritesAllocatable(previous) ||
+            inst->has(InstFlag::PhysicalDest));
 }
 
 void ResetAndPin(SchedulerState* state, IrInstruction* inst) {
     inst->aux = MaskFromWriteMask(inst->dest().mask);
     inst->dest().def = nullptr;
     if (inst->is(Op::MoveVariant)) inst->info = OpcodeInfoGet(Op::Move);
-    if (InstIsOutputC(inst)) state->constantSlotCount = std::max(state->constantSlotCount, inst->slotNumber + 1);
+    if (InstIsOutputC(inst))
+        state->constantSlotCount = std::max(state->constantSlotCount, inst->slotNumber + 1);
 
     const bool isPhi = inst->is(Op::Phi);
     const bool expandsInPlace = inst->is(Op::Lit) && !state->target->TargetSchedDepFlagB();
-    if (isPhi || expandsInPlace || inst->block->IsAny() || NeedsCopiedPreviousValue(inst)) Pin(inst);
+    if (isPhi || expandsInPlace || inst->block->IsAny() || NeedsCopiedPreviousValue(inst))
+        Pin(inst);
 
     for (int i = 1; i <= inst->srcCount; ++i) {
         ForEachRealSource(inst, i, [&](IrInstruction* reader, int source) {
@@ -43,7 +46,9 @@ void SpreadPins(SchedulerState* state) {
     int* parents = ArenaArray<int>(state->arena, count);
     bool* pinned = ArenaArray<bool>(state->arena, count);
     std::iota(parents, parents + count, 0);
-    const auto rootOf = [&](const IrInstruction* inst) { return UnionFindRoot(inst->serial, parents); };
+    const auto rootOf = [&](const IrInstruction* inst) {
+        return UnionFindRoot(inst->serial, parents);
+    };
 
     ForEachInstruction(state->cfg, [&](IrInstruction* inst) {
         const IrInstruction* partner = IsPlainMove(inst) ? inst->def(1) : inst->previousValue();
@@ -52,11 +57,16 @@ void SpreadPins(SchedulerState* state) {
         const int b = rootOf(partner);
         UnionFindSetParent(std::min(a, b), std::max(a, b), parents);
     });
-    ForEachInstruction(state->cfg, [&](IrInstruction* inst) { pinned[rootOf(inst)] |= inst->has(InstFlag::CrossesBlock); });
-    ForEachInstruction(state->cfg, [&](IrInstruction* inst) { inst->flags0.assign(InstFlag::CrossesBlock, pinned[rootOf(inst)]); });
+    ForEachInstruction(state->cfg, [&](IrInstruction* inst) {
+        pinned[rootOf(inst)] |= inst->has(InstFlag::CrossesBlock);
+    });
+    ForEachInstruction(state->cfg, [&](IrInstruction* inst) {
+        inst->flags0.assign(InstFlag::CrossesBlock, pinned[rootOf(inst)]);
+    });
 }
 
-// A local-memory read delivers into a queue; the instruction itself becomes the move that takes the result out.
+// A local-memory read delivers into a queue; the instruction itself becomes the move that takes the
+// result out.
 void SeparateQueueRead(IrInstruction* inst, Compiler* compiler) {
     IrInstruction* previous = inst->previousValue();
     if (previous) InstDropPreviousValue(inst, false, compiler);
@@ -72,7 +82,8 @@ void SeparateQueueRead(IrInstruction* inst, Compiler* compiler) {
     for (; inst->srcCount > 0; --inst->srcCount) InstOperandClear(inst, inst->srcCount);
     inst->info = OpcodeInfoGet(Op::Move);
     inst->srcCount = 1;
-    inst->operand(1) = {.def = read, .select = SwizzleRestrictToMask(Swizzle::Splat(kX), inst->aux)};
+    inst->operand(1) = {.def = read,
+                        .select = SwizzleRestrictToMask(Swizzle::Splat(kX), inst->aux)};
     inst->operand(1).mods.set(Modifier::QueueRead);
     inst->flags0.clear(InstFlag::NoIssueSlot, InstFlag::NotEncoded);
     if (previous) InstSetPreviousValue(inst, previous, false, compiler);
@@ -83,11 +94,14 @@ void MarkBarrierFeeders(SchedulerState* state) {
     PtrArray<Block*> blocks(state->arena);
     ForEachInstruction(state->cfg, [&](IrInstruction* inst) {
         IrInstruction* coordinates = inst->def(1);
-        if (!IsSchedulingBarrier(inst, state->compiler) || !coordinates || coordinates->has(InstFlag::FeedsBarrier)) return;
+        if (!IsSchedulingBarrier(inst, state->compiler) || !coordinates ||
+            coordinates->has(InstFlag::FeedsBarrier))
+            return;
         coordinates->flags0.set(InstFlag::FeedsBarrier);
         feeders.push_back(coordinates);
     });
-    PropagateMarkThroughControl(state->cfg, &feeders, InstFlag::FeedsBarrier, &blocks, BlockFlag::FeedsBarrier);
+    PropagateMarkThroughControl(state->cfg, &feeders, InstFlag::FeedsBarrier, &blocks,
+                                BlockFlag::FeedsBarrier);
 }
 
 // The registers that a block or its successors read. Writes are not taken into account.
@@ -107,7 +121,8 @@ BitVector* ReadersSet(Block* block, int phiSource) {
     return (subroutine ? subroutine->callers[phiSource - 1] : block->preds[phiSource - 1])->liveOut;
 }
 
-void MarkDefinerRegisterLive(const IrInstruction* definer, CompSet sought, Block* block, int phiSource) {
+void MarkDefinerRegisterLive(const IrInstruction* definer, CompSet sought, Block* block,
+                             int phiSource) {
     if (!RegKindHasFlag0(definer->dest().kind)) return;
     while (definer && !definer->has(InstFlag::PhysicalDest)) {
         sought = sought & ~definer->aux;
@@ -121,19 +136,22 @@ void MarkRegistersRead(IrInstruction* inst) {
     const bool isPhi = inst->is(Op::Phi);
     for (int i = 1; i <= inst->srcCount; ++i) {
         ForEachRealSource(inst, i, [&](IrInstruction* reader, int source) {
-            const CompSet read = isPhi ? CompSet::All() : MaskFromSwizzle(reader->operand(source).select);
+            const CompSet read =
+                isPhi ? CompSet::All() : MaskFromSwizzle(reader->operand(source).select);
             MarkDefinerRegisterLive(reader->def(source), read, inst->block, isPhi ? i : 0);
         });
     }
 }
 
-// What callers need after a call must survive the subroutine, but must not flow from there to its other callers. So
-// returns are followed only once calls have settled, and then not past the subroutine's entry.
+// What callers need after a call must survive the subroutine, but must not flow from there to its
+// other callers. So returns are followed only once calls have settled, and then not past the
+// subroutine's entry.
 bool PropagateLiveness(Block* block, bool followReturns) {
     if (block->IsExit()) return false;
     if (auto* exit = BlockAs<SubrExitBlock>(block)) {
         for (const CallBlock* call : exit->entryBlock->callers) {
-            if (followReturns && BlockHasSuccs(call)) BitVectorOr(block->liveOut, UsedIn(BlockSucc(call, 0)));
+            if (followReturns && BlockHasSuccs(call))
+                BitVectorOr(block->liveOut, UsedIn(BlockSucc(call, 0)));
         }
     } else {
         for (const Block* successor : block->succs) BitVectorOr(block->liveOut, UsedIn(successor));
@@ -149,7 +167,8 @@ bool PropagateLiveness(Block* block, bool followReturns) {
 void PropagateLiveness(const Cfg* cfg, bool followReturns) {
     for (bool changed = true; changed;) {
         changed = false;
-        for (Block* block = cfg->blocks.last(); block; block = block->Prev()) changed |= PropagateLiveness(block, followReturns);
+        for (Block* block = cfg->blocks.last(); block; block = block->Prev())
+            changed |= PropagateLiveness(block, followReturns);
     }
 }
 
@@ -159,9 +178,11 @@ void PrepareInstructionsForScheduling(SchedulerState* state) {
     ForEachInstruction(state->cfg, [&](IrInstruction* inst) { ResetAndPin(state, inst); });
     SpreadPins(state);
     ForEachInstruction(state->cfg, [&](IrInstruction* inst) {
-        if (inst->is(OpClass::LocalRead, OpClass::LocalReadPair) || ValueIsOutput(inst)) SeparateQueueRead(inst, state->compiler);
+        if (inst->is(OpClass::LocalRead, OpClass::LocalReadPair) || ValueIsOutput(inst))
+            SeparateQueueRead(inst, state->compiler);
     });
-    if (state->enabled(Option::MarkBarrierFeeders) && state->cfg->stage == Stage::Pixel) MarkBarrierFeeders(state);
+    if (state->enabled(Option::MarkBarrierFeeders) && state->cfg->stage == Stage::Pixel)
+        MarkBarrierFeeders(state);
 }
 
 void ComputeBlockRegisterLiveness(SchedulerState* state) {

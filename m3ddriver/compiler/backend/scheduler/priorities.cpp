@@ -35,7 +35,9 @@ void CountFetch(SchedulerState* state, const DependencyNode* node, FetchProfile*
 
 void ReserveIndexedRegister(SchedulerState* state, const IrInstruction* inst) {
     if (!inst->is(OpClass::SetIndex) || inst->dest().kind != RegKind::TBI) return;
-    if (state->target->has(Capability::SharedIndexRegisters) && !state->target->has(Capability::ReservedIndexRegisters)) return;
+    if (state->target->has(Capability::SharedIndexRegisters) &&
+        !state->target->has(Capability::ReservedIndexRegisters))
+        return;
     const int reg = InstOperandIndexInst(inst, 0);
     if (state->freeRegisters->holds(reg)) state->freeRegisters->clear(reg);
 }
@@ -47,7 +49,8 @@ void TakeFromSuccessors(DependencyNode* node, std::uint32_t* reach) {
         ++successor->unissuedPredecessors;
         node->height = std::max(node->height, successor->height + edge->latency);
         const int distance = successor->index - node->index;
-        if (distance > 0 && distance <= kLookAhead) reach[node->index] |= (reach[successor->index] << 1 | 1) << (distance - 1);
+        if (distance > 0 && distance <= kLookAhead)
+            reach[node->index] |= (reach[successor->index] << 1 | 1) << (distance - 1);
     }
 }
 
@@ -58,7 +61,8 @@ void PassToProducers(SchedulerState* state, const DependencyNode* node) {
         DependencyNode* producer = edge->from;
         producer->pendingUses.add(edge->channels, 1);
         producer->positionChain |= node->positionChain;
-        const bool opensLevel = isFetch && !state->hazards->HazardIsOtherFetch(producer->instruction);
+        const bool opensLevel =
+            isFetch && !state->hazards->HazardIsOtherFetch(producer->instruction);
         producer->fetchDepth = std::max(producer->fetchDepth, node->fetchDepth + opensLevel);
     }
 }
@@ -77,7 +81,8 @@ void CountDescendants(const SchedulerState* state, DependencyNode* node, std::ui
 
 bool IsUrgent(SchedulerState* state, const IrInstruction* inst) {
     return IsPositionExportWrite(inst) ||
-           (inst->has(InstFlag::OutputChain) && state->cfg->stage == Stage::Vertex && !state->enabled(Option::OrderAllocations));
+           (inst->has(InstFlag::OutputChain) && state->cfg->stage == Stage::Vertex &&
+            !state->enabled(Option::OrderAllocations));
 }
 
 // The size of the runs into which `count` fetches divide, but no less than `floor`.
@@ -89,11 +94,14 @@ int RunLength(int count, int runs, int floor) {
 // On a target with few fetch phases, the phases to spare go to the widest levels.
 int FetchLimitForFewPhases(FetchProfile profile, int phases) {
     auto& levels = profile.levels;
-    std::sort(levels.begin(), levels.begin() + std::min(profile.maxLevel + 1, kCountedLevels), std::greater());
+    std::sort(levels.begin(), levels.begin() + std::min(profile.maxLevel + 1, kCountedLevels),
+              std::greater());
     const int spare = phases - profile.maxLevel - 1;
     if (spare <= 0) return levels[0];
     const int limit = RunLength(levels[0], spare + 1, levels[1]);
-    return spare == 2 && levels[0] < 2 * levels[1] ? std::min(limit, RunLength(levels[0], 2, levels[2])) : limit;
+    return spare == 2 && levels[0] < 2 * levels[1]
+               ? std::min(limit, RunLength(levels[0], 2, levels[2]))
+               : limit;
 }
 
 void ChooseOrdering(SchedulerState* state, const FetchProfile& profile, int valueCount) {
@@ -103,20 +111,26 @@ void ChooseOrdering(SchedulerState* state, const FetchProfile& profile, int valu
     MachineModel* model = state->model;
     state->parallelism = model->ModelParallelism();
     state->parallelMode = state->parallelism >= state->maxHeight;
-    state->registerMode = model->ModelChooseRegisterMode(
-        {std::ranges::max(profile.levels), state->maxHeight, state->parallelism, valueCount, profile.fetches});
+    state->registerMode =
+        model->ModelChooseRegisterMode({std::ranges::max(profile.levels), state->maxHeight,
+                                        state->parallelism, valueCount, profile.fetches});
 
     const int phases = state->target->schedNodeLimit;
     if (phases > kCountedLevels) {
-        state->fetchGroupLimit = state->registerMode ? model->ModelRegisterModeFetchLimit() : state->target->TargetDefaultLatency(state->compiler);
+        state->fetchGroupLimit = state->registerMode
+                                     ? model->ModelRegisterModeFetchLimit()
+                                     : state->target->TargetDefaultLatency(state->compiler);
     } else {
-        const bool keepRunsShort = state->registerMode || (profile.deepFetch && profile.constants.count() > kFewConstants);
-        state->fetchGroupLimit = std::max(FetchLimitForFewPhases(profile, phases), keepRunsShort ? 1 : kUnlimitedRun);
+        const bool keepRunsShort =
+            state->registerMode || (profile.deepFetch && profile.constants.count() > kFewConstants);
+        state->fetchGroupLimit =
+            std::max(FetchLimitForFewPhases(profile, phases), keepRunsShort ? 1 : kUnlimitedRun);
     }
 
     state->totalFetches += profile.fetches;
     state->totalMoveFetches += profile.moveFetches;
-    state->blockFlag = model->ModelBlockFlag(state->totalCycles + state->parallelism, state->totalFetches, state->totalMoveFetches);
+    state->blockFlag = model->ModelBlockFlag(state->totalCycles + state->parallelism,
+                                             state->totalFetches, state->totalMoveFetches);
 }
 
 void AddToCoIssueSet(SchedulerState* state, DependencyNode* node) {
@@ -127,9 +141,12 @@ void AddToCoIssueSet(SchedulerState* state, DependencyNode* node) {
 PtrArray<DependencyNode*> ExportsByStartDepth(SchedulerState* state) {
     PtrArray<DependencyNode*> exports(state->arena);
     for (DependencyNode* node : state->nodes) {
-        for (const DependencyEdge* edge : node->predecessors) node->startDepth = std::max(node->startDepth, edge->from->startDepth + edge->latency);
+        for (const DependencyEdge* edge : node->predecessors)
+            node->startDepth = std::max(node->startDepth, edge->from->startDepth + edge->latency);
         if (!node->instruction->has(InstFlag::ExportDest)) continue;
-        const auto earlier = std::ranges::find_if(exports, [&](const DependencyNode* other) { return other->startDepth < node->startDepth; });
+        const auto earlier = std::ranges::find_if(exports, [&](const DependencyNode* other) {
+            return other->startDepth < node->startDepth;
+        });
         *PtrArrayInsertAt(&exports, static_cast<int>(earlier - exports.begin())) = node;
     }
     return exports;
@@ -138,7 +155,8 @@ PtrArray<DependencyNode*> ExportsByStartDepth(SchedulerState* state) {
 }  // namespace
 
 void ClassifyUnit(SchedulerState* state, DependencyNode* node) {
-    node->vectorUnit = state->enabled(Option::VectorUnitPriority) && state->model->ModelIsVectorNode(node);
+    node->vectorUnit =
+        state->enabled(Option::VectorUnitPriority) && state->model->ModelIsVectorNode(node);
     node->unitKind = state->model->ModelUnitKind(node->instruction);
 }
 
@@ -160,7 +178,8 @@ void ComputeNodePriorities(SchedulerState* state, int valueCount) {
         TakeFromSuccessors(node, reach);
 
         profile.maxLevel = std::max(profile.maxLevel, node->fetchDepth);
-        if (profile.maxLevel >= state->target->schedNodeLimit) CompilerAbort(state->compiler, Status::SchedulerLimit);
+        if (profile.maxLevel >= state->target->schedNodeLimit)
+            CompilerAbort(state->compiler, Status::SchedulerLimit);
         if (state->isFetchNode(node)) CountFetch(state, node, &profile);
 
         node->programIndex = i;
@@ -181,7 +200,8 @@ void FormCoIssueSets(SchedulerState* state) {
         state->model->ModelBeginCycle();
         state->model->ModelIssue(leader->instruction);
         for (int j = i + 1; j < exports.size(); ++j) {
-            if (exports[j]->coIssue || !state->model->ModelCanIssue(exports[j]->instruction)) continue;
+            if (exports[j]->coIssue || !state->model->ModelCanIssue(exports[j]->instruction))
+                continue;
             state->model->ModelIssue(exports[j]->instruction);
             AddToCoIssueSet(state, exports[j]);
             AddToCoIssueSet(state, leader);

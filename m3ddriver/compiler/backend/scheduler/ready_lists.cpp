@@ -20,7 +20,8 @@ int RegisterPressureDelta(const DependencyNode* node) {
         if (!edge->isData()) continue;
         DependencyNode* producer = edge->from;
         producer->pendingUses.add(edge->channels, -1);
-        if (InstWritesAllocatable(producer->instruction)) delta -= (edge->channels & ~producer->pendingUses.positive()).count();
+        if (InstWritesAllocatable(producer->instruction))
+            delta -= (edge->channels & ~producer->pendingUses.positive()).count();
     }
     for (const DependencyEdge* edge : node->predecessors) {
         if (edge->isData()) edge->from->pendingUses.add(edge->channels, 1);
@@ -35,7 +36,8 @@ void RefreshUnit(SchedulerState* state, DependencyNode* node) {
 }
 
 bool IsDead(const DependencyNode* node) {
-    return IsLocalValue(node->instruction) && !node->instruction->has(InstFlag::Keep) && !node->hasPendingUses();
+    return IsLocalValue(node->instruction) && !node->instruction->has(InstFlag::Keep) &&
+           !node->hasPendingUses();
 }
 
 // The queue of local-memory results delivers in order.
@@ -48,7 +50,8 @@ bool AwaitsQueuedResult(const SchedulerState* state, const IrInstruction* inst) 
 bool DependsOnFetchOfThisPhase(SchedulerState* state, const DependencyNode* node) {
     return std::ranges::any_of(node->predecessors, [&](const DependencyEdge* edge) {
         const DependencyNode* producer = edge->from;
-        return edge->isData() && edge->fromIsFetch && !producer->isProxy() && producer->issueCycle >= state->modeStartCycle &&
+        return edge->isData() && edge->fromIsFetch && !producer->isProxy() &&
+               producer->issueCycle >= state->modeStartCycle &&
                state->hazards->HazardIsFetch(producer->instruction);
     });
 }
@@ -56,10 +59,13 @@ bool DependsOnFetchOfThisPhase(SchedulerState* state, const DependencyNode* node
 void NoteQueueReader(SchedulerState* state, DependencyNode* node) {
     const int source = InstFindLdsQSource(node->instruction);
     if (source == 0) return;
-    (SwizzleFirstSelector(node->instruction->operand(source).select) == kX ? state->pendingNodeA : state->pendingNodeB) = node;
+    (SwizzleFirstSelector(node->instruction->operand(source).select) == kX ? state->pendingNodeA
+                                                                           : state->pendingNodeB) =
+        node;
 }
 
-// It cannot wait for its group's register to come free, since it may be tied to a fetch of this cycle.
+// It cannot wait for its group's register to come free, since it may be tied to a fetch of this
+// cycle.
 void IssueWithoutSlot(SchedulerState* state, DependencyNode* node) {
     if (!GroupRegisterReusable(state, node)) SplitLiveRangeWithMove(state, node);
     IssueNode(state, node);
@@ -69,14 +75,18 @@ void IssueWithoutSlot(SchedulerState* state, DependencyNode* node) {
 
 int CompareReadyNodes(SchedulerState* state, const DependencyNode* a, const DependencyNode* b) {
     MachineModel* model = state->model;
-    if (state->registerMode) return CompareBy(a, b, [](auto* n) { return std::tuple(n->registersFreed, -n->programIndex); });
+    if (state->registerMode)
+        return CompareBy(a, b,
+                         [](auto* n) { return std::tuple(n->registersFreed, -n->programIndex); });
     if (state->parallelMode) {
         return CompareBy(a, b, [&](auto* n) {
-            return std::tuple(n->positionChain, model->ModelRankB(n), n->fetchDepth, n->height, n->registersFreed, -n->programIndex);
+            return std::tuple(n->positionChain, model->ModelRankB(n), n->fetchDepth, n->height,
+                              n->registersFreed, -n->programIndex);
         });
     }
     return CompareBy(a, b, [&](auto* n) {
-        return std::tuple(n->positionChain, n->height, !n->vectorUnit, model->ModelRankA(n), n->fetchDepth, n->registersFreed, -n->programIndex);
+        return std::tuple(n->positionChain, n->height, !n->vectorUnit, model->ModelRankA(n),
+                          n->fetchDepth, n->registersFreed, -n->programIndex);
     });
 }
 
@@ -98,8 +108,10 @@ void MakeNodeReady(SchedulerState* state, DependencyNode* node) {
 }
 
 bool NodeMayEnterReadyList(SchedulerState* state, const DependencyNode* node) {
-    if (node->earliestCycle > state->cycle || AwaitsQueuedResult(state, node->instruction)) return false;
-    return !state->hazards->HazardIsFetch(node->instruction) || !DependsOnFetchOfThisPhase(state, node);
+    if (node->earliestCycle > state->cycle || AwaitsQueuedResult(state, node->instruction))
+        return false;
+    return !state->hazards->HazardIsFetch(node->instruction) ||
+           !DependsOnFetchOfThisPhase(state, node);
 }
 
 void InsertReadyNode(SchedulerState* state, DependencyNode* node) {
@@ -107,10 +119,12 @@ void InsertReadyNode(SchedulerState* state, DependencyNode* node) {
 
     const bool isFetch = state->isFetchNode(node);
     const bool writesIndex = InstIsOutputB(node->instruction);
-    if (!isFetch && node->unitKind == UnitKind::None && !writesIndex) return IssueWithoutSlot(state, node);
+    if (!isFetch && node->unitKind == UnitKind::None && !writesIndex)
+        return IssueWithoutSlot(state, node);
     if (IsDead(node)) return IssueDeadNode(state, node);
     if (isFetch) return InsertByRank(state, state->fetchReady, node);
-    if (writesIndex && state->model->ModelSharesSources() && AttachToSourceSlot(state, node, true)) return IssueNode(state, node);
+    if (writesIndex && state->model->ModelSharesSources() && AttachToSourceSlot(state, node, true))
+        return IssueNode(state, node);
     NoteQueueReader(state, node);
     InsertByRank(state, state->aluReady, node);
 }
@@ -120,14 +134,17 @@ void ReleaseSuccessors(SchedulerState* state, DependencyNode* node) {
     NodeList released;
     for (const DependencyEdge* edge : node->successors) {
         DependencyNode* successor = edge->to;
-        successor->earliestCycle = std::max(successor->earliestCycle, node->issueCycle + edge->latency);
+        successor->earliestCycle =
+            std::max(successor->earliestCycle, node->issueCycle + edge->latency);
         if (--successor->unissuedPredecessors == 0) ListAppend(&released, successor);
     }
     while (DependencyNode* successor = TakeFirst(released)) MakeNodeReady(state, successor);
 }
 
 void ReleaseCoIssueSetIfComplete(SchedulerState* state) {
-    if (!state->aluReady.empty() || !state->fetchReady.empty() || ListLength(&state->coIssueSet) != state->coIssueSetCount) return;
+    if (!state->aluReady.empty() || !state->fetchReady.empty() ||
+        ListLength(&state->coIssueSet) != state->coIssueSetCount)
+        return;
     while (DependencyNode* node = TakeFirst(state->coIssueSet)) {
         node->coIssue = false;
         InsertReadyNode(state, node);

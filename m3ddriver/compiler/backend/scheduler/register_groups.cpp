@@ -1,5 +1,5 @@
-// Register groups: all producers of one operand belong to one group, and so write one register. Where that register
-// cannot hold what a member is about to write, the group is split with moves.
+// Register groups: all producers of one operand belong to one group, and so write one register.
+// Where that register cannot hold what a member is about to write, the group is split with moves.
 #include "backend/scheduler/scheduler_state.h"
 
 namespace k17::sc {
@@ -18,7 +18,11 @@ void ForEachSiblingEdge(const DependencyNode* member, Visitor visit) {
 
 class GroupSplit {
 public:
-    explicit GroupSplit(SchedulerState* state) : state_(state), group_(ArenaNew<RegisterGroup>(state->arena)), members_(state->arena), copies_(state->arena) {}
+    explicit GroupSplit(SchedulerState* state)
+        : state_(state),
+          group_(ArenaNew<RegisterGroup>(state->arena)),
+          members_(state->arena),
+          copies_(state->arena) {}
 
     void Run(DependencyNode* first) {
         Admit(first);
@@ -59,7 +63,8 @@ private:
         if (known != copies_.end()) return known->move;
 
         const int earliest = producer->issueCycle + state_->model->ModelDataLatency();
-        DependencyNode* move = InsertMoveNode(state_, producer->instruction, CompSet::All(), earliest, producer);
+        DependencyNode* move =
+            InsertMoveNode(state_, producer->instruction, CompSet::All(), earliest, producer);
         move->instruction->aux = {};
         move->group = group_;
         InstSetPreviousValue(move->instruction, member->instruction, false, state_->compiler);
@@ -113,7 +118,9 @@ void FormRegisterGroups(SchedulerState* state) {
     PtrArray<DependencyNode*> pending(state->arena);
     RegisterGroup* group = nullptr;
     for (DependencyNode* seed : state->nodes) {
-        if (seed->group || !IsLocalValue(seed->instruction) || seed->instruction->has(InstFlag::PhysicalDest)) continue;
+        if (seed->group || !IsLocalValue(seed->instruction) ||
+            seed->instruction->has(InstFlag::PhysicalDest))
+            continue;
         if (!group) group = ArenaNew<RegisterGroup>(state->arena);
         const auto admit = [&](DependencyNode* node) {
             if (node->group) return;
@@ -122,7 +129,9 @@ void FormRegisterGroups(SchedulerState* state) {
         };
 
         admit(seed);
-        while (!pending.empty()) ForEachSiblingEdge(pending.pop(), [&](const DependencyEdge* edge) { admit(edge->from); });
+        while (!pending.empty())
+            ForEachSiblingEdge(pending.pop(),
+                               [&](const DependencyEdge* edge) { admit(edge->from); });
         if (group->references > 1) {
             group = nullptr;
         } else {
@@ -138,11 +147,13 @@ bool GroupRegisterReusable(SchedulerState* state, const DependencyNode* node) {
     const int reg = node->group->reg;
     ChannelCounts laterReads{};
     for (int c = 0; c < kComponents; ++c) {
-        if (const DependencyNode* owner = state->owners[reg][c]) laterReads[c] = owner->pendingUses[c];
+        if (const DependencyNode* owner = state->owners[reg][c])
+            laterReads[c] = owner->pendingUses[c];
     }
     for (const DependencyEdge* edge : node->predecessors) {
         const IrInstruction* producer = edge->from->instruction;
-        if (edge->isData() && IsPhysicalValue(producer) && producer->dest().number == reg) laterReads.add(edge->channels, -1);
+        if (edge->isData() && IsPhysicalValue(producer) && producer->dest().number == reg)
+            laterReads.add(edge->channels, -1);
     }
     return (laterReads.positive() & node->instruction->aux).empty();
 }
@@ -155,6 +166,8 @@ bool HasAssignedSibling(const DependencyNode* producer, const DependencyNode* us
     return found;
 }
 
-void SplitRegisterGroup(SchedulerState* state, DependencyNode* node) { GroupSplit(state).Run(node); }
+void SplitRegisterGroup(SchedulerState* state, DependencyNode* node) {
+    GroupSplit(state).Run(node);
+}
 
 }  // namespace k17::sc

@@ -7,7 +7,9 @@
 namespace k17::sc {
 namespace {
 
-bool IsMarker(const IrInstruction* inst) { return inst->is(OpClass::BlockBegin, OpClass::BlockEnd); }
+bool IsMarker(const IrInstruction* inst) {
+    return inst->is(OpClass::BlockBegin, OpClass::BlockEnd);
+}
 
 // Declarations and exports are scheduled together with the code next to them.
 void MergeEntryIntoBody(Cfg* cfg) {
@@ -35,12 +37,14 @@ void MergeExitIntoBody(Cfg* cfg) {
 
 void MarkRegistersUsed(SchedulerState* state) {
     const auto markRun = [&](int first, int highest) {
-        for (int offset = 0; offset <= highest; ++offset) RegPoolMarkUsed(state->cfg, first + offset);
+        for (int offset = 0; offset <= highest; ++offset)
+            RegPoolMarkUsed(state->cfg, first + offset);
     };
     markRun(0, state->extraSize > 0 ? state->highAssignedTemp : state->highTemp);
     markRun(state->target->TargetMaxTemps(state->compiler), state->highKind1);
     markRun(state->registerCount, state->highAssignedExtra);
-    markRun(state->registerCount + state->extraSize, state->target->TargetRegFileSizeC(state->compiler) - 1);
+    markRun(state->registerCount + state->extraSize,
+            state->target->TargetRegFileSizeC(state->compiler) - 1);
 }
 
 }  // namespace
@@ -97,13 +101,14 @@ void RunScheduler(Cfg* cfg) {
 }
 
 bool IsListedLatencyOpcode(const OpcodeInfo* info) {
-    return IsOneOf(info->opcode, Op::SampleLod, Op::FetchC, Op::FetchF, Op::IndexedFetchD, Op::IndexedFetchH,
-                   Op::DoublyIndexedFetchD, Op::DoublyIndexedFetchH);
+    return IsOneOf(info->opcode, Op::SampleLod, Op::FetchC, Op::FetchF, Op::IndexedFetchD,
+                   Op::IndexedFetchH, Op::DoublyIndexedFetchD, Op::DoublyIndexedFetchH);
 }
 
 bool IsSchedulingBarrier(const IrInstruction* inst, Compiler* compiler) {
     return (inst->info->infoFlags & kInfoSchedulingBarrier) != 0 ||
-           (compiler->target->has(Capability::LodFetchBarrier) && IsListedLatencyOpcode(inst->info));
+           (compiler->target->has(Capability::LodFetchBarrier) &&
+            IsListedLatencyOpcode(inst->info));
 }
 
 }  // namespace k17::sc

@@ -1,8 +1,9 @@
-// The list scheduler. It orders each block, top down and cycle by cycle, from a graph of its dependences. On the way
-// it pairs and splits instructions, loads the address register, and gives block-local values their registers.
+// The list scheduler. It orders each block, top down and cycle by cycle, from a graph of its
+// dependences. On the way it pairs and splits instructions, loads the address register, and gives
+// block-local values their registers.
 //
-// A node passes from `waiting` through a ready list into the cycle's `group`, which is then written back into the
-// emptied block. The `aux` of an instruction holds the components that it writes.
+// A node passes from `waiting` through a ready list into the cycle's `group`, which is then written
+// back into the emptied block. The `aux` of an instruction holds the components that it writes.
 #pragma once
 
 #include <array>
@@ -26,7 +27,8 @@ struct SchedulerState {
 
     bool enabled(Option option) const { return CompilerOption(compiler, option); }
     bool isFetchNode(const DependencyNode* node) const {
-        return hazards->HazardIsFetch(node->instruction) || hazards->HazardIsOtherFetch(node->instruction);
+        return hazards->HazardIsFetch(node->instruction) ||
+               hazards->HazardIsOtherFetch(node->instruction);
     }
     NodeList& phaseList() { return fetchMode ? fetchReady : aluReady; }
 
@@ -37,8 +39,9 @@ struct SchedulerState {
     MachineModel* model;
     HazardTracker* hazards;
     bool assignsRegisters;
-    // The partial writes of a block-local value share a register, so they need no order: each takes as its previous
-    // value whichever issued before it, and the `def` of its destination leads on to the next.
+    // The partial writes of a block-local value share a register, so they need no order: each takes
+    // as its previous value whichever issued before it, and the `def` of its destination leads on
+    // to the next.
     bool forwardsPartialWrites;
     IrInstruction* undefinedValue = nullptr;
 
@@ -64,7 +67,8 @@ struct SchedulerState {
     NodeList aluReady;
     NodeList waiting;  // Their predecessors have issued, but not long enough ago.
     NodeList holding;  // Passed over in this cycle.
-    std::array<NodeList, kUnitClasses> unitDeferred;  // Passed over, unless a part can be split off.
+    std::array<NodeList, kUnitClasses>
+        unitDeferred;  // Passed over, unless a part can be split off.
     NodeList combineNodes;
     NodeList coIssueSet;  // Held back until all `coIssueSetCount` can issue together.
     int coIssueSetCount = 0;
@@ -80,17 +84,20 @@ struct SchedulerState {
     int modeDepth = -1;
     int modeFetchCount = 0;
 
-    // Local-memory operations whose results have yet to be taken from their queue, and the next two readers.
+    // Local-memory operations whose results have yet to be taken from their queue, and the next two
+    // readers.
     PtrArray<DependencyNode*> pendingLocalResults;
     DependencyNode* pendingNodeA = nullptr;
     DependencyNode* pendingNodeB = nullptr;
 
-    // Registers. Those of `owners` beyond `registerCount` stand in for virtual ones until their last use.
+    // Registers. Those of `owners` beyond `registerCount` stand in for virtual ones until their
+    // last use.
     int registerCount;
     int extraSize;
     BitVector* freeRegisters;
     PtrArray<ChannelOwners> owners;
-    ChannelCounts* freeTimeTemp = nullptr;  // When each channel was last released; only with an extra file.
+    ChannelCounts* freeTimeTemp =
+        nullptr;  // When each channel was last released; only with an extra file.
     ChannelCounts* freeTimeExtra = nullptr;
     int highTemp = -1;
     int highKind1 = -1;
@@ -116,9 +123,15 @@ struct SchedulerState {
 };
 
 // A value that lives and dies in one block.
-inline bool IsLocalValue(const IrInstruction* inst) { return InstWritesAllocatable(inst) && !inst->has(InstFlag::CrossesBlock); }
-inline bool IsPhysicalValue(const IrInstruction* inst) { return InstWritesAllocatable(inst) && inst->has(InstFlag::PhysicalDest); }
-inline bool IsCombine(const IrInstruction* inst) { return inst->is(OpClass::CombineUnary, OpClass::CombineBinary); }
+inline bool IsLocalValue(const IrInstruction* inst) {
+    return InstWritesAllocatable(inst) && !inst->has(InstFlag::CrossesBlock);
+}
+inline bool IsPhysicalValue(const IrInstruction* inst) {
+    return InstWritesAllocatable(inst) && inst->has(InstFlag::PhysicalDest);
+}
+inline bool IsCombine(const IrInstruction* inst) {
+    return inst->is(OpClass::CombineUnary, OpClass::CombineBinary);
+}
 
 // Null when the list is empty.
 inline DependencyNode* TakeFirst(NodeList& list) {
@@ -132,8 +145,8 @@ inline void MoveTo(NodeList& list, DependencyNode* node) {
     ListAppend(&list, node);
 }
 
-// Calls visit(reader, index) for what source `i` really reads: itself, or the sources of the gathers and combines
-// behind it.
+// Calls visit(reader, index) for what source `i` really reads: itself, or the sources of the
+// gathers and combines behind it.
 template <typename Visitor>
 void ForEachRealSource(IrInstruction* inst, int i, Visitor visit) {
     IrInstruction* definer = inst->def(i);
@@ -154,12 +167,16 @@ void ComputeBlockRegisterLiveness(SchedulerState* state);
 bool IsUngraphedInstruction(const IrInstruction* inst);
 void BuildDependencyGraph(SchedulerState* state, Block* block);
 void ReleaseBlockGraph(SchedulerState* state);
-int EdgeLatency(SchedulerState* state, const IrInstruction* from, const IrInstruction* to, int operandIndex, EdgeKind kind);
+int EdgeLatency(SchedulerState* state, const IrInstruction* from, const IrInstruction* to,
+                int operandIndex, EdgeKind kind);
 // While the graph is built: adds an edge and leaves the counts to ComputeNodePriorities.
-DependencyEdge* LinkNodes(SchedulerState* state, DependencyNode* from, DependencyNode* to, EdgeKind kind, int operandIndex = 0);
+DependencyEdge* LinkNodes(SchedulerState* state, DependencyNode* from, DependencyNode* to,
+                          EdgeKind kind, int operandIndex = 0);
 // While the block is scheduled: these keep the counts. An added edge makes its target wait.
-DependencyEdge* AddDependencyEdge(SchedulerState* state, DependencyNode* from, DependencyNode* to, int operandIndex, int level, CompSet channels);
-DependencyNode* CreateNodeForInstruction(SchedulerState* state, IrInstruction* inst, const DependencyNode* model, int earliest);
+DependencyEdge* AddDependencyEdge(SchedulerState* state, DependencyNode* from, DependencyNode* to,
+                                  int operandIndex, int level, CompSet channels);
+DependencyNode* CreateNodeForInstruction(SchedulerState* state, IrInstruction* inst,
+                                         const DependencyNode* model, int earliest);
 // These three keep the pending uses, but not the target's count of predecessors.
 void ChangeEdgeSource(DependencyEdge* edge, DependencyNode* from);
 void ChangeEdgeTarget(DependencyEdge* edge, DependencyNode* to);
@@ -187,7 +204,8 @@ void FormCoIssueSets(SchedulerState* state);
 void MarkCoIssueSetNodes(SchedulerState* state);
 
 // ready_lists.cpp
-int CompareReadyNodes(SchedulerState* state, const DependencyNode* a, const DependencyNode* b);  // Positive: a first.
+int CompareReadyNodes(SchedulerState* state, const DependencyNode* a,
+                      const DependencyNode* b);  // Positive: a first.
 void InsertByRank(SchedulerState* state, NodeList& list, DependencyNode* node);
 void MakeNodeReady(SchedulerState* state, DependencyNode* node);
 bool NodeMayEnterReadyList(SchedulerState* state, const DependencyNode* node);
@@ -214,11 +232,13 @@ DependencyNode* SelectReadyNode(SchedulerState* state, int window);
 DependencyNode* SplitNodeAcrossUnits(SchedulerState* state, DependencyNode* node, int pairIndex);
 
 // inserted_moves.cpp
-DependencyNode* InsertMoveNode(SchedulerState* state, IrInstruction* source, CompSet channels, int earliest, const DependencyNode* model);
+DependencyNode* InsertMoveNode(SchedulerState* state, IrInstruction* source, CompSet channels,
+                               int earliest, const DependencyNode* model);
 // Makes the operand that an edge feeds read `to` if it read `from`.
 void RedirectOperand(const DependencyEdge* edge, const IrInstruction* from, IrInstruction* to);
 void SplitLiveRangeWithMove(SchedulerState* state, DependencyNode* node);
-DependencyNode* SplitNodeForLateUsers(SchedulerState* state, DependencyNode* node, CompSet channels, int slot);
+DependencyNode* SplitNodeForLateUsers(SchedulerState* state, DependencyNode* node, CompSet channels,
+                                      int slot);
 DependencyNode* InsertSourceMoveForNode(SchedulerState* state, DependencyNode* node);
 DependencyNode* MaterialiseCombineNode(SchedulerState* state);
 
@@ -241,7 +261,8 @@ bool IssueGroupIsEmpty(const IssueGroup& group);
 bool AttachToSourceSlot(SchedulerState* state, DependencyNode* node, bool existingOnly);
 void ExpireSourceSlots(SchedulerState* state);
 void ReissueSlotUsers(SchedulerState* state, DependencyNode* window);
-// Copies what the slots' readers still have to deliver into temporaries, so that the slots come free.
+// Copies what the slots' readers still have to deliver into temporaries, so that the slots come
+// free.
 void SpillSlotReaders(SchedulerState* state);
 void ChainSlotReader(DependencyNode* holder, DependencyNode* reader);
 int LatestUseCycle(const DependencyNode* node, int channel);

@@ -1,5 +1,6 @@
-// Placing constant loads, on targets that read constants through windows. A load is written only when its first reader
-// issues, behind the instruction that opens its window; one that finds no window may be copied in an earlier cycle.
+// Placing constant loads, on targets that read constants through windows. A load is written only
+// when its first reader issues, behind the instruction that opens its window; one that finds no
+// window may be copied in an earlier cycle.
 #include "backend/scheduler/scheduler_state.h"
 #include "model/constant_windows.h"
 
@@ -9,9 +10,11 @@ namespace {
 // The windows as they stand, to try loads on.
 class WindowTrial {
 public:
-    explicit WindowTrial(SchedulerState* state) : count_(std::min(state->target->TargetSchedUnitCount(), kMaxSlots)) {
+    explicit WindowTrial(SchedulerState* state)
+        : count_(std::min(state->target->TargetSchedUnitCount(), kMaxSlots)) {
         for (int slot = 0; slot < count_; ++slot) {
-            if (const DependencyNode* window = state->windowNodes[slot]) windows_[slot] = window->instruction->window;
+            if (const DependencyNode* window = state->windowNodes[slot])
+                windows_[slot] = window->instruction->window;
         }
     }
 
@@ -23,7 +26,8 @@ private:
 };
 
 DependencyNode* OpenWindow(SchedulerState* state, const DependencyNode* load) {
-    const int slot = WindowToClaim(WindowTrial(state).windows(), load->instruction, state->compiler);
+    const int slot =
+        WindowToClaim(WindowTrial(state).windows(), load->instruction, state->compiler);
     if (slot < 0) CompilerAbort(state->compiler, Status::SchedulerLimit);
 
     IrInstruction* inst = InstCreate(Op::ConstantWindow, state->compiler);
@@ -40,7 +44,8 @@ DependencyNode* OpenWindow(SchedulerState* state, const DependencyNode* load) {
 
 DependencyNode* WindowServing(SchedulerState* state, const DependencyNode* load) {
     for (DependencyNode* window : state->windowNodes) {
-        if (window && WindowServes(&window->instruction->window, load->instruction, state->model)) return window;
+        if (window && WindowServes(&window->instruction->window, load->instruction, state->model))
+            return window;
     }
     return OpenWindow(state, load);
 }
@@ -51,7 +56,8 @@ Placement PlacementIn(const FreeSlotRecord* record, CompSet channels) {
     if ((channels & ~record->channels).empty()) return Placement::Plain;
     if (!record->takesSingleChannel) return Placement::None;
     if (channels.count() == 1) return Placement::SingleChannel;
-    return record->takesBefore && record->channels.count() == kComponents - 1 ? Placement::Before : Placement::None;
+    return record->takesBefore && record->channels.count() == kComponents - 1 ? Placement::Before
+                                                                              : Placement::None;
 }
 
 // The last instruction of a cycle that takes a slot.
@@ -63,15 +69,18 @@ IrInstruction* LastEncodedOf(IrInstruction* inst) {
     return inst;
 }
 
-// The displaced instruction moves to the second slot of its kind, and so to the second forwarding register.
+// The displaced instruction moves to the second slot of its kind, and so to the second forwarding
+// register.
 void DisplaceToSecondSlot(SchedulerState* state, IrInstruction* inst) {
     inst->flags0.set(InstFlag::NearLateLoad);
-    const bool forwarded = state->target->TargetRegFileSizeC(state->compiler) == 2 && IsPhysicalValue(inst) &&
+    const bool forwarded = state->target->TargetRegFileSizeC(state->compiler) == 2 &&
+                           IsPhysicalValue(inst) &&
                            inst->dest().number == CfgTableSizes(state->target, state->compiler) - 2;
     if (forwarded) ++inst->dest().number;
 }
 
-void PlaceInEarlierCycle(SchedulerState* state, IrInstruction* copy, const FreeSlotRecord* record, Placement placement) {
+void PlaceInEarlierCycle(SchedulerState* state, IrInstruction* copy, const FreeSlotRecord* record,
+                         Placement placement) {
     if (placement != Placement::Before && record->takesSingleChannel) {
         BlockInsertAfter(state->block, record->last, copy);
         record->last->flags0.set(InstFlag::GroupedWithNext);
@@ -112,7 +121,9 @@ bool ReadsConstantLoad(const IrInstruction* inst) {
     return false;
 }
 
-bool NeedsWindow(const IrInstruction* inst) { return InstIsOutputC(inst) && !InstIsSpecial181(inst->def(1)); }
+bool NeedsWindow(const IrInstruction* inst) {
+    return InstIsOutputC(inst) && !InstIsSpecial181(inst->def(1));
+}
 
 bool NodeConstantsFitWindows(SchedulerState* state, const DependencyNode* node) {
     WindowTrial trial(state);
@@ -120,9 +131,11 @@ bool NodeConstantsFitWindows(SchedulerState* state, const DependencyNode* node) 
         const DependencyNode* load = edge->from;
         if (!edge->isData() || !NeedsWindow(load->instruction)) return true;
         // An index takes effect only at a wait.
-        const bool indexInFlight = WindowFor(load->instruction).indexSource && !state->model->ModelFetchPending() &&
+        const bool indexInFlight = WindowFor(load->instruction).indexSource &&
+                                   !state->model->ModelFetchPending() &&
                                    state->hazards->HazardWindowStart() < load->earliestCycle;
-        return !indexInFlight && ConstantWindowFits(state->model, load->instruction, trial.windows());
+        return !indexInFlight &&
+               ConstantWindowFits(state->model, load->instruction, trial.windows());
     });
 }
 
@@ -142,7 +155,9 @@ void PromoteConstantLoads(SchedulerState* state, int maximum) {
     for (DependencyNode* window : state->windowNodes) {
         if (window) ReissueSlotUsers(state, window);
     }
-    const auto waitingSlots = std::count_if(state->constantUses, state->constantUses + state->constantSlotCount, [](int uses) { return uses > 0; });
+    const auto waitingSlots =
+        std::count_if(state->constantUses, state->constantUses + state->constantSlotCount,
+                      [](int uses) { return uses > 0; });
     int wanted = std::min(maximum, static_cast<int>(waitingSlots - std::ssize(trial.windows())));
 
     for (DependencyNode* load : state->constantLoads) {
@@ -152,7 +167,8 @@ void PromoteConstantLoads(SchedulerState* state, int maximum) {
             load->Unlist();
         } else if (state->model->ModelCanIssueChannels(channels.count(), channels.has(kY)) &&
                    state->constantUses[load->instruction->slotNumber] <= 1 &&
-                   ConstantWindowFits(state->model, load->instruction, trial.windows()) && PromoteLoad(state, load, channels)) {
+                   ConstantWindowFits(state->model, load->instruction, trial.windows()) &&
+                   PromoteLoad(state, load, channels)) {
             --wanted;
         }
     }
@@ -162,7 +178,8 @@ void OfferFreeSlot(SchedulerState* state, IrInstruction* last) {
     auto* record = ArenaNew<FreeSlotRecord>(state->arena);
     record->cycle = state->cycle;
     record->last = last;
-    state->model->ModelNoteFreeSlot(record) ? ListPrepend(&state->freeSlots, record) : ArenaDelete(record);
+    state->model->ModelNoteFreeSlot(record) ? ListPrepend(&state->freeSlots, record)
+                                            : ArenaDelete(record);
 }
 
 }  // namespace k17::sc

@@ -12,6 +12,7 @@ class Target;
 struct Cfg;
 struct Compiler;
 struct IrInstruction;
+struct OpcodeInfo;
 struct ValueRecord;
 
 // ---- Passes ----
@@ -46,6 +47,8 @@ bool IsPlainMove(const IrInstruction* inst);
 int InstDestPhysReg(Cfg* cfg, const IrInstruction* inst);
 bool IsSequencedClass(const IrInstruction* inst);
 bool IsSchedulingBarrier(const IrInstruction* inst, Compiler* compiler);
+// A fetch with an explicit level of detail.
+bool IsListedLatencyOpcode(const OpcodeInfo* info);
 // The first and the last of the instructions that must stay together with `inst`.
 IrInstruction* RegAssignSkipToAnchor(IrInstruction* inst);
 IrInstruction* RegAssignSkipToGroupEnd(IrInstruction* inst);

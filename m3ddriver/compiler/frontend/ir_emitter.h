@@ -77,6 +77,8 @@ inline Source Int(std::uint32_t value) {
 enum class DriverValue : std::uint16_t {
     TextureWidth = 6,
     TextureHeight = 7,
+    PositionBiasX = 11,
+    PositionBiasY = 12,
     ExportAddressW = 16,
     ExportAddressZ = 17,
     ExportAddressY = 18,

@@ -1,20 +1,17 @@
 // The sequences that this GPU adds to a pixel program. The hardware delivers face, sprite
 // coordinates and primitive type inside the window position: in its signs and in its z and w.
-#include "model/sequence_builder.h"
 #include "model/shader_key.h"
+#include "model/stage_expansions.h"
 #include "model/target_hw.h"
 
 namespace k17::sc {
 namespace {
-
-constexpr WriteMask kXy = MaskFromCompSet({1, 1, 0, 0});
 
 // Declaration::inputFlags of the window position.
 constexpr std::uint32_t kPositionDriverBias = 0x10;
 constexpr std::uint32_t kPositionInvertY = 0x20;
 constexpr std::uint32_t kPositionCentred = 0x40;
 
-constexpr std::array<std::uint32_t, kComponents> kPositionBiasIds = {11, 12, 11, 12};
 constexpr float kPositionBias = -4194304.0f;
 constexpr float kStippleBias = 4194303.5f;
 constexpr float kStippleScale = 1.0f / 32;
@@ -28,7 +25,7 @@ VReg* FindReadInput(Cfg* cfg, RegKind kind) {
 }
 
 // Hands all reads of an input to a new temporary, which the caller fills.
-VReg* ReplaceReads(Cfg* cfg, VReg* input) {
+Reg ReplaceReads(Cfg* cfg, VReg* input) {
     VReg* temp = VRegNewTemp(cfg->regTable);
     while (!input->uses.empty()) {
         IrInstruction* reader = input->uses.pop();
@@ -36,73 +33,58 @@ VReg* ReplaceReads(Cfg* cfg, VReg* input) {
             if (reader->operand(i).reg == input) RenameSource(reader, i, temp);
         }
     }
-    return temp;
+    return Reg(temp);
 }
 
-// The replacement must be filled before anything else in the entry block reads it.
-SequenceBuilder AfterDeclarations(Cfg* cfg) { return {cfg, cfg->entryBlock->declMark->Next()}; }
-
-VReg* GeneratedPosition(Cfg* cfg) {
+Reg GeneratedPosition(Cfg* cfg) {
     VReg* position = GetVReg(cfg->regTable, RegKind::WP, 0);
     InstSetPackedByType(position->FirstDef(), kX, kModeDeclared, kSemanticGeneratedParameter, 0);
-    return position;
+    return Reg(position);
 }
 
 void ExpandWindowPosition(Cfg* cfg, VReg* position) {
+    using enum DriverValue;
     const std::uint32_t flags = position->FirstDef()->decl.inputFlags;
-    VReg* result = ReplaceReads(cfg, position);
-    const SequenceBuilder entry = AfterDeclarations(cfg);
-    const Source bias = flags & kPositionDriverBias ? Source::References(kPositionBiasIds)
-                                                    : Source::Splat(kPositionBias);
-    entry.Emit(Op::Add, result, kXy, {Source(position).with(Modifier::Absolute), bias});
-    if (!(flags & kPositionCentred))
-        entry.Emit(Op::Add, result, kXy, {result, Source::Splat(0.5f)});
-    if (flags & kPositionInvertY)
-        entry.Emit(Op::Move, result, WriteMask::Only(kY), {Source(result).with(Modifier::Negate)});
+    const Source bias =
+        flags & kPositionDriverBias
+            ? DriverValues({PositionBiasX, PositionBiasY, PositionBiasX, PositionBiasY}, 0)
+            : Float(kPositionBias);
+    const Reg result = ReplaceReads(cfg, position);
+    Emitter emit(cfg, cfg->entryBlock);
+    emit(Op::Add, result.Span(kX, kY), {Source(Reg(position)).Abs(), bias});
+    if (!(flags & kPositionCentred)) emit(Op::Add, result.Span(kX, kY), {result, Float(0.5f)});
+    if (flags & kPositionInvertY) emit(Op::Move, result.Only(kY), {-result});
 }
 
-// The reciprocal tells -0 from +0.
-void EmitReciprocal(const SequenceBuilder& entry, VReg* result, WriteMask mask, VReg* position,
-                    int component) {
-    entry.Emit(Op::RecipClamp, result, mask, {{position, Swizzle::Splat(component)}});
-}
-
-void EmitSign(const SequenceBuilder& entry, VReg* value, WriteMask mask) {
-    entry.Emit(Op::CndGe, value, mask, {value, Source::Splat(1.0f), Source::Splat(-1.0f)});
-}
-
+// The signs are taken from reciprocals, which tell -0 from +0.
 void ExpandFace(Cfg* cfg, VReg* face) {
-    VReg* position = GeneratedPosition(cfg);
-    VReg* result = ReplaceReads(cfg, face);
-    const SequenceBuilder entry = AfterDeclarations(cfg);
-    EmitReciprocal(entry, result, WriteMask::All(), position, kX);
-    EmitSign(entry, result, WriteMask::Only(kX));
+    const Reg result = ReplaceReads(cfg, face);
+    Emitter emit(cfg, cfg->entryBlock);
+    emit(Op::RecipClamp, result, {GeneratedPosition(cfg)[kX]});
+    emit(Op::CndGe, result.Only(kX), {result, Float(1), Float(-1)});
 }
 
 void ExpandPrimitiveCoord(Cfg* cfg, VReg* coord) {
-    const Source magnitude =
-        Source(GeneratedPosition(cfg), {kZ, kW, kZ, kW}).with(Modifier::Absolute);
-    VReg* result = ReplaceReads(cfg, coord);
-    AfterDeclarations(cfg).Emit(Op::Move, result, kXy, {magnitude});
+    const Reg result = ReplaceReads(cfg, coord);
+    Emitter(cfg, cfg->entryBlock)(Op::Move, result.Span(kX, kY),
+                                  {GeneratedPosition(cfg)[{kZ, kW, kZ, kW}].Abs()});
 }
 
 void ExpandPrimitiveType(Cfg* cfg, VReg* type) {
-    VReg* position = GeneratedPosition(cfg);
-    VReg* result = ReplaceReads(cfg, type);
-    const SequenceBuilder entry = AfterDeclarations(cfg);
-    EmitReciprocal(entry, result, WriteMask::Only(kX), position, kY);
-    EmitReciprocal(entry, result, WriteMask::Only(kY), position, kZ);
-    EmitSign(entry, result, kXy);
+    const Reg position = GeneratedPosition(cfg);
+    const Reg result = ReplaceReads(cfg, type);
+    Emitter emit(cfg, cfg->entryBlock);
+    emit(Op::RecipClamp, result.Only(kX), {position[kY]});
+    emit(Op::RecipClamp, result.Only(kY), {position[kZ]});
+    emit(Op::CndGe, result.Span(kX, kY), {result, Float(1), Float(-1)});
 }
 
 Block* LastBlock(const Cfg* cfg) { return cfg->exitBlock->preds.back(); }
 
 // Ends the program with an IF on the w of `tested`; returns its THEN block.
-Block* AppendIf(Cfg* cfg, VReg* tested, CompareKind kind) {
+Block* AppendIf(Cfg* cfg, Reg tested, CompareKind kind) {
     Compiler* compiler = cfg->compiler;
-    IrInstruction* condition = InstCreate(Op::IfZeroTest, compiler);
-    InstSetOperand(condition, 1, tested);
-    condition->operand(1).select = Swizzle::Splat(kW);
+    IrInstruction* condition = BuildInst(cfg, Op::IfZeroTest, {}, {tested[kW]});
     condition->setCompareKind(kind);
     IfHeaderBlock* header = IfHeaderBlockCtor(condition, nullptr, nullptr, compiler);
     header->elseBlock = BlockNew(compiler);
@@ -126,37 +108,31 @@ Block* AppendIf(Cfg* cfg, VReg* tested, CompareKind kind) {
 }
 
 // Kills the pixel where the mask texture, bound to the first sampler, holds 0.
-void EmitMaskedKill(const SequenceBuilder& builder, VReg* coordinates) {
-    VReg* texel = builder.Temp();
-    IrInstruction* sample = builder.Emit(Op::Sample, texel, WriteMask::All(), {coordinates});
+void EmitMaskedKill(Emitter emit, Reg coordinates) {
+    const Reg texel = NewTemp(emit.cfg);
+    IrInstruction* sample = emit(Op::Sample, texel, {coordinates});
     sample->slotNumber = 0;
     sample->fetch.dimension = 1;
-    builder.Emit(Op::KillES, builder.Register(RegKind::KN), WriteMask::All(),
-                 {{texel, Swizzle::Splat(kW)}});
+    emit(Op::KillES, Reg(RegKind::KN, 0), {texel[kW]});
 }
 
-VReg* ColourValue(const Cfg* cfg) { return cfg->ecExport->operand(1).reg; }
-
 void AddAlphaKill(Cfg* cfg) {
-    EmitMaskedKill({cfg, AppendIf(cfg, ColourValue(cfg), CompareKind::Less)}, ColourValue(cfg));
+    const Reg colour(cfg->ecExport->operand(1));
+    EmitMaskedKill({cfg, AppendIf(cfg, colour, CompareKind::Less)}, colour);
 }
 
 // A 32 by 32 stipple pattern, looked up by window position.
 void AddPixelKill(Cfg* cfg) {
-    VReg* position = GeneratedPosition(cfg);
-    const SequenceBuilder last(cfg, LastBlock(cfg));
-    VReg* reciprocal =
-        last.Compute(Op::RecipIeee, WriteMask::All(), {{position, Swizzle::Splat(kY)}}, true);
-    VReg* stippled = last.Compute(Op::CndE, WriteMask::All(),
-                                  {reciprocal, Source::Splat(0.0f), Source::Splat(1.0f)});
+    const Reg position = GeneratedPosition(cfg);
+    const Reg reciprocal = NewTemp(cfg);
+    Emitter last(cfg, LastBlock(cfg));
+    last(Op::RecipIeee, reciprocal, {position[kY]})->clamp = true;
+    const Reg stippled = last.Value(Op::CndE, {reciprocal, Float(0), Float(1)});
 
-    const SequenceBuilder then(cfg, AppendIf(cfg, stippled, CompareKind::Greater));
-    VReg* pixel =
-        then.Compute(Op::Move, WriteMask::All(), {Source(position).with(Modifier::Absolute)});
-    VReg* biased =
-        then.Compute(Op::Add, WriteMask::All(), {pixel, Source::Floats(kStippleBias, 0, 0, 0)});
-    EmitMaskedKill(then,
-                   then.Compute(Op::Mul, WriteMask::All(), {biased, Source::Splat(kStippleScale)}));
+    Emitter then(cfg, AppendIf(cfg, stippled, CompareKind::Greater));
+    const Reg pixel = then.Value(Op::Move, {Source(position).Abs()});
+    const Reg biased = then.Value(Op::Add, {pixel, Floats(kStippleBias, 0, 0, 0)});
+    EmitMaskedKill(then, then.Value(Op::Mul, {biased, Float(kStippleScale)}));
 }
 
 // One export that takes both the colour and the fog factor replaces the export of each.

@@ -1,7 +1,8 @@
 // What this GPU adds to every program around IL translation: the built-in literals before it; the
 // stage's expansions and the separation of the two constant banks after it.
+#include "model/stage_expansions.h"
+
 #include "core/pipeline.h"
-#include "model/sequence_builder.h"
 #include "model/target_hw.h"
 
 namespace k17::sc {
@@ -30,22 +31,35 @@ void SplitConstantBanks(Cfg* cfg, IrInstruction* inst) {
     if (declared == 0 || literals == 0) return;
 
     const auto movesOut = literals >= declared ? IsDeclaredConstant : IsLiteral;
-    const SequenceBuilder ahead(cfg, inst);
+    Emitter ahead = EmitterBefore(cfg, inst);
     for (int i = 1; i <= inst->srcCount; ++i) {
-        const IrOperand& source = inst->operand(i);
-        if (movesOut(source.kind))
-            RenameSource(inst, i, ahead.Compute(Op::Move, WriteMask::All(), {source.reg}));
+        VReg* constant = inst->operand(i).reg;
+        if (!movesOut(inst->operand(i).kind)) continue;
+        VReg* copy = VRegNewTemp(cfg->regTable);
+        ahead.Add(
+            InstBuildUnary(Op::Move, copy, WriteMask::All(), constant, Swizzle::Identity(), cfg));
+        RenameSource(inst, i, copy);
     }
 }
 
 }  // namespace
 
+void RenameSource(IrInstruction* inst, int i, VReg* reg) {
+    VReg* former = inst->operand(i).reg;
+    InstSetOperand(inst, i, reg);
+    if (!reg->uses.contains(inst)) reg->uses.push_back(inst);
+    for (int j = 1; j <= inst->srcCount; ++j) {
+        if (inst->operand(j).reg == former) return;
+    }
+    VRegRemoveUse(former, inst);
+}
+
 void TargetHw::TargetLoadBuiltinLiterals(IlReader*, Compiler* owner) {
     int number = 0;
     for (const auto& [x, y, z, w] : kBuiltinLiterals) {
         Swizzle positions;
-        auto* reg = static_cast<VRegConst*>(LiteralRegister(
-            owner->cfg->regTable, Source::Floats(x, y, z, w).immediate, &positions));
+        auto* reg = static_cast<VRegConst*>(
+            LiteralRegister(owner->cfg->regTable, *Floats(x, y, z, w).literal, &positions));
         reg->slot = reg->location = number;
         reg->vflags.set(VRegFlag::FixedLocation);
         reg->FirstDef()->dest().number = number++;

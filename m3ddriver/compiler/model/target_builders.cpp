@@ -1,6 +1,7 @@
 // The IR that the translator asks this GPU's target for: conditions and vertex fetches.
 #include "core/ir.h"
 #include "frontend/frontend.h"
+#include "frontend/ir_emitter.h"
 #include "model/shader_key.h"
 #include "model/target_hw.h"
 
@@ -30,31 +31,18 @@ const InverseComparison& InverseOf(int relation, Compiler* compiler) {
     return kInverseComparisons[relation];
 }
 
-VReg* RegisterOf(Cfg* cfg, IlRegisterRef reference) {
-    return GetVReg(cfg->regTable, CfgOutputSlot(cfg, reference.type), reference.number);
+Source ComparedOperand(Cfg* cfg, IlRegisterRef reference, Swizzle select, const il::Token* group) {
+    return {.reg = Reg(CfgOutputSlot(cfg, reference.type), reference.number),
+            .select = select,
+            .group = group};
 }
 
-VReg* RegisterOf(Cfg* cfg, const il::Token* group) {
-    return RegisterOf(
-        cfg, {IlRegisterNumber(group, cfg->compiler), static_cast<int>(il::TypeOf(*group))});
-}
-
-void SetIlSource(IrInstruction* inst, int i, VReg* reg, Swizzle select, const il::Token* group) {
-    InstSetOperand(inst, i, reg);
-    TranslateSourceModifiers(&select, group, i, inst);
-}
-
-// Appends the comparison, writing one component, and returns the condition that holds when it is
-// false.
-IrInstruction* AppendAndTest(IrInstruction* compare, int component, Block* block, Cfg* cfg) {
-    VReg* result = VRegNewTemp(cfg->regTable);
-    InstSetOperand(compare, 0, result);
-    compare->dest().mask = WriteMask::Only(component);
-    AppendTranslatedInst(cfg, compare, block);
-
-    IrInstruction* condition = InstCreate(Op::IfZeroTest, cfg->compiler);
-    InstSetOperand(condition, 1, result);
-    condition->operand(1).select = Swizzle::Splat(component);
+// Appends a comparison into one component, and returns the condition that holds when it is false.
+IrInstruction* CompareAndTest(Emitter emit, Op op, bool swapped, const Source& a, const Source& b,
+                              int component) {
+    const Reg result =
+        emit.Value(op, {swapped ? b : a, swapped ? a : b}, WriteMask::Only(component));
+    IrInstruction* condition = BuildInst(emit.cfg, Op::IfZeroTest, {}, {result[component]});
     condition->setCompareKind(CompareKind::Equal);
     return condition;
 }
@@ -86,32 +74,15 @@ void SetFetchComponents(IrInstruction* fetch, Swizzle codes) {
     }
 }
 
-void SetFetchIndex(IrInstruction* inst, const FetchRequest& request, Cfg* cfg) {
-    if (request.indexTokens) {
-        SetIlSource(inst, 1, RegisterOf(cfg, request.indexTokens), Swizzle::Identity(),
-                    request.indexTokens);
-    } else {
-        InstSetOperand(inst, 1, GetVReg(cfg->regTable, RegKind::SI, 0));
-        inst->operand(1).select = Swizzle::Splat(kX);
-    }
-}
+Source FetchIndex(Cfg* cfg, const FetchRequest& request) {
+    const Source index =
+        request.indexTokens ? SourceOf(cfg, request.indexTokens) : Reg(RegKind::SI, 0)[kX];
+    if (request.element == -1 || !KeyQueryCode30(request.element, cfg->compiler)) return index;
 
-// The index of an element that advances once for every few vertices.
-VReg* AppendSteppedIndex(const FetchRequest& request, Cfg* cfg) {
-    const float step = 1.0f / static_cast<float>(KeyQueryWord13(request.element, cfg->compiler));
-    VReg* scaled = VRegNewTemp(cfg->regTable);
-    IrInstruction* multiply =
-        InstBuildBinary(Op::Mul, scaled, WriteMask::All(), nullptr, Swizzle::Identity(), nullptr,
-                        Swizzle::Identity(), cfg);
-    SetFetchIndex(multiply, request, cfg);
-    SetOperandImmediateF32(multiply, cfg, 2, step, step, step, step);
-    AppendTranslatedInst(cfg, multiply, request.block);
-
-    VReg* index = VRegNewTemp(cfg->regTable);
-    AppendTranslatedInst(
-        cfg, InstBuildUnary(Op::Floor, index, WriteMask::All(), scaled, Swizzle::Identity(), cfg),
-        request.block);
-    return index;
+    // The element advances once for every few vertices.
+    const auto divisor = static_cast<float>(KeyQueryWord13(request.element, cfg->compiler));
+    Emitter emit(cfg, request.block);
+    return emit.Value(Op::Floor, {emit.Value(Op::Mul, {index, Float(1.0f / divisor)})})[kX];
 }
 
 }  // namespace
@@ -121,12 +92,9 @@ IrInstruction* TargetHw::TargetBuildCondition(int relation, IlRegisterRef a, IlR
                                               Compiler* owner) {
     Cfg* cfg = owner->cfg;
     const InverseComparison& inverse = InverseOf(relation, owner);
-    IrInstruction* compare = InstCreate(inverse.floatOp, owner);
-    SetIlSource(compare, inverse.swapped ? 2 : 1, RegisterOf(cfg, a), select,
-                IlSourceGroup(reader, 0));
-    SetIlSource(compare, inverse.swapped ? 1 : 2, RegisterOf(cfg, b), select,
-                IlSourceGroup(reader, 1));
-    return AppendAndTest(compare, kW, block, cfg);
+    return CompareAndTest({cfg, block}, inverse.floatOp, inverse.swapped,
+                          ComparedOperand(cfg, a, select, IlSourceGroup(reader, 0)),
+                          ComparedOperand(cfg, b, select, IlSourceGroup(reader, 1)), kW);
 }
 
 IrInstruction* TargetHw::TargetBuildConditionLiteral(int relation, IlRegisterRef a,
@@ -135,26 +103,20 @@ IrInstruction* TargetHw::TargetBuildConditionLiteral(int relation, IlRegisterRef
                                                      Compiler* owner) {
     Cfg* cfg = owner->cfg;
     const InverseComparison& inverse = InverseOf(relation, owner);
-    IrInstruction* compare = InstCreate(inverse.integerOp, owner);
-    SetIlSource(compare, inverse.swapped ? 2 : 1, RegisterOf(cfg, a), select,
-                reader ? IlSourceGroup(reader, 0) : nullptr);
-    SetOperandImmediateI32(compare, cfg, inverse.swapped ? 1 : 2, literal, literal, literal,
-                           literal);
-    return AppendAndTest(compare, kX, block, cfg);
+    const Source value =
+        ComparedOperand(cfg, a, select, reader ? IlSourceGroup(reader, 0) : nullptr);
+    return CompareAndTest({cfg, block}, inverse.integerOp, inverse.swapped, value, Int(literal),
+                          kX);
 }
 
 IrInstruction* TargetHw::TargetEmitFetch(Cfg* cfg, const FetchRequest& request) {
-    const bool stepped = request.element != -1 && KeyQueryCode30(request.element, compiler);
-    VReg* steppedIndex = stepped ? AppendSteppedIndex(request, cfg) : nullptr;
-    VReg* destination = RegisterOf(cfg, &request.destinationToken);
-
+    const Source index = FetchIndex(cfg, request);
     int fetches = 0;
     StubSetOne(&fetches);
     IrInstruction* fetch = nullptr;
     for (int offset = 0; offset < fetches; ++offset) {
-        fetch = InstBuildUnary(Op::VertexFetch, destination, WriteMask::All(), steppedIndex,
-                               Swizzle::Splat(kX), cfg);
-        if (!stepped) SetFetchIndex(fetch, request, cfg);
+        fetch =
+            BuildInst(cfg, Op::VertexFetch, RegisterOf(cfg, &request.destinationToken), {index});
         fetch->fetch.fetchConstant = request.element;
         fetch->fetch.elementOffset = offset;
         SetFetchComponents(fetch, Swizzle(request.componentCodes));

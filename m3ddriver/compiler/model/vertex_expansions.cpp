@@ -5,20 +5,16 @@
 
 #include "backend/backend.h"
 #include "core/client_records.h"
-#include "model/sequence_builder.h"
 #include "model/shader_key.h"
+#include "model/stage_expansions.h"
 #include "model/target_hw.h"
 
 namespace k17::sc {
 namespace {
 
-constexpr WriteMask kXyz = MaskFromCompSet({1, 1, 1, 0});
 constexpr int kPointSizeClampBits = 5;
 constexpr std::uint32_t kAllElementComponents = 0x07060504;
 constexpr int kMemoryIndexRegister = 2;
-
-// The driver's four words of a memory-export address.
-constexpr std::array<std::uint32_t, kComponents> kMemoryAddressIds = {19, 18, 17, 16};
 
 // The usages that get a default value when the vertex program has no such output.
 constexpr int kUsageColour = 2, kUsageFog = 4, kUsageGeneric = 6;
@@ -35,12 +31,11 @@ bool ExportsKind(const Cfg* cfg, RegKind kind) {
 }
 
 // The values must be ready before the exports at the head of the exit block read them.
-SequenceBuilder BeforeExports(Cfg* cfg) { return {cfg, cfg->exitBlock->beginInst->Next()}; }
+Emitter BeforeExports(Cfg* cfg) { return {cfg, cfg->exitBlock->beginInst}; }
 
 void AddDefaultFog(Cfg* cfg) {
-    if (ExportsKind(cfg, RegKind::INFOG)) return;
-    VReg* fog = GetVReg(cfg->regTable, RegKind::INFOG, 0);
-    BeforeExports(cfg).Emit(Op::Move, fog, WriteMask::All(), {Source::Floats(0, 0, 0, 1)});
+    if (!ExportsKind(cfg, RegKind::INFOG))
+        BeforeExports(cfg)(Op::Move, Reg(RegKind::INFOG, 0), {Floats(0, 0, 0, 1)});
 }
 
 void AddPointSizeFromStream(Cfg* cfg, Target* target) {
@@ -51,9 +46,9 @@ void AddPointSizeFromStream(Cfg* cfg, Target* target) {
               .destinationToken = il::RegisterToken(il::RegisterType::VertexInput, element),
               .componentCodes = kAllElementComponents,
               .block = cfg->entryBlock});
-    VReg* size = GetVReg(cfg->regTable, RegKind::ES, 0);
-    VReg* fetched = GetVReg(cfg->regTable, RegKind::V, element);
-    BeforeExports(cfg).Emit(Op::Move, size, WriteMask::Only(kY), {{fetched, Swizzle::Splat(kX)}});
+    const Reg size(
+        GetVReg(cfg->regTable, RegKind::ES, 0));  // Puts its export first in the exit block.
+    BeforeExports(cfg)(Op::Move, size.Only(kY), {Reg(RegKind::V, element)[kX]});
     cfg->efSeen = true;
 }
 
@@ -68,10 +63,10 @@ void ClampPointSize(Cfg* cfg) {
     float lower = 0, upper = 0;
     StubReturnZero(&lower);
     StubReturnZero(&upper);
-    const SequenceBuilder ahead(cfg, cfg->esExport);
-    VReg* size = cfg->esExport->operand(1).reg;
-    ahead.Emit(Op::Max, size, WriteMask::All(), {size, Source::Splat(lower)});
-    ahead.Emit(Op::Min, size, WriteMask::All(), {size, Source::Splat(upper)});
+    Emitter ahead = EmitterBefore(cfg, cfg->esExport);
+    const Reg size(cfg->esExport->operand(1));
+    ahead(Op::Max, size, {size, Float(lower)});
+    ahead(Op::Min, size, {size, Float(upper)});
 }
 
 std::span<const d3dm_link_record> LinksOf(const d3dm_compile_block& block) {
@@ -142,41 +137,38 @@ void LinkOutputs(Cfg* cfg, const d3dm_compile_block& block, int* slotCount) {
     }
 }
 
-void MakeMemoryExport(IrInstruction* inst, RegKind kind, Cfg* cfg) {
-    InstSetDeclaredDest(inst, cfg, kind, 0);
+void MakeMemoryExport(IrInstruction* inst, Cfg* cfg) {
+    InstSetDeclaredDest(inst, cfg, inst->dest().kind, 0);
     inst->flags0.set(InstFlag::Keep);
     inst->flags1.set(InstFlag1::MemoryExport);
 }
 
 // Writes the projected position, scaled into the unit cube, to memory at the vertex's index.
 void ExportPositionToMemory(Cfg* cfg) {
+    using enum DriverValue;
+    constexpr Reg kAllocation(RegKind::M_RSC, 0), kAddress(RegKind::ADDR, 0),
+        kData(RegKind::MEM, 0);
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
     cfg->positionToMemory = true;
-    const SequenceBuilder exit(cfg, cfg->exitBlock);
-    VReg* position = cfg->epExport->operand(1).reg;
+    Emitter emit(cfg, cfg->exitBlock);
+    const Reg position(cfg->epExport->operand(1));
 
-    VReg* inverseW = exit.Compute(Op::Move, WriteMask::All(), {Source::Floats(1, 0, 0, 0)});
-    exit.Emit(Op::RecipIeee, inverseW, WriteMask::Only(kY),
-              {Source(position, Swizzle::Splat(kW)).with(Modifier::Absolute)});
-    VReg* scaled = exit.Compute(
-        Op::Mul, WriteMask::All(),
-        {position,
-         Source::Floats(0.375f, 0.375f, 1.0f / 6, -std::numeric_limits<float>::infinity())});
-    VReg* biased = exit.Compute(Op::MulAdd, WriteMask::All(),
-                                {scaled, inverseW, Source::Floats(0.5f, 0.5f, 0.5f, 0)}, true);
-    VReg* packed = exit.Compute(
-        Op::MulAdd, kXyz, {biased, Source::Floats(0, 0, 0.75f, 0), {biased, {kX, kY, kW, kW}}});
+    const Reg inverseW = emit.Value(Op::Move, {Floats(1, 0, 0, 0)});
+    emit(Op::RecipIeee, inverseW.Only(kY), {position[kW].Abs()});
+    const Reg scaled =
+        emit.Value(Op::Mul, {position, Floats(0.375f, 0.375f, 1.0f / 6, -kInfinity)});
+    const Reg biased = NewTemp(cfg), packed = NewTemp(cfg);
+    emit(Op::MulAdd, biased, {scaled, inverseW, Floats(0.5f, 0.5f, 0.5f, 0)})->clamp = true;
+    emit(Op::MulAdd, packed.Span(kX, kZ),
+         {biased, Floats(0, 0, 0.75f, 0), biased[{kX, kY, kW, kW}]});
 
-    VReg* allocation = exit.Register(RegKind::M_RSC);
-    VReg* address = exit.Register(RegKind::ADDR);
-    const Source index(exit.Register(RegKind::SI, kMemoryIndexRegister), Swizzle::Splat(kX));
-    exit.Emit(Op::AllocMemory, allocation, WriteMask::All(), {});
-    IrInstruction* addressExport = exit.Emit(
-        Op::MulAdd, address, WriteMask::All(),
-        {index, Source::Floats(0, 1, 0, 0), Source::References(kMemoryAddressIds)}, {allocation});
-    IrInstruction* dataExport =
-        exit.Emit(Op::Move, exit.Register(RegKind::MEM), kXyz, {packed}, {address, allocation});
-    MakeMemoryExport(addressExport, RegKind::ADDR, cfg);
-    MakeMemoryExport(dataExport, RegKind::MEM, cfg);
+    const Source buffer =
+        DriverValues({ExportAddressX, ExportAddressY, ExportAddressZ, ExportAddressW}, 0);
+    const Reg index(RegKind::SI, kMemoryIndexRegister);
+    emit(Op::AllocMemory, kAllocation, {});
+    MakeMemoryExport(
+        emit(Op::MulAdd, kAddress, {index[kX], Floats(0, 1, 0, 0), buffer, kAllocation}), cfg);
+    MakeMemoryExport(emit(Op::Move, kData.Span(kX, kZ), {packed, kAddress, kAllocation}), cfg);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <numeric>
 
 #include "backend/backend.h"
-#include "backend/scheduler/scheduler.h"
 #include "backend/scheduler/scheduler_state.h"
 #include "passes/passes.h"
 

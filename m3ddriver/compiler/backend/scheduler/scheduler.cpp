@@ -1,6 +1,4 @@
 // The scheduling pass over a whole program.
-#include "backend/scheduler/scheduler.h"
-
 #include "backend/backend.h"
 #include "backend/scheduler/scheduler_state.h"
 

@@ -70,6 +70,8 @@ class Cursor {
 public:
     explicit Cursor(std::span<const Token> tokens) : tokens_(tokens) {}
 
+    std::size_t position() const { return position_; }
+
     Token Next() {
         if (position_ >= tokens_.size()) throw std::invalid_argument("IL program without an end");
         return tokens_[position_++];
@@ -178,7 +180,7 @@ std::vector<DecodedInstruction> Decode(std::span<const Token> program) {
     std::vector<DecodedInstruction> instructions;
     Cursor cursor(program);
     for (Token token = cursor.Next(); OpcodeOf(token) != Opcode::End; token = cursor.Next()) {
-        DecodedInstruction inst{OpcodeOf(token), token};
+        DecodedInstruction inst{.opcode = OpcodeOf(token), .token = token, .begin = cursor.position() - 1};
         if (inst.opcode == Opcode::MatrixMultiply) {
             inst.opcode = Opcode(unsigned(Opcode::Matrix4x4) + instruction::kControl.get(token));
         }
@@ -190,6 +192,7 @@ std::vector<DecodedInstruction> Decode(std::span<const Token> program) {
             inst.sources.push_back(cursor.NextOperand(src::kIdentity));
         }
         for (int i = 0; i < shape.trailing; ++i) inst.trailing.push_back(cursor.Next());
+        inst.end = cursor.position();
         instructions.push_back(std::move(inst));
     }
     return instructions;

@@ -24,6 +24,8 @@ struct DecodedInstruction {
     std::optional<DecodedOperand> dst;
     std::vector<DecodedOperand> sources;
     std::vector<Token> trailing;
+    std::size_t begin = 0;  // its tokens in the program
+    std::size_t end = 0;
 };
 
 // Everything before the end instruction.

@@ -33,7 +33,6 @@ struct Form {
     Opcode opcode;
     unsigned sources;
     unsigned controls = 1;         // control values below this
-    bool keepsComponents = false;  // leaves part of its destination, which no modifier may touch
 };
 
 using enum Opcode;
@@ -52,7 +51,7 @@ constexpr Form kMacroForms[] = {
     {LogE, 1, 4}, {LogPartial, 1, 4}, {Modulo, 2}, {Normalize, 1, 8}, {Power, 2}, {Project, 1},
     {Reciprocal, 1, 4}, {ReciprocalSqrt, 1, 4}, {Reflect, 2, 2}, {Round, 1}, {Select, 3, 6},
     {Select, 3, 6}, {Sign, 1}, {Sin, 1}, {Sqrt, 1}, {Tan, 1}, {WrapAngle, 1},
-    {Cross, 2, 1, true}, {MoveIfNonZero, 2, 1, true}, {SinCos, 1, 1, true}, {SinCos3, 3, 1, true},
+    {Cross, 2}, {MoveIfNonZero, 2}, {SinCos, 1}, {SinCos3, 3},
 };
 // clang-format on
 
@@ -117,7 +116,7 @@ private:
         for (unsigned t = 1; t < kTemps; ++t) {
             if (random_.OneIn(4)) continue;
             const Operand source = random_.OneIn(4) ? Source({}) : R(t);
-            builder_.Move(Destination(Interpolant(t - 1), false), source);
+            builder_.Move(Destination(Interpolant(t - 1)), source);
         }
     }
 
@@ -178,9 +177,9 @@ private:
 
     Operand Source(const Scope& scope) { return Modified(SourceRegister(scope)); }
 
-    Operand Destination(Operand target, bool maskOnly) {
+    Operand Destination(Operand target) {
         if (random_.OneIn(2)) target = target.Only(Components());
-        if (!modifiers_ || maskOnly) return target;
+        if (!modifiers_) return target;
         if (random_.OneIn(10)) target = target.Modes(Letters("xx_01"));
         if (random_.OneIn(8)) target = target.Saturate();
         if (random_.OneIn(10)) target = target.Scaled(Scale(1 + random_.Below(6)));
@@ -199,7 +198,7 @@ private:
 
         Token control = instruction::kControl(random_.Below(form.controls));
         if (form.opcode == Select) control |= instruction::kSelectBias(random_.Below(5));
-        builder_.Op(form.opcode, Destination(Temp(), form.keepsComponents), sources,
+        builder_.Op(form.opcode, Destination(Temp()), sources,
                     instruction::kControl.get(control));
     }
 
@@ -207,13 +206,13 @@ private:
         const Operand rows =
             Modified(random_.OneIn(2) ? C(random_.Below(12)) : R(random_.Below(3)));
         if (random_.OneIn(6)) {
-            builder_.Op(Transpose, Destination(R(random_.Below(3)), false), {rows});
+            builder_.Op(Transpose, Destination(R(random_.Below(3))), {rows});
         } else if (random_.OneIn(6)) {
-            builder_.Op(Determinant, Destination(Temp(), false), {rows});
+            builder_.Op(Determinant, Destination(Temp()), {rows});
         } else {
             const unsigned shape = random_.Below(5);
             const Operand vector = Source(scope);
-            builder_.Op(MatrixMultiply, Destination(Temp(), true), {vector, rows}, shape);
+            builder_.Op(MatrixMultiply, Destination(Temp()), {vector, rows}, shape);
         }
     }
 
@@ -224,13 +223,13 @@ private:
         builder_.Op(MoveAddress, A(rounded), {Input(random_.Below(kRandomInputs))}, rounded);
         const Operand constant = Modified(C(2 + random_.Below(12)).ByAddress(rounded, component));
         const Operand other = Temp();
-        builder_.Op(Add, Destination(Temp(), false), {constant, other});
+        builder_.Op(Add, Destination(Temp()), {constant, other});
     }
 
     void Texture(const Scope& scope) {
         const unsigned sampler = random_.Below(kSamplers);
         const Operand coordinates = Source(scope);
-        builder_.Op(Sample, Destination(Temp(), false), {coordinates}, sampler);
+        builder_.Op(Sample, Destination(Temp()), {coordinates}, sampler);
     }
 
     void Branch(Scope scope) {

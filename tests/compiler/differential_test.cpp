@@ -1,0 +1,223 @@
+// Compiled programs against the IL evaluator. K17_FIRST_SEED and K17_SEED_COUNT choose other random
+// programs than the few that always run.
+#include "differential.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "il_random.h"
+
+namespace k17::test {
+namespace {
+
+using namespace il;
+using enum Opcode;
+using enum Relation;
+using sc::Option;
+
+// Every combination of the options that reshape the code most.
+constexpr Option kVariedOptions[] = {Option::InstructionPacking, Option::Reorder,
+                                     Option::ScheduleRegisters};
+constexpr unsigned kOptionSets = 1u << std::size(kVariedOptions);
+
+void ChooseOptions(TestTarget& target, unsigned set) {
+    for (unsigned i = 0; i < std::size(kVariedOptions); ++i) {
+        target.options[kVariedOptions[i]] = set >> i & 1;
+    }
+}
+
+// Gives `body` the inputs in r0 to r2, and shows what it leaves in r0 and r1.
+template <typename Body, typename Subroutines = void (*)(Builder&)>
+Program Vertex(Body body, Subroutines subroutines = [](Builder&) {}) {
+    Builder b(Stage::Vertex);
+    for (unsigned n = 0; n < kRandomInputs; ++n) b.Stream(V(n), n).Move(R(n), V(n));
+    body(b);
+    b.Move(Position(), R(0)).Move(Interpolant(0), R(1)).EndMain();
+    subroutines(b);
+    return b.Finish();
+}
+
+template <typename Body>
+Program Pixel(Body body) {
+    Builder b(Stage::Pixel);
+    for (unsigned n = 0; n < kRandomInputs; ++n) b.PixelInput(Interpolant(n)).Move(R(n), Interpolant(n));
+    body(b);
+    return b.Move(Colour(), R(0)).Finish();
+}
+
+void ExpectAgreement(const std::map<std::string, Program>& programs) {
+    CompilerSession session;
+    TestTarget& target = session.UseTarget();
+    for (const auto& [name, program] : programs) {
+        int compared = 0;
+        for (unsigned set = 0; set < kOptionSets; ++set) {
+            ChooseOptions(target, set);
+            const Comparison comparison = CompareWithEvaluator(session, program, set);
+            compared += comparison.compared;
+            if (comparison.fault.empty()) continue;
+            ADD_FAILURE() << name << ", option set " << set << ": " << DescribeFailure(session, program, set);
+            break;
+        }
+        EXPECT_GT(compared, 0) << name;
+    }
+}
+
+TEST(Differential, EveryOpcode) {
+    const struct {
+        std::vector<Opcode> opcodes;
+        std::vector<Operand> sources;
+        unsigned controls = 1;
+    } groups[] = {
+        {{Move, InvariantMove, ColourMove, Project, KeptMove, Abs, Floor, Fraction, Truncate, Ceil, Round,
+          Sign, Sin, Cos, Tan, SinCos, Asin, Acos, Atan, WrapAngle, Exp2, ExpE, ExpPartial, Length, Lighting},
+         {R(1)}},
+        {{Sqrt}, {R(1).Abs()}},
+        {{Reciprocal, ReciprocalSqrt, Log2, LogE, LogPartial}, {R(1).Abs()}, 4},
+        {{LogE}, {R(1)["0yzw"]}},
+        {{Normalize}, {R(1)}, 8},
+        {{Determinant, Transpose}, {C(4)}},
+        {{Add, Sub, Mul, Min, Max, Dot3, Dot4, Cross, Distance, DistanceVector, Modulo, MoveIfNonZero},
+         {R(1), R(2)}},
+        {{Power}, {R(1).Abs(), R(2)}},
+        {{Divide}, {R(1), R(2)}, 4},
+        {{Reflect}, {R(1), R(2)}, 2},
+        {{Set}, {R(1), R(2)}, 6},
+        {{MatrixMultiply}, {R(1), C(4)}, 5},
+        {{MulAdd, Lerp, Clamp, Dot2Add, FaceForward, SinCos3}, {R(1), R(2), C(3)}},
+        {{Select}, {R(1), R(2), C(3)}, 6},
+    };
+    std::map<std::string, Program> programs;
+    for (const auto& group : groups) {
+        for (Opcode opcode : group.opcodes) {
+            for (unsigned control = 0; control < group.controls; ++control) {
+                const std::string name = std::to_string(programs.size()) + ": opcode " + std::to_string(int(opcode));
+                programs[name] = Vertex([&](Builder& b) { b.Op(opcode, R(0), group.sources, control); });
+            }
+        }
+    }
+    ExpectAgreement(programs);
+}
+
+TEST(Differential, OperandsAndConstants) {
+    // clang-format off
+    ExpectAgreement({
+        {"source modifiers", Vertex([](Builder& b) {
+            b.Op(Add, R(0), {R(1)["w0x1"].Negate("xy").Abs(), -C(2).With(src::kInvert).With(src::kClamp)});
+            b.Op(Mul, R(1), {R(2).With(src::kBias).With(src::kTimesTwo), R(1)["zyxw"].With(src::kSign)});
+            b.Move(R(1).Only("xz"), R(2).With(src::kDivideBy, 3));
+        })},
+        {"destination modifiers", Vertex([](Builder& b) {
+            b.Op(Add, R(0).Modes("x0_1").Scaled(Scale::Half), {R(1), R(2)});
+            b.Op(Lerp, R(1).Only("yw").Scaled(Scale::Times4).Saturate(), {R(0), R(1), R(2)});
+        })},
+        {"scaled macros keep what they do not compute", Vertex([](Builder& b) {
+            b.Op(Cross, R(0).Scaled(Scale::Times2), {R(1), R(2)});
+            b.Op(MoveIfNonZero, R(1).Modes("xyz1"), {R(2)["x0z0"], C(0)});
+        })},
+        {"a source that is also the destination", Vertex([](Builder& b) {
+            b.Move(R(0), R(0)["wzyx"]).Op(Cross, R(1), {R(1), R(0)}).Op(Transpose, R(0), {R(0)});
+        })},
+        {"both constant banks at once", Vertex([](Builder& b) {
+            b.Define(C(40), {3, -4, 0.125f, 7});
+            b.Op(MulAdd, R(0), {C(1), C(40), C(2)}).Op(MulAdd, R(1), {C(3)["xy01"], C(4).Abs(), R(0)});
+        })},
+        {"folded constants", Vertex([](Builder& b) {
+            b.Define(C(40), {3, -4, 0, 7}).Move(R(3), C(40)).Op(MulAdd, R(3).Only("xy"), {R(3), R(3), -C(40)});
+            b.Op(Add, R(0), {R(0), C(40)["z"]}).Op(Sub, R(2), {R(1), R(1)}).Op(Add, R(1), {R(2), R(3)});
+        })},
+        {"indexed constants", Vertex([](Builder& b) {
+            b.Op(MoveAddress, A(0), {R(2)}).Op(MoveAddress, A(1), {R(2)}, 1);
+            b.Op(Add, R(0), {C(4).ByAddress(0, 1), C(8).ByAddress(1, 3)});
+            b.Loop(I(0)).Op(MulAdd, R(1), {R(1), C(2).ByLoop(), C(5).ByLoop()}).EndLoop();
+        })},
+        {"dependent texture reads", Pixel([](Builder& b) {
+            b.Sampler(0).Sampler(2).Op(Sample, R(0), {R(0)}, 0).Op(Sample, R(1).Only("xw"), {-R(0)["zyxw"]}, 2);
+            b.Op(Sample, R(2).Saturate(), {R(1)}, 0).Op(Mul, R(0), {R(0), R(2)});
+        })},
+        {"kills", Pixel([](Builder& b) {
+            b.Sampler(1).Do(Kill, {R(1)["x"]});
+            b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
+        })},
+    });
+    // clang-format on
+}
+
+TEST(Differential, ControlFlow) {
+    const auto twice = [](Builder& b) {
+        b.Label(1).Op(MulAdd, R(0), {R(0), C(0), R(1)}).If(R(0), Less, C(1)).Call(2).EndIf().EndSubroutine();
+        b.Label(2).Op(Add, R(1).Only("yz"), {R(1), R(0)["wzyx"]}).EndSubroutine();
+    };
+    // clang-format off
+    ExpectAgreement({
+        {"nested branches", Vertex([](Builder& b) {
+            b.If(R(0), Less, R(1));
+                b.If(R(2)["y"], GreaterEqual, C(0)).Move(R(0), C(1)).Else().Move(R(1).Only("x"), C(2)).EndIf();
+            b.Else();
+                b.If(B(0)).Op(Add, R(0), {R(0), R(2)}).EndIf();
+            b.EndIf();
+        })},
+        {"values that trade places in a loop", Vertex([](Builder& b) {
+            b.DefineLoop(I(2), 3, 0, 1).Loop(I(2)).Move(R(3), R(0)).Move(R(0), R(1)).Move(R(1), R(3)).EndLoop();
+        })},
+        {"break and continue in one loop", Vertex([](Builder& b) {
+            b.DefineLoop(I(2), 5, 1, 2).Loop(I(2));
+                b.Op(Add, R(0), {R(0), C(0).ByLoop()}).ContinueIf(R(0), Less, R(2));
+                b.Op(Sub, R(1), {R(1), R(0)}).If(R(1), Greater, R(2)["y"]).Move(R(0).Only("w"), C(3)).Break().EndIf();
+            b.EndLoop();
+        })},
+        {"a break leaves the inner loop only", Vertex([](Builder& b) {
+            b.DefineLoop(I(2), 3, 0, 1).Loop(I(2)).Loop(I(2));
+                b.Op(Add, R(0), {R(0), R(2)}).BreakIf(R(0), Greater, C(1));
+            b.EndLoop().Op(Add, R(1), {R(1), R(0)}).EndLoop();
+        })},
+        {"a break under a constant condition", Vertex([](Builder& b) {
+            b.DefineLoop(I(2), 3, 0, 1).DefineBool(B(2), true).Loop(I(2)).Op(Add, R(0), {R(0), R(2)});
+                b.If(B(2)).Break().EndIf().If(R(0), Less, R(1)).Move(R(1), C(0)).EndIf();
+            b.EndLoop();
+        })},
+        {"inlined calls", Vertex([](Builder& b) { b.Call(1).CallIf(B(1), 2).Call(1); }, twice)},
+        {"real calls", Vertex([](Builder& b) { b.Do(NoInline).Call(1).Loop(I(0)).Call(1).EndLoop().Call(2); }, twice)},
+        {"an early return", Vertex([](Builder& b) { b.Do(NoInline).Call(1); }, [](Builder& b) {
+            b.Label(1).Move(R(0), C(0)).Do(Return).Move(R(1), C(0)).EndSubroutine();
+        })},
+        {"a return from inside a constant branch", Vertex([](Builder& b) {
+            b.DefineBool(B(2), true).If(R(0), Less, R(1)).Call(1).Else().Move(R(0), C(5)).EndIf();
+        }, [](Builder& b) {
+            b.Label(1).If(B(2)).Move(R(0), C(0)).Do(Return).EndIf().Move(R(1), C(0)).EndSubroutine();
+        })},
+    });
+    // clang-format on
+}
+
+std::uint64_t Setting(const char* name, std::uint64_t otherwise) {
+    const char* text = std::getenv(name);
+    return text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
+
+TEST(Differential, RandomPrograms) {
+    constexpr int kFailuresShown = 5;
+    const std::uint64_t first = Setting("K17_FIRST_SEED", 0);
+    const std::uint64_t count = Setting("K17_SEED_COUNT", 400);
+    CompilerSession session;
+    TestTarget& target = session.UseTarget();
+    std::uint64_t refused = 0, compared = 0;
+    int failures = 0;
+    for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
+        const Program program = RandomProgram(seed);
+        ChooseOptions(target, seed % kOptionSets);
+        const Comparison comparison = CompareWithEvaluator(session, program, seed);
+        compared += comparison.compared;
+        refused += comparison.refusedForSize();
+        if (comparison.fault.empty() || comparison.refusedForSize()) continue;
+        ++failures;
+        ADD_FAILURE() << "seed " << seed << ": " << DescribeFailure(session, program, seed);
+    }
+    std::cout << count << " programs, " << refused << " refused for size, " << compared
+              << " output components compared\n";
+    EXPECT_LE(refused, count / 20);
+    EXPECT_GE(compared, count / 2 * 50);
+}
+
+}  // namespace
+}  // namespace k17::test

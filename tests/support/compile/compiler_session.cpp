@@ -1,0 +1,99 @@
+#include "compiler_session.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "core/cfg.h"
+
+namespace k17::test {
+namespace {
+
+using namespace sc;
+
+constexpr int kLinkedInterpolants = 8;
+constexpr std::uint32_t kListCapacity = 256;
+
+// Only the memory callbacks are ever called, but the others have to be there.
+ClientCallbacks Callbacks() {
+    return {
+        .version = kInterfaceVersion,
+        .allocate = [](void*, std::size_t size) { return std::calloc(size, 1); },
+        .free = [](void*, void* block) { return std::free(block), 0; },
+        .query = [](void*, std::uint32_t, std::uint32_t*) { return 0; },
+        .open = [](void*, const char*, FileMode) -> void* { return nullptr; },
+        .close = [](void*, void*) { return 0; },
+        .write = [](void*, void*, const void*, std::size_t) -> std::size_t { return 0; },
+        .read = [](void*, void*, void*, std::size_t) -> std::size_t { return 0; },
+    };
+}
+
+template <typename T>
+OutputList<T> ListIn(std::vector<T>& storage) {
+    storage.resize(kListCapacity);
+    return {kListCapacity, 0, storage.data()};
+}
+
+void InspectAndStop(const std::function<void(Cfg*)>& inspect, Cfg* cfg) {
+    if (!inspect) return;
+    inspect(cfg);
+    CompilerAbort(cfg->compiler, Status::Ok);
+}
+
+}  // namespace
+
+void TestTarget::TargetBeginCompile(Compiler* owner) {
+    TargetHw::TargetBeginCompile(owner);
+    for (const auto& [option, on] : options) {
+        TargetSetOption(option);
+        on ? owner->options.set(option) : owner->options.clear(option);
+    }
+    if (beforeTranslation) beforeTranslation(owner->cfg);
+}
+
+void TestTarget::TargetStageExpansions(int stage, Compiler* owner) {
+    InspectAndStop(afterTranslation, owner->cfg);
+    TargetHw::TargetStageExpansions(stage, owner);
+}
+
+void TestTarget::TargetFinalizeCfg(Cfg* cfg, Compiler* owner) {
+    TargetHw::TargetFinalizeCfg(cfg, owner);
+    InspectAndStop(beforeScheduling, cfg);
+}
+
+CompilerSession::CompilerSession() {
+    const ClientCallbacks callbacks = Callbacks();
+    handle_ = CompilerCreate(&callbacks, this, 0);
+    if (!handle_) throw std::runtime_error("no compiler");
+
+    for (int n = 0; n < kLinkedInterpolants; ++n) {
+        block.links[block.linkCount++] = {Semantic::kGeneric, std::int8_t(n), std::int8_t(n)};
+    }
+    input.block = &block;
+}
+
+CompilerSession::~CompilerSession() { CompilerDestroy(handle_); }
+
+void CompilerSession::Install(TargetHw* target) {
+    Compiler* compiler = handle_->compiler;
+    target->CompleteSetUp();
+    TargetDestroy(compiler->holder->stage0Target, compiler);
+    compiler->target = compiler->holder->stage0Target = compiler->holder->stage1Target = target;
+}
+
+CompileResult CompilerSession::Compile(std::span<const il::Token> program) {
+    output_ = std::make_unique<d3dm_program_output>();
+    output_->floatLiterals = ListIn(entries_[0]);
+    output_->intLiterals = ListIn(entries_[1]);
+    output_->boolLiterals = ListIn(entries_[2]);
+    output_->floatDefinitions = ListIn(rows_[0]);
+    output_->intDefinitions = ListIn(rows_[1]);
+    output_->boolDefinitions = ListIn(rows_[2]);
+
+    block.isVertex = program.size() < il::kFramingWords ||
+                     il::Stage(il::version::kStage.get(program[1])) != il::Stage::Pixel;
+    input.tokens = program.data();
+    input.tokenCount = static_cast<std::uint32_t>(program.size());
+    return CompilerCompile(handle_, &input, output_.get());
+}
+
+}  // namespace k17::test

@@ -1,0 +1,72 @@
+// A client of the shader compiler for tests: one handle, its memory, and the records of a compile.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/client.h"
+#include "core/compiler.h"
+#include "il_builder.h"
+#include "model/target_hw.h"
+
+namespace k17::test {
+
+// This GPU's target with windows into a compile. Tests derive from it to reach code that the real
+// one leaves dormant.
+class TestTarget : public sc::TargetHw {
+public:
+    explicit TestTarget(sc::Compiler* owner) : TargetHw(false, owner) {}
+
+    void TargetBeginCompile(sc::Compiler* owner) override;
+    void TargetStageExpansions(int stage, sc::Compiler* owner) override;
+    void TargetFinalizeCfg(sc::Cfg* cfg, sc::Compiler* owner) override;
+
+    // Forced on or off in every attempt, whether the GPU supports them or not.
+    std::map<sc::Option, bool> options;
+
+    std::function<void(sc::Cfg*)> beforeTranslation;
+    // The compile goes no further than either of these when it is set, and answers Ok.
+    std::function<void(sc::Cfg*)> afterTranslation;
+    std::function<void(sc::Cfg*)> beforeScheduling;
+};
+
+class CompilerSession {
+public:
+    CompilerSession();
+    ~CompilerSession();
+    CompilerSession(const CompilerSession&) = delete;
+
+    // Replaces the compiler's target for all later compiles.
+    template <typename Target = TestTarget>
+    Target& UseTarget() {
+        sc::Compiler* compiler = handle_->compiler;
+        auto* target = new (sc::CompilerAllocOrAbort(compiler, sizeof(Target))) Target(compiler);
+        Install(target);
+        return *target;
+    }
+
+    sc::CompileResult Compile(std::span<const il::Token> program);
+
+    const sc::d3dm_program_output& output() const { return *output_; }
+    std::span<const std::uint32_t> microcode() const {
+        return std::span(output_->microcode).first(output_->microcodeBytes / 4);
+    }
+
+    // As Compile passes them, apart from the tokens. A vertex program starts out linked to a pixel
+    // program that reads interpolant n from interpolator n.
+    sc::d3dm_compile_input input{};
+    sc::d3dm_compile_block block{};
+
+private:
+    void Install(sc::TargetHw* target);
+
+    sc::CompilerHandle* handle_;
+    std::unique_ptr<sc::d3dm_program_output> output_;
+    std::vector<sc::ConstantEntry> entries_[3];
+    std::vector<sc::ConstantRow> rows_[3];
+};
+
+}  // namespace k17::test

@@ -1,0 +1,155 @@
+#include "differential.h"
+
+#include <bit>
+#include <sstream>
+#include <utility>
+
+#include "il_decoder.h"
+#include "il_random.h"
+#include "microcode_listing.h"
+#include "microcode_validator.h"
+
+namespace k17::test {
+namespace {
+
+using il::RegisterType;
+
+constexpr int kInvocations = 8;
+
+// Every texel tells its sampler and its coordinates.
+template <typename Number>
+std::array<Number, 4> Texel(int sampler, Number s, Number t) {
+    const auto tint = static_cast<float>(sampler);
+    return {s - t, t + tint, Number(0.25f) - s, Number(tint / 2)};
+}
+
+il::Environment EnvironmentOf(std::uint64_t inputSeed, int invocation) {
+    il::Environment environment = il::RandomEnvironment(inputSeed);
+    const il::Environment own = il::RandomEnvironment(inputSeed * kInvocations + invocation);
+    environment.streams = own.streams;
+    environment.inputs = own.inputs;
+    environment.texture = [](int sampler, const il::Value4& at) { return Texel(sampler, at[0], at[1]); };
+    return environment;
+}
+
+MicrocodeInputs InputsOf(const sc::d3dm_program_output& output, const il::Environment& environment) {
+    if (output.stage != sc::Stage::Pixel) return environment.streams;
+    MicrocodeInputs inputs;
+    for (const sc::d3dm_link_record& link : std::span(output.inputs).first(output.pixelInputCount)) {
+        inputs[link.slot] = environment.inputs.at({RegisterType::Interpolant, link.usageIndex});
+    }
+    return inputs;
+}
+
+const Float4* OutputFor(il::Register reg, bool pixel, const MicrocodeOutputs& outputs) {
+    if (pixel) return reg.type == RegisterType::ColourOutput ? &outputs.color : nullptr;
+    if (reg.type == RegisterType::Interpolant) return &outputs.varyings.at(reg.number);
+    return reg.type == RegisterType::Position ? &outputs.position : nullptr;
+}
+
+std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual, bool pixel,
+                            int* compared) {
+    if (!expected.decided) return {};
+    if (pixel && expected.killed != actual.killed) return actual.killed ? "killed" : "not killed";
+    if (expected.killed) return {};
+    for (const auto& [reg, values] : expected.registers) {
+        const Float4* output = OutputFor(reg, pixel, actual);
+        for (int c = 0; output && c < 4; ++c) {
+            *compared += values[c].Known();
+            if (values[c].Admits((*output)[c])) continue;
+            std::ostringstream text;
+            text.precision(9);
+            text << il::RegisterName(reg.type, reg.number) << '.' << "xyzw"[c] << " is " << (*output)[c]
+                 << ", not in [" << values[c].low << ", " << values[c].high << ']';
+            return text.str();
+        }
+    }
+    return {};
+}
+
+// The program without instruction `first`, and without the construct that it opens.
+std::optional<il::Program> Without(const il::Program& program, std::size_t first) {
+    using enum il::Opcode;
+    const std::vector<il::DecodedInstruction> code = il::Decode(program);
+    const auto is = [&](std::size_t at, auto... opcodes) { return ((code[at].opcode == opcodes) || ...); };
+    if (is(first, Else, EndIf, EndLoop, EndMain, Label, EndSubroutine, DefineBool, DefineLiteral)) return {};
+    std::size_t last = first;
+    for (int depth = is(first, If, IfBool, Loop); depth > 0;) {
+        ++last;
+        depth += is(last, If, IfBool, Loop) - is(last, EndIf, EndLoop);
+    }
+    il::Program shorter = program;
+    shorter.erase(shorter.begin() + code[first].begin, shorter.begin() + code[last].end);
+    return shorter;
+}
+
+}  // namespace
+
+MicrocodeState LoadConstants(const CompilerSession& session, const il::Environment& environment) {
+    MicrocodeState state;
+    gpu::MicrocodeConstants& program = state.program;
+    for (const auto& [n, value] : environment.floats) state.constants.at(n) = value;
+    for (const auto& [n, loop] : environment.loops) program.loops.at(n) = {loop.count, loop.start, loop.step};
+    for (const auto& [n, value] : environment.booleans) program.bools[n] = value;
+
+    const sc::d3dm_program_output& output = session.output();
+    for (const sc::ConstantEntry& entry : output.floatLiterals) {
+        program.literals.at(entry.reg).at(entry.component) = std::bit_cast<float>(entry.value);
+    }
+    for (const auto& [reg, values] : output.floatDefinitions) {
+        state.constants.at(reg) = std::bit_cast<Float4>(values);
+    }
+    for (const auto& [reg, values] : output.intDefinitions) {
+        program.loops.at(reg) = {int(values[0]), int(values[1]), int(values[2])};
+    }
+    for (const auto& [reg, values] : output.boolDefinitions) program.bools[reg] = values[0] != 0;
+
+    state.texture = [](const TextureLookup& at) { return Texel(at.slot, at.coord[0], at.coord[1]); };
+    return state;
+}
+
+Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& program,
+                                std::uint64_t inputSeed) {
+    Comparison comparison{session.Compile(program)};
+    if (comparison.result != sc::CompileResult::Ok) {
+        comparison.fault = "compile result " + std::to_string(int(comparison.result));
+        return comparison;
+    }
+    comparison.fault = validate_microcode(session.microcode());
+    if (!comparison.fault.empty()) return comparison;
+
+    std::vector<il::Environment> environments;
+    std::vector<MicrocodeInputs> inputs;
+    for (int i = 0; i < kInvocations; ++i) {
+        environments.push_back(EnvironmentOf(inputSeed, i));
+        inputs.push_back(InputsOf(session.output(), environments.back()));
+    }
+    const bool pixel = session.output().stage == sc::Stage::Pixel;
+    const std::vector<MicrocodeOutputs> outputs = (pixel ? run_pixels : run_vertices)(
+        session.microcode(), LoadConstants(session, environments[0]), inputs);
+
+    for (int i = 0; i < kInvocations && comparison.fault.empty(); ++i) {
+        comparison.fault = FirstDifference(il::Evaluate(program, environments[i]), outputs[i], pixel,
+                                           &comparison.compared);
+    }
+    return comparison;
+}
+
+std::string DescribeFailure(CompilerSession& session, il::Program program, std::uint64_t inputSeed) {
+    const sc::CompileResult result = CompareWithEvaluator(session, program, inputSeed).result;
+    for (bool shrunk = true; std::exchange(shrunk, false);) {
+        for (std::size_t at = il::Decode(program).size(); at-- > 0;) {
+            const std::optional<il::Program> shorter = Without(program, at);
+            if (!shorter) continue;
+            const Comparison comparison = CompareWithEvaluator(session, *shorter, inputSeed);
+            if (comparison.fault.empty() || comparison.result != result) continue;
+            program = *shorter;
+            shrunk = true;
+        }
+    }
+    const std::string fault = CompareWithEvaluator(session, program, inputSeed).fault;
+    return fault + '\n' + il::Listing(program) +
+           (result == sc::CompileResult::Ok ? listing_of(session.microcode()) : "");
+}
+
+}  // namespace k17::test

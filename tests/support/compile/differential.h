@@ -1,0 +1,37 @@
+// The main check of the shader compiler: a program is compiled, its microcode validated and run on
+// the interpreter, and every output compared with what the IL evaluator says.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compiler_session.h"
+#include "il_evaluator.h"
+#include "microcode_runner.h"
+
+namespace k17::test {
+
+struct Comparison {
+    sc::CompileResult result = sc::CompileResult::Ok;
+    std::string fault;  // Empty when the program compiled and every output agreed.
+    int compared = 0;   // Output components that the evaluator could pin down.
+
+    // Too many instructions, literals or registers for the GPU.
+    bool refusedForSize() const {
+        return result == sc::CompileResult::Failed || result == sc::CompileResult::OutOfRegisters;
+    }
+};
+
+// What a driver would load for the session's latest program.
+MicrocodeState LoadConstants(const CompilerSession& session, const il::Environment& environment);
+
+// Runs several vertices or pixels side by side, so that their branches diverge. The constants are
+// those of il::RandomEnvironment(inputSeed).
+Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& program,
+                                std::uint64_t inputSeed);
+
+// For a program that failed the comparison: the shortest one found that still does, with its fault
+// and its microcode.
+std::string DescribeFailure(CompilerSession& session, il::Program program, std::uint64_t inputSeed);
+
+}  // namespace k17::test

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "compiler_session.h"
+#include "core/cfg.h"
 
 namespace k17::test {
 namespace {

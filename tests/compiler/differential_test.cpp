@@ -29,7 +29,8 @@ void ChooseOptions(TestTarget& target, unsigned set) {
 
 // Gives `body` the inputs in r0 to r2, and shows what it leaves in r0 and r1.
 template <typename Body, typename Subroutines = void (*)(Builder&)>
-Program Vertex(Body body, Subroutines subroutines = [](Builder&) {}) {
+Program Vertex(
+    Body body, Subroutines subroutines = [](Builder&) {}) {
     Builder b(Stage::Vertex);
     for (unsigned n = 0; n < kRandomInputs; ++n) b.Stream(V(n), n).Move(R(n), V(n));
     body(b);
@@ -41,7 +42,8 @@ Program Vertex(Body body, Subroutines subroutines = [](Builder&) {}) {
 template <typename Body>
 Program Pixel(Body body) {
     Builder b(Stage::Pixel);
-    for (unsigned n = 0; n < kRandomInputs; ++n) b.PixelInput(Interpolant(n)).Move(R(n), Interpolant(n));
+    for (unsigned n = 0; n < kRandomInputs; ++n)
+        b.PixelInput(Interpolant(n)).Move(R(n), Interpolant(n));
     body(b);
     return b.Move(Colour(), R(0)).Finish();
 }
@@ -56,7 +58,8 @@ void ExpectAgreement(const std::map<std::string, Program>& programs) {
             const Comparison comparison = CompareWithEvaluator(session, program, set);
             compared += comparison.compared;
             if (comparison.fault.empty()) continue;
-            ADD_FAILURE() << name << ", option set " << set << ": " << DescribeFailure(session, program, set);
+            ADD_FAILURE() << name << ", option set " << set << ": "
+                          << DescribeFailure(session, program, set);
             break;
         }
         EXPECT_GT(compared, 0) << name;
@@ -69,15 +72,17 @@ TEST(Differential, EveryOpcode) {
         std::vector<Operand> sources;
         unsigned controls = 1;
     } groups[] = {
-        {{Move, InvariantMove, ColourMove, Project, KeptMove, Abs, Floor, Fraction, Truncate, Ceil, Round,
-          Sign, Sin, Cos, Tan, SinCos, Asin, Acos, Atan, WrapAngle, Exp2, ExpE, ExpPartial, Length, Lighting},
+        {{Move, InvariantMove, ColourMove, Project, KeptMove,   Abs,    Floor,   Fraction, Truncate,
+          Ceil, Round,         Sign,       Sin,     Cos,        Tan,    SinCos,  Asin,     Acos,
+          Atan, WrapAngle,     Exp2,       ExpE,    ExpPartial, Length, Lighting},
          {R(1)}},
         {{Sqrt}, {R(1).Abs()}},
         {{Reciprocal, ReciprocalSqrt, Log2, LogE, LogPartial}, {R(1).Abs()}, 4},
         {{LogE}, {R(1)["0yzw"]}},
         {{Normalize}, {R(1)}, 8},
         {{Determinant, Transpose}, {C(4)}},
-        {{Add, Sub, Mul, Min, Max, Dot3, Dot4, Cross, Distance, DistanceVector, Modulo, MoveIfNonZero},
+        {{Add, Sub, Mul, Min, Max, Dot3, Dot4, Cross, Distance, DistanceVector, Modulo,
+          MoveIfNonZero},
          {R(1), R(2)}},
         {{Power}, {R(1).Abs(), R(2)}},
         {{Divide}, {R(1), R(2)}, 4},
@@ -91,8 +96,10 @@ TEST(Differential, EveryOpcode) {
     for (const auto& group : groups) {
         for (Opcode opcode : group.opcodes) {
             for (unsigned control = 0; control < group.controls; ++control) {
-                const std::string name = std::to_string(programs.size()) + ": opcode " + std::to_string(int(opcode));
-                programs[name] = Vertex([&](Builder& b) { b.Op(opcode, R(0), group.sources, control); });
+                const std::string name =
+                    std::to_string(programs.size()) + ": opcode " + std::to_string(int(opcode));
+                programs[name] =
+                    Vertex([&](Builder& b) { b.Op(opcode, R(0), group.sources, control); });
             }
         }
     }
@@ -145,7 +152,12 @@ TEST(Differential, OperandsAndConstants) {
 
 TEST(Differential, ControlFlow) {
     const auto twice = [](Builder& b) {
-        b.Label(1).Op(MulAdd, R(0), {R(0), C(0), R(1)}).If(R(0), Less, C(1)).Call(2).EndIf().EndSubroutine();
+        b.Label(1)
+            .Op(MulAdd, R(0), {R(0), C(0), R(1)})
+            .If(R(0), Less, C(1))
+            .Call(2)
+            .EndIf()
+            .EndSubroutine();
         b.Label(2).Op(Add, R(1).Only("yz"), {R(1), R(0)["wzyx"]}).EndSubroutine();
     };
     // clang-format off

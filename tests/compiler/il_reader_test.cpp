@@ -79,8 +79,8 @@ TEST(IlReader, InlinesCallsUnlessToldNotTo) {
     };
     EXPECT_EQ(HandedOn(program(Start())), (Opcodes{Abs, IfBool, Abs, EndIf, Floor}));
     EXPECT_EQ(HandedOn(program(Start().Do(NoInline))),
-              (Opcodes{NoInline, Call, IfBool, Call, EndIf, Floor, EndMain, Label, EndSubroutine, Label,
-                       Abs, EndSubroutine}));
+              (Opcodes{NoInline, Call, IfBool, Call, EndIf, Floor, EndMain, Label, EndSubroutine,
+                       Label, Abs, EndSubroutine}));
 
     Builder recursive = Start().Call(0).EndMain().Label(0);
     EXPECT_EQ(HandedOn(A(recursive).Call(0).EndSubroutine()), Opcodes(32, Abs));
@@ -93,28 +93,28 @@ TEST(IlReader, InlinesCallsUnlessToldNotTo) {
 TEST(IlReader, HandsOnTheDefaultOfASwitchFirst) {
     Builder b = Start().Do(Switch).Do(Case);
     F(A(b).Break().Do(Default)).Break().Do(EndSwitch);
-    const Opcodes opcodes = HandedOn(b);
-    EXPECT_THAT(Opcodes(opcodes.begin(), opcodes.begin() + 7),
-                testing::ElementsAre(Switch, Default, Floor, Break, Case, Abs, Break));
-    EXPECT_EQ(opcodes.back(), EndSwitch);
+    EXPECT_EQ(HandedOn(b), (Opcodes{Switch, Default, Floor, Break, Case, Abs, EndSwitch}));
 }
 
 TEST(IlReader, SkipsEmbeddedDataAndEntersAChainedProgram) {
     const Token end = InstructionToken(End);
     Builder b = Start().Do(Comment).Raw({2, end, end});
-    b.Raw({InstructionToken(DataBlock) | instruction::kFirstHead(1), 1, end}).Do(CountedDataA, {}, 1).Raw({end});
+    b.Raw({InstructionToken(DataBlock) | instruction::kFirstHead(1), 1, end})
+        .Do(CountedDataA, {}, 1)
+        .Raw({end});
     Builder second = Start();
     EXPECT_EQ(HandedOn(b, A(second).Finish()), (Opcodes{DataBlock, CountedDataA, End, Abs}));
 }
 
 TEST(IlReader, ReplicatesTheRowsOfAMatrix) {
     std::vector<Token> rows;
-    Read(Start().Op(MatrixMultiply, R(0), {R(1), -C(7)}, 3).Finish(), [&](const sc::IlReader& reader) {
-        EXPECT_EQ(IlTokenLow16(&reader), Matrix3x3);
-        for (const auto& row : reader.sources) {
-            if (row[1]) rows.insert(rows.end(), row[1], row[1] + 2);
-        }
-    });
+    Read(Start().Op(MatrixMultiply, R(0), {R(1), -C(7)}, 3).Finish(),
+         [&](const sc::IlReader& reader) {
+             EXPECT_EQ(IlTokenLow16(&reader), Matrix3x3);
+             for (const auto& row : reader.sources) {
+                 if (row[1]) rows.insert(rows.end(), row[1], row[1] + 2);
+             }
+         });
     EXPECT_THAT(rows, testing::ElementsAre(0x410007, 0xba98, 0x410008, 0xba98, 0x410009, 0xba98));
 }
 
@@ -126,8 +126,10 @@ TEST(IlReader, RefusesMalformedStreams) {
         {"absent label", Start().Call(9).Finish()},
         {"unclosed constant IF", Start().DefineBool(B(0), false).If(B(0)).Finish()},
         {"comment past the end", Start().Do(Comment).Raw({100}).Finish()},
-        {"data past the end", Start().Raw({InstructionToken(DataBlock) | instruction::kFirstHead(1), ~0u}).Finish()},
-        {"data beyond the buffer", [] {
+        {"data past the end",
+         Start().Raw({InstructionToken(DataBlock) | instruction::kFirstHead(1), ~0u}).Finish()},
+        {"data beyond the buffer",
+         [] {
              Program program = Start().Do(CountedDataB, {}, 200).Finish();
              program.resize(300, InstructionToken(End));
              return program;
@@ -150,7 +152,8 @@ TEST(IlReader, RefusesMalformedStreams) {
 }
 
 TEST(IlReader, GivesUpOnCallsThatMultiplyWithoutEnd) {
-    const Program program = Start().Call(0).EndMain().Label(0).Call(0).Call(0).EndSubroutine().Finish();
+    const Program program =
+        Start().Call(0).EndMain().Label(0).Call(0).Call(0).EndSubroutine().Finish();
     CompilerSession session;
     EXPECT_NE(session.Compile(program), CompileResult::Ok);
 }

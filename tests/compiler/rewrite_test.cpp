@@ -20,7 +20,8 @@ const Operand kKnown = C(40);
 Builder Start() { return Builder(Stage::Vertex).Define(kKnown, {2, -3, 0, 4}).Stream(R(0), 0); }
 
 // What is left to compute, apart from moves.
-Ops Arithmetic(Builder b, const std::function<void(TestTarget&)>& adjust = [](TestTarget&) {}) {
+Ops Arithmetic(
+    Builder b, const std::function<void(TestTarget&)>& adjust = [](TestTarget&) {}) {
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     adjust(target);
@@ -43,22 +44,33 @@ TEST(Rewrite, FoldsWhatIsKnown) {
         Ops left;
     } cases[] = {
         {"constants", Start().Op(Mul, R(1), {kKnown, -kKnown}).Op(Dot4, R(0), {R(1), kKnown}), {}},
-        {"through a partial write", Start().Move(R(0).Only("w"), kKnown).Op(Sqrt, R(0), {R(0)}), {}},
+        {"through a partial write",
+         Start().Move(R(0).Only("w"), kKnown).Op(Sqrt, R(0), {R(0)}),
+         {}},
         {"no reciprocal of zero", Start().Op(Reciprocal, R(0), {kKnown["z"]}), {Op::RecipClamp}},
+        {"nor of -0, which is clamped",
+         Start().Op(Reciprocal, R(0), {-kKnown["z"]}),
+         {Op::RecipClamp}},
         {"the driver's constants are unknown", Start().Op(Add, R(0), {kKnown, C(0)}), {Op::Add}},
         {"x + 0", Start().Op(Add, R(0), {-kKnown["z"], R(0)}), {}},
-        {"x - a copy of x", Start().Move(R(1), R(0)["wzyx"]).Op(Sub, R(0), {R(0), R(1)["wzyx"]}), {}},
+        {"x - a copy of x",
+         Start().Move(R(1), R(0)["wzyx"]).Op(Sub, R(0), {R(0), R(1)["wzyx"]}),
+         {}},
         {"x - |x|", Start().Op(Sub, R(0), {R(0), R(0).Abs()}), {Op::Add}},
         {"x + x without output shifts", Start().Op(Add, R(0), {R(0), R(0)}), {Op::Add}},
         {"x >= x", Start().Op(Set, R(0), {R(0), R(0)}, unsigned(Relation::GreaterEqual)), {}},
         {"one channel that cancels",
-         Start().Op(Sub, R(1), {R(0), R(0)["xxxx"]}).Op(Exp2, R(0), {R(1)["x"]}), {}},
+         Start().Op(Sub, R(1), {R(0), R(0)["xxxx"]}).Op(Exp2, R(0), {R(1)["x"]}),
+         {}},
         {"not round a loop",
-         Start().Move(R(0), kKnown).Loop(I(0)).Op(Mul, R(0), {R(0), kKnown}).EndLoop(), {Op::Mul}},
+         Start().Move(R(0), kKnown).Loop(I(0)).Op(Mul, R(0), {R(0), kKnown}).EndLoop(),
+         {Op::Mul}},
     };
     for (const auto& c : cases) EXPECT_EQ(Arithmetic(c.program), c.left) << c.name;
 
-    const auto allowShifts = [](TestTarget& target) { target.outputShiftMin = -1, target.outputShiftMax = 1; };
+    const auto allowShifts = [](TestTarget& target) {
+        target.outputShiftMin = -1, target.outputShiftMax = 1;
+    };
     EXPECT_EQ(Arithmetic(Start().Op(Add, R(0), {R(0), R(0)}), allowShifts), Ops());
 }
 
@@ -68,9 +80,12 @@ TEST(Rewrite, TurnsIntegerFactorsIntoShifts) {
         Token second;
         Ops left;
     } cases[] = {
-        {Op::IntMulLow, 8, {Op::ShiftLeft}}, {Op::IntMulLow, 6, {Op::IntMulLow}},
-        {Op::UintMulLow, 1, {}},             {Op::IntAdd, 0, {}},
-        {Op::ShiftRight, 0, {}},             {Op::UintDivTernary, 4, {Op::ShiftRight}},
+        {Op::IntMulLow, 8, {Op::ShiftLeft}},
+        {Op::IntMulLow, 6, {Op::IntMulLow}},
+        {Op::UintMulLow, 1, {}},
+        {Op::IntAdd, 0, {}},
+        {Op::ShiftRight, 0, {}},
+        {Op::UintDivTernary, 4, {Op::ShiftRight}},
         {Op::UintModTernary, 4, {Op::And}},
     };
     for (const auto& c : cases) {
@@ -79,17 +94,22 @@ TEST(Rewrite, TurnsIntegerFactorsIntoShifts) {
         std::vector<Operand> sources{R(0), C(41)["x"], R(0)};
         if (!ternary) sources.pop_back();
         Builder b = Start().Op(Opcode::DefineLiteral, C(41), {}).Raw({c.second, 0, 0, 0});
-        const auto translateAsInteger = [&](TestTarget& target) { target.ilTranslation[int(carrier)].irOpcode = c.op; };
-        EXPECT_EQ(Arithmetic(b.Op(carrier, R(0), sources), translateAsInteger), c.left) << int(c.op);
+        const auto translateAsInteger = [&](TestTarget& target) {
+            target.ilTranslation[int(carrier)].irOpcode = c.op;
+        };
+        EXPECT_EQ(Arithmetic(b.Op(carrier, R(0), sources), translateAsInteger), c.left)
+            << int(c.op);
     }
 }
 
 // Each product would take a literal register of its own, of which there are 14.
 TEST(Rewrite, StopsFoldingBeforeLiteralRegistersRunOut) {
     Builder b = Start().Define(C(41), {1.1f, 1.2f, 1.3f, 1.4f}).Move(R(1), C(41));
-    for (int i = 0; i < 20; ++i) b.Op(Opcode::Mul, R(1), {R(1), C(41)}).Op(Opcode::Add, R(0), {R(0), R(1)});
+    for (int i = 0; i < 20; ++i)
+        b.Op(Opcode::Mul, R(1), {R(1), C(41)}).Op(Opcode::Add, R(0), {R(0), R(1)});
     CompilerSession session;
-    const Comparison comparison = CompareWithEvaluator(session, b.Move(Position(), R(0)).Finish(), 1);
+    const Comparison comparison =
+        CompareWithEvaluator(session, b.Move(Position(), R(0)).Finish(), 1);
     EXPECT_EQ(comparison.fault, "");
     EXPECT_GT(comparison.compared, 0);
 }

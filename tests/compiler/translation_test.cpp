@@ -60,7 +60,8 @@ void Inspect(const Program& program, std::function<void(Cfg*)> inspect,
 template <typename Target = TestTarget>
 Ops Translated(const Program& program, std::function<void(Cfg*)> prepare = {}) {
     Ops ops;
-    Inspect<Target>(program, [&](Cfg* cfg) { ops = OpsOf(cfg); }, prepare);
+    Inspect<Target>(
+        program, [&](Cfg* cfg) { ops = OpsOf(cfg); }, prepare);
     return ops;
 }
 
@@ -81,7 +82,8 @@ TEST(Translation, BuildsOnlyWhatAnOperandCannotCarry) {
         {R(0).Modes("0y1_").Scaled(Scale::Half), R(1), {Floor, Mul, Move, Move, Move}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Translated(Vertex().Op(Opcode::Floor, c.destination, {c.source}).Finish()), c.expected);
+        EXPECT_EQ(Translated(Vertex().Op(Opcode::Floor, c.destination, {c.source}).Finish()),
+                  c.expected);
     }
     EXPECT_THAT(Translated(Vertex().Do(Opcode::Nop).Raw({300}).Finish()), testing::IsEmpty());
     EXPECT_THAT(Translated(Vertex().Op(Opcode::FloatToInt, R(0).Only("xyw"), {R(0)}).Finish()),
@@ -89,7 +91,8 @@ TEST(Translation, BuildsOnlyWhatAnOperandCannotCarry) {
 }
 
 TEST(Translation, BuildsStructuredBlocks) {
-    Builder b = Vertex().Do(Opcode::NoInline).Loop(I(0)).BreakIf(R(0), Relation::Less, C(5).ByLoop());
+    Builder b =
+        Vertex().Do(Opcode::NoInline).Loop(I(0)).BreakIf(R(0), Relation::Less, C(5).ByLoop());
     b.EndLoop().Call(1).Call(1).EndMain().Label(1).EndSubroutine();
     Inspect(b.Finish(), [](Cfg* cfg) {
         std::string kinds;
@@ -113,32 +116,41 @@ TEST(Translation, BuildsStructuredBlocks) {
 TEST(Translation, BuildsTextureFetchesFromTheirDeclarationsAndHeadTokens) {
     namespace field = instruction;
     using enum Op;
-    const auto sample = [](Token declaration, Opcode opcode, std::vector<Operand> sources, Token flags = 0) {
+    const auto sample = [](Token declaration, Opcode opcode, std::vector<Operand> sources,
+                           Token flags = 0) {
         Builder b = Pixel().Raw({InstructionToken(Opcode::DeclareSampler, 3) | declaration});
         return Translated(b.Op(opcode, R(0), sources, 3 | field::kControl.get(flags)).Finish());
     };
     EXPECT_THAT(sample(field::kSamplerType(SamplerType::Cube), Opcode::Sample, {R(1)}),
                 ElementsAre(Move, Cube, RecipIeee, MulAdd, Move, Sample));
-    EXPECT_THAT(sample(field::kSamplerScaled(1), Opcode::Sample, {R(1)}), ElementsAre(Move, Sample, Mul, Move));
-    EXPECT_THAT(sample(0, Opcode::SampleBias, {R(1), R(2)}), ElementsAre(Move, Move, Move, SampleBias));
-    EXPECT_THAT(sample(0, Opcode::SampleBias, {R(1), R(2)}, field::kAbsoluteLod(1)), Contains(SampleLod));
+    EXPECT_THAT(sample(field::kSamplerScaled(1), Opcode::Sample, {R(1)}),
+                ElementsAre(Move, Sample, Mul, Move));
+    EXPECT_THAT(sample(0, Opcode::SampleBias, {R(1), R(2)}),
+                ElementsAre(Move, Move, Move, SampleBias));
+    EXPECT_THAT(sample(0, Opcode::SampleBias, {R(1), R(2)}, field::kAbsoluteLod(1)),
+                Contains(SampleLod));
     EXPECT_THAT(sample(0, Opcode::SampleGradients, {R(1), R(2), R(3)}), Contains(SampleGradients));
 
-    const Token token = InstructionToken(Opcode::SampleMultisample, 7) | field::kFirstHead(1) | field::kSecondHead(1);
+    const Token token = InstructionToken(Opcode::SampleMultisample, 7) | field::kFirstHead(1) |
+                        field::kSecondHead(1);
     const Token temp = RegisterToken(RegisterType::Temp, 0);
     const Token filters = sampling::kMagFilter(1) | sampling::kMinFilter(2);
     Inspect(Pixel().Raw({token, filters, 0x030201, temp, temp}).Finish(), [](Cfg* cfg) {
         const IrInstruction* fetch = Body(cfg).back();
         const sc::SamplerRecord& record = *fetch->sampler;
         EXPECT_EQ(fetch->slotNumber, 7);
-        EXPECT_THAT((std::array{record.magFilter, record.minFilter, record.mipFilter}), ElementsAre(0, 1, 3));
+        EXPECT_THAT((std::array{record.magFilter, record.minFilter, record.mipFilter}),
+                    ElementsAre(0, 1, 3));
         EXPECT_THAT(record.texelOffset, ElementsAre(1, 2, 0));
     });
 
     CompilerSession session;
     session.input.disabledSamplers.set(3);
-    session.UseTarget().afterTranslation = [](Cfg* cfg) { EXPECT_THAT(OpsOf(cfg), ElementsAre(Move)); };
-    EXPECT_EQ(session.Compile(Pixel().Op(Opcode::Sample, R(0), {R(1)}, 3).Finish()), CompileResult::Ok);
+    session.UseTarget().afterTranslation = [](Cfg* cfg) {
+        EXPECT_THAT(OpsOf(cfg), ElementsAre(Move));
+    };
+    EXPECT_EQ(session.Compile(Pixel().Op(Opcode::Sample, R(0), {R(1)}, 3).Finish()),
+              CompileResult::Ok);
 }
 
 TEST(Translation, ClientConstantsDecideBranchesAndYieldToTheProgramsOwn) {
@@ -151,7 +163,10 @@ TEST(Translation, ClientConstantsDecideBranchesAndYieldToTheProgramsOwn) {
     session.input.boolCount[0] = std::size(booleans);
     session.UseTarget().afterTranslation = [](Cfg* cfg) {
         const auto x = [&](int n) {
-            return VRegFind(cfg->regTable, RegKind::C, n)->FirstDef()->literal.components[0].asFloat();
+            return VRegFind(cfg->regTable, RegKind::C, n)
+                ->FirstDef()
+                ->literal.components[0]
+                .asFloat();
         };
         EXPECT_THAT(OpsOf(cfg), ElementsAre(Op::Add));
         EXPECT_EQ(x(0), 5);
@@ -173,7 +188,8 @@ TEST(Translation, RefusesWhatItCannotTranslate) {
         CompileResult expected;
     } cases[] = {
         {"noise", Vertex().Op(Noise, R(0), {R(0)}), BadProgram},
-        {"type of another stage", Vertex().Move(R(0), {RegisterType::PrimitiveCoord, 0}), BadProgram},
+        {"type of another stage", Vertex().Move(R(0), {RegisterType::PrimitiveCoord, 0}),
+         BadProgram},
         {"written constant", Vertex().Move(C(0), R(0)), BadProgram},
         {"written pixel input", Pixel().Move(Interpolant(0), R(0)), BadProgram},
         {"scale 7", Vertex().Move(R(0).Scaled(Scale(7)), R(0)), BadProgram},
@@ -208,7 +224,8 @@ TEST(Translation, RefusesWhatItCannotTranslate) {
     CompilerSession session;
     for (const auto& c : cases) {
         EXPECT_EQ(session.Compile(c.program.Finish()), c.expected) << c.name;
-        EXPECT_EQ(session.Compile(Vertex().Move(Position(), C(0)).Finish()), Ok) << "after " << c.name;
+        EXPECT_EQ(session.Compile(Vertex().Move(Position(), C(0)).Finish()), Ok)
+            << "after " << c.name;
     }
 }
 
@@ -224,10 +241,17 @@ TEST(Translation, SurvivesMutatedStreams) {
         for (unsigned edits = 1 + random() % 3; edits > 0; --edits) {
             Token& token = program[1 + random() % (program.size() - 1)];
             switch (random() % 4) {
-            case 0: token ^= 1u << random() % 32; break;
-            case 1: instruction::kOpcode.set(token, random() % 136); break;
-            case 2: reg::kType.set(token, random()); break;
-            default: std::swap(token, program[random() % program.size()]);
+            case 0:
+                token ^= 1u << random() % 32;
+                break;
+            case 1:
+                instruction::kOpcode.set(token, random() % 136);
+                break;
+            case 2:
+                reg::kType.set(token, random());
+                break;
+            default:
+                std::swap(token, program[random() % program.size()]);
             }
         }
         compiled += session.Compile(program) == CompileResult::Ok;
@@ -240,7 +264,8 @@ TEST(Translation, SurvivesMutatedStreams) {
 
 struct BufferTarget : TestTarget {
     explicit BufferTarget(sc::Compiler* owner) : TestTarget(owner) {
-        capabilityFlags |= unsigned(sc::Capability::ExtendedIl) | unsigned(sc::Capability::ExtendedOperands);
+        capabilityFlags |=
+            unsigned(sc::Capability::ExtendedIl) | unsigned(sc::Capability::ExtendedOperands);
     }
     bool TargetConstantsDirect() override { return false; }
     int TargetConstantBufferRegister(sc::Compiler*) override { return 0; }
@@ -255,7 +280,8 @@ struct BufferTarget : TestTarget {
 TEST(Translation, ServesATargetWithBuffers) {
     using enum Op;
     const auto translated = [](const Builder& b) { return Translated<BufferTarget>(b.Finish()); };
-    EXPECT_THAT(translated(Vertex().Move(R(0).Saturate(), C(2))), ElementsAre(ConstantBufferLoad, Move, Max, Min));
+    EXPECT_THAT(translated(Vertex().Move(R(0).Saturate(), C(2))),
+                ElementsAre(ConstantBufferLoad, Move, Max, Min));
     EXPECT_THAT(translated(Vertex().Move(R(0), C(2).ByAddress(0, 0))),
                 ElementsAre(Move, FloatToIntFloor, IntAdd, ConstantBufferLoad, Move));
     EXPECT_THAT(translated(Pixel().Op(Opcode::Sample, R(0), {R(1).With(src::kDivideBy, 3)})),
@@ -276,14 +302,18 @@ TEST(Translation, ServesATargetWithBuffers) {
     // Element 1 of the stream that r1.x picks among six.
     const Token input = RegisterToken(RegisterType::Input, 0) | reg::kSecondDimension(1);
     const Builder fetch = Vertex().Do(Opcode::Move).Raw({r1, input | byRegister, r1, 0, 1});
-    EXPECT_THAT(Translated<BufferTarget>(fetch.Finish(), [](Cfg* cfg) { cfg->il.fetchConstantCount = 4; }),
-                ElementsAre(Move, Move, Move, Move, Move, Move, GatherBlock, GatherBlock, SetIndex, Move,
-                            VertexFetch, Move));
+    EXPECT_THAT(
+        Translated<BufferTarget>(fetch.Finish(), [](Cfg* cfg) { cfg->il.fetchConstantCount = 4; }),
+        ElementsAre(Move, Move, Move, Move, Move, Move, GatherBlock, GatherBlock, SetIndex, Move,
+                    VertexFetch, Move));
 }
 
 TEST(Translation, KeepsAHullProgramsPatchInLocalMemory) {
     const Operand constant(RegisterType::PatchConstant, 5);
-    Program program = Vertex().Op(Opcode::Add, Operand(RegisterType::Output, 2).Only("xyw"), {constant, constant}).Finish();
+    Program program =
+        Vertex()
+            .Op(Opcode::Add, Operand(RegisterType::Output, 2).Only("xyw"), {constant, constant})
+            .Finish();
     version::kStage.set(program[1], sc::Stage::Hull);
     const auto count = [](const Ops& ops, Op op) { return std::ranges::count(ops, op); };
     const Ops ops = Translated<BufferTarget>(program, [](Cfg* cfg) {
@@ -304,9 +334,10 @@ std::uint32_t RunDivision(Cfg* cfg, std::map<const sc::VReg*, std::uint32_t> reg
         if (!inst->dest().mask.writes(sc::kX)) continue;
         for (int i = 1; i <= inst->srcCount; ++i) {
             const sc::IrOperand& source = inst->operand(i);
-            sources[i] = source.reg->IsConstant()
-                             ? source.reg->FirstDef()->literal.components[source.select[sc::kX]].value
-                             : registers[source.reg];
+            sources[i] =
+                source.reg->IsConstant()
+                    ? source.reg->FirstDef()->literal.components[source.select[sc::kX]].value
+                    : registers[source.reg];
         }
         std::uint32_t& result = registers[inst->dest().reg];
         if (inst->is(Op::UnaryI)) {
@@ -325,8 +356,10 @@ TEST(FixedSequences, DivideUnsigned) {
             sc::VReg* d = GetVReg(cfg->regTable, RegKind::R, 1);
             const sc::Swizzle plain = sc::Swizzle::Identity();
             EmitUnsignedDivide(cfg, n, {}, n, plain, d, plain, quotient, cfg->entryBlock->succs[0]);
-            for (auto [a, b] : {std::pair(7u, 2u), {100, 10}, {5, 9}, {0xfffffff0, 7}, {123456789, 1000}}) {
-                EXPECT_EQ(RunDivision(cfg, {{n, a}, {d, b}}), quotient ? a / b : a % b) << a << ", " << b;
+            for (auto [a, b] :
+                 {std::pair(7u, 2u), {100, 10}, {5, 9}, {0xfffffff0, 7}, {123456789, 1000}}) {
+                EXPECT_EQ(RunDivision(cfg, {{n, a}, {d, b}}), quotient ? a / b : a % b)
+                    << a << ", " << b;
             }
             EXPECT_EQ(RunDivision(cfg, {{n, 5}, {d, 0}}), ~0u);
         });
@@ -335,15 +368,18 @@ TEST(FixedSequences, DivideUnsigned) {
 
 TEST(FixedSequences, LowerGradientsToALevelOfDetail) {
     using enum Op;
-    Inspect(Pixel().Op(Opcode::SampleGradients, R(0), {R(1), R(2), R(3)}, 4).Finish(), [](Cfg* cfg) {
-        const IrInstruction* lowered = LowerGradientSample(cfg, Body(cfg).back());
-        EXPECT_EQ(lowered, Body(cfg).back());
-        EXPECT_EQ(lowered->slotNumber, 4);
-        // A resource of unknown dimension counts as one-dimensional, so no squares are summed.
-        const Ops ops = OpsOf(cfg);
-        EXPECT_THAT(Ops(ops.end() - 8, ops.end()),
+    Inspect(Pixel().Op(Opcode::SampleGradients, R(0), {R(1), R(2), R(3)}, 4).Finish(),
+            [](Cfg* cfg) {
+                const IrInstruction* lowered = LowerGradientSample(cfg, Body(cfg).back());
+                EXPECT_EQ(lowered, Body(cfg).back());
+                EXPECT_EQ(lowered->slotNumber, 4);
+                // A resource of unknown dimension counts as one-dimensional, so no squares are
+                // summed.
+                const Ops ops = OpsOf(cfg);
+                EXPECT_THAT(
+                    Ops(ops.end() - 8, ops.end()),
                     ElementsAre(MulIeee, MulIeee, MulIeee, MulIeee, Max, LogIeee, Move, FetchC));
-    });
+            });
 }
 
 TEST(FixedSequences, ResourceAndThreadHelpersTieInTheirRegisters) {

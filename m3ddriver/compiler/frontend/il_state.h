@@ -13,6 +13,7 @@ namespace k17::sc {
 struct RegisterName {
     RegKind kind = RegKind::None;
     int number = -1;
+    VReg* known = nullptr;  // Given for one under construction, which no look-up would find.
 
     explicit operator bool() const { return kind != RegKind::None; }
 };

@@ -84,7 +84,7 @@ void RewriteToTemp(Cfg* cfg, il::Token* group, Reg temp) {
 
 void SetDestination(IrInstruction* inst, const Destination& destination) {
     IrOperand& operand = inst->dest();
-    operand.reg = nullptr;
+    operand.reg = destination.reg.known;
     operand.kind = destination.reg.kind;
     operand.number = destination.reg.number;
     operand.mask = destination.mask;
@@ -101,7 +101,7 @@ void SetSource(Cfg* cfg, IrInstruction* inst, int index, const Source& source) {
         operand.select = SwizzleCompose(operand.select, source.select);
         return;
     }
-    operand.reg = nullptr;
+    operand.reg = source.reg.known;
     operand.kind = source.reg.kind;
     operand.number = source.reg.number;
     Swizzle select = source.select;

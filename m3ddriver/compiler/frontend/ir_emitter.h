@@ -49,7 +49,7 @@ struct Reg : RegisterName {
     Reg() = default;
     constexpr Reg(RegKind regKind, int regNumber) : RegisterName{regKind, regNumber} {}
     Reg(RegisterName name) : RegisterName(name) {}
-    explicit Reg(const VReg* reg) : RegisterName{reg->kind, reg->number} {}
+    explicit Reg(VReg* reg) : RegisterName{reg->kind, reg->number, reg} {}
     explicit Reg(const IrOperand& operand) : RegisterName{operand.kind, operand.number} {}
 
     operator Source() const { return {*this}; }

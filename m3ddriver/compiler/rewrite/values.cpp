@@ -46,6 +46,9 @@ std::optional<std::uint32_t> EvaluateComponentwise(const IrInstruction* inst, in
     }
     ChannelValue result = 0;
     if (!inst->info->EvaluateConstant(&result, sources, inst->compiler)) return {};
+    // The evaluation of these ignores what they put in place of an infinity.
+    if (inst->is(Op::RecipClamp, Op::RecipFf) && std::isinf(std::bit_cast<float>(result)))
+        return {};
     return result;
 }
 

@@ -28,14 +28,18 @@ il::Environment EnvironmentOf(std::uint64_t inputSeed, int invocation) {
     const il::Environment own = il::RandomEnvironment(inputSeed * kInvocations + invocation);
     environment.streams = own.streams;
     environment.inputs = own.inputs;
-    environment.texture = [](int sampler, const il::Value4& at) { return Texel(sampler, at[0], at[1]); };
+    environment.texture = [](int sampler, const il::Value4& at) {
+        return Texel(sampler, at[0], at[1]);
+    };
     return environment;
 }
 
-MicrocodeInputs InputsOf(const sc::d3dm_program_output& output, const il::Environment& environment) {
+MicrocodeInputs InputsOf(const sc::d3dm_program_output& output,
+                         const il::Environment& environment) {
     if (output.stage != sc::Stage::Pixel) return environment.streams;
     MicrocodeInputs inputs;
-    for (const sc::d3dm_link_record& link : std::span(output.inputs).first(output.pixelInputCount)) {
+    for (const sc::d3dm_link_record& link :
+         std::span(output.inputs).first(output.pixelInputCount)) {
         inputs[link.slot] = environment.inputs.at({RegisterType::Interpolant, link.usageIndex});
     }
     return inputs;
@@ -47,8 +51,8 @@ const Float4* OutputFor(il::Register reg, bool pixel, const MicrocodeOutputs& ou
     return reg.type == RegisterType::Position ? &outputs.position : nullptr;
 }
 
-std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual, bool pixel,
-                            int* compared) {
+std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
+                            bool pixel, int* compared) {
     if (!expected.decided) return {};
     if (pixel && expected.killed != actual.killed) return actual.killed ? "killed" : "not killed";
     if (expected.killed) return {};
@@ -59,8 +63,8 @@ std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutpu
             if (values[c].Admits((*output)[c])) continue;
             std::ostringstream text;
             text.precision(9);
-            text << il::RegisterName(reg.type, reg.number) << '.' << "xyzw"[c] << " is " << (*output)[c]
-                 << ", not in [" << values[c].low << ", " << values[c].high << ']';
+            text << il::RegisterName(reg.type, reg.number) << '.' << "xyzw"[c] << " is "
+                 << (*output)[c] << ", not in [" << values[c].low << ", " << values[c].high << ']';
             return text.str();
         }
     }
@@ -71,8 +75,11 @@ std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutpu
 std::optional<il::Program> Without(const il::Program& program, std::size_t first) {
     using enum il::Opcode;
     const std::vector<il::DecodedInstruction> code = il::Decode(program);
-    const auto is = [&](std::size_t at, auto... opcodes) { return ((code[at].opcode == opcodes) || ...); };
-    if (is(first, Else, EndIf, EndLoop, EndMain, Label, EndSubroutine, DefineBool, DefineLiteral)) return {};
+    const auto is = [&](std::size_t at, auto... opcodes) {
+        return ((code[at].opcode == opcodes) || ...);
+    };
+    if (is(first, Else, EndIf, EndLoop, EndMain, Label, EndSubroutine, DefineBool, DefineLiteral))
+        return {};
     std::size_t last = first;
     for (int depth = is(first, If, IfBool, Loop); depth > 0;) {
         ++last;
@@ -89,7 +96,8 @@ MicrocodeState LoadConstants(const CompilerSession& session, const il::Environme
     MicrocodeState state;
     gpu::MicrocodeConstants& program = state.program;
     for (const auto& [n, value] : environment.floats) state.constants.at(n) = value;
-    for (const auto& [n, loop] : environment.loops) program.loops.at(n) = {loop.count, loop.start, loop.step};
+    for (const auto& [n, loop] : environment.loops)
+        program.loops.at(n) = {loop.count, loop.start, loop.step};
     for (const auto& [n, value] : environment.booleans) program.bools[n] = value;
 
     const sc::d3dm_program_output& output = session.output();
@@ -104,7 +112,9 @@ MicrocodeState LoadConstants(const CompilerSession& session, const il::Environme
     }
     for (const auto& [reg, values] : output.boolDefinitions) program.bools[reg] = values[0] != 0;
 
-    state.texture = [](const TextureLookup& at) { return Texel(at.slot, at.coord[0], at.coord[1]); };
+    state.texture = [](const TextureLookup& at) {
+        return Texel(at.slot, at.coord[0], at.coord[1]);
+    };
     return state;
 }
 
@@ -129,13 +139,14 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
         session.microcode(), LoadConstants(session, environments[0]), inputs);
 
     for (int i = 0; i < kInvocations && comparison.fault.empty(); ++i) {
-        comparison.fault = FirstDifference(il::Evaluate(program, environments[i]), outputs[i], pixel,
-                                           &comparison.compared);
+        comparison.fault = FirstDifference(il::Evaluate(program, environments[i]), outputs[i],
+                                           pixel, &comparison.compared);
     }
     return comparison;
 }
 
-std::string DescribeFailure(CompilerSession& session, il::Program program, std::uint64_t inputSeed) {
+std::string DescribeFailure(CompilerSession& session, il::Program program,
+                            std::uint64_t inputSeed) {
     const sc::CompileResult result = CompareWithEvaluator(session, program, inputSeed).result;
     for (bool shrunk = true; std::exchange(shrunk, false);) {
         for (std::size_t at = il::Decode(program).size(); at-- > 0;) {

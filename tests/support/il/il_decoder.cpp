@@ -180,7 +180,8 @@ std::vector<DecodedInstruction> Decode(std::span<const Token> program) {
     std::vector<DecodedInstruction> instructions;
     Cursor cursor(program);
     for (Token token = cursor.Next(); OpcodeOf(token) != Opcode::End; token = cursor.Next()) {
-        DecodedInstruction inst{.opcode = OpcodeOf(token), .token = token, .begin = cursor.position() - 1};
+        DecodedInstruction inst{
+            .opcode = OpcodeOf(token), .token = token, .begin = cursor.position() - 1};
         if (inst.opcode == Opcode::MatrixMultiply) {
             inst.opcode = Opcode(unsigned(Opcode::Matrix4x4) + instruction::kControl.get(token));
         }

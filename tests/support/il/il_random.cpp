@@ -32,7 +32,7 @@ private:
 struct Form {
     Opcode opcode;
     unsigned sources;
-    unsigned controls = 1;         // control values below this
+    unsigned controls = 1;  // control values below this
 };
 
 using enum Opcode;
@@ -198,8 +198,7 @@ private:
 
         Token control = instruction::kControl(random_.Below(form.controls));
         if (form.opcode == Select) control |= instruction::kSelectBias(random_.Below(5));
-        builder_.Op(form.opcode, Destination(Temp()), sources,
-                    instruction::kControl.get(control));
+        builder_.Op(form.opcode, Destination(Temp()), sources, instruction::kControl.get(control));
     }
 
     void Matrix(const Scope& scope) {

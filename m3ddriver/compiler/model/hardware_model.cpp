@@ -27,11 +27,11 @@ constexpr std::int8_t kConstantPatterns[][kSlotClasses] = {
     {    4,     9,     -1,   -1,    11},  // address
     {    5,     5,     -1,   -1,    -1},  // client, client
     {    6,     6,     -1,   -1,    -1},  // loop, client
-    {    7,    -1,     -1,    7,    -1},  // client, loop
-    {    8,    -1,     -1,    8,    -1},  // loop, loop
+    {    7,    -1,     -1,   -1,    -1},  // client, loop
+    {    8,    -1,     -1,   -1,    -1},  // loop, loop
     {    9,     9,     -1,   -1,    -1},  // address, client
-    {   10,    -1,     -1,   -1,    10},  // client, address
-    {   11,    -1,     -1,   -1,    11},  // address, address
+    {   10,    -1,     -1,   -1,    -1},  // client, address
+    {   11,    -1,     -1,   -1,    -1},  // address, address
 };
 // clang-format on
 

@@ -124,6 +124,11 @@ void AppendTranslatedInst(Cfg* cfg, IrInstruction* inst, Block* block) {
     if (samples && cfg->compiler->target->TargetNeedsIndexMaterialise(inst, block)) {
         MaterialiseCoordinates(cfg, inst, block);
     }
+    // Making the register of a system value appends its definition, which has to come first.
+    for (int i = 1; i <= inst->srcCount && block->IsEntry(); ++i) {
+        IrOperand& source = inst->operand(i);
+        if (!source.reg && source.kind != RegKind::SPRITE) source.reg = Lookup(cfg, Reg(source));
+    }
     BlockAppendInst(block, inst);
     CfgRegisterInst(cfg, inst);
 }

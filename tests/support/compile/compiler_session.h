@@ -50,6 +50,7 @@ public:
 
     sc::CompileResult Compile(std::span<const il::Token> program);
 
+    sc::CompilerHandle* handle() const { return handle_; }
     const sc::d3dm_program_output& output() const { return *output_; }
     std::span<const std::uint32_t> microcode() const {
         return std::span(output_->microcode).first(output_->microcodeBytes / 4);

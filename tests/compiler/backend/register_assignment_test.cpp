@@ -1,0 +1,178 @@
+// Coalescing and colouring, on graphs and on small programs.
+#include <gmock/gmock.h>
+
+#include <random>
+#include <set>
+
+#include "backend/pixel_ir.h"
+#include "backend/regalloc/graph.h"
+
+namespace k17::sc {
+namespace {
+
+using testing::ElementsAre;
+
+const test::MicrocodeInputs kInputs{{0, {1, 2, 3, 4}}};
+
+// Virtual nodes of class 0, without a program.
+class Graph {
+public:
+    explicit Graph(int nodes) : classes_(nodes, 0), colours(nodes, -1) {
+        ir.cfg->nodeCount = nodes;
+        ir.cfg->tempClass = classes_.data();
+        ir.cfg->tempReg = colours.data();
+        graph = ArenaNew<InterferenceGraph>(ir.compiler->passArena(), ir.cfg, ir.compiler);
+    }
+
+    void Clique(int nodes) {
+        for (int a = 0; a < nodes; ++a) {
+            for (int b = 0; b < a; ++b) GraphAddEdge(graph, a, b);
+        }
+    }
+    Status Colour() {
+        return ir.StatusOf([&] { GraphColour(graph, false); });
+    }
+
+private:
+    std::vector<std::int32_t> classes_;
+
+public:
+    PixelIr ir;
+    InterferenceGraph* graph;
+    std::vector<std::int32_t> colours;
+};
+
+TEST(Colouring, ACliqueNeedsARegisterForEachNode) {
+    Graph fits(64), overflows(65);
+    fits.Clique(64);
+    overflows.Clique(65);
+    ASSERT_EQ(fits.Colour(), Status::Ok);
+    EXPECT_EQ(std::set(fits.colours.begin(), fits.colours.end()).size(), 64u);
+    EXPECT_EQ(overflows.Colour(), Status::OutOfRegisters);
+}
+
+TEST(Colouring, NeighboursNeverShareAndWithheldRegistersStayFree) {
+    std::mt19937 random(3);
+    for (int round = 0; round < 20; ++round) {
+        constexpr int kNodes = 80;
+        Graph g(kNodes);
+        RegPoolWithhold(g.ir.cfg, 1);
+        std::vector<std::pair<int, int>> edges(60 * round);
+        for (auto& [a, b] : edges) {
+            a = random() % kNodes;
+            b = (a + 1 + random() % (kNodes - 1)) % kNodes;
+            GraphAddEdge(g.graph, a, b);
+            GraphAddPartner(g.graph, a, random() % kNodes);
+        }
+        ASSERT_EQ(g.Colour(), Status::Ok);
+        for (const auto& [a, b] : edges) EXPECT_NE(g.colours[a], g.colours[b]);
+        EXPECT_THAT(g.colours, testing::Each(testing::AllOf(testing::Ge(0), testing::Ne(1))));
+    }
+}
+
+TEST(Colouring, APartnersColourIsTakenOnlyWhenTheWholeRunIsFree) {
+    for (const bool group : {false, true}) {
+        // Node 0 is register 2, and the register behind it is withheld.
+        Graph g(3);
+        g.graph->precoloured = 1;
+        g.colours[0] = 2;
+        RegPoolWithhold(g.ir.cfg, 3);
+        RegisterGroupRecord pair{{1, 2}, 2};
+        PtrArray<RegisterGroupRecord*> groups(g.ir.compiler->passArena());
+        if (group) groups.push_back(&pair);
+        GraphFoldGroups(g.graph, groups);
+        GraphAddPartner(g.graph, 1, 0);
+
+        ASSERT_EQ(g.Colour(), Status::Ok);
+        EXPECT_THAT(g.colours, ElementsAre(2, group ? 0 : 2, group ? 1 : 0));
+    }
+}
+
+TEST(RegisterAssignment, AMoveWhoseSourceDiesDisappears) {
+    PixelIr ir;
+    IrInstruction* input = ir.Input();
+    ir.Export(ir.Add(Op::Move, "xyzw", {ir.Add(Op::Add, "xyzw", {input, input})}));
+    EXPECT_THAT(ir.Run(kInputs), ElementsAre(2, 4, 6, 8));
+    EXPECT_EQ(ir.output->counts.alu, 2u);
+}
+
+TEST(RegisterAssignment, ALongChainFitsInTwoRegisters) {
+    PixelIr ir;
+    IrInstruction* input = ir.Input();
+    IrInstruction* sum = input;
+    for (int i = 0; i < 200; ++i) sum = ir.Add(Op::Add, "xyzw", {sum, input});
+    ir.Export(sum);
+    EXPECT_THAT(ir.Run(kInputs), ElementsAre(201, 402, 603, 804));
+    EXPECT_EQ(ir.output->counts.registers, 2u);
+}
+
+TEST(RegisterAssignment, ValuesInDifferentComponentsShareARegister) {
+    PixelIr ir;
+    IrInstruction* input = ir.Input();
+    IrInstruction* x = ir.Add(Op::Add, "x", {Read(input, "w"), Read(input, "w")});
+    IrInstruction* y = ir.Add(Op::Mul, "y", {Read(input, "z"), Read(input, "w")});
+    ir.Export(ir.Add(Op::MulAdd, "xyzw", {Read(x, "x"), Read(y, "y"), input}));
+    EXPECT_THAT(ir.Run(kInputs), ElementsAre(97, 98, 99, 100));
+    EXPECT_EQ(ir.output->counts.registers, 2u);
+}
+
+TEST(RegisterAssignment, APartialWriteSparesAPreviousValueThatIsStillRead) {
+    for (const bool physical : {false, true}) {
+        PixelIr ir;
+        IrInstruction* input = ir.Input();
+        IrInstruction* changed = ir.Add(Op::Move, "x", {-Read(input, "w")}, input);
+        if (physical) ir.In(1, changed);
+        ir.Export(ir.Add(Op::Add, "xyzw", {changed, input}));
+        EXPECT_THAT(ir.Run(kInputs), ElementsAre(-3, 4, 6, 8));
+    }
+}
+
+// The sum of `count` values that are all live at once, each (2 + i) times the input.
+void SumLiveValues(PixelIr& ir, int count) {
+    IrInstruction* input = ir.Input();
+    std::vector<IrInstruction*> values{ir.Add(Op::Add, "xyzw", {input, input})};
+    while (std::ssize(values) < count) values.push_back(ir.Add(Op::Add, "xyzw", {values.back(), input}));
+    IrInstruction* sum = values[0];
+    for (int i = 1; i < count; ++i) sum = ir.Add(Op::Add, "xyzw", {sum, values[i]});
+    ir.Export(sum);
+}
+
+TEST(RegisterAssignment, GivesUpWhenTheRegistersOrTheGraphAreTooSmall) {
+    PixelIr fits, crowded, huge;
+    SumLiveValues(fits, 64);
+    EXPECT_EQ(fits.Run(kInputs)[0], 64 * (2 + 65) / 2);
+    SumLiveValues(crowded, 65);
+    EXPECT_EQ(crowded.StatusOf([&] { crowded.Assemble(); }), Status::OutOfRegisters);
+
+    huge.Export(huge.Add(Op::Move, "xyzw", {huge.Input()}));
+    huge.compiler->allocCounter = 8190;
+    EXPECT_EQ(huge.StatusOf([&] { huge.Assemble(); }), Status::OutOfRegisters);
+}
+
+// The input and three scalars hold all four registers, while a vector has to live beside them. Only
+// a retry, which frees scalars from their registers, lets them share one.
+TEST(RegisterAssignment, ARetryDemotesPhysicalRegisters) {
+    for (const int roundLimit : {64, 0}) {
+        PixelIr ir([](AdjustableTarget& target) {
+            target.registers = 4;
+            target.capabilityFlags |= static_cast<std::uint32_t>(Capability::IndexedTemps);
+            target.TargetSetOption(Option::RetryColouring);
+        });
+        ir.compiler->options.set(Option::RetryColouring);
+        ir.compiler->limits.assignRoundLimit = roundLimit;
+        IrInstruction* input = ir.Input();
+        IrInstruction* x = ir.In(1, ir.Add(Op::Add, "x", {input, input}));
+        IrInstruction* y = ir.In(2, ir.Add(Op::Add, "y", {input, input}));
+        IrInstruction* z = ir.In(3, ir.Add(Op::Add, "z", {input, input}));
+        IrInstruction* square = ir.Add(Op::Move, "xyzw", {ir.Add(Op::Mul, "xyzw", {input, input})});
+        IrInstruction* sum = ir.Add(Op::MulAdd, "xyzw", {Read(x, "x"), Read(y, "y"), square});
+        ir.Export(ir.Add(Op::MulAdd, "xyzw", {Read(z, "z"), input, sum}));
+
+        const Status status = ir.StatusOf([&] { EXPECT_THAT(ir.Run(kInputs), ElementsAre(15, 24, 35, 48)); });
+        EXPECT_EQ(status, roundLimit > 0 ? Status::Ok : Status::OutOfRegisters);
+        EXPECT_EQ(ir.cfg->assignRounds, roundLimit > 0 ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace k17::sc

@@ -75,8 +75,9 @@ void SetFetchComponents(IrInstruction* fetch, Swizzle codes) {
 }
 
 Source FetchIndex(Cfg* cfg, const FetchRequest& request) {
-    const Source index =
-        request.indexTokens ? SourceOf(cfg, request.indexTokens) : Reg(RegKind::SI, 0)[kX];
+    // Making the vertex index register appends its definition, which has to precede the fetch.
+    const Source index = request.indexTokens ? SourceOf(cfg, request.indexTokens)
+                                             : Reg(GetVReg(cfg->regTable, RegKind::SI, 0))[kX];
     if (request.element == -1 || !KeyQueryCode30(request.element, cfg->compiler)) return index;
 
     // The element advances once for every few vertices.

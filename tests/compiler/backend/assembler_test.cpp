@@ -40,7 +40,8 @@ TEST(Assembler, SevenWordsMakeClausesOfSixAndOne) {
 
 TEST(Assembler, AcceptsAProgramOfExactlyTheLimit) {
     // 472 words fill 79 clauses, which take 40 units.
-    for (const auto& [words, status] : {std::pair{472, Status::Ok}, {473, Status::ProgramTooLong},
+    for (const auto& [words, status] : {std::pair{472, Status::Ok},
+                                        {473, Status::ProgramTooLong},
                                         {5000, Status::ProgramTooLong}}) {
         PixelIr ir;
         AddWords(ir, ir.Input(), words);
@@ -112,11 +113,17 @@ TEST(Assembler, PreviousValueIsSavedBeforeTheWordOverwritesIt) {
 
 TEST(Assembler, RefusesWhatItCannotEncode) {
     const std::pair<std::function<void(PixelIr&, IrInstruction*)>, Status> cases[] = {
-        {[](PixelIr& ir, IrInstruction* in) { ir.In(1, ir.Add(Op::Load, "xyzw", {in, in})); },
+        {[](PixelIr& ir, IrInstruction* in) {
+             ir.In(1, ir.Add(Op::Load, "xyzw", {in, in}));
+         },
          Status::BadProgram},
-        {[](PixelIr& ir, IrInstruction* in) { ir.In(2, ir.Add(Op::MulS, "x", {in, ir.Input()})); },
+        {[](PixelIr& ir, IrInstruction* in) {
+             ir.In(2, ir.Add(Op::MulS, "x", {in, ir.Input()}));
+         },
          Status::BadProgram},
-        {[](PixelIr& ir, IrInstruction* in) { ir.Add(Op::Move, "x", {in})->dest().kind = RegKind::ORI; },
+        {[](PixelIr& ir, IrInstruction* in) {
+             ir.Add(Op::Move, "x", {in})->dest().kind = RegKind::ORI;
+         },
          Status::UnsupportedIndexing},
         {[](PixelIr& ir, IrInstruction* in) {
              ir.output->floatLiterals.capacity = 3;

@@ -53,12 +53,16 @@ TEST(Packing, ANewVectorIsBuiltOnlyWhenManyPairsWantIt) {
     for (const int perKind : {3, 4}) {
         PixelIr ir;
         IrInstruction *a = ir.Input(), *b = ir.Input(), *k = ir.Input();
+        std::vector<IrInstruction*> products;
+        for (int i = 0; i < 2 * perKind; ++i) {
+            const std::string factor(1, "xyzw"[i % perKind]);
+            products.push_back(
+                ir.Add(Op::Mul, "x", {Read(i < perKind ? a : b, "x"), Read(k, factor)}));
+        }
         IrInstruction* sum = k;
         for (int i = 0; i < perKind; ++i) {
-            const std::string factor(1, "xyzw"[i]);
-            IrInstruction* ofA = ir.Add(Op::Mul, "x", {Read(a, "x"), Read(k, factor)});
-            IrInstruction* ofB = ir.Add(Op::Mul, "x", {Read(b, "x"), Read(k, factor)});
-            sum = ir.Add(Op::MulAdd, "xyzw", {Read(ofA, "x"), Read(ofB, "x"), sum});
+            sum = ir.Add(Op::MulAdd, "xyzw",
+                         {Read(products[i], "x"), Read(products[perKind + i], "x"), sum});
         }
         ir.Export(sum);
         Pack(ir);
@@ -112,7 +116,8 @@ TEST(Reordering, ValuesAreComputedWhereTheyAreNeeded) {
     }
 }
 
-IrInstruction* DeclareInput(PixelIr& ir, RegKind kind, int index, CompSet components, int semanticType) {
+IrInstruction* DeclareInput(PixelIr& ir, RegKind kind, int index, CompSet components,
+                            int semanticType) {
     IrInstruction* input = InstCreate(Op::InputDecl, ir.compiler);
     input->dest() = {.number = index, .kind = kind, .mask = MaskFromCompSet(components)};
     input->decl.kind = kind;
@@ -140,7 +145,8 @@ TEST(PixelInputs, FogComesLastAndEachSemanticIsDeclaredOnce) {
     EXPECT_THAT(records[1].componentMap, ElementsAre(kNone, kNone, 2, kNone));
     EXPECT_THAT((std::array{records[0].usageIndex, records[1].usageIndex, records[2].usageIndex}),
                 ElementsAre(9, 5, 3));
-    EXPECT_THAT((std::array{records[0].slot[0], records[1].slot[0], records[2].slot[0]}), ElementsAre(0, 0, 1));
+    EXPECT_THAT((std::array{records[0].slot[0], records[1].slot[0], records[2].slot[0]}),
+                ElementsAre(0, 0, 1));
 }
 
 TEST(PixelInputs, PartlyUsedInputsOfOneKindShareARegister) {
@@ -148,7 +154,8 @@ TEST(PixelInputs, PartlyUsedInputsOfOneKindShareARegister) {
     IrInstruction* single = DeclareInput(ir, RegKind::PIVO, 0, {1, 0, 0, 0}, kGeneric);
     IrInstruction* pair = DeclareInput(ir, RegKind::PIVO, 1, {1, 1, 0, 0}, kGeneric);
     IrInstruction* other = DeclareInput(ir, RegKind::INTEX, 2, {1, 0, 0, 0}, kGeneric);
-    ir.Export(ir.Add(Op::MulAdd, "xyzw", {Read(pair, "xyxy"), Read(single, "x"), Read(other, "x")}));
+    ir.Export(
+        ir.Add(Op::MulAdd, "xyzw", {Read(pair, "xyxy"), Read(single, "x"), Read(other, "x")}));
     MergeInputDecls(ir.cfg);
     RunStageOutputHooks(ir.cfg);
 
@@ -203,11 +210,11 @@ TEST(ExportPacking, ComponentsStayFindableInFewerRegisters) {
     };
     const Case cases[] = {
         {{{1}, {2}, {3}}, 1, 1},
-        {{{1, 1, 0, 2}, {0, 3, 0, 0}}, 1, 1},            // a duplicate and gaps
-        {{{2, 1}, {1, 2, 3, 4}, {}}, 1, 1},              // subsumed, and empty
-        {{{1, 2, 3}, {3, 4}}, 2, 1},                     // shared only in part
-        {{{1, 2, 3}, {4, 5, 6}, {7, 8}}, 3, 2},          // has to be split
-        {{{1, 2, 3, 4}, {5, 6, 7}}, 2, 2},               // already tight
+        {{{1, 1, 0, 2}, {0, 3, 0, 0}}, 1, 1},    // a duplicate and gaps
+        {{{2, 1}, {1, 2, 3, 4}, {}}, 1, 1},      // subsumed, and empty
+        {{{1, 2, 3}, {3, 4}}, 2, 1},             // shared only in part
+        {{{1, 2, 3}, {4, 5, 6}, {7, 8}}, 3, 2},  // has to be split
+        {{{1, 2, 3, 4}, {5, 6, 7}}, 2, 2},       // already tight
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PackValues(c.registers, false), c.packed);

@@ -12,7 +12,8 @@ constexpr std::string_view kLetters = "xyzw_";
 
 Read::Read(IrInstruction* value, std::string_view selects) {
     operand.def = value;
-    operand.select = Swizzle::From([&](int c) { return kLetters.find(selects[c % selects.size()]); });
+    operand.select =
+        Swizzle::From([&](int c) { return kLetters.find(selects[c % selects.size()]); });
 }
 
 Read Read::operator-() const {
@@ -56,11 +57,13 @@ IrInstruction* PixelIr::Input() {
 IrInstruction* PixelIr::Add(Op op, std::string_view written, const std::vector<Read>& sources,
                             IrInstruction* previous) {
     IrInstruction* inst = InstCreate(op, compiler);
-    const CompSet components = CompSet::From([&](int c) { return written.find(kLetters[c]) != written.npos; });
+    const CompSet components =
+        CompSet::From([&](int c) { return written.find(kLetters[c]) != written.npos; });
     inst->dest() = {.kind = RegKind::R, .mask = MaskFromCompSet(components)};
     for (std::size_t i = 0; i < sources.size(); ++i) {
         IrOperand& source = inst->operand(i + 1) = sources[i].operand;
-        if (OpInfoCanFold(compiler, inst)) source.select = SwizzleRestrictToMask(source.select, components);
+        if (OpInfoCanFold(compiler, inst))
+            source.select = SwizzleRestrictToMask(source.select, components);
     }
     if (previous) InstSetPreviousValue(inst, previous, false, compiler);
     BlockAppendInst(body, inst);

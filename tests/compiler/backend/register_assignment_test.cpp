@@ -131,7 +131,8 @@ TEST(RegisterAssignment, APartialWriteSparesAPreviousValueThatIsStillRead) {
 void SumLiveValues(PixelIr& ir, int count) {
     IrInstruction* input = ir.Input();
     std::vector<IrInstruction*> values{ir.Add(Op::Add, "xyzw", {input, input})};
-    while (std::ssize(values) < count) values.push_back(ir.Add(Op::Add, "xyzw", {values.back(), input}));
+    while (std::ssize(values) < count)
+        values.push_back(ir.Add(Op::Add, "xyzw", {values.back(), input}));
     IrInstruction* sum = values[0];
     for (int i = 1; i < count; ++i) sum = ir.Add(Op::Add, "xyzw", {sum, values[i]});
     ir.Export(sum);
@@ -168,7 +169,8 @@ TEST(RegisterAssignment, ARetryDemotesPhysicalRegisters) {
         IrInstruction* sum = ir.Add(Op::MulAdd, "xyzw", {Read(x, "x"), Read(y, "y"), square});
         ir.Export(ir.Add(Op::MulAdd, "xyzw", {Read(z, "z"), input, sum}));
 
-        const Status status = ir.StatusOf([&] { EXPECT_THAT(ir.Run(kInputs), ElementsAre(15, 24, 35, 48)); });
+        const Status status =
+            ir.StatusOf([&] { EXPECT_THAT(ir.Run(kInputs), ElementsAre(15, 24, 35, 48)); });
         EXPECT_EQ(status, roundLimit > 0 ? Status::Ok : Status::OutOfRegisters);
         EXPECT_EQ(ir.cfg->assignRounds, roundLimit > 0 ? 1 : 0);
     }

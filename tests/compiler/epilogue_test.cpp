@@ -1,0 +1,212 @@
+// The stage's fixed pieces and the lowering of exports, on this GPU and on targets that place their
+// exports otherwise.
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "compiler_session.h"
+#include "core/pipeline.h"
+#include "core_fixture.h"
+#include "differential.h"
+#include "passes/passes.h"
+
+namespace k17::sc {
+namespace {
+
+using il::Builder;
+using il::Opcode;
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+// The components that each writer of an export register writes, in list order.
+std::vector<unsigned> WritesOf(Cfg* cfg, RegKind kind) {
+    std::vector<unsigned> writes;
+    ForEachInstruction(cfg, [&](const IrInstruction* inst) {
+        if (inst->has(InstFlag::ExportDest) && inst->dest().kind == kind) {
+            writes.push_back(MaskFromWriteMask(inst->dest().mask).bits());
+        }
+    });
+    return writes;
+}
+
+template <typename Target = test::TestTarget>
+void Inspect(const Builder& program, std::function<void(Cfg*)> inspect,
+             std::map<Option, bool> options = {}) {
+    test::CompilerSession session;
+    Target& target = session.UseTarget<Target>();
+    bool inspected = false;
+    target.options = options;
+    target.options[Option::InstructionPacking] = false;
+    target.beforeScheduling = [&](Cfg* cfg) {
+        inspect(cfg);
+        inspected = true;
+    };
+    EXPECT_EQ(session.Compile(program.Finish()), CompileResult::Ok);
+    EXPECT_TRUE(inspected);
+}
+
+Builder Pixel() { return Builder(il::Stage::Pixel).PixelInput(il::Interpolant(0)); }
+Builder Vertex() { return Builder(il::Stage::Vertex).Stream(il::V(0), 0); }
+
+TEST(Epilogue, MissingOutputsGetTheirDefaults) {
+    Inspect(Pixel(), [](Cfg* cfg) {
+        EXPECT_THAT(WritesOf(cfg, RegKind::EC), ElementsAre(0b1111));
+        EXPECT_TRUE(OperandIsConstantEqual(cfg->ecExport, 1, 0.0f));
+    });
+    Inspect(Vertex().Move(il::Position().Only("xyz"), il::V(0)), [](Cfg* cfg) {
+        EXPECT_THAT(WritesOf(cfg, RegKind::EP), UnorderedElementsAre(0b0111, 0b1000));
+        ForEachInstruction(cfg, [](const IrInstruction* inst) {
+            if (inst->dest().kind == RegKind::EP && DestWritesW(inst)) {
+                EXPECT_TRUE(OperandIsConstantEqual(inst, 1, 1.0f));
+            }
+        });
+    });
+}
+
+TEST(Epilogue, ProducerWritesTheExportUnlessItsValueIsReadAgain) {
+    Builder program = Pixel().Op(Opcode::Add, il::R(0), {il::Interpolant(0), il::C(0)});
+    program.Move(il::Colour(), il::R(0));
+    const auto addExports = [](bool expected) {
+        return [expected](Cfg* cfg) {
+            ForEachInstruction(cfg, [&](const IrInstruction* inst) {
+                if (inst->is(Op::Add)) {
+                    EXPECT_EQ(inst->has(InstFlag::ExportDest), expected);
+                }
+            });
+        };
+    };
+    Inspect(program, addExports(true));
+    Inspect(program.Move(il::Colour(1), il::R(0)), addExports(false));
+}
+
+// Both additions run before the IF: if each wrote the export itself, the second would always win.
+TEST(Epilogue, ValuesChosenByAnIfAreExportedInsideIt) {
+    Builder b = Pixel();
+    b.Op(Opcode::Add, il::R(0), {il::Interpolant(0), il::C(0)});
+    b.Op(Opcode::Add, il::R(1), {il::Interpolant(0), il::C(1)});
+    b.If(il::Interpolant(0)["x"], il::Relation::Less, il::Interpolant(0)["y"]);
+    b.Move(il::Colour(), il::R(0)).Else().Move(il::Colour(), il::R(1)).EndIf();
+    test::CompilerSession session;
+    for (int seed = 0; seed < 4; ++seed) {
+        EXPECT_EQ(test::CompareWithEvaluator(session, b.Finish(), seed).fault, "");
+    }
+}
+
+TEST(Epilogue, ExportsAreSplitAsTheOptionsAsk) {
+    const struct {
+        Option option;
+        const char* written;
+        std::vector<unsigned> writes;
+    } cases[] = {
+        {Option::SplitAlphaExports, "xyw", {0b0011, 0b1000}},
+        {Option::SplitAlphaExports, "xyz", {0b0111}},
+        {Option::SplitExportsPerComponent, "xyw", {0b0001, 0b0010, 0b1000}},
+    };
+    for (const auto& c : cases) {
+        Inspect(Pixel().Move(il::Colour().Only(c.written), il::Interpolant(0)),
+                [&](Cfg* cfg) { EXPECT_EQ(WritesOf(cfg, RegKind::EC), c.writes) << c.written; },
+                {{c.option, true}});
+    }
+}
+
+TEST(Epilogue, SplitEndCountsPositionExportsApart) {
+    struct SplitEnd : test::TestTarget {
+        using TestTarget::TestTarget;
+        bool TargetCfgFinalizeFlag() override { return true; }
+    };
+    Builder b = Vertex().Move(il::Position(), il::V(0)).Move(il::Interpolant(0), il::V(0));
+    Inspect<SplitEnd>(b.Move({il::RegisterType::PointSize, 0}, il::V(0)), [](Cfg* cfg) {
+        EXPECT_EQ(cfg->finalInst2->auxWord, 1);
+        EXPECT_EQ(cfg->finalInst->auxWord, 0);
+        EXPECT_EQ(InstUseCount(cfg->finalInst2, cfg), 2);
+        EXPECT_EQ(cfg->finalInst2->Next(), cfg->finalInst);
+    });
+}
+
+TEST(Epilogue, IndexedOutputCopiesWriteTheExportsWithoutFixedLocations) {
+    struct Floating : test::TestTarget {
+        using TestTarget::TestTarget;
+        bool TargetCfgFlagA() override { return false; }
+    };
+    Builder b = Vertex().Move(il::Position(), il::V(0));
+    b.Do(Opcode::DeclareInputRange, {il::Interpolant(0), il::Interpolant(1)});
+    b.Move(il::Interpolant(0), il::C(0)).Move(il::Interpolant(1), il::C(1));
+    b.Loop(il::I(0)).Move(il::Interpolant(0).ByLoop(), il::V(0)).EndLoop();
+    Inspect<Floating>(b, [](Cfg* cfg) {
+        EXPECT_EQ(cfg->finalInst->block, cfg->entryBlock);
+        int copies = 0;
+        ForEachInstruction(cfg, [&](const IrInstruction* inst) {
+            EXPECT_FALSE(InstIsExport(inst) && inst->decl.chained);
+            copies += InstIsOutputA(inst) && inst->has(InstFlag::ExportDest);
+        });
+        EXPECT_EQ(copies, 2);
+    });
+}
+
+TEST(Epilogue, SourceForwardingSkipsTheScalingOfAPixelInput) {
+    Builder b = Pixel().Op(Opcode::Mul, il::R(0), {il::C(0), il::Interpolant(0)});
+    Inspect(b.Move(il::Colour(), il::R(0)), [](Cfg* cfg) {
+        ForEachInstruction(cfg, [&](const IrInstruction* inst) {
+            EXPECT_TRUE(!inst->is(Op::Mul) || InstIsUnused(inst, cfg));
+            EXPECT_FALSE(inst->is(Op::Mul) && inst->has(InstFlag::ExportDest));
+        });
+    }, {{Option::SourceForwarding, true}});
+}
+
+using Lowering = CoreFixture;
+
+TEST_F(Lowering, ZerosBesideKeptComponentsNeedAMoveOfTheirOwn) {
+    Block* block = AddBlock();
+    IrInstruction* alloc = AddValue(block, Op::AllocPixel);
+    IrInstruction* value = AddValue(block, Op::InputLoad);
+    const auto move = [&](Swizzle plan) {
+        return CfgMakeExportMove(cfg, value, alloc, RegKind::EC, 0, plan);
+    };
+
+    const IrInstruction* mixed = move({kX, kPlanZero, kUnused, kUnused});
+    EXPECT_EQ(mixed->Prev(), value);
+    EXPECT_EQ(mixed->dest().mask, WriteMask::Only(kX));
+    EXPECT_EQ(mixed->Next()->dest().mask, WriteMask::Only(kY));
+    EXPECT_TRUE(OperandIsConstantEqual(mixed->Next(), 1, 0.0f));
+
+    const IrInstruction* zeros = move({kPlanZero, kPlanZero, kUnused, kUnused});
+    EXPECT_EQ(zeros->Next(), mixed);
+    EXPECT_EQ(zeros->dest().mask, WriteMask(0x01010000));
+    EXPECT_TRUE(OperandIsConstantEqual(zeros, 1, 0.0f));
+}
+
+TEST_F(Lowering, BarrierFollowsTheOutermostConstructThatNeedsIt) {
+    Block *before = AddBlock(), *after = AddBlock();
+    IfHeaderBlock* header = IfHeaderBlockCtor(InstCreate(Op::IfZeroTest, compiler), nullptr, nullptr, compiler);
+    Block* last = cfg->entryBlock;
+    for (Block* block : std::initializer_list<Block*>{before, header, header->thenBlock, header->footer, after, cfg->exitBlock}) {
+        if (!block->cfg) CfgInsertBlockBefore(cfg, after, block);
+        BlockAddEdge(std::exchange(last, block), block);
+    }
+    header->thenBlock->flags.set(BlockFlag::NeedsBarrier);
+    cfg->barrierTemplate = InstCreate(Op::Synchronise, compiler);
+    CfgInsertBarriers(cfg);
+    EXPECT_TRUE(header->footer->Next()->IsBarrier());
+}
+
+TEST_F(Lowering, StoresBehindTheLastKeptEmitAreDropped) {
+    Block* block = AddBlock();
+    IrInstruction* value = AddValue(block, Op::InputLoad);
+    IrInstruction* chain = AddValue(block, Op::ConstantWindow);
+    std::vector<IrInstruction*> links;
+    for (int vertex = 0; vertex < 2; ++vertex) {
+        links.push_back(AddValue(block, Op::ExportPrevious, {value, chain}));
+        links.push_back(chain = AddValue(block, Op::OutputChainA, {links.back()}));
+    }
+    IrInstruction* end = AddValue(block, Op::Export, {chain, chain});
+    end->dest().kind = RegKind::MEM;
+    end->dest().number = 0;
+
+    EXPECT_TRUE(CfgSimplifyOutputChain(cfg, 0));
+    EXPECT_EQ(end->def(1), links[1]);
+    EXPECT_TRUE(links[0]->live());
+    EXPECT_FALSE(links[2]->live() || links[3]->live());
+}
+
+}  // namespace
+}  // namespace k17::sc

@@ -102,8 +102,7 @@ TEST(CompilerClient, BadProgramsGetTheirCodeAndLeaveTheHandleUsable) {
         {"sampler 32", pixel().Sampler(32).Finish(), 6},
         {"pixel c224", pixel().Move(il::Colour(), il::C(224)).Finish(), 9},
         {"no position", vertex().Move(il::R(0), il::C(0)).Finish(), 15},
-        {"recursion",
-         pixel().Call(1).EndMain().Label(1).Call(1).EndSubroutine().Finish(), 4},
+        {"recursion", pixel().Call(1).EndMain().Label(1).Call(1).EndSubroutine().Finish(), 4},
     };
     test::CompilerSession session;
     session.input.optionBits.set(static_cast<int>(InterfaceBit::NoInlining));
@@ -134,19 +133,31 @@ void Mutate(il::Program& program, std::minstd_rand& random) {
     const auto anywhere = [&] { return program.begin() + random() % program.size(); };
     const auto token = anywhere();
     switch (random() % 6) {
-    case 0: *token ^= 1u << random() % 32; break;
-    case 1: *token = (*token & 0xffff0000) | random() % 360; break;          // Opcode or number.
-    case 2: *token = (*token & ~0x003f0000u) | random() % 64 << 16; break;  // Register type.
-    case 3: *token = *anywhere(); break;
-    case 4: program.erase(token); break;
-    default: program.insert(token, il::Token{*anywhere()});
+    case 0:
+        *token ^= 1u << random() % 32;
+        break;
+    case 1:
+        *token = (*token & 0xffff0000) | random() % 360;
+        break;  // Opcode or number.
+    case 2:
+        *token = (*token & ~0x003f0000u) | random() % 64 << 16;
+        break;  // Register type.
+    case 3:
+        *token = *anywhere();
+        break;
+    case 4:
+        program.erase(token);
+        break;
+    default:
+        program.insert(token, il::Token{*anywhere()});
     }
 }
 
 // The sanitizers judge this too. K17_MUTATIONS=first:count runs other seeds.
 TEST(CompilerClient, MutatedStreamsAreCompiledOrRefused) {
     unsigned first = 0, count = 600;
-    if (const char* range = std::getenv("K17_MUTATIONS")) std::sscanf(range, "%u:%u", &first, &count);
+    if (const char* range = std::getenv("K17_MUTATIONS"))
+        std::sscanf(range, "%u:%u", &first, &count);
     CountingClient client;
     CompilerHandle* handle = client.Create();
     unsigned compiled = 0;

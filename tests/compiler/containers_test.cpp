@@ -22,7 +22,8 @@ std::uint32_t HashInt(int n) { return static_cast<std::uint32_t>(n); }
 
 TEST_F(Containers, ArenaMemoryIsAlignedAndGoesBackInBulk) {
     const int before = client.outstanding;
-    for (std::size_t size : {std::size_t{1}, std::size_t{3}, kArenaBlockBytes + 1, std::size_t{7}}) {
+    for (std::size_t size :
+         {std::size_t{1}, std::size_t{3}, kArenaBlockBytes + 1, std::size_t{7}}) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ArenaAlloc(arena, size)) % kArenaAlignment, 0u);
     }
     EXPECT_GT(client.outstanding, before);

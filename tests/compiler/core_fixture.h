@@ -26,11 +26,12 @@ struct CountingClient {
                 ++client->outstanding;
                 return std::calloc(size, 1);
             },
-            .free = [](void* user, void* block) {
-                --static_cast<CountingClient*>(user)->outstanding;
-                std::free(block);
-                return 0;
-            },
+            .free =
+                [](void* user, void* block) {
+                    --static_cast<CountingClient*>(user)->outstanding;
+                    std::free(block);
+                    return 0;
+                },
             .query = [](void*, std::uint32_t, std::uint32_t*) { return 0; },
             .open = [](void*, const char*, FileMode) -> void* { return nullptr; },
             .close = [](void*, void*) { return 0; },
@@ -68,7 +69,8 @@ protected:
     }
 
     // An instruction in SSA form, with its uses counted.
-    IrInstruction* AddValue(Block* block, Op op, std::initializer_list<IrInstruction*> sources = {}) {
+    IrInstruction* AddValue(Block* block, Op op,
+                            std::initializer_list<IrInstruction*> sources = {}) {
         cfg->flags.set(CfgFlag::Ssa);
         IrInstruction* inst = InstCreate(op, compiler);
         inst->dest().kind = RegKind::R;

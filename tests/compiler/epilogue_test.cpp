@@ -123,34 +123,57 @@ TEST(Epilogue, SplitEndCountsPositionExportsApart) {
     });
 }
 
+il::Operand TexCoord(unsigned n) { return {il::RegisterType::TexCoord, n}; }
+
+// The loop overwrites the outputs 1 and 2 of 0 to 3.
+Builder IndexedOutputs() {
+    Builder b = Vertex().Move(il::Position(), il::V(0)).DefineLoop(il::I(2), 2, 1, 1);
+    b.Do(Opcode::DeclareInputRange, {TexCoord(0), TexCoord(3)});
+    for (unsigned n = 0; n <= 3; ++n) b.Move(TexCoord(n), il::C(n));
+    b.Loop(il::I(2)).Op(Opcode::Add, TexCoord(0).ByLoop(), {il::V(0), il::C(4).ByLoop()});
+    return b.EndLoop();
+}
+
+TEST(Epilogue, IndexedInputsAndOutputsReachTheirRegisters) {
+    Builder inputs = Vertex().Stream(il::V(1), 1).Stream(il::V(2), 2).DefineLoop(il::I(2), 2, 1, 1);
+    inputs.Move(il::R(0), il::C(0)).Loop(il::I(2));
+    inputs.Op(Opcode::Add, il::R(0), {il::R(0), il::V(0).ByLoop()});
+    inputs.EndLoop().Move(il::Position(), il::R(0));
+    test::CompilerSession session;
+    for (const Builder& program : {inputs, IndexedOutputs()}) {
+        const test::Comparison comparison =
+            test::CompareWithEvaluator(session, program.Finish(), 1);
+        EXPECT_EQ(comparison.fault, "") << test::DescribeFailure(session, program.Finish(), 1);
+        EXPECT_GT(comparison.compared, 0);
+    }
+}
+
 TEST(Epilogue, IndexedOutputCopiesWriteTheExportsWithoutFixedLocations) {
     struct Floating : test::TestTarget {
         using TestTarget::TestTarget;
         bool TargetCfgFlagA() override { return false; }
     };
-    Builder b = Vertex().Move(il::Position(), il::V(0));
-    b.Do(Opcode::DeclareInputRange, {il::Interpolant(0), il::Interpolant(1)});
-    b.Move(il::Interpolant(0), il::C(0)).Move(il::Interpolant(1), il::C(1));
-    b.Loop(il::I(0)).Move(il::Interpolant(0).ByLoop(), il::V(0)).EndLoop();
-    Inspect<Floating>(b, [](Cfg* cfg) {
+    Inspect<Floating>(IndexedOutputs(), [](Cfg* cfg) {
         EXPECT_EQ(cfg->finalInst->block, cfg->entryBlock);
         int copies = 0;
         ForEachInstruction(cfg, [&](const IrInstruction* inst) {
             EXPECT_FALSE(InstIsExport(inst) && inst->decl.chained);
             copies += InstIsOutputA(inst) && inst->has(InstFlag::ExportDest);
         });
-        EXPECT_EQ(copies, 2);
+        EXPECT_EQ(copies, 4);
     });
 }
 
 TEST(Epilogue, SourceForwardingSkipsTheScalingOfAPixelInput) {
     Builder b = Pixel().Op(Opcode::Mul, il::R(0), {il::C(0), il::Interpolant(0)});
-    Inspect(b.Move(il::Colour(), il::R(0)), [](Cfg* cfg) {
-        ForEachInstruction(cfg, [&](const IrInstruction* inst) {
-            EXPECT_TRUE(!inst->is(Op::Mul) || InstIsUnused(inst, cfg));
-            EXPECT_FALSE(inst->is(Op::Mul) && inst->has(InstFlag::ExportDest));
-        });
-    }, {{Option::SourceForwarding, true}});
+    Inspect(b.Move(il::Colour(), il::R(0)),
+            [](Cfg* cfg) {
+                ForEachInstruction(cfg, [&](const IrInstruction* inst) {
+                    EXPECT_TRUE(!inst->is(Op::Mul) || InstIsUnused(inst, cfg));
+                    EXPECT_FALSE(inst->is(Op::Mul) && inst->has(InstFlag::ExportDest));
+                });
+            },
+            {{Option::SourceForwarding, true}});
 }
 
 using Lowering = CoreFixture;
@@ -177,9 +200,11 @@ TEST_F(Lowering, ZerosBesideKeptComponentsNeedAMoveOfTheirOwn) {
 
 TEST_F(Lowering, BarrierFollowsTheOutermostConstructThatNeedsIt) {
     Block *before = AddBlock(), *after = AddBlock();
-    IfHeaderBlock* header = IfHeaderBlockCtor(InstCreate(Op::IfZeroTest, compiler), nullptr, nullptr, compiler);
+    IfHeaderBlock* header =
+        IfHeaderBlockCtor(InstCreate(Op::IfZeroTest, compiler), nullptr, nullptr, compiler);
     Block* last = cfg->entryBlock;
-    for (Block* block : std::initializer_list<Block*>{before, header, header->thenBlock, header->footer, after, cfg->exitBlock}) {
+    for (Block* block : std::initializer_list<Block*>{before, header, header->thenBlock,
+                                                      header->footer, after, cfg->exitBlock}) {
         if (!block->cfg) CfgInsertBlockBefore(cfg, after, block);
         BlockAddEdge(std::exchange(last, block), block);
     }

@@ -12,7 +12,8 @@ namespace {
 using Ir = CoreFixture;
 
 TEST_F(Ir, PreviousValueStaysTheLastSource) {
-    IrInstruction* add = InstBuildBinary(Op::Add, Temp(0), WriteMask::Only(kX), Temp(1), {}, Temp(2), {}, cfg);
+    IrInstruction* add =
+        InstBuildBinary(Op::Add, Temp(0), WriteMask::Only(kX), Temp(1), {}, Temp(2), {}, cfg);
     InstAppendSource(add, Temp(0));
     ASSERT_TRUE(add->has(InstFlag::PreviousValue));
     InstAppendSourceReg(add, Temp(3));
@@ -88,7 +89,8 @@ TEST_F(Literals, AreSharedByEverySubsetOfTheirValues) {
         const IrOperand whole = Immediate(base + 1, base + 4, base + 2, base + 3);
         EXPECT_EQ(whole.select, Swizzle(kW, kX, kZ, kY));
 
-        const IrOperand part = Immediate(base + 2, base + 4, base + 2, base + 2, {kX, kY, kUnused, kW});
+        const IrOperand part =
+            Immediate(base + 2, base + 4, base + 2, base + 2, {kX, kY, kUnused, kW});
         EXPECT_EQ(part.reg, whole.reg);
         EXPECT_EQ(part.def, whole.def);
         EXPECT_EQ(part.select, Swizzle(kZ, kX, kUnused, kZ));
@@ -119,7 +121,8 @@ TEST_F(Literals, NeverStandInForAReferenceOrOverwriteOne) {
 
 TEST_F(Literals, AreReadWithAbsoluteBeforeNegate) {
     IrInstruction* move = InstCreate(Op::Move, compiler);
-    SetOperandImmediateF32(move, cfg, 1, -2, -2, 3, -2)->mods.set(Modifier::Absolute, Modifier::Negate);
+    SetOperandImmediateF32(move, cfg, 1, -2, -2, 3, -2)
+        ->mods.set(Modifier::Absolute, Modifier::Negate);
     TypedConstant value;
     EXPECT_FALSE(OperandLiteralValues(move, 1, WriteMask::All(), &value));
     ASSERT_TRUE(OperandLiteralValues(move, 1, WriteMask(0x00010000), &value));

@@ -38,7 +38,8 @@ TEST_F(Ssa, DominatorsAndFrontiersMeetTheirDefinitionsOnArbitraryGraphs) {
     for (int graph = 0; graph < 40; ++graph) {
         for (Block* from : blocks) {
             while (BlockHasSuccs(from)) BlockRemoveEdge(from, from->succs[0]);
-            for (int edge = 0; edge < 2; ++edge) BlockAddEdge(from, blocks[random() % blocks.size()]);
+            for (int edge = 0; edge < 2; ++edge)
+                BlockAddEdge(from, blocks[random() % blocks.size()]);
         }
         BuildDominatorTree(cfg);
 
@@ -50,7 +51,8 @@ TEST_F(Ssa, DominatorsAndFrontiersMeetTheirDefinitionsOnArbitraryGraphs) {
             for (Block* b : blocks) {
                 if (!reached(a) || !reached(b)) continue;
                 ASSERT_EQ(BlockDominates(a, b), dominates(a, b)) << graph;
-                const bool inFrontier = (a == b || !dominates(a, b)) &&
+                const bool inFrontier =
+                    (a == b || !dominates(a, b)) &&
                     std::ranges::any_of(b->preds, [&](Block* pred) { return dominates(a, pred); });
                 ASSERT_EQ(std::ranges::count(a->domFrontier, b), inFrontier) << graph;
             }
@@ -140,7 +142,8 @@ TEST_F(Ssa, ExitCopiesSwapPhisWithoutLosingEither) {
 
     std::map<int, char> registers{{a->dest().number, 'a'}, {b->dest().number, 'b'}};
     for (const IrInstruction* copy : latch->insts) {
-        if (copy->is(Op::Move)) registers[copy->dest().number] = registers[copy->def(1)->dest().number];
+        if (copy->is(Op::Move))
+            registers[copy->dest().number] = registers[copy->def(1)->dest().number];
     }
     EXPECT_EQ(registers[a->dest().number], 'b');
     EXPECT_EQ(registers[b->dest().number], 'a');
@@ -154,7 +157,9 @@ void ExpectWellFormed(Cfg* cfg) {
             const IrInstruction* def = inst->def(i);
             ASSERT_TRUE(def && def->live()) << static_cast<int>(inst->op());
             ++readers[def];
-            const IrInstruction* at = inst->is(Op::Phi) ? BlockPhiSourceBlock(inst->block, i)->endInst : inst;
+            EXPECT_FALSE(inst->is(OpClass::VertexFetch) && def->is(Op::Anchor));
+            const IrInstruction* at =
+                inst->is(Op::Phi) ? BlockPhiSourceBlock(inst->block, i)->endInst : inst;
             if (def->block->subrEntry == at->block->subrEntry) {
                 EXPECT_TRUE(InstDominates(def, at)) << static_cast<int>(inst->op());
             } else {

@@ -45,11 +45,20 @@ TEST_F(ComponentsRead, FollowTheOpcodesRule) {
         int source;
         unsigned read;  // When only x is written.
     } cases[] = {
-        {Op::Add, 2, 0b0001},           {Op::Dot3, 1, 0b0111},   {Op::Dot4, 2, 0b1111},
-        {Op::Dot2Add, 1, 0b0011},       {Op::Dot2Add, 3, 0b0100}, {Op::Lit, 1, 0b1011},
-        {Op::MulS, 1, 0b1000},          {Op::MulS, 2, 0b0001},   {Op::Max4, 1, 0b1111},
-        {Op::Cube, 2, 0b1111},          {Op::DotPairs, 6, 0b0100}, {Op::Store, 2, 0b0001},
-        {Op::ResourceUnaryA, 1, 0b0011}, {Op::Sample, 1, 0b0111},
+        {Op::Add, 2, 0b0001},
+        {Op::Dot3, 1, 0b0111},
+        {Op::Dot4, 2, 0b1111},
+        {Op::Dot2Add, 1, 0b0011},
+        {Op::Dot2Add, 3, 0b0100},
+        {Op::Lit, 1, 0b1011},
+        {Op::MulS, 1, 0b1000},
+        {Op::MulS, 2, 0b0001},
+        {Op::Max4, 1, 0b1111},
+        {Op::Cube, 2, 0b1111},
+        {Op::DotPairs, 6, 0b0100},
+        {Op::Store, 2, 0b0001},
+        {Op::ResourceUnaryA, 1, 0b0011},
+        {Op::Sample, 1, 0b0111},
     };
     for (const auto& c : cases) {
         const IrInstruction* inst = InstCreate(c.op, compiler);

@@ -83,8 +83,10 @@ TEST_F(RegisterArrays, NearbyLocalStoresPairWithTheLowerAddressFirst) {
     for (auto [earlierAt, laterAt] : {std::pair{8, 20}, {20, 8}, {0, 256}}) {
         IrInstruction *a = AddValue(body, Op::InputLoad), *b = AddValue(body, Op::InputLoad);
         IrInstruction* start = AddValue(body, Op::ConstantWindow);
-        IrInstruction* earlier = AtConstant(AddValue(body, Op::LocalStore, {a, a, start}), 1, earlierAt);
-        IrInstruction* later = AtConstant(AddValue(body, Op::LocalStore, {b, b, earlier}), 1, laterAt);
+        IrInstruction* earlier =
+            AtConstant(AddValue(body, Op::LocalStore, {a, a, start}), 1, earlierAt);
+        IrInstruction* later =
+            AtConstant(AddValue(body, Op::LocalStore, {b, b, earlier}), 1, laterAt);
 
         const bool near = laterAt != 256;
         ASSERT_EQ(CombineMemPair(later, compiler), near);

@@ -73,6 +73,7 @@ void AddImplicitOperands(Cfg* cfg, IrInstruction* inst) {
 // The write may have gone to any output of the range, so each gets a new definition behind it.
 void ExpandIndexedWrite(Cfg* cfg, IrInstruction* write) {
     SettleRange(cfg, IndexFlag::RangeCSet, &cfg->rangeC, cfg->declaredInterpolants);
+    if (cfg->rangeC.empty()) CompilerAbort(cfg->compiler, Status::BadProgram);
     cfg->offsetC = 0;
     const WriteMask mask = write->dest().mask;
     int hardwareRegister = std::max(cfg->rangeC.first, 0);

@@ -3,7 +3,6 @@
 
 #include "core/ir.h"
 #include "core/value_record.h"
-#include "frontend/frontend.h"
 #include "model/target.h"
 #include "rewrite/rewrite.h"
 
@@ -82,11 +81,12 @@ void MarkExported(IrInstruction* exportInst, WriteMask written) {
         MaskUnion(exportInst->dest().mask, MaskFromCompSet(MaskFromWriteMask(written)));
 }
 
+// Among the declarations: the instruction that first names the register may be in place already.
 void CopyParameter(VReg* reg, int index, Swizzle select, Cfg* cfg) {
     VReg* parameter = CfgParameterDecl(cfg, index)->dest().reg;
-    AppendTranslatedInst(cfg,
-                         InstBuildUnary(Op::Move, reg, WriteMask::All(), parameter, select, cfg),
-                         cfg->entryBlock);
+    IrInstruction* copy = InstBuildUnary(Op::Move, reg, WriteMask::All(), parameter, select, cfg);
+    cfg->entryBlock->AddDeclaration(copy);
+    CfgRegisterInst(cfg, copy);
 }
 
 void CopyTargetParameter(VReg* reg, int (Target::*query)(Swizzle*, Compiler*), Compiler* compiler) {
@@ -340,12 +340,14 @@ VRegDomain::VRegDomain(int n, RegKind k, int v, Compiler* compiler) : VRegTemp(n
     Cfg* cfg = compiler->cfg;
     IrInstruction* sum = InstBuildBinary(Op::Add, this, WriteMask::Only(kZ), this,
                                          Swizzle::Splat(kX), this, Swizzle::Splat(kY), cfg);
-    AppendTranslatedInst(cfg, sum, cfg->entryBlock);
     IrInstruction* rest =
         InstBuildUnary(Op::Add, this, WriteMask::Only(kZ), this, Swizzle::Splat(kZ), cfg);
     rest->operand(1).mods.set(Modifier::Negate);
     SetOperandImmediateF32(rest, cfg, 2, 1.0f, 1.0f, 1.0f, 1.0f);
-    AppendTranslatedInst(cfg, rest, cfg->entryBlock);
+    for (IrInstruction* inst : {sum, rest}) {
+        BlockInsertAfter(cfg->entryBlock, defs.back(), inst);
+        CfgRegisterInst(cfg, inst);
+    }
 }
 
 VRegOcpId::VRegOcpId(int n, RegKind k, int v, Compiler* compiler) : VRegTemp(n, k, v, compiler) {

@@ -134,7 +134,6 @@ uint32_t backend_swap_mode(uint32_t mode) {
 }  // namespace
 
 bool make_current(es2_context& ctx, const egl_surface_desc& draw, const egl_surface_desc& read) {
-    select_context(ctx);
     if (!is_drawable(draw) || !is_drawable(read)) return false;
 
     const bool separate = draw.gl_surface != read.gl_surface;
@@ -142,6 +141,8 @@ bool make_current(es2_context& ctx, const egl_surface_desc& draw, const egl_surf
     if (separate && !prepare_depth_buffer(ctx, read)) return false;
     prepare_color_buffers(draw);
     if (separate) prepare_color_buffers(read);
+    // Not earlier: when the surfaces are refused, the thread keeps the context that it had.
+    select_context(ctx);
     if (ctx.infinitely_fast()) return true;
 
     set_context_surfaces(ctx, &record_of(draw), &record_of(read));

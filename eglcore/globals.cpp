@@ -66,6 +66,7 @@ void tear_down(Teardown how) {
 // Objects that other threads still have current survive, and keep the driver running for them.
 void detach_process() {
     if (is_started()) {
+        const Call call(Call::Passive);  // the client libraries may call back
         yeglDrvAPI_eglReleaseThread();
         terminate_all_displays();
         destroy_all_images();

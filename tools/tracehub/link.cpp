@@ -1,0 +1,101 @@
+// The receivers of the PC's commands, whose registrations start and stop the link, and the global
+// tools lock, whose release is the first moment at which a stopped link can be waited for.
+#include <algorithm>
+#include <utility>
+
+#include "binding.h"
+#include "k17/trace_record.h"
+#include "link_thread.h"
+
+namespace k17::trace {
+namespace {
+
+constinit std::recursive_mutex tools_mutex;
+constinit thread_local int lock_depth = 0;
+constinit thread_local LinkThread* stopped_link = nullptr;
+
+struct Receiver {
+    Y3DToolsApi api;
+    uint32_t count = 0;
+};
+
+// Under the global tools lock.
+constinit Receiver receivers[] = {
+    {Y3DToolsApi::Hub}, {Y3DToolsApi::Egl}, {Y3DToolsApi::Es1}, {Y3DToolsApi::Es2}};
+constinit LinkThread* running_link = nullptr;
+
+Receiver* find_receiver(uint32_t key) {
+    const auto has_key = [key](const Receiver& receiver) { return link_key(receiver.api) == key; };
+    Receiver* found = std::ranges::find_if(receivers, has_key);
+    return found == std::end(receivers) ? nullptr : found;
+}
+
+// The lock keeps a library from leaving while its decoder runs.
+void route(const ToolTables& decoders, const void* message, uint32_t length) {
+    for_each_command(message, length, [&](const Command& first) {
+        const ToolsLock lock;
+        const Receiver* receiver = find_receiver(link_key(api_of(first.id)));
+        if (!receiver || receiver->count == 0) return false;
+        switch (receiver->api) {
+        case Y3DToolsApi::Hub:
+            y3dToolsYXDecodeStream(message, length);
+            break;
+        case Y3DToolsApi::Egl:
+            decoders.egl.YXDecodeStream(message, length);
+            break;
+        case Y3DToolsApi::Es1:
+            decoders.es1.YXDecodeStream(message, length);
+            break;
+        case Y3DToolsApi::Es2:
+            decoders.es2.YXDecodeStream(message, length);
+            break;
+        }
+        return false;
+    });
+}
+
+bool start_link() {
+    ToolTables decoders;
+    if (!y3dToolsCopyLibraryTables(&decoders.egl, &decoders.es1, &decoders.es2)) return false;
+    running_link = LinkThread::start([decoders](const void* message, uint32_t length) {
+                       route(decoders, message, length);
+                   }).release();
+    return running_link != nullptr;
+}
+
+}  // namespace
+}  // namespace k17::trace
+
+using namespace k17::trace;
+
+void y3dToolsEnterCriticalSection() {
+    tools_mutex.lock();
+    ++lock_depth;
+}
+
+void y3dToolsLeaveCriticalSection() {
+    tools_mutex.unlock();
+    if (--lock_depth == 0) delete std::exchange(stopped_link, nullptr);
+}
+
+int yxpRegisterCB(uint32_t key) {
+    const ToolsLock lock;
+    if (!running_link && !start_link()) return 0;
+    Receiver* receiver = find_receiver(key);
+    if (receiver) ++receiver->count;
+    return receiver != nullptr;
+}
+
+void yxpDeregisterCB(uint32_t key) {
+    const ToolsLock lock;
+    if (Receiver* receiver = find_receiver(key); receiver && receiver->count > 0) --receiver->count;
+    if (!running_link || std::ranges::any_of(receivers, &Receiver::count)) return;
+    running_link->stop();
+    stopped_link = std::exchange(running_link, nullptr);
+}
+
+int yxpIsConnectionActive() { return LinkThread::is_connected(); }
+
+int yxpSendData(const void* data, uint32_t length, uint32_t /*flag*/) {
+    return data && LinkThread::send(data, length);
+}

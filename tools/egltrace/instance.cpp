@@ -1,0 +1,128 @@
+// Creation and release of the EGL tools instance, and the settings that it takes over at frames.
+#include "instance.h"
+
+#include <utility>
+
+#include "os/loader.h"
+#include "state_dumps.h"
+
+namespace k17::trace::egl {
+namespace {
+
+constinit std::mutex instance_mutex;
+
+std::shared_ptr<YeglToolsInstance>& process_instance() {
+    static auto& instance = *new std::shared_ptr<YeglToolsInstance>;  // outlives static destructors
+    return instance;
+}
+
+std::shared_ptr<YeglToolsInstance> exchange_instance(std::shared_ptr<YeglToolsInstance> instance) {
+    const std::scoped_lock lock(instance_mutex);
+    return std::exchange(process_instance(), std::move(instance));
+}
+
+// The link starts with the hub; the lock makes its first commands wait until there is a receiver.
+std::shared_ptr<YeglToolsInstance> create_instance(EGLDisplay display) {
+    const ToolsLock lock;
+    Y3DToolsInstance* hub = find_instance() ? nullptr : y3dToolsInit();
+    if (!hub) return nullptr;
+    const auto instance = std::make_shared<YeglToolsInstance>(hub, display);
+    yxpRegisterCB(link_key(Y3DToolsApi::Egl));
+    exchange_instance(instance);
+    return instance;
+}
+
+struct FirstDump {
+    LoggingSwitch logging;
+    void (*dump)(YeglToolsInstance&);
+};
+
+// Switching one of these on dumps everything of its kind once, in this order.
+constexpr FirstDump kFirstDumps[] = {
+    {&Logging::current_state, yeglToolsLogCurrentState},
+    {&Logging::displays, yeglToolsDumpAllDisplays},
+    {&Logging::surfaces, yeglToolsDumpAllSurfaces},
+    {&Logging::contexts, yeglToolsDumpAllContexts},
+    {&Logging::images, yeglToolsDumpAllImages},
+};
+
+// Answers whether the swap interval has to be applied again.
+bool take_pending_settings(YeglToolsInstance& tools) {
+    const ToolsLock lock;
+    if (std::exchange(tools.logging_dirty, false)) {
+        for (const FirstDump& first : kFirstDumps)
+            if (tools.pending_logging.*first.logging && !(tools.logging.*first.logging))
+                tools.dump_requests.*first.logging = true;
+        tools.logging = tools.pending_logging;
+    }
+    if (!std::exchange(tools.overrides_dirty, false)) return false;
+    const Overrides previous = std::exchange(tools.overrides, tools.pending_overrides);
+    return previous.swap_interval_on != tools.overrides.swap_interval_on ||
+           previous.swap_interval != tools.overrides.swap_interval;
+}
+
+BOOL egltrace_dll_main(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
+    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+    return TRUE;
+}
+
+K17_LIBRARY_ENTRY(egltrace_dll_main)
+
+}  // namespace
+
+std::shared_ptr<YeglToolsInstance> find_instance() {
+    const std::scoped_lock lock(instance_mutex);
+    return process_instance();
+}
+
+}  // namespace k17::trace::egl
+
+using namespace k17::trace;
+using namespace k17::trace::egl;
+
+void yeglToolsInit(EGLDisplay display) {
+    if (const auto instance = create_instance(display))
+        y3dToolsSetYEGLToolsPtr(instance->hub, instance.get());
+}
+
+void yeglToolsRelease(EGLDisplay /*display*/) {
+    const auto instance = find_instance();  // dropped after the lock, and the hub with it
+    if (!instance) return;
+    y3dToolsSetYEGLToolsPtr(instance->hub, nullptr);
+    const ToolsLock lock;
+    yxpDeregisterCB(link_key(Y3DToolsApi::Egl));
+    yeglToolsReset(instance.get());
+    exchange_instance(nullptr);
+}
+
+// There is one instance at most, which answers to every id.
+void* yeglToolsGetInstancePtr(uint32_t /*instance_id*/) { return find_instance().get(); }
+
+uint32_t yeglToolsGetInstanceID(void* tools) { return instance_of(tools).id(); }
+
+void* yeglToolsGetY3DToolsPtr(void* tools, Y3DToolsInstance** hub) {
+    *hub = instance_of(tools).hub;
+    return tools;
+}
+
+void yeglToolsYXSetConnected(void* /*tools*/, int connected) {
+    yeglToolsJumpTableSelectTarget(connected == 1);
+}
+
+void yeglToolsReset(void* tools) {
+    YeglToolsInstance& instance = instance_of(tools);
+    const ToolsLock lock;
+    instance.overrides = instance.pending_overrides = {};
+    instance.logging = instance.pending_logging = instance.dump_requests = {};
+    instance.overrides_dirty = instance.logging_dirty = false;
+}
+
+void yeglToolsSync(void* tools) {
+    if (take_pending_settings(instance_of(tools))) yeglToolsApplySwapInterval(instance_of(tools));
+}
+
+void yeglToolsUpdateAPILoggingState(void* tools) {
+    YeglToolsInstance& instance = instance_of(tools);
+    for (const FirstDump& first : kFirstDumps)
+        if (std::exchange(instance.dump_requests.*first.logging, false)) first.dump(instance);
+}

@@ -21,8 +21,8 @@ constexpr uint16_t kPixels[] = {0xF800, 0x07E0, 0x001F, 0};
 
 int draw(HWND window, RECT to, const BITMAPINFO& info) {
     const HDC dc = GetDC(window);
-    const int rows = StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, 0, 0,
-                                   2, 2, kPixels, &info, DIB_RGB_COLORS, SRCCOPY);
+    const int rows = StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, 0,
+                                   0, 2, 2, kPixels, &info, DIB_RGB_COLORS, SRCCOPY);
     ReleaseDC(window, dc);
     return rows;
 }

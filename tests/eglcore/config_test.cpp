@@ -41,17 +41,26 @@ TEST_F(Configs, AttributesFollowFromTheIdentifier) {
         uintptr_t id;
         EGLint name, value;
     } cases[] = {
-        {1, EGL_ALPHA_SIZE, 4},         {1, EGL_DEPTH_SIZE, 16},
-        {5, EGL_ALPHA_SIZE, 1},         {5, EGL_STENCIL_SIZE, 8},
-        {9, EGL_GREEN_SIZE, 6},         {9, EGL_DEPTH_SIZE, 0},
-        {9, EGL_SURFACE_TYPE, 0x425},   {10, EGL_SURFACE_TYPE, 0x465},
-        {10, EGL_BUFFER_SIZE, 32},      {10, EGL_BIND_TO_TEXTURE_RGB, 1},
-        {13, EGL_SAMPLES, 2},           {13, EGL_CONFIG_CAVEAT, EGL_NON_CONFORMANT_CONFIG},
-        {13, EGL_CONFORMANT, 0},        {25, EGL_CONFIG_CAVEAT, EGL_NONE},
-        {25, EGL_CONFORMANT, 7},        {36, EGL_SAMPLES, 4},
+        {1, EGL_ALPHA_SIZE, 4},
+        {1, EGL_DEPTH_SIZE, 16},
+        {5, EGL_ALPHA_SIZE, 1},
+        {5, EGL_STENCIL_SIZE, 8},
+        {9, EGL_GREEN_SIZE, 6},
+        {9, EGL_DEPTH_SIZE, 0},
+        {9, EGL_SURFACE_TYPE, 0x425},
+        {10, EGL_SURFACE_TYPE, 0x465},
+        {10, EGL_BUFFER_SIZE, 32},
+        {10, EGL_BIND_TO_TEXTURE_RGB, 1},
+        {13, EGL_SAMPLES, 2},
+        {13, EGL_CONFIG_CAVEAT, EGL_NON_CONFORMANT_CONFIG},
+        {13, EGL_CONFORMANT, 0},
+        {25, EGL_CONFIG_CAVEAT, EGL_NONE},
+        {25, EGL_CONFORMANT, 7},
+        {36, EGL_SAMPLES, 4},
         {36, EGL_MAX_PBUFFER_PIXELS, 4194304},
     };
-    for (const auto& c : cases) EXPECT_EQ(attribute(c.id, c.name), c.value) << c.id << " " << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(attribute(c.id, c.name), c.value) << c.id << " " << c.name;
 
     get_panel_settings()->flags0.set(PanelFlag0::Smoothing4xHigh);
     EXPECT_EQ(attribute(25, EGL_CONFIG_CAVEAT), EGL_SLOW_CONFIG);

@@ -14,8 +14,8 @@ protected:
     Images() { context(); }  // hands over the callbacks
 
     EGLImageKHR new_image(EGLint width, EGLint height, EGLint format) {
-        const EGLint attributes[] = {EGL_WIDTH, width,   EGL_HEIGHT, height, EGL_IMAGE_FORMAT_BRENNIC,
-                                     format,    EGL_NONE};
+        const EGLint attributes[] = {
+            EGL_WIDTH, width, EGL_HEIGHT, height, EGL_IMAGE_FORMAT_BRENNIC, format, EGL_NONE};
         return eglCreateImageKHR(display, nullptr, EGL_NEW_IMAGE_BRENNIC, nullptr, attributes);
     }
     EGLImageKHR shared_image(std::vector<EGLint> attributes, const EGLint* usages = nullptr) {
@@ -82,8 +82,9 @@ TEST_F(Images, BadRequestsMakeNothing) {
 }
 
 TEST_F(Images, SharedImageReportsItsPaddedSize) {
-    const egl_image& image = take(shared_image(
-        {EGL_SHARED_IMAGE_FORMAT_BRENNIC, EGL_SHARED_RGBA_8888_BRENNIC, EGL_WIDTH, 10, EGL_HEIGHT, 10}));
+    const egl_image& image =
+        take(shared_image({EGL_SHARED_IMAGE_FORMAT_BRENNIC, EGL_SHARED_RGBA_8888_BRENNIC, EGL_WIDTH,
+                           10, EGL_HEIGHT, 10}));
     EXPECT_EQ(std::tuple(image.width, image.height, image.pitch), std::tuple(32, 32, 128));
     give_back(image);
 }
@@ -104,7 +105,8 @@ TEST_F(Images, PixmapImagesNameTheBitmapsMemory) {
     size_t available = 0;
     const egl_image& rgb = take(pixmap_image(make_bitmap(32, -8, 32, {}, &bits)));
     EXPECT_EQ(ResolvePhysMem(rgb.color->gpuaddr, &available), bits);
-    EXPECT_EQ(std::tuple(rgb.red_position, rgb.alpha_size, rgb.alpha_position), std::tuple(16, 0, 32));
+    EXPECT_EQ(std::tuple(rgb.red_position, rgb.alpha_size, rgb.alpha_position),
+              std::tuple(16, 0, 32));
     give_back(rgb);
 
     const egl_image& yuv = take(
@@ -140,7 +142,8 @@ TEST_F(Images, ThreadsShareTheList) {
     std::vector<std::jthread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
-            for (int round = 0; round < 50; ++round) give_back(take(shared_image({EGL_WIDTH, 1, EGL_HEIGHT, 1})));
+            for (int round = 0; round < 50; ++round)
+                give_back(take(shared_image({EGL_WIDTH, 1, EGL_HEIGHT, 1})));
         });
 }
 

@@ -101,9 +101,17 @@ TEST(Rendering, CopyAfterAnOddSwapHasTheNewFrame) {
 TEST(Rendering, PbufferBecomesATextureTheRightWayUp) {
     const EglSession egl;
     for (const EGLint format : {EGL_TEXTURE_RGB, EGL_TEXTURE_RGBA}) {
-        const EGLint attributes[] = {EGL_WIDTH,          2,      EGL_HEIGHT,         2,
-                                     EGL_TEXTURE_FORMAT, format, EGL_TEXTURE_TARGET, EGL_TEXTURE_2D,
-                                     EGL_BIND_TO_TEXTURE_RGB, EGL_TRUE, EGL_NONE};
+        const EGLint attributes[] = {EGL_WIDTH,
+                                     2,
+                                     EGL_HEIGHT,
+                                     2,
+                                     EGL_TEXTURE_FORMAT,
+                                     format,
+                                     EGL_TEXTURE_TARGET,
+                                     EGL_TEXTURE_2D,
+                                     EGL_BIND_TO_TEXTURE_RGB,
+                                     EGL_TRUE,
+                                     EGL_NONE};
         const EGLSurface source = eglCreatePbufferSurface(egl.display, egl.config, attributes);
         egl.make_current(source, egl.context);
         draw_corner(kRed, 2);
@@ -117,8 +125,9 @@ TEST(Rendering, PbufferBecomesATextureTheRightWayUp) {
 
 TEST(Rendering, ImageLivesWhileATextureHoldsIt) {
     const EglSession egl;
-    const EGLint attributes[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_IMAGE_FORMAT_BRENNIC,
-                                 EGL_FORMAT_RGBA_8888_BRENNIC, EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_IMAGE_FORMAT_BRENNIC, EGL_FORMAT_RGBA_8888_BRENNIC,
+        EGL_NONE};
     const EGLImageKHR image =
         eglCreateImageKHR(egl.display, nullptr, EGL_NEW_IMAGE_BRENNIC, nullptr, attributes);
     EGLint address = 0, count = 0;
@@ -196,7 +205,8 @@ TEST(Rendering, ThreadsCreateBindDrawAndDestroyAtOnce) {
                 const HWND window = DisplayCreateWindow(color.g, color.b, 8, 8);
                 const EGLSurface surface =
                     eglCreateWindowSurface(egl.display, egl.config, window, nullptr);
-                const EGLContext context = egl.create_context(Api::Es2, round % 2 ? egl.context : 0);
+                const EGLContext context =
+                    egl.create_context(Api::Es2, round % 2 ? egl.context : 0);
                 egl.make_current(surface, context);
                 eglDestroyContext(egl.display, context);
                 clear(color);

@@ -96,34 +96,33 @@ int note(const char* call) {
 }
 
 void fill_vg_table(vg_client_table* table) {
-    *table = {
-        .create_context = [](void*, uint32_t, const egl_client_callbacks* callbacks,
-                             uint32_t* id) { return create_context(callbacks, id); },
-        .is_image = [](void*, uint32_t image) -> int { return image == kVgImage; },
-        .destroy_context = destroy_context,
-        .finish_context = [](void*) { return note("vg.finish_context"); },
-        .make_current = [](void* context, egl_surface_desc* desc) -> int {
-            return accept_surface(context, *desc);
-        },
-        .bind_image_target = [](void*, uint32_t) { return note("vg.bind_image_target"); },
-        .unbind_image_target =
-            [](void* context, uint32_t) {
-                note("vg.unbind_image_target");
-                return context;
-            },
-        .retain_image = [](void*, uint32_t) { return note("vg.retain_image"); },
-        .release_image = [](void*, uint32_t) { return note("vg.release_image"); },
-        .describe_image = describe_image,
-        .image_in_use = [](void*, uint32_t) { return script().image_busy.load(); },
-        .finish = [] { note("vg.finish"); },
-        .get_buffer_index = get_buffer_index,
-        .set_claim_buffer = [](void*, claim_buffer_fn) { note("vg.set_claim_buffer"); },
-        .swap = [](void* context, uint32_t mode,
-                   int32_t* index) { swap("vg", context, mode, index); },
-        .alloc_surface = []() -> void* { return new_record<VgRecord>(); },
-        .free_surface = free_vg_record,
-        .api_kind = [] { return kVgOnOpenGlEs; },
-        .alloc_graphics_memory = allocate};
+    *table = {.create_context = [](void*, uint32_t, const egl_client_callbacks* callbacks,
+                                   uint32_t* id) { return create_context(callbacks, id); },
+              .is_image = [](void*, uint32_t image) -> int { return image == kVgImage; },
+              .destroy_context = destroy_context,
+              .finish_context = [](void*) { return note("vg.finish_context"); },
+              .make_current = [](void* context, egl_surface_desc* desc) -> int {
+                  return accept_surface(context, *desc);
+              },
+              .bind_image_target = [](void*, uint32_t) { return note("vg.bind_image_target"); },
+              .unbind_image_target =
+                  [](void* context, uint32_t) {
+                      note("vg.unbind_image_target");
+                      return context;
+                  },
+              .retain_image = [](void*, uint32_t) { return note("vg.retain_image"); },
+              .release_image = [](void*, uint32_t) { return note("vg.release_image"); },
+              .describe_image = describe_image,
+              .image_in_use = [](void*, uint32_t) { return script().image_busy.load(); },
+              .finish = [] { note("vg.finish"); },
+              .get_buffer_index = get_buffer_index,
+              .set_claim_buffer = [](void*, claim_buffer_fn) { note("vg.set_claim_buffer"); },
+              .swap = [](void* context, uint32_t mode,
+                         int32_t* index) { swap("vg", context, mode, index); },
+              .alloc_surface = []() -> void* { return new_record<VgRecord>(); },
+              .free_surface = free_vg_record,
+              .api_kind = [] { return kVgOnOpenGlEs; },
+              .alloc_graphics_memory = allocate};
 }
 
 int bind_tex_image(void*, const void* pixels, int32_t width, int32_t height, int format, int32_t,
@@ -297,7 +296,9 @@ pvl_device_handle pvl_device_open(uint32_t device_id, uint32_t flags) {
     return K17_REAL(pvl_device_open)(device_id, flags);
 }
 
-void* os_malloc(size_t size) { return script().heap_exhausted ? nullptr : K17_REAL(os_malloc)(size); }
+void* os_malloc(size_t size) {
+    return script().heap_exhausted ? nullptr : K17_REAL(os_malloc)(size);
+}
 
 void* os_calloc(size_t count, size_t size) {
     return script().heap_exhausted ? nullptr : K17_REAL(os_calloc)(count, size);

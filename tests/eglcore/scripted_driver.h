@@ -86,8 +86,8 @@ HBITMAP make_bitmap(int width, int height, int bits, std::vector<DWORD> masks = 
 
 }  // namespace k17::test
 
-#define EXPECT_EGL_FAILURE(call, error) \
-    do {                                \
-        EXPECT_FALSE(call);             \
+#define EXPECT_EGL_FAILURE(call, error)  \
+    do {                                 \
+        EXPECT_FALSE(call);              \
         EXPECT_EQ(eglGetError(), error); \
     } while (false)

@@ -10,10 +10,10 @@ constexpr uint32_t kRecordVersions[] = {kRegistrationVersion, 1, kCommandVersion
                                         kCallVersion,         3};
 
 constexpr uint32_t kAdvertisedCommands[] = {
-    kSelectShims,    kLogCalls,             kLogCurrentState, kLogDisplays,
-    kLogSurfaces,    kCaptureColor,         kCaptureDepth,    kCaptureStencil,
-    kLogContexts,    kLogImages,            kSkipCalls,       kSkipSwap,
-    kWaitAtFrameEnd, kOverrideSwapInterval, kFrameSleep,      kFrameRate};
+    kSelectShims,  kLogCalls,     kLogCurrentState, kLogDisplays,          kLogSurfaces,
+    kCaptureColor, kCaptureDepth, kCaptureStencil,  kLogContexts,          kLogImages,
+    kSkipCalls,    kSkipSwap,     kWaitAtFrameEnd,  kOverrideSwapInterval, kFrameSleep,
+    kFrameRate};
 
 template <typename Settings>
 struct Switch {

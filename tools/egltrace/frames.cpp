@@ -22,14 +22,23 @@ constexpr ImageFormat kColor = {
 
 std::optional<ImageFormat> depth_format(uint32_t depth, uint32_t stencil) {
     if (depth == 24 && stencil == 8)
-        return ImageFormat{ImageContent::DepthStencil, ImageChannels::DepthStencil, {depth, stencil},
-                           GL_DEPTH24_STENCIL8_OES, GL_UNSIGNED_INT_24_8_OES};
+        return ImageFormat{ImageContent::DepthStencil,
+                           ImageChannels::DepthStencil,
+                           {depth, stencil},
+                           GL_DEPTH24_STENCIL8_OES,
+                           GL_UNSIGNED_INT_24_8_OES};
     if (depth == 24)
-        return ImageFormat{ImageContent::Depth, ImageChannels::Depth, {depth, stencil},
-                           GL_DEPTH_COMPONENT24_OES, GL_UNSIGNED_BYTE};
+        return ImageFormat{ImageContent::Depth,
+                           ImageChannels::Depth,
+                           {depth, stencil},
+                           GL_DEPTH_COMPONENT24_OES,
+                           GL_UNSIGNED_BYTE};
     if (depth == 16)
-        return ImageFormat{ImageContent::Depth, ImageChannels::Depth, {depth, stencil},
-                           GL_DEPTH_COMPONENT16, GL_UNSIGNED_SHORT};
+        return ImageFormat{ImageContent::Depth,
+                           ImageChannels::Depth,
+                           {depth, stencil},
+                           GL_DEPTH_COMPONENT16,
+                           GL_UNSIGNED_SHORT};
     return std::nullopt;
 }
 
@@ -73,9 +82,9 @@ bool write_image(YeglToolsInstance& tools, const ImageFormat& format, uint32_t w
                  uint32_t height) {
     const auto [first, second, third, fourth] = format.bits;
     const uint32_t row_bytes = width * (first + second + third + fourth) / 8;
-    const FrameImage image{format.content, format.channels, {first, second, third, fourth},
-                           width,          height,          row_bytes,
-                           row_bytes * height};
+    const FrameImage image{
+        format.content, format.channels,   {first, second, third, fourth}, width, height,
+        row_bytes,      row_bytes * height};
     CaptureBuffer buffer = exchange_buffer(tools, {});
     if (!reserve(buffer, image.size)) return false;
 

@@ -6,7 +6,8 @@ using namespace k17::trace::egl;
 
 namespace {
 
-// Up to and including the first EGL_NONE word, even where that is a value. A longer list is left out.
+// Up to and including the first EGL_NONE word, even where that is a value. A longer list is left
+// out.
 Bytes attribute_list(const EGLint* list) {
     constexpr uint32_t kMaxWords = 51;
     for (uint32_t words = 1; list && words <= kMaxWords; ++words)
@@ -43,20 +44,33 @@ K17_API const char* yeglShimAPI_eglQueryString(EGLDisplay dpy, EGLint name) {
     return recorded(Item::eglQueryString, yeglDrvAPI_eglQueryString(dpy, name), dpy, name);
 }
 
-K17_API EGLBoolean yeglShimAPI_eglGetConfigs(EGLDisplay dpy, EGLConfig* configs, EGLint config_size, EGLint* num_config) {
-    return recorded(Item::eglGetConfigs, yeglDrvAPI_eglGetConfigs(dpy, configs, config_size, num_config), dpy, config_size);
+K17_API EGLBoolean yeglShimAPI_eglGetConfigs(EGLDisplay dpy, EGLConfig* configs, EGLint config_size,
+                                             EGLint* num_config) {
+    return recorded(Item::eglGetConfigs,
+                    yeglDrvAPI_eglGetConfigs(dpy, configs, config_size, num_config), dpy,
+                    config_size);
 }
 
-K17_API EGLBoolean yeglShimAPI_eglChooseConfig(EGLDisplay dpy, const EGLint* attrib_list, EGLConfig* configs, EGLint config_size, EGLint* num_config) {
-    return recorded(Item::eglChooseConfig, yeglDrvAPI_eglChooseConfig(dpy, attrib_list, configs, config_size, num_config), dpy, config_size, attribute_list(attrib_list));
+K17_API EGLBoolean yeglShimAPI_eglChooseConfig(EGLDisplay dpy, const EGLint* attrib_list,
+                                               EGLConfig* configs, EGLint config_size,
+                                               EGLint* num_config) {
+    return recorded(Item::eglChooseConfig,
+                    yeglDrvAPI_eglChooseConfig(dpy, attrib_list, configs, config_size, num_config),
+                    dpy, config_size, attribute_list(attrib_list));
 }
 
-K17_API EGLBoolean yeglShimAPI_eglGetConfigAttrib(EGLDisplay dpy, EGLConfig config, EGLint attribute, EGLint* value) {
-    return recorded(Item::eglGetConfigAttrib, yeglDrvAPI_eglGetConfigAttrib(dpy, config, attribute, value), dpy, config, attribute);
+K17_API EGLBoolean yeglShimAPI_eglGetConfigAttrib(EGLDisplay dpy, EGLConfig config,
+                                                  EGLint attribute, EGLint* value) {
+    return recorded(Item::eglGetConfigAttrib,
+                    yeglDrvAPI_eglGetConfigAttrib(dpy, config, attribute, value), dpy, config,
+                    attribute);
 }
 
-K17_API EGLBoolean yeglShimAPI_eglQuerySurface(EGLDisplay dpy, EGLSurface surface, EGLint attribute, EGLint* value) {
-    return recorded(Item::eglQuerySurface, yeglDrvAPI_eglQuerySurface(dpy, surface, attribute, value), dpy, surface, attribute);
+K17_API EGLBoolean yeglShimAPI_eglQuerySurface(EGLDisplay dpy, EGLSurface surface, EGLint attribute,
+                                               EGLint* value) {
+    return recorded(Item::eglQuerySurface,
+                    yeglDrvAPI_eglQuerySurface(dpy, surface, attribute, value), dpy, surface,
+                    attribute);
 }
 
 K17_API EGLContext yeglShimAPI_eglGetCurrentContext() {
@@ -64,35 +78,53 @@ K17_API EGLContext yeglShimAPI_eglGetCurrentContext() {
 }
 
 K17_API EGLSurface yeglShimAPI_eglGetCurrentSurface(EGLint readdraw) {
-    return recorded(Item::eglGetCurrentSurface, yeglDrvAPI_eglGetCurrentSurface(readdraw), readdraw);
+    return recorded(Item::eglGetCurrentSurface, yeglDrvAPI_eglGetCurrentSurface(readdraw),
+                    readdraw);
 }
 
 K17_API EGLDisplay yeglShimAPI_eglGetCurrentDisplay() {
     return recorded(Item::eglGetCurrentDisplay, yeglDrvAPI_eglGetCurrentDisplay());
 }
 
-K17_API EGLBoolean yeglShimAPI_eglQueryContext(EGLDisplay dpy, EGLContext ctx, EGLint attribute, EGLint* value) {
-    return recorded(Item::eglQueryContext, yeglDrvAPI_eglQueryContext(dpy, ctx, attribute, value), dpy, ctx, attribute);
+K17_API EGLBoolean yeglShimAPI_eglQueryContext(EGLDisplay dpy, EGLContext ctx, EGLint attribute,
+                                               EGLint* value) {
+    return recorded(Item::eglQueryContext, yeglDrvAPI_eglQueryContext(dpy, ctx, attribute, value),
+                    dpy, ctx, attribute);
 }
 
 K17_API EGLenum yeglShimAPI_eglQueryAPI() {
     return recorded(Item::eglQueryAPI, yeglDrvAPI_eglQueryAPI());
 }
 
-K17_API EGLBoolean yeglShimAPI_eglSurfaceScaleEnableBRENNIC(EGLDisplay dpy, EGLSurface surface, EGLBoolean enable) {
-    return recorded(Item::eglSurfaceScaleEnableBRENNIC, yeglDrvAPI_eglSurfaceScaleEnableBRENNIC(dpy, surface, enable), dpy, surface, enable);
+K17_API EGLBoolean yeglShimAPI_eglSurfaceScaleEnableBRENNIC(EGLDisplay dpy, EGLSurface surface,
+                                                            EGLBoolean enable) {
+    return recorded(Item::eglSurfaceScaleEnableBRENNIC,
+                    yeglDrvAPI_eglSurfaceScaleEnableBRENNIC(dpy, surface, enable), dpy, surface,
+                    enable);
 }
 
-K17_API EGLBoolean yeglShimAPI_eglSetSurfaceScaleBRENNIC(EGLDisplay dpy, EGLSurface surface, const EGLint* source_rect, const EGLint* target_rect) {
-    return recorded(Item::eglSetSurfaceScaleBRENNIC, yeglDrvAPI_eglSetSurfaceScaleBRENNIC(dpy, surface, source_rect, target_rect), dpy, surface, words_at<4>(source_rect), words_at<4>(target_rect));
+K17_API EGLBoolean yeglShimAPI_eglSetSurfaceScaleBRENNIC(EGLDisplay dpy, EGLSurface surface,
+                                                         const EGLint* source_rect,
+                                                         const EGLint* target_rect) {
+    return recorded(Item::eglSetSurfaceScaleBRENNIC,
+                    yeglDrvAPI_eglSetSurfaceScaleBRENNIC(dpy, surface, source_rect, target_rect),
+                    dpy, surface, words_at<4>(source_rect), words_at<4>(target_rect));
 }
 
-K17_API EGLBoolean yeglShimAPI_eglGetSurfaceScaleBRENNIC(EGLDisplay dpy, EGLSurface surface, EGLBoolean* enabled, EGLint* source_rect, EGLint* target_rect) {
-    return recorded(Item::eglGetSurfaceScaleBRENNIC, yeglDrvAPI_eglGetSurfaceScaleBRENNIC(dpy, surface, enabled, source_rect, target_rect), dpy, surface);
+K17_API EGLBoolean yeglShimAPI_eglGetSurfaceScaleBRENNIC(EGLDisplay dpy, EGLSurface surface,
+                                                         EGLBoolean* enabled, EGLint* source_rect,
+                                                         EGLint* target_rect) {
+    return recorded(
+        Item::eglGetSurfaceScaleBRENNIC,
+        yeglDrvAPI_eglGetSurfaceScaleBRENNIC(dpy, surface, enabled, source_rect, target_rect), dpy,
+        surface);
 }
 
-K17_API EGLBoolean yeglShimAPI_eglGetSurfaceScaleCapsBRENNIC(EGLDisplay dpy, EGLSurface surface, EGLint* caps) {
-    return recorded(Item::eglGetSurfaceScaleCapsBRENNIC, yeglDrvAPI_eglGetSurfaceScaleCapsBRENNIC(dpy, surface, caps), dpy, surface, words_at<12>(caps));
+K17_API EGLBoolean yeglShimAPI_eglGetSurfaceScaleCapsBRENNIC(EGLDisplay dpy, EGLSurface surface,
+                                                             EGLint* caps) {
+    return recorded(Item::eglGetSurfaceScaleCapsBRENNIC,
+                    yeglDrvAPI_eglGetSurfaceScaleCapsBRENNIC(dpy, surface, caps), dpy, surface,
+                    words_at<12>(caps));
 }
 
 K17_API __eglMustCastToProperFunctionPointerType yeglShimAPI_eglGetProcAddress(const char* name) {
@@ -127,7 +159,9 @@ K17_API EGLBoolean yeglShimAPI_eglSwapInterval(EGLDisplay dpy, EGLint interval) 
     return result;
 }
 
-K17_API EGLSurface yeglShimAPI_eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNativeWindowType window, const EGLint* attrib_list) {
+K17_API EGLSurface yeglShimAPI_eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config,
+                                                      EGLNativeWindowType window,
+                                                      const EGLint* attrib_list) {
     const TracedCall call(Item::eglCreateWindowSurface);
     const EGLSurface result = yeglDrvAPI_eglCreateWindowSurface(dpy, config, window, attrib_list);
     call.record(dpy, config, window, result, attribute_list(attrib_list));
@@ -135,7 +169,9 @@ K17_API EGLSurface yeglShimAPI_eglCreateWindowSurface(EGLDisplay dpy, EGLConfig 
     return result;
 }
 
-K17_API EGLSurface yeglShimAPI_eglCreatePixmapSurface(EGLDisplay dpy, EGLConfig config, EGLNativePixmapType pixmap, const EGLint* attrib_list) {
+K17_API EGLSurface yeglShimAPI_eglCreatePixmapSurface(EGLDisplay dpy, EGLConfig config,
+                                                      EGLNativePixmapType pixmap,
+                                                      const EGLint* attrib_list) {
     const TracedCall call(Item::eglCreatePixmapSurface);
     const EGLSurface result = yeglDrvAPI_eglCreatePixmapSurface(dpy, config, pixmap, attrib_list);
     call.record(dpy, config, pixmap, result, attribute_list(attrib_list));
@@ -143,7 +179,8 @@ K17_API EGLSurface yeglShimAPI_eglCreatePixmapSurface(EGLDisplay dpy, EGLConfig 
     return result;
 }
 
-K17_API EGLSurface yeglShimAPI_eglCreatePbufferSurface(EGLDisplay dpy, EGLConfig config, const EGLint* attrib_list) {
+K17_API EGLSurface yeglShimAPI_eglCreatePbufferSurface(EGLDisplay dpy, EGLConfig config,
+                                                       const EGLint* attrib_list) {
     const TracedCall call(Item::eglCreatePbufferSurface);
     const EGLSurface result = yeglDrvAPI_eglCreatePbufferSurface(dpy, config, attrib_list);
     call.record(dpy, config, result, attribute_list(attrib_list));
@@ -151,15 +188,20 @@ K17_API EGLSurface yeglShimAPI_eglCreatePbufferSurface(EGLDisplay dpy, EGLConfig
     return result;
 }
 
-K17_API EGLSurface yeglShimAPI_eglCreatePbufferFromClientBuffer(EGLDisplay dpy, EGLenum buftype, EGLClientBuffer buffer, EGLConfig config, const EGLint* attrib_list) {
+K17_API EGLSurface yeglShimAPI_eglCreatePbufferFromClientBuffer(EGLDisplay dpy, EGLenum buftype,
+                                                                EGLClientBuffer buffer,
+                                                                EGLConfig config,
+                                                                const EGLint* attrib_list) {
     const TracedCall call(Item::eglCreatePbufferFromClientBuffer);
-    const EGLSurface result = yeglDrvAPI_eglCreatePbufferFromClientBuffer(dpy, buftype, buffer, config, attrib_list);
+    const EGLSurface result =
+        yeglDrvAPI_eglCreatePbufferFromClientBuffer(dpy, buftype, buffer, config, attrib_list);
     call.record(dpy, buftype, buffer, config, result, attribute_list(attrib_list));
     call.describe_surface(result, dpy, result);
     return result;
 }
 
-K17_API EGLBoolean yeglShimAPI_eglSurfaceAttrib(EGLDisplay dpy, EGLSurface surface, EGLint attribute, EGLint value) {
+K17_API EGLBoolean yeglShimAPI_eglSurfaceAttrib(EGLDisplay dpy, EGLSurface surface,
+                                                EGLint attribute, EGLint value) {
     const TracedCall call(Item::eglSurfaceAttrib);
     const EGLBoolean result = yeglDrvAPI_eglSurfaceAttrib(dpy, surface, attribute, value);
     call.record(dpy, surface, attribute, value);
@@ -175,7 +217,8 @@ K17_API EGLBoolean yeglShimAPI_eglBindTexImage(EGLDisplay dpy, EGLSurface surfac
     return result;
 }
 
-K17_API EGLBoolean yeglShimAPI_eglReleaseTexImage(EGLDisplay dpy, EGLSurface surface, EGLint buffer) {
+K17_API EGLBoolean yeglShimAPI_eglReleaseTexImage(EGLDisplay dpy, EGLSurface surface,
+                                                  EGLint buffer) {
     const TracedCall call(Item::eglReleaseTexImage);
     const EGLBoolean result = yeglDrvAPI_eglReleaseTexImage(dpy, surface, buffer);
     call.record(dpy, surface, buffer);
@@ -183,7 +226,9 @@ K17_API EGLBoolean yeglShimAPI_eglReleaseTexImage(EGLDisplay dpy, EGLSurface sur
     return result;
 }
 
-K17_API EGLContext yeglShimAPI_eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share_context, const EGLint* attrib_list) {
+K17_API EGLContext yeglShimAPI_eglCreateContext(EGLDisplay dpy, EGLConfig config,
+                                                EGLContext share_context,
+                                                const EGLint* attrib_list) {
     const TracedCall call(Item::eglCreateContext);
     const EGLContext result = yeglDrvAPI_eglCreateContext(dpy, config, share_context, attrib_list);
     call.record(dpy, config, share_context, result, attribute_list(attrib_list));
@@ -191,7 +236,9 @@ K17_API EGLContext yeglShimAPI_eglCreateContext(EGLDisplay dpy, EGLConfig config
     return result;
 }
 
-K17_API EGLImageKHR yeglShimAPI_eglCreateImageKHR(EGLDisplay dpy, EGLContext ctx, EGLenum target, EGLClientBuffer buffer, const EGLint* attrib_list) {
+K17_API EGLImageKHR yeglShimAPI_eglCreateImageKHR(EGLDisplay dpy, EGLContext ctx, EGLenum target,
+                                                  EGLClientBuffer buffer,
+                                                  const EGLint* attrib_list) {
     const TracedCall call(Item::eglCreateImageKHR);
     const EGLImageKHR result = yeglDrvAPI_eglCreateImageKHR(dpy, ctx, target, buffer, attrib_list);
     call.record(dpy, ctx, target, buffer, result, attribute_list(attrib_list));
@@ -239,7 +286,8 @@ K17_API EGLBoolean yeglShimAPI_eglDestroyImageKHR(EGLDisplay dpy, EGLImageKHR im
 
 // Entries that may end a frame.
 
-K17_API EGLBoolean yeglShimAPI_eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLContext ctx) {
+K17_API EGLBoolean yeglShimAPI_eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EGLSurface read,
+                                              EGLContext ctx) {
     const TracedCall call(Item::eglMakeCurrent);
     const EGLBoolean result = yeglDrvAPI_eglMakeCurrent(dpy, draw, read, ctx);
     call.record(dpy, draw, read, ctx);
@@ -280,7 +328,8 @@ K17_API EGLBoolean yeglShimAPI_eglWaitClient() {
     return skipped ? EGL_TRUE : yeglDrvAPI_eglWaitClient();
 }
 
-K17_API EGLBoolean yeglShimAPI_eglCopyBuffers(EGLDisplay dpy, EGLSurface surface, EGLNativePixmapType target) {
+K17_API EGLBoolean yeglShimAPI_eglCopyBuffers(EGLDisplay dpy, EGLSurface surface,
+                                              EGLNativePixmapType target) {
     const TracedCall call(Item::eglCopyBuffers);
     const bool skipped = call.is_skipped();
     if (!skipped) call.record(dpy, surface, target);
@@ -288,7 +337,8 @@ K17_API EGLBoolean yeglShimAPI_eglCopyBuffers(EGLDisplay dpy, EGLSurface surface
     return skipped ? EGL_TRUE : yeglDrvAPI_eglCopyBuffers(dpy, surface, target);
 }
 
-K17_API EGLBoolean yeglShimAPI_eglLockSurfaceKHR(EGLDisplay dpy, EGLSurface surface, const EGLint* attrib_list) {
+K17_API EGLBoolean yeglShimAPI_eglLockSurfaceKHR(EGLDisplay dpy, EGLSurface surface,
+                                                 const EGLint* attrib_list) {
     const TracedCall call(Item::eglLockSurfaceKHR);
     const bool skipped = call.is_skipped();
     if (!skipped) call.record(dpy, surface, attribute_list(attrib_list));

@@ -6,13 +6,22 @@
 namespace k17::trace::egl {
 namespace {
 
-constexpr EGLint kSurfaceAttributes[] = {
-    EGL_CONFIG_ID,          EGL_SURFACE_TYPE,          EGL_WIDTH,
-    EGL_HEIGHT,             EGL_HORIZONTAL_RESOLUTION, EGL_VERTICAL_RESOLUTION,
-    EGL_PIXEL_ASPECT_RATIO, EGL_RENDER_BUFFER,         EGL_SWAP_BEHAVIOR,
-    EGL_TEXTURE_TARGET,     EGL_TEXTURE_FORMAT,        EGL_MIPMAP_TEXTURE,
-    EGL_MIPMAP_LEVEL,       EGL_LARGEST_PBUFFER,       EGL_ALPHA_FORMAT,
-    EGL_COLORSPACE};
+constexpr EGLint kSurfaceAttributes[] = {EGL_CONFIG_ID,
+                                         EGL_SURFACE_TYPE,
+                                         EGL_WIDTH,
+                                         EGL_HEIGHT,
+                                         EGL_HORIZONTAL_RESOLUTION,
+                                         EGL_VERTICAL_RESOLUTION,
+                                         EGL_PIXEL_ASPECT_RATIO,
+                                         EGL_RENDER_BUFFER,
+                                         EGL_SWAP_BEHAVIOR,
+                                         EGL_TEXTURE_TARGET,
+                                         EGL_TEXTURE_FORMAT,
+                                         EGL_MIPMAP_TEXTURE,
+                                         EGL_MIPMAP_LEVEL,
+                                         EGL_LARGEST_PBUFFER,
+                                         EGL_ALPHA_FORMAT,
+                                         EGL_COLORSPACE};
 constexpr uint8_t kSurfaceReserved[36] = {};
 
 constexpr EGLint kContextAttributes[] = {EGL_CONFIG_ID, EGL_CONTEXT_CLIENT_TYPE,
@@ -57,8 +66,9 @@ QueryScope::~QueryScope() {
 void yeglToolsLogCurrentState(YeglToolsInstance& tools) {
     const EGLint error = yeglDrvAPI_eglGetError();  // before the queries reset it
     tools.write(kCurrentState, y3dToolsDrvGetThreadID(), tools.id(),
-                yeglDrvAPI_eglGetCurrentSurface(EGL_DRAW), yeglDrvAPI_eglGetCurrentSurface(EGL_READ),
-                yeglDrvAPI_eglGetCurrentContext(), yeglDrvAPI_eglQueryAPI(), error);
+                yeglDrvAPI_eglGetCurrentSurface(EGL_DRAW),
+                yeglDrvAPI_eglGetCurrentSurface(EGL_READ), yeglDrvAPI_eglGetCurrentContext(),
+                yeglDrvAPI_eglQueryAPI(), error);
     flush_log();
 }
 

@@ -11,9 +11,8 @@ namespace {
 
 enum Library { kEglTrace, kEs1Trace, kEs2Trace, kEs2Core, kEglCore, kLibraryCount };
 
-constexpr const wchar_t* kFileNames[kLibraryCount] = {L"egltrace.dll", L"es1trace.dll",
-                                                      L"es2trace.dll", L"es2core.dll",
-                                                      L"eglcore.dll"};
+constexpr const wchar_t* kFileNames[kLibraryCount] = {
+    L"egltrace.dll", L"es1trace.dll", L"es2trace.dll", L"es2core.dll", L"eglcore.dll"};
 
 constinit HMODULE modules[kLibraryCount] = {};
 constinit ToolTables tools = {};

@@ -73,7 +73,8 @@ bool Y3DToolsBuffer::Resize(uint64_t need) {
     if (capacity_ - read_offset_ >= need) return true;
     if (need > kMaxCapacity) return false;
     const uint32_t capacity = std::max(capacity_, std::bit_ceil(static_cast<uint32_t>(need)));
-    auto* block = capacity == capacity_ ? data_ : static_cast<uint8_t*>(y3dToolsDrvCalloc(capacity));
+    auto* block =
+        capacity == capacity_ ? data_ : static_cast<uint8_t*>(y3dToolsDrvCalloc(capacity));
     if (!block) return false;
 
     if (data_) std::memmove(block, GetDataPointer(), GetDataSize());

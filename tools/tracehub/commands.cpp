@@ -12,9 +12,9 @@ constexpr uint32_t kMaxSamplingSlots = 256;
 constexpr uint32_t kVersions[] = {hub::kRegistrationVersion, 2, hub::kCommandVersion, 4};
 
 // The PC knows the counter and delimiter commands without being told.
-constexpr uint32_t kAdvertisedCommands[] = {
-    hub::kConnect,     hub::kReset,     hub::kCapture,    hub::kStopCapture, hub::kSamplingOn,
-    hub::kSamplingOff, hub::kPerDrawOn, hub::kPerDrawOff, hub::kProfileLog};
+constexpr uint32_t kAdvertisedCommands[] = {hub::kConnect,     hub::kReset,      hub::kCapture,
+                                            hub::kStopCapture, hub::kSamplingOn, hub::kSamplingOff,
+                                            hub::kPerDrawOn,   hub::kPerDrawOff, hub::kProfileLog};
 
 struct CommandSize {
     uint32_t id;

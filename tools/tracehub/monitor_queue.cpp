@@ -147,7 +147,8 @@ void Y3DToolsMonitorQueue::advance(bool flushing, bool log) {
         slot.time_ms = y3dToolsDrvGetTimeMS() - slot.time_ms;
         slot.state = State::Ended;
     }
-    if (running || (flushing && slot.state == State::Idle)) current_ = (current_ + 1) % slots_.size();
+    if (running || (flushing && slot.state == State::Idle))
+        current_ = (current_ + 1) % slots_.size();
 
     Slot& oldest = slots_[current_];
     if (oldest.state != State::Ended) return;
@@ -160,7 +161,8 @@ void Y3DToolsMonitorQueue::read(const Slot& slot, bool log) {
     if (!driver) return;
     GLuint size = 0;
     GLint written = 0;
-    driver->get_counter_data(slot.monitor, GL_PERFMON_RESULT_SIZE_TVX, sizeof size, &size, &written);
+    driver->get_counter_data(slot.monitor, GL_PERFMON_RESULT_SIZE_TVX, sizeof size, &size,
+                             &written);
     results_.resize(size / sizeof(uint32_t));
     if (results_.empty()) return;
     written = 0;

@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: k17-profiler [--port N] [--frames N]\n"
     "Listens on 127.0.0.1 (port 20816; 0 takes any free one) for one application, whose registry\n"
-    "has \"PCAddress\" and \"PCPort\" under SOFTWARE\\Brennic\\VEVozazavi. Prints what it calls until\n"
+    "has \"PCAddress\" and \"PCPort\" under SOFTWARE\\Brennic\\VEVozazavi. Prints what it calls "
+    "until\n"
     "N frames have been swapped, or until it ends.\n";
 
 struct Options {

@@ -1,0 +1,274 @@
+// The EGL shim with the real eglcore, es2core and hub, seen from the profiler's end.
+#include <GLES2/gl2.h>
+#include <gmock/gmock.h>
+
+#include <bit>
+
+#include "egl_session.h"
+#include "k17/egl_trace_format.h"
+#include "k17/trace_record.h"
+#include "os/loader.h"
+#include "scripted_shim.h"
+#include "trace_session.h"
+
+namespace k17::test {
+namespace {
+
+using namespace k17::trace;
+using namespace k17::trace::egl;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// The ES shims are scripted, so that only EGL's records are in the stream.
+class EglTrace : public testing::Test {
+protected:
+    void start(const EglSetup& setup = {}) {
+        script_the_es_shims();
+        app.emplace(setup);
+        pc.accept_device();
+        pc.send(hub::kConnect);
+        pc.send(kFrameSleep, {0});
+        registration = swap();
+    }
+
+    // Starts an endless capture with these switches on, and answers its first records.
+    Records capture(const Words& switches) {
+        for (const uint32_t command : switches) pc.send(command, {1});
+        pc.send(hub::kCapture, {hub::kCaptureForever});
+        return swap();
+    }
+
+    Records swap() {
+        pc.settle();
+        app->swap();
+        return pc.read_all();
+    }
+
+    TraceSession pc;
+    std::optional<EglSession> app;
+    Records registration;
+    const uint32_t thread = y3dToolsDrvGetThreadID();
+};
+
+TEST_F(EglTrace, HandshakeRegistersTheHubAndThenEgl) {
+    start();
+    Words sizes;
+    for (const Record& record : registration) sizes.push_back(record.payload.size());
+    ASSERT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, 464, 64, 4));
+    EXPECT_EQ(pc.packets().front().sequence, 0u);
+    const Record& info = registration[5];
+    EXPECT_EQ(info.id, 0x02010003u);
+    EXPECT_EQ(info.word(0), 1u);
+    EXPECT_EQ(info.word(1), registration[0].instance);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[8]), "Tarvix, Inc");
+}
+
+TEST_F(EglTrace, CallsAreRecordedWithTheirArguments) {
+    start();
+    capture({kLogCalls});
+    const EGLint red[] = {EGL_RED_SIZE, 5, EGL_NONE};
+    std::vector<EGLint> endless(60, EGL_RED_SIZE);
+    endless.push_back(EGL_NONE);
+    EGLint count;
+    eglGetError();
+    eglChooseConfig(app->display, red, nullptr, 3, &count);
+    eglChooseConfig(app->display, endless.data(), nullptr, 3, &count);
+    eglCreatePbufferSurface(app->display, app->config, nullptr);
+    eglGetProcAddress("glFoo!");
+    eglGetProcAddress(nullptr);
+    eglQueryDisplay(app->display, EGL_DISPLAY_INITIALIZED_BRENNIC, &count);  // has no shim
+
+    const Records calls = pc.read_all();
+    ASSERT_THAT(ids_of(calls), ElementsAre(0x02050002, 0x02050009, 0x02050009, 0x0205000d,
+                                           0x02050007, 0x02050007));
+    EXPECT_THAT(calls[0].words(), ElementsAre(thread));
+    EXPECT_THAT(calls[1].words(), ElementsAre(thread, 1, 3, EGL_RED_SIZE, 5, EGL_NONE));
+    EXPECT_THAT(calls[2].words(), ElementsAre(thread, 1, 3));
+    EXPECT_THAT(calls[3].words(), ElementsAre(thread, 1, 11, 2));
+    EXPECT_EQ(calls[4].payload.size(), 11u);
+    EXPECT_EQ(calls[5].payload.size(), 5u);
+    EXPECT_EQ(profiler::describe(calls[2]), "EGL eglChooseConfig 0x1 0x1 0x3");
+
+    pc.send(kSelectShims, {0});
+    EXPECT_THAT(swap(), IsEmpty());
+}
+
+TEST_F(EglTrace, SwitchingOnDumpsEverythingOnce) {
+    start({.width = 20, .height = 10});
+    const EGLImageKHR image = eglCreateSharedImageBRENNIC(app->display, nullptr, nullptr, nullptr);
+    const Words switches = {kLogImages, kLogContexts, kLogSurfaces, kLogDisplays, kLogCurrentState};
+    const Records dump = capture(switches);
+    ASSERT_THAT(ids_of(dump), ElementsAre(hub::kCaptureStarted, hub::kFrameStart, kCurrentState,
+                                          kDisplay, kSurface, kContext, kImage));
+    EXPECT_THAT(dump[2].words(), ElementsAre(thread, 1, 1, 1, 1, EGL_OPENGL_ES_API, EGL_SUCCESS));
+    EXPECT_EQ(dump[3].payload.size(), 16u + 4 * 36);
+    EXPECT_EQ(dump[4].payload.size(), 108u);
+    EXPECT_EQ(Words({dump[4].word(3), dump[4].word(4), dump[4].word(5)}), Words({0xFFFA, 20, 10}));
+    EXPECT_THAT(dump[5].words(), ElementsAre(1, 1, 11, EGL_OPENGL_ES_API, 2));
+    EXPECT_THAT(ids_of(capture(switches)), ElementsAre(hub::kFrameEnd, hub::kFrameStart));
+
+    eglDestroySurface(app->display, app->create_pbuffer(1, 1));
+    eglDestroyImageKHR(app->display, image);
+    EXPECT_THAT(ids_of(pc.read_all()), ElementsAre(kSurface, kSurfaceDestroyed, kImageDestroyed));
+}
+
+TEST_F(EglTrace, DumpsLeaveTheApplicationsErrorAlone) {
+    hide_library(L"vgcore.dll");  // so two of the surface record's queries fail
+    start();
+    capture({kLogSurfaces, kLogCurrentState});
+    EXPECT_FALSE(eglSurfaceAttrib(app->display, app->surface, EGL_WIDTH, 1));
+    EXPECT_EQ(eglGetError(), EGL_BAD_ATTRIBUTE);
+    EXPECT_FALSE(eglMakeCurrent(app->display, app->surface, nullptr, app->context));
+    EXPECT_THAT(pc.read_all(), IsEmpty());
+
+    eglBindAPI(EGL_OPENGL_ES_API);  // described before the call, so with the pending error
+    EXPECT_EQ(pc.read_all().at(0).word(6), uint32_t{EGL_BAD_MATCH});
+    app->create_pbuffer(1, 1);
+    EXPECT_EQ(eglGetError(), EGL_SUCCESS);
+}
+
+TEST_F(EglTrace, FramesAreCapturedInColourAndDepth) {
+    start({.width = 320, .height = 240});
+    capture({kCaptureColor, kCaptureDepth});
+    glClearColor(1, 0, 1, 1);
+    glClearDepthf(1);
+    glClearStencil(0x5A);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    const Records images = with_id(swap(), kFrameImage);
+    ASSERT_EQ(images.size(), 2u);
+    const Words color = images[0].words(), depth = images[1].words();
+    EXPECT_THAT(std::span(color).first(10), ElementsAre(0, 3, 8, 8, 8, 8, 320, 240, 1280, 307200));
+    EXPECT_EQ(std::ranges::count(color, 0xFFFF00FF), 320 * 240);
+    EXPECT_THAT(std::span(depth).first(10), ElementsAre(4, 2, 24, 8, 0, 0, 320, 240, 1280, 307200));
+    EXPECT_EQ(std::ranges::count(depth, 0xFFFFFF5A), 320 * 240);
+}
+
+TEST_F(EglTrace, CaptureIgnoresAndKeepsTheApplicationsReadState) {
+    start(
+        {.width = 3, .height = 3, .config = config_for(ColorFormat::Rgb565, DepthFormat::Depth16)});
+    capture({kCaptureColor, kCaptureStencil});
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    glBindFramebuffer(GL_FRAMEBUFFER, 5);
+
+    const Records images = with_id(swap(), kFrameImage);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(std::ranges::count(images[0].words(), 0xFF00FF00), 9);
+    EXPECT_THAT(images[1].words(), ElementsAre(2, 1, 16, 0, 0, 0, 3, 3, 6, 18, ~0u, ~0u, ~0u, ~0u));
+    GLint alignment, framebuffer;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(std::pair(alignment, framebuffer), std::pair(8, 5));
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+TEST_F(EglTrace, SurfaceThatCannotBeMadeCurrentIsNotCaptured) {
+    start();
+    const EGLint size[] = {EGL_WIDTH, 8, EGL_HEIGHT, 8, EGL_NONE};
+    eglCreatePbufferSurface(app->display, config_for(ColorFormat::Rgb565), size);
+    app->create_pbuffer(4, 4);
+    Words widths;
+    for (const Record& image : with_id(capture({kLogSurfaces, kCaptureColor}), kFrameImage))
+        widths.push_back(image.word(6));
+    EXPECT_THAT(widths, ElementsAre(4, 64));
+    EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), app->surface);
+}
+
+TEST_F(EglTrace, OverridesSkipSwapsAndCalls) {
+    start({.window = true});
+    capture({kLogCalls, kSkipSwap});
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    pc.send(kSkipCalls, {1});
+    EXPECT_THAT(ids_of(swap()), ElementsAre(0x02050019, hub::kFrameEnd, hub::kFrameStart));
+    EXPECT_EQ(app->window_pixel(0, 0), (Rgba{0, 0, 0, 255}));
+
+    EXPECT_TRUE(eglWaitNative(0));
+    pc.send(hub::kReset);
+    EXPECT_THAT(ids_of(swap()), ElementsAre(hub::kFrameEnd, hub::kCaptureStopped, hub::kResetDone));
+    swap();
+    EXPECT_EQ(app->window_pixel(0, 0), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(EglTrace, SwapIntervalOverrideIsAppliedAndUndone) {
+    const auto note = +[](uint32_t, int interval) { ShimNotes::add(std::to_string(interval)); };
+    substitute_library(L"ddi.dll", {{L"SetSwapInterval", export_of(note)}});
+    start();
+    pc.send(kOverrideSwapInterval, {1, 0x101});
+    swap();
+    pc.send(kOverrideSwapInterval, {0, 1});
+    swap();
+    EXPECT_THAT(ShimNotes::take(), ElementsAre("1", "0"));
+}
+
+TEST_F(EglTrace, FrameRateCountsSwapsSinceTheLastReport) {
+    start();
+    pc.send(kFrameRate, {1});
+    swap();
+    swap();
+    const HMODULE shim = LoadLibraryW(L"egltrace.dll");
+    const auto update_metrics = reinterpret_cast<decltype(Y3DToolsLibraryTable::DrvUpdateMetrics)>(
+        GetProcAddressW(shim, L"yeglToolsDrvUpdateMetrics"));
+    for (const uint32_t elapsed_ms : {0, 500, 500})
+        update_metrics(y3dToolsGetInstancePtr(nullptr)->egl_tools, elapsed_ms);
+    FreeLibrary(shim);
+
+    const Records rates = pc.read_all();
+    ASSERT_THAT(ids_of(rates), ElementsAre(kFrameRate, kFrameRate));
+    EXPECT_THAT(rates[0].words(), ElementsAre(1, std::bit_cast<uint32_t>(6.0f)));
+    EXPECT_THAT(rates[1].words(), ElementsAre(1, 0));
+}
+
+TEST_F(EglTrace, TwoThreadsGiveAStreamThatParses) {
+    constexpr size_t kSwaps = 100;
+    start();
+    capture({kLogCalls});
+    const auto swap_often = [](EGLDisplay display, EGLSurface surface) {
+        for (size_t i = 0; i < kSwaps; ++i) eglSwapBuffers(display, surface);
+    };
+    std::thread other([&] {
+        const EGLSurface surface = app->create_pbuffer(8, 8);
+        app->make_current(surface, app->create_context(Api::Es2));
+        swap_often(app->display, surface);
+    });
+    swap_often(app->display, app->surface);
+    other.join();
+    EXPECT_EQ(with_id(pc.read_all(), 0x02050019).size(), 2 * kSwaps);
+}
+
+TEST_F(EglTrace, TerminateReturnsAmidCommandsAndCallsAndTracingStartsAgain) {
+    start();
+    capture({kLogCalls});
+    std::thread chatter([&] {
+        while (pc.send(kSelectShims, {1}) && pc.send(kLogCalls, {1})) {
+        }
+    });
+    std::jthread caller([](std::stop_token stop) {
+        while (!stop.stop_requested()) eglWaitClient();
+    });
+    pc.read_until(0x02050024);
+    app.reset();
+    caller = {};
+    chatter.join();
+    EXPECT_EQ(y3dToolsGetInstancePtr(nullptr), nullptr);
+    EXPECT_EQ(load_count(L"egltrace.dll"), 0);
+
+    start();
+    EXPECT_EQ(registration.size(), 8u);
+}
+
+using EglTraceDeathTest = EglTrace;
+
+TEST_F(EglTraceDeathTest, ExitWithTheLinkRunningIsClean) {
+    const auto exit_in_mid_capture = [this] {
+        start();
+        capture({kLogCalls});
+        std::exit(3);
+    };
+    EXPECT_EXIT(exit_in_mid_capture(), testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+}  // namespace k17::test

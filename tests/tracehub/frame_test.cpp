@@ -1,0 +1,180 @@
+// Commands, frame boundaries, captures and counter samples.
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include "scripted_hub.h"
+
+namespace k17::test {
+namespace {
+
+using namespace k17::trace;
+using namespace k17::trace::hub;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr uint32_t kSampling = 0x71000001, kPerDraw = 0x71000002, kGroup = 6;
+
+void* tools(const char* name) { return const_cast<char*>(name); }
+
+// Slice, type and both value words of each sample.
+std::vector<Words> samples_in(const Records& records) {
+    std::vector<Words> samples;
+    for (const Record& sample : with_id(records, kCounterSample))
+        samples.push_back({sample.word(4), sample.word(7), sample.word(8), sample.word(9)});
+    return samples;
+}
+
+TEST_F(Hub, RegistersFirstAndThenCallsEachLibrary) {
+    y3dToolsSetYEGLToolsPtr(hub, tools("egl"));
+    void *es1 = tools("es1"), *es2 = tools("es2"), *gone = tools("gone");
+    for (void* instance : {gone, es2, es2}) y3dToolsAddYGL2ToolsStateEntry(hub, instance);
+    y3dToolsRemoveYGL2ToolsStateEntry(hub, gone);
+    y3dToolsAddYGLToolsStateEntry(hub, es1);
+    pc.send(kConnect, {}, 1234);
+
+    const Records records = end_frames();
+    ASSERT_THAT(ids_of(records), ElementsAre(0x01010002, 0x01010003, 0x01010005, 0x01010006));
+    EXPECT_THAT(records[0].words(), ElementsAre(0x01010001, 2, 0x01020001, 4));
+    EXPECT_EQ(records[1].payload.size(), 132u);
+    EXPECT_EQ(records[2].payload.size(), 36u);
+    EXPECT_EQ(records[3].payload.size(), 0u);
+    EXPECT_EQ(records[3].instance, y3dToolsGetInstanceID(hub));
+    EXPECT_THAT(ShimNotes::take(), ElementsAre("egl.Connected", "egl.Register", "es1.Register",
+                                               "es2.Register", "egl.Sync", "es1.Sync", "es2.Sync"));
+}
+
+TEST_F(Hub, EglToolsThatComeAfterTheConnectCommandAreStillConnected) {
+    pc.send(kConnect);
+    pc.settle();
+    y3dToolsSetYEGLToolsPtr(hub, tools("egl"));
+    EXPECT_THAT(ShimNotes::take(), ElementsAre("egl.Connected"));
+}
+
+TEST_F(Hub, CaptureRunsItsFramesAndIsNotRestartedByOtherSettings) {
+    end_frames(9);
+    pc.send(kCapture, {2});
+    std::vector<std::pair<uint32_t, Words>> events;
+    for (const Record& record : end_frames(4)) events.emplace_back(record.id, record.words());
+    EXPECT_EQ(events, decltype(events)({{kCaptureStarted, {}},
+                                        {kFrameStart, {11}},
+                                        {kFrameEnd, {11}},
+                                        {kFrameStart, {12}},
+                                        {kFrameEnd, {12}},
+                                        {kCaptureStopped, {}}}));
+    pc.send(kProfileLog, {1});
+    EXPECT_THAT(end_frames(2), IsEmpty());
+}
+
+TEST_F(Hub, EndlessCaptureEndsByStopOrReset) {
+    for (const uint32_t command : {kStopCapture, kReset}) {
+        pc.send(kCapture, {kCaptureForever});
+        EXPECT_EQ(with_id(end_frames(3), kFrameStart).size(), 3u);
+        pc.send(command);
+        Words expected = {kFrameEnd, kCaptureStopped};
+        if (command == kReset) expected.push_back(kResetDone);
+        EXPECT_EQ(ids_of(end_frames()), expected);
+    }
+    EXPECT_TRUE(hub->ends_frame(kDelimitGlClear));
+}
+
+TEST_F(Hub, RejectedCommandEndsItsMessage) {
+    const uint32_t stranger = y3dToolsGetInstanceID(hub) + 1;
+    const struct {
+        Words first;
+        bool accepted;
+    } cases[] = {
+        {{kSelectCounter, 16, 0, 0x71000003, 1, 1, 1}, true},
+        {{kSamplingOn, 12, y3dToolsGetInstanceID(hub), 100, 256, 0}, true},
+        {{kSamplingOn, 12, 0, 100, 257, 0}, false},
+        {{kCapture, 8, 0, 1, 1}, false},
+        {{kCapture, 400, 0}, false},
+        {{kReset, 0, stranger}, false},
+        {{kFrameStart, 4, 0, 1}, false},
+        {{0x02020003, 4, 0, 1}, false},
+    };
+    uint32_t mask = 0;
+    for (auto [message, accepted] : cases) {
+        for (const uint32_t word : {kFrameDelimiters, 4u, 0u, ++mask}) message.push_back(word);
+        y3dToolsYXDecodeStream(message.data(), elements_of(message).size);
+        EXPECT_EQ(hub->pending.frame_delimiters == mask, accepted) << mask;
+    }
+}
+
+TEST(NestedBoundary, ReturnsAtOnce) {
+    script_the_libraries();
+    Exports shim = scripted_shim(L"ygl2Tools");
+    shim[L"ygl2ToolsSync"] = export_of(+[](Y3DToolsInstance* hub) { y3dToolsNewFrame(hub); });
+    substitute_library(L"es2trace.dll", shim);
+    Y3DToolsInstance* hub = y3dToolsInit();
+    y3dToolsAddYGL2ToolsStateEntry(hub, hub);
+    y3dToolsNewFrame(hub);
+    EXPECT_EQ(hub->frame_number, 2u);
+    y3dToolsRelease(hub);
+}
+
+TEST_F(Hub, SamplesArriveWhenTheRingComesRound) {
+    for (const uint32_t counter : {GL_UNSIGNED_INT64_TVX, GL_FLOAT, GL_FLOAT, GL_PERCENTAGE_TVX})
+        pc.send(kSelectCounter, {kSampling, 1, kGroup, counter});
+    pc.send(kSelectCounter, {kSampling, 0, kGroup, GL_PERCENTAGE_TVX});
+    pc.send(kSelectCounter, {kSampling, 2, kGroup, GL_FLOAT});
+    pc.send(kSamplingOn, {0, 3, 1});
+    for (gpu.work = 10; gpu.work < 13; ++gpu.work) EXPECT_THAT(end_frames(), IsEmpty());
+    EXPECT_TRUE(gpu.global_mode);
+    EXPECT_THAT(samples_in(end_frames()),
+                ElementsAre(Words{1, 0x72000002, 11, 1}, Words{1, 0x72000003, 11, 0}));
+
+    gpu.missing_bytes = 4;
+    EXPECT_THAT(samples_in(end_frames()), ElementsAre(Words{2, 0x72000002, 12, 1}));
+    pc.send(kSamplingOn, {0, 5, 1});
+    end_frames();
+    EXPECT_EQ(gpu.live_monitors, 5);
+    pc.send(kReset);
+    end_frames();
+    EXPECT_EQ(gpu.live_monitors, 0);
+    EXPECT_FALSE(gpu.global_mode);
+}
+
+TEST_F(Hub, NoContextMeansNoMonitors) {
+    gpu.context_current = false;
+    pc.send(kSelectCounter, {kSampling, 1, kGroup, GL_FLOAT});
+    pc.send(kSamplingOn, {0, 3, 1});
+    EXPECT_THAT(end_frames(5), IsEmpty());
+    EXPECT_EQ(gpu.live_monitors, 0);
+}
+
+TEST_F(Hub, PerDrawSlicesAreFlushedAtTheBoundary) {
+    pc.send(kSelectCounter, {kPerDraw, 1, kGroup, GL_UNSIGNED_INT});
+    pc.send(kPerDrawOn, {1});
+    end_frames();
+    for (gpu.work = 20; gpu.work < 22; ++gpu.work) {
+        y3dToolsMonitorQueueBeginTimeSlice(hub->per_draw_queue, hub->take_draw_number());
+        y3dToolsMonitorQueueEndTimeSlice(hub->per_draw_queue);
+    }
+    pc.send(kPerDrawOff);
+    EXPECT_THAT(samples_in(end_frames(2)),
+                ElementsAre(Words{1, 0x72000001, 20, 0}, Words{2, 0x72000001, 21, 0}));
+}
+
+TEST_F(Hub, OutermostResolveIsReportedWhileCapturing) {
+    const auto resolve = [] {
+        y3dToolsDriverProfileResolveEnter();
+        y3dToolsDriverProfileResolveEnter();
+        y3dToolsDriverProfileUnresolve();
+        y3dToolsDriverProfileResolveExit(0, 0);
+        y3dToolsDriverProfileUnresolve();
+        y3dToolsDrvSleep(2);
+        y3dToolsDriverProfileResolveExit(3, 4);
+    };
+    resolve();
+    y3dToolsDriverProfileResolveExit(0, 0);  // unmatched
+    pc.send(kProfileLog, {1});
+    pc.send(kCapture, {1});
+    EXPECT_THAT(with_id(end_frames(), kDriverProfile), IsEmpty());
+    resolve();
+    const Records records = pc.read_all();
+    ASSERT_THAT(ids_of(records), ElementsAre(kDriverProfile));
+    EXPECT_THAT(records[0].words(), ElementsAre(3, 4, testing::Ge(2000u), 0, 2, 0));
+}
+
+}  // namespace
+}  // namespace k17::test

@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "il_random.h"
+#include "microcode_listing.h"
+#include "microcode_validator.h"
 
 namespace k17::test {
 namespace {
@@ -142,6 +144,22 @@ TEST(Differential, OperandsAndConstants) {
             b.Sampler(0).Sampler(2).Op(Sample, R(0), {R(0)}, 0).Op(Sample, R(1).Only("xw"), {-R(0)["zyxw"]}, 2);
             b.Op(Sample, R(2).Saturate(), {R(1)}, 0).Op(Mul, R(0), {R(0), R(2)});
         })},
+        {"a fetch that ends a loop's body", Pixel([](Builder& b) {
+            b.Sampler(1).If(R(1), Less, R(2)).If(B(1)).DefineLoop(I(2), 2, 0, 1).Loop(I(2));
+            b.Op(Sample, R(0), {C(3)}, 1).EndLoop().EndIf().EndIf().Op(Mul, R(0), {R(0), Interpolant(0)});
+        })},
+        {"inputs and outputs indexed by the loop counter", Vertex([](Builder& b) {
+            b.Do(DeclareInputRange, {V(0), V(3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
+            b.Op(Add, R(0), {R(0), V(0).ByLoop()}).EndLoop();
+        })},
+        {"outputs indexed by the loop counter", Vertex([](Builder& b) {
+            b.Do(DeclareInputRange, {Operand(RegisterType::TexCoord, 1), Operand(RegisterType::TexCoord, 3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
+            b.Op(Add, Operand(RegisterType::TexCoord, 0).ByLoop(), {R(0), C(0).ByLoop()}).EndLoop();
+        })},
+        {"interpolants indexed by the loop counter", Pixel([](Builder& b) {
+            b.Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
+            b.Op(Add, R(0), {R(0), Interpolant(0).ByLoop()}).EndLoop();
+        })},
         {"kills", Pixel([](Builder& b) {
             b.Sampler(1).Do(Kill, {R(1)["x"]});
             b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
@@ -200,6 +218,55 @@ TEST(Differential, ControlFlow) {
         })},
     });
     // clang-format on
+}
+
+// ---- What the evaluator cannot judge, as it sees one invocation and no memory ----
+
+MicrocodeState Compiled(CompilerSession& session, const Program& program) {
+    EXPECT_EQ(session.Compile(program), sc::CompileResult::Ok);
+    EXPECT_EQ(validate_microcode(session.microcode()), "");
+    return LoadConstants(session, {});
+}
+
+TEST(CompiledPrograms, TakeGradientsAcrossAQuad) {
+    const std::vector<MicrocodeInputs> quad = {
+        {{0, {0, 0, 0, 0}}}, {{0, {1, 2, 3, 4}}}, {{0, {-8, -6, -4, -2}}}, {{0, {-7, -4, -1, 2}}}};
+    const struct {
+        Opcode opcode;
+        Operand destination;
+        Operand source;
+        Float4 expected;
+    } cases[] = {
+        {GradientX, R(0), Interpolant(0), {1, 2, 3, 4}},
+        {GradientY, R(0), -Interpolant(0)["wzyx"], {2, 4, 6, 8}},
+        {GradientY, R(0).Saturate(), Interpolant(0), {0, 0, 0, 0}},
+        {GradientSum, R(0), Interpolant(0), {9, 8, 7, 6}},
+    };
+    CompilerSession session;
+    for (const auto& c : cases) {
+        Builder b = Builder(Stage::Pixel).PixelInput(Interpolant(0));
+        const Program program =
+            b.Op(c.opcode, c.destination, {c.source}).Move(Colour(), R(0)).Finish();
+        const MicrocodeState state = Compiled(session, program);
+        EXPECT_EQ(run_pixels(session.microcode(), state, quad)[0].color, c.expected)
+            << listing_of(session.microcode());
+    }
+}
+
+TEST(CompiledPrograms, FetchByAComputedIndexAndExportToMemory) {
+    const Operand index(RegisterType::VertexIndex, 0);
+    Builder b(Stage::Vertex);
+    b.Define(C(0), {1, 0, 0, 0}).Op(Sub, R(0), {C(0)["x"], index["x"]});
+    b.Op(Fetch, R(1), {R(0)["x"]}, 0).Move(Position(), R(1));
+    b.Do(MemoryExport, {index, -R(1)}, 3);
+    CompilerSession session;
+    const MicrocodeState state = Compiled(session, b.Finish());
+    const auto outputs =
+        run_vertices(session.microcode(), state, {{{0, {1, 2, 3, 4}}}, {{0, {5, 6, 7, 8}}}});
+    SCOPED_TRACE(listing_of(session.microcode()));
+    EXPECT_EQ(outputs[0].position, (Float4{5, 6, 7, 8}));
+    EXPECT_EQ(outputs[1].position, (Float4{1, 2, 3, 4}));
+    EXPECT_EQ(outputs[1].memory, (std::map<int, Float4>{{3, {-1, -2, -3, -4}}}));
 }
 
 std::uint64_t Setting(const char* name, std::uint64_t otherwise) {

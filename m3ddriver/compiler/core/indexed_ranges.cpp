@@ -101,6 +101,7 @@ void ExpandIndexedWrite(Cfg* cfg, IrInstruction* write) {
 }
 
 VReg* FindInterpolant(Cfg* cfg, int number) {
+    if (cfg->rangeKind == RegKind::IN) return VRegFind(cfg->regTable, RegKind::IN, number);
     for (auto type : {il::RegisterType::PixelInput, il::RegisterType::TexCoord}) {
         if (VReg* reg = VRegFind(cfg->regTable, KindOfType(cfg, type), number)) return reg;
     }

@@ -48,6 +48,15 @@ void ForEachValuePhi(const Block* block, Visitor visit) {
     }
 }
 
+// The first instruction that the scheduler issues in a block waits for the fetches of the blocks
+// before it.
+bool HasWaited(const Block* block) {
+    for (const IrInstruction* inst : block->insts) {
+        if (inst->has(InstFlag::Wait)) return true;
+    }
+    return false;
+}
+
 void CopyPhiSources(Block* join, int source) {
     Block* from = BlockPhiSourceBlock(join, source);
     IrInstruction* lastScheduled = from->endInst->Prev();
@@ -73,7 +82,7 @@ void CopyPhiSources(Block* join, int source) {
     IrInstruction* firstCopy = lastScheduled->Next();
     if (firstCopy == from->endInst) return;
     lastScheduled->flags0.clear(InstFlag::GroupedWithNext);
-    if (HoldsFetch(from)) firstCopy->flags0.set(InstFlag::Wait);
+    if (HoldsFetch(from) || !HasWaited(from)) firstCopy->flags0.set(InstFlag::Wait);
 }
 
 }  // namespace

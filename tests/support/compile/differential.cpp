@@ -47,7 +47,9 @@ MicrocodeInputs InputsOf(const sc::d3dm_program_output& output,
 
 const Float4* OutputFor(il::Register reg, bool pixel, const MicrocodeOutputs& outputs) {
     if (pixel) return reg.type == RegisterType::ColourOutput ? &outputs.color : nullptr;
-    if (reg.type == RegisterType::Interpolant) return &outputs.varyings.at(reg.number);
+    if (reg.type == RegisterType::Interpolant || reg.type == RegisterType::TexCoord) {
+        return &outputs.varyings.at(reg.number);
+    }
     return reg.type == RegisterType::Position ? &outputs.position : nullptr;
 }
 
@@ -78,7 +80,8 @@ std::optional<il::Program> Without(const il::Program& program, std::size_t first
     const auto is = [&](std::size_t at, auto... opcodes) {
         return ((code[at].opcode == opcodes) || ...);
     };
-    if (is(first, Else, EndIf, EndLoop, EndMain, Label, EndSubroutine, DefineBool, DefineLiteral))
+    if (is(first, DeclareInputRange, DeclarePixelInput, Else, EndIf, EndLoop, EndMain, Label,
+           EndSubroutine, DefineBool, DefineLiteral))
         return {};
     std::size_t last = first;
     for (int depth = is(first, If, IfBool, Loop); depth > 0;) {

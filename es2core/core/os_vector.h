@@ -22,7 +22,7 @@ public:
     OsVector() = default;
     OsVector(const OsVector&) = delete;
     OsVector& operator=(const OsVector&) = delete;
-    ~OsVector() { os_free(data_); }
+    ~OsVector() { reset(); }
 
     T* data() const { return data_; }
     T* begin() const { return data_; }
@@ -80,7 +80,7 @@ public:
 
     // Empties the array and gives its memory back.
     void reset() {
-        os_free(std::exchange(data_, nullptr));
+        if (data_) os_free(std::exchange(data_, nullptr));
         size_ = capacity_ = 0;
     }
 

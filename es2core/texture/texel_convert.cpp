@@ -7,12 +7,28 @@
 namespace k17::es2 {
 namespace {
 
+// Reads and writes runs of texels.
 template <class Texel>
 struct Codec {
     int32_t code;
-    Texel (*read)(const uint8_t* in);
-    void (*write)(const Texel& texel, uint8_t* out);
+    int32_t stride;
+    void (*read)(const uint8_t* in, std::span<Texel> texels);
+    void (*write)(std::span<const Texel> texels, uint8_t* out);
 };
+
+// Builds the loops around the functions for one texel, so that those are inlined.
+template <int Stride, auto Read, auto Write>
+constexpr auto codec(int32_t code) {
+    using Texel = decltype(Read(nullptr));
+    return Codec<Texel>{
+        code, Stride,
+        [](const uint8_t* in, std::span<Texel> texels) {
+            for (Texel& texel : texels) texel = Read(std::exchange(in, in + Stride));
+        },
+        [](std::span<const Texel> texels, uint8_t* out) {
+            for (const Texel& texel : texels) Write(texel, std::exchange(out, out + Stride));
+        }};
+}
 
 constexpr int kZero = -1;
 constexpr int kFull = -2;
@@ -29,7 +45,8 @@ Rgba8 read_bytes(const uint8_t* in) {
 // Each argument is the channel that goes into the next byte, or kFull.
 template <int... Channels>
 void write_bytes(const Rgba8& texel, uint8_t* out) {
-    for (const int channel : {Channels...}) *out++ = channel == kFull ? 255 : texel[channel];
+    const auto byte = [&](int channel) -> uint8_t { return channel >= 0 ? texel[channel] : 255; };
+    ((*out++ = byte(Channels)), ...);
 }
 
 template <Rgba8 (*Unpack)(uint32_t)>
@@ -84,25 +101,25 @@ void write_halves(const Color& texel, uint8_t* out) {
 }
 
 constexpr Codec<Rgba8> kByteCodecs[] = {
-    {DW_TEXEL_L8, read_bytes<0, 0, 0, kFull>, write_bytes<0>},
-    {DW_TEXEL_A8, read_bytes<kZero, kZero, kZero, 0>, write_bytes<3>},
-    {DW_TEXEL_LA8, read_bytes<0, 0, 0, 1>, write_bytes<0, 3>},
-    {DW_TEXEL_RGB565, read_word<unpack_565>, write_word<pack_565>},
-    {DW_TEXEL_RGBA4444, read_word<unpack_4444>, write_word<pack_4444>},
-    {DW_TEXEL_RGBA5551, read_word<unpack_5551>, write_word<pack_5551>},
-    {DW_TEXEL_RGBX8888, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2, kFull>},
-    {DW_TEXEL_RGBA8888, read_bytes<0, 1, 2, 3>, write_bytes<0, 1, 2, 3>},
-    {DW_TEXEL_BGRA8888, read_bytes<2, 1, 0, 3>, write_bytes<2, 1, 0, 3>},
-    {DW_TEXEL_RGB888, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2>},
+    codec<1, read_bytes<0, 0, 0, kFull>, write_bytes<0>>(DW_TEXEL_L8),
+    codec<1, read_bytes<kZero, kZero, kZero, 0>, write_bytes<3>>(DW_TEXEL_A8),
+    codec<2, read_bytes<0, 0, 0, 1>, write_bytes<0, 3>>(DW_TEXEL_LA8),
+    codec<2, read_word<unpack_565>, write_word<pack_565>>(DW_TEXEL_RGB565),
+    codec<2, read_word<unpack_4444>, write_word<pack_4444>>(DW_TEXEL_RGBA4444),
+    codec<2, read_word<unpack_5551>, write_word<pack_5551>>(DW_TEXEL_RGBA5551),
+    codec<4, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2, kFull>>(DW_TEXEL_RGBX8888),
+    codec<4, read_bytes<0, 1, 2, 3>, write_bytes<0, 1, 2, 3>>(DW_TEXEL_RGBA8888),
+    codec<4, read_bytes<2, 1, 0, 3>, write_bytes<2, 1, 0, 3>>(DW_TEXEL_BGRA8888),
+    codec<3, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2>>(DW_TEXEL_RGB888),
 };
 
 constexpr Codec<Color> kFloatCodecs[] = {
-    {DW_TEXEL_RGB16F, read_halves<3>, write_halves<3>},
-    {DW_TEXEL_RGBX16F, read_halves<3>, write_halves<4>},
-    {DW_TEXEL_RGBA16F, read_halves<4>, write_halves<4>},
-    {DW_TEXEL_RGB32F, read_floats<3>, write_floats<3>},
-    {DW_TEXEL_RGBX32F, read_floats<3>, write_floats<4>},
-    {DW_TEXEL_RGBA32F, read_floats<4>, write_floats<4>},
+    codec<6, read_halves<3>, write_halves<3>>(DW_TEXEL_RGB16F),
+    codec<8, read_halves<3>, write_halves<4>>(DW_TEXEL_RGBX16F),
+    codec<8, read_halves<4>, write_halves<4>>(DW_TEXEL_RGBA16F),
+    codec<12, read_floats<3>, write_floats<3>>(DW_TEXEL_RGB32F),
+    codec<16, read_floats<3>, write_floats<4>>(DW_TEXEL_RGBX32F),
+    codec<16, read_floats<4>, write_floats<4>>(DW_TEXEL_RGBA32F),
 };
 
 // Nothing is clamped on the way to bytes: 1.5 becomes 126.
@@ -122,18 +139,23 @@ To change_class(const From& texel) {
 template <class From, class To>
 void convert(const Codec<From>& from, const Codec<To>& to, const uint8_t* in, uint8_t* out,
              int32_t count) {
-    const int32_t in_stride = dw_texture_gettexelstride(from.code);
-    const int32_t out_stride = dw_texture_gettexelstride(to.code);
-    for (; count > 0; --count, in += in_stride, out += out_stride)
-        to.write(change_class<To>(from.read(in)), out);
+    constexpr int32_t kRun = 64;
+    From read[kRun];
+    To changed[kRun];
+    for (int32_t done = 0; done < count; done += kRun) {
+        const size_t run = std::min(kRun, count - done);
+        from.read(in + done * from.stride, {read, run});
+        std::transform(read, read + run, changed, change_class<To, From>);
+        to.write({changed, run}, out + done * to.stride);
+    }
 }
 
 // Calls `use` with the code's codec, of either class. False when there is none.
 template <class Use>
 bool with_codec(int32_t code, Use use) {
-    if (const auto* codec = find_row(kByteCodecs, &Codec<Rgba8>::code, code)) return use(*codec);
-    const auto* codec = find_row(kFloatCodecs, &Codec<Color>::code, code);
-    return codec && use(*codec);
+    if (const auto* bytes = find_row(kByteCodecs, &Codec<Rgba8>::code, code)) return use(*bytes);
+    const auto* floats = find_row(kFloatCodecs, &Codec<Color>::code, code);
+    return floats && use(*floats);
 }
 
 }  // namespace

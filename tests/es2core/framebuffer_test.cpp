@@ -1,0 +1,279 @@
+// Framebuffer objects, and reading and copying pixels.
+#include "fixture.h"
+
+namespace k17::test {
+namespace {
+
+void clear_box(int x, int y, int width, int height, Rgba color) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+    clear_to(color);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+GLuint make_empty_texture(GLenum format, GLenum type, int size) {
+    const GLuint texture = make_texture();
+    glTexImage2D(GL_TEXTURE_2D, 0, format, size, size, 0, format, type, nullptr);
+    return texture;
+}
+
+using Framebuffers = Es2Test;
+
+TEST_F(Framebuffers, TextureRenderedUnderAScissorSamplesUpright) {
+    // Set before the binding, so that the box and the winding must be sent again.
+    glScissor(1, 0, 3, 2);
+    glEnable(GL_CULL_FACE);
+    const GLuint texture = make_rgba_texture(kSize, kSize, nullptr);
+    make_framebuffer();
+    glViewport(0, 0, kSize, kSize);
+    attach_color(texture);
+    clear_to(kBlue);
+    glEnable(GL_SCISSOR_TEST);
+    use_color_program(kRed);
+    draw_quad();
+    glDisable(GL_SCISSOR_TEST);
+    const std::vector<Rgba> offscreen = frame();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    use_texture_program();
+    draw_quad();
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            ASSERT_EQ(pixel_at(x, y), x >= 1 && x < 4 && y < 2 ? kRed : kBlue) << x << ", " << y;
+    EXPECT_EQ(offscreen, frame());
+
+    glEnable(GL_SCISSOR_TEST);
+    clear_to(kGreen);
+    EXPECT_EQ(pixel_at(1, 0), kGreen);
+}
+
+TEST_F(Framebuffers, StatusFollowsTheAttachments) {
+    const GLuint color = make_renderbuffer(GL_RGB565, 4, 4);
+    const GLuint depth = make_renderbuffer(GL_DEPTH_COMPONENT16, 4, 4);
+    const GLuint small_depth = make_renderbuffer(GL_DEPTH_COMPONENT24_OES, 2, 4);
+    const GLuint packed = make_renderbuffer(GL_DEPTH24_STENCIL8_OES, 4, 4);
+    const GLuint stencil = make_renderbuffer(GL_STENCIL_INDEX8, 4, 4);
+    const GLuint empty = 77;
+    glBindRenderbuffer(GL_RENDERBUFFER, empty);
+    const struct {
+        GLuint color, depth, stencil;
+        GLint status;
+    } rows[] = {
+        {color, 0, 0, GL_FRAMEBUFFER_COMPLETE},
+        {0, depth, 0, GL_FRAMEBUFFER_COMPLETE},
+        {color, packed, packed, GL_FRAMEBUFFER_COMPLETE},
+        {0, 0, 0, GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT},
+        {color, empty, 0, GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT},
+        {color, small_depth, 0, GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS},
+        {color, packed, 0, GL_FRAMEBUFFER_UNSUPPORTED},
+        {color, depth, packed, GL_FRAMEBUFFER_UNSUPPORTED},
+        {color, depth, stencil, GL_FRAMEBUFFER_UNSUPPORTED},
+    };
+    make_framebuffer();
+    EXPECT_EQ(framebuffer_status(), 0);
+    for (const auto& row : rows) {
+        attach_renderbuffer(GL_COLOR_ATTACHMENT0, row.color);
+        attach_renderbuffer(GL_DEPTH_ATTACHMENT, row.depth);
+        attach_renderbuffer(GL_STENCIL_ATTACHMENT, row.stencil);
+        EXPECT_EQ(framebuffer_status(), row.status) << &row - rows;
+    }
+    EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, glClear(GL_COLOR_BUFFER_BIT));
+    use_color_program(kRed);
+    EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, draw_quad());
+
+    make_framebuffer();
+    attach_color(make_empty_texture(GL_RGBA, GL_HALF_FLOAT_OES, 4));
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_UNSUPPORTED);
+    const GLuint texture = make_rgba_texture(4, 4, nullptr);
+    attach_color(texture, 1);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
+    attach_color(texture);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_COMPLETE);
+    attach_color(make_empty_texture(GL_LUMINANCE, GL_UNSIGNED_BYTE, 4));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, framebuffer_status());
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
+}
+
+TEST_F(Framebuffers, RefusedCallsLeaveTheAttachment) {
+    const GLuint wide = make_rgba_texture(801, 1, nullptr);
+    const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
+    const GLuint texture = make_rgba_texture(4, 4, nullptr);
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, attach_color(texture));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 4, 4));
+    const GLuint depth = make_renderbuffer(GL_DEPTH_COMPONENT16, 4, 4);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 0, 4));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA, 4, 4));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, ask(glGetRenderbufferParameteriv, GL_RENDERBUFFER, GL_RENDERBUFFER_RED_SIZE));
+    make_framebuffer();
+    attach_color(texture);
+    attach_renderbuffer(GL_DEPTH_ATTACHMENT, depth);
+
+    const auto parameter = [](GLenum point, GLenum pname) {
+        return ask(glGetFramebufferAttachmentParameteriv, GL_FRAMEBUFFER, point, pname);
+    };
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, attach_color(wide));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, attach_color(cube));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, attach_color(99));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, attach_color(texture, 3));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, attach_renderbuffer(GL_DEPTH_ATTACHMENT, 99));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, attach_renderbuffer(GL_RGBA, depth));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glBindFramebuffer(GL_RENDERBUFFER, 0));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 8, 8));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, parameter(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL));
+
+    EXPECT_EQ(parameter(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME), GLint(texture));
+    EXPECT_EQ(parameter(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE), GL_RENDERBUFFER);
+    EXPECT_EQ(ask(glGetRenderbufferParameteriv, GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH), 4);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_COMPLETE);
+}
+
+TEST_F(Framebuffers, TargetsFollowDetachingDeletingAndRespecifying) {
+    const GLuint texture = make_rgba_texture(2, 2, nullptr);
+    const GLuint depth = make_renderbuffer(GL_DEPTH_COMPONENT16, 2, 2);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    make_framebuffer();
+    attach_color(texture);
+    attach_renderbuffer(GL_DEPTH_ATTACHMENT, depth);
+    clear_to(kRed);
+    attach_color(0);
+    clear_to(kGreen);
+    EXPECT_THAT(read_rgba_texels(2, 2), Each(kRed));
+
+    glDeleteRenderbuffers(1, &depth);
+    EXPECT_EQ(get_integer(GL_DEPTH_BITS), 0);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT);
+
+    attach_color(texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 4, 4, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
+    EXPECT_EQ(get_integer(GL_GREEN_BITS), 6);
+    clear_to(kBlue);
+    EXPECT_THAT(read_rgba_texels(4, 4), Each(kBlue));
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    clear_to(kGreen);
+    EXPECT_EQ(pixel_at(3, 3), kGreen);
+}
+
+TEST_F(Framebuffers, MipmapLevelsCubeFacesAndDepthTexturesCanBeDrawnInto) {
+    const GLuint texture = make_rgba_texture(8, 8, nullptr);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
+    for (GLenum face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLuint depth = make_empty_texture(GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2);
+    make_framebuffer();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+    glClearDepthf(0.2f);
+
+    attach_color(texture, 2);
+    clear_to(kRed);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, pixel_at(2, 0));
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, cube, 0);
+    clear_to(kGreen);
+
+    EXPECT_THAT(read_texels<uint16_t>(2, 2, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT), Each(0x3333));
+    const auto texel = [](GLenum target, GLint level) {
+        Rgba value = {};
+        glGetTexSubImageKYX(target, level, 1, 1, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &value);
+        return value;
+    };
+    glBindTexture(GL_TEXTURE_2D, texture);
+    EXPECT_EQ(texel(GL_TEXTURE_2D, 2), kRed);
+    EXPECT_EQ(texel(GL_TEXTURE_2D, 1), kClear);
+    EXPECT_EQ(texel(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0), kGreen);
+    EXPECT_EQ(texel(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 0), kClear);
+}
+
+using Reads = Es2Test;
+
+TEST_F(Reads, EverySurfaceFormatHasItsNativePair) {
+    using Bytes = std::vector<uint8_t>;
+    const struct {
+        GLenum storage;
+        GLenum point;
+        GLenum format;
+        GLenum type;
+        Bytes pixel;
+    } rows[] = {
+        {GL_RGB565, GL_COLOR_ATTACHMENT0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, {0x00, 0xF8}},
+        {GL_RGBA4, GL_COLOR_ATTACHMENT0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, {0x0F, 0xF0}},
+        {GL_RGB5_A1, GL_COLOR_ATTACHMENT0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, {0x01, 0xF8}},
+        {GL_RGB8_OES, GL_COLOR_ATTACHMENT0, GL_RGB, GL_UNSIGNED_BYTE, {255, 0, 0}},
+        {GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT, GL_DEPTH_COMPONENT16, GL_UNSIGNED_SHORT, {255, 255}},
+        {GL_DEPTH_COMPONENT24_OES, GL_DEPTH_ATTACHMENT, GL_DEPTH_COMPONENT24_OES, GL_UNSIGNED_BYTE, {255, 255, 255}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.storage);
+        const GLuint renderbuffer = make_renderbuffer(row.storage, 2, 2);
+        make_framebuffer();
+        attach_renderbuffer(row.point, renderbuffer);
+        clear_to(kRed);
+
+        // Two rows of one pixel: the first is padded to four bytes, the last is not.
+        Bytes expected = row.pixel;
+        expected.resize(4, 99);
+        expected.insert(expected.end(), row.pixel.begin(), row.pixel.end());
+        Bytes read(expected.size(), 99);
+        glReadPixels(0, 0, 1, 2, row.format, row.type, read.data());
+        EXPECT_EQ(read, expected);
+        if (row.point != GL_COLOR_ATTACHMENT0) {
+            EXPECT_GL_ERROR(GL_INVALID_OPERATION, pixel_at(0, 0));
+            continue;
+        }
+        EXPECT_EQ(pixel_at(0, 0), kRed);
+        EXPECT_EQ(get_integer(GL_IMPLEMENTATION_COLOR_READ_FORMAT), GLint(row.format));
+        EXPECT_EQ(get_integer(GL_IMPLEMENTATION_COLOR_READ_TYPE), GLint(row.type));
+    }
+}
+
+TEST_F(Reads, ClippedRectangleLandsAtItsOffset) {
+    clear_to(kRed);
+    clear_box(0, 0, 1, 1, kGreen);
+    std::vector<Rgba> pixels(6, kWhite);
+    const auto read = [&](GLint x, GLint y, GLsizei width, GLenum type = GL_UNSIGNED_BYTE) {
+        glReadPixels(x, y, width, 2, GL_RGBA, type, pixels.data());
+    };
+    read(-1, -1, 3);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, read(kSize, 0, 3));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, read(INT32_MAX, 0, 3));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, read(0, 0, 0));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, read(0, 0, 3, GL_UNSIGNED_SHORT_4_4_4_4));
+    EXPECT_THAT(pixels, ElementsAre(kWhite, kWhite, kWhite, kWhite, kGreen, kRed));
+}
+
+TEST_F(Reads, CopiesStoreTheFormatAskedFor) {
+    clear_to({255, 128, 0, 64});
+    make_texture();
+    const std::pair<GLenum, Rgba> rows[] = {
+        {GL_RGBA, {255, 128, 0, 64}},    {GL_BGRA_EXT, {255, 128, 0, 64}},
+        {GL_RGB, {255, 130, 0, 255}},    {GL_LUMINANCE, kWhite},
+        {GL_ALPHA, {0, 0, 0, 64}},       {GL_LUMINANCE_ALPHA, {255, 255, 255, 64}},
+    };
+    for (const auto& [format, expected] : rows) {
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, 3, 3, 0);
+        EXPECT_THAT(read_rgba_texels(3, 3), Each(expected)) << format;
+    }
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 0, 0, 1, 1, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, INT32_MAX, 0, 0, 0, 2, 1));
+}
+
+TEST(ReadsWithoutAlpha, CopiesKeepRowsAndOffsetsAndRefuseAlpha) {
+    const EglSession egl({.width = 8, .height = 8, .config = config_for(ColorFormat::Rgb565)});
+    clear_to(kRed);
+    clear_box(0, 1, 8, 1, kGreen);
+    make_texture();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, -1, 0, 3, 2, 0);
+    EXPECT_THAT(read_rgba_texels(3, 2), ElementsAre(kBlack, kRed, kRed, kBlack, kGreen, kGreen));
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, -2, 1, 3, 1);
+    EXPECT_THAT(read_rgba_texels(3, 1), ElementsAre(kBlack, kRed, kGreen));
+
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 2, 2, 0));
+    make_rgba_texture(2, 2, nullptr);
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 2, 2));
+}
+
+}  // namespace
+}  // namespace k17::test

@@ -1,0 +1,146 @@
+// The driver's use of its heap: leaks, failing allocations, and draws that need none. This program
+// defines the allocation entries itself, and passes them on to sysport's.
+#include <set>
+
+#include "fixture.h"
+#include "k17/sysport.h"
+#include "substitute_library.h"
+
+namespace {
+
+// Watches the calling thread's allocations while it exists.
+struct HeapWatch {
+    static inline thread_local HeapWatch* current = nullptr;
+
+    HeapWatch() { current = this; }
+    ~HeapWatch() { current = nullptr; }
+
+    int requests = 0;
+    int failing_request = 0;  // counted from 1
+    std::set<void*> live;
+};
+
+template <class Allocate>
+void* watched(void* replaced, Allocate allocate) {
+    HeapWatch* watch = HeapWatch::current;
+    if (!watch) return allocate();
+    if (++watch->requests == watch->failing_request) return nullptr;
+    void* block = allocate();
+    if (block) {
+        watch->live.erase(replaced);
+        watch->live.insert(block);
+    }
+    return block;
+}
+
+}  // namespace
+
+void* os_malloc(size_t size) {
+    return watched(nullptr, [&] { return K17_REAL(os_malloc)(size); });
+}
+
+void* os_calloc(size_t count, size_t size) {
+    return watched(nullptr, [&] { return K17_REAL(os_calloc)(count, size); });
+}
+
+void* os_realloc(void* block, size_t size) {
+    return watched(block, [&] { return K17_REAL(os_realloc)(block, size); });
+}
+
+void os_free(void* block) {
+    if (HeapWatch::current) HeapWatch::current->live.erase(block);
+    K17_REAL(os_free)(block);
+}
+
+namespace k17::test {
+namespace {
+
+// Makes one of everything, and deletes some of it while it is still held. Returns whether the
+// expected picture came out.
+bool use_every_kind_of_object() {
+    const uint8_t green[] = {0, 255, 0};
+    const GLushort indices[] = {1, 2, 3, 4};
+    const GLfloat vertices[] = {0, 0, -1, -1, 1, -1, -1, 1, 1, 1};
+    const GLuint target = make_rgba_texture(2, 2, nullptr);
+    const GLuint depth = make_renderbuffer(GL_DEPTH_COMPONENT16, 2, 2);
+    make_framebuffer();
+    attach_color(target);
+    attach_renderbuffer(GL_DEPTH_ATTACHMENT, depth);
+    make_texture();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, green);
+
+    GLuint names[2] = {};
+    glGenPerfMonitorsTVX(2, names);
+    glSelectPerfMonitorCountersTVX(names[0], GL_TRUE, 0, 1, names);
+    glBeginPerfMonitorTVX(names[0]);
+    glSetFenceNV(1, GL_ALL_COMPLETED_NV);
+    glDeleteFencesNV(1, names);
+    try {
+        glDeleteProgram(use_fragment_program("uniform sampler2D image; uniform float dim;",
+                                             "texture2D(image, uv) - dim"));
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    make_buffer(GL_ARRAY_BUFFER, sizeof vertices, vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glEnableVertexAttribArray(0);
+    glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, indices);
+    const bool drawn = pixel_at(0, 0) == kGreen;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteTextures(1, &target);
+    glDeleteRenderbuffers(1, &depth);
+    return drawn;
+}
+
+TEST(Heap, AnyAllocationMayFailWithoutALeakOrASilentlyWrongPicture) {
+    const EglSession egl({.width = 2, .height = 2});
+    for (int failing = 1;; ++failing) {
+        SCOPED_TRACE(failing);
+        HeapWatch watch;
+        watch.failing_request = failing;
+        const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        const EGLContext context = eglCreateContext(egl.display, egl.config, EGL_NO_CONTEXT, version);
+        if (context != EGL_NO_CONTEXT) {
+            egl.make_current(egl.surface, context);
+            const bool drawn = use_every_kind_of_object();
+            const GLenum error = glGetError();
+            EXPECT_EQ(error, GLenum(drawn && watch.requests < failing ? GL_NO_ERROR : GL_OUT_OF_MEMORY));
+            egl.make_current();
+            eglDestroyContext(egl.display, context);
+        }
+        ASSERT_THAT(watch.live, testing::IsEmpty());
+        if (watch.requests < failing) {
+            EXPECT_GT(failing, 30);
+            break;
+        }
+    }
+}
+
+TEST(Heap, DeletedFenceIsFreedAndRepeatedDrawsAllocateNothing) {
+    const EglSession egl({.width = 2, .height = 2});
+    const GLushort indices[] = {0, 1, 2, 3};
+    use_color_program(kRed);
+    make_buffer(GL_ARRAY_BUFFER, sizeof kQuad, kQuad);
+    make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(0);
+
+    HeapWatch watch;
+    for (int round = 0; round < 3; ++round) {
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
+    }
+    EXPECT_EQ(watch.requests, 0);
+    EXPECT_EQ(pixel_at(0, 0), kRed);
+
+    const GLuint fence = 5;
+    glSetFenceNV(fence, GL_ALL_COMPLETED_NV);
+    EXPECT_EQ(watch.live.size(), 1u);
+    glDeleteFencesNV(1, &fence);
+    EXPECT_THAT(watch.live, testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace k17::test

@@ -1,0 +1,453 @@
+// Texture objects, uploads in every family of formats, and read-back.
+#include "fixture.h"
+
+namespace k17::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+template <class T>
+Bytes bytes_of(std::initializer_list<T> values) {
+    const auto* first = reinterpret_cast<const uint8_t*>(values.begin());
+    return {first, first + values.size() * sizeof(T)};
+}
+
+class Textures : public Es2Test {
+protected:
+    Textures() { use_texture_program(); }
+
+    // The bound texture, drawn texel for pixel.
+    static std::vector<Rgba> sampled(int width = 1, int height = 1) {
+        glViewport(0, 0, width, height);
+        draw_quad();
+        return read_pixels(width, height);
+    }
+
+    static void upload(GLenum format, GLenum type, int width, int height, const void* data) {
+        glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, type, data);
+    }
+
+    static void upload_compressed(GLenum format, int width, int height, const Bytes& data,
+                                  GLint level = 0) {
+        glCompressedTexImage2D(GL_TEXTURE_2D, level, format, width, height, 0, GLsizei(data.size()),
+                               data.data());
+    }
+
+    GLint level_query(GLint level, GLenum pname) const {
+        return ask(glGetTexLevelParameterivTVX, texture, 0, level, pname);
+    }
+
+    const GLuint texture = make_texture();
+};
+
+TEST_F(Textures, EveryFormatSamplesAndReadsBackAsGiven) {
+    const struct {
+        GLenum format;
+        GLenum type;
+        Bytes texel;
+        Rgba expected;
+    } rows[] = {
+        {GL_RGBA, GL_UNSIGNED_BYTE, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {GL_RGB, GL_UNSIGNED_BYTE, {10, 20, 30}, {10, 20, 30, 255}},
+        {GL_LUMINANCE, GL_UNSIGNED_BYTE, {70}, {70, 70, 70, 255}},
+        {GL_ALPHA, GL_UNSIGNED_BYTE, {70}, {0, 0, 0, 70}},
+        {GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, {70, 90}, {70, 70, 70, 90}},
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, bytes_of<uint16_t>({0xFC00}), {255, 130, 0, 255}},
+        {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, bytes_of<uint16_t>({0x1357}), {17, 51, 85, 119}},
+        {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, bytes_of<uint16_t>({0x07C1}), kGreen},
+        {GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV_EXT, bytes_of<uint32_t>({0x400003FF}), {255, 0, 0, 85}},
+        {GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV_EXT, bytes_of<uint32_t>({0x000FFC00}), kGreen},
+        {GL_RGBA, GL_FLOAT, bytes_of({1.0f, 0.2f, 0.0f, 0.4f}), {255, 51, 0, 102}},
+        {GL_RGB, GL_FLOAT, bytes_of({0.0f, 0.2f, 1.0f}), {0, 51, 255, 255}},
+        {GL_RGB, GL_HALF_FLOAT_OES, bytes_of<uint16_t>({0x3400, 0, 0x3C00}), {64, 0, 255, 255}},
+        {GL_LUMINANCE_ALPHA, GL_FLOAT, bytes_of({0.2f, 0.4f}), {51, 51, 51, 102}},
+        {GL_ALPHA, GL_HALF_FLOAT_OES, bytes_of<uint16_t>({0x3400}), {0, 0, 0, 64}},
+        {GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, bytes_of<uint16_t>({0x3333}), {51, 51, 51, 255}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.format << " " << row.type);
+        upload(row.format, row.type, 1, 1, row.texel.data());
+        EXPECT_THAT(sampled(), ElementsAre(IsNear(row.expected)));
+        Bytes read(row.texel.size());
+        glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 1, 1, 1, row.format, row.type, read.data());
+        EXPECT_EQ(read, row.texel);
+        EXPECT_EQ(level_query(0, GL_TEXTURE_TYPE_TVX), GLint(row.type));
+    }
+}
+
+TEST_F(Textures, SubImagesAreConvertedToTheStoredFormat) {
+    const Rgba orange = {255, 128, 0, 7};
+    upload(GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, 1, nullptr);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &orange);
+    EXPECT_THAT(read_texels<uint16_t>(2, 1, GL_RGB, GL_UNSIGNED_SHORT_5_6_5), ElementsAre(0, 0xFC00));
+
+    // Floats wrap: 1.5 makes 382, of which the low byte is kept.
+    const GLfloat floats[] = {1.5f, 0.5f, 0, 1};
+    upload(GL_BGRA_EXT, GL_UNSIGNED_BYTE, 1, 1, &orange);
+    EXPECT_THAT(read_rgba_texels(1, 1), ElementsAre(Rgba{0, 128, 255, 7}));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_FLOAT, floats);
+    EXPECT_THAT(sampled(), ElementsAre(Rgba{126, 127, 0, 255}));
+
+    upload(GL_LUMINANCE, GL_FLOAT, 1, 1, floats);
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &orange));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, read_rgba_texels(1, 1));
+}
+
+TEST_F(Textures, RowsFollowTheUnpackAlignment) {
+    // Exactly as long as the rows need, with and without conversion.
+    upload(GL_LUMINANCE, GL_UNSIGNED_BYTE, 3, 2, Bytes{1, 2, 3, 99, 4, 5, 6}.data());
+    EXPECT_THAT(read_texels<uint8_t>(3, 2, GL_LUMINANCE, GL_UNSIGNED_BYTE), ElementsAre(1, 2, 3, 4, 5, 6));
+    upload(GL_RGB, GL_UNSIGNED_BYTE, 1, 2, Bytes{255, 0, 0, 99, 0, 255, 0}.data());
+    EXPECT_THAT(sampled(1, 2), ElementsAre(kRed, kGreen));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    upload(GL_RGB, GL_UNSIGNED_BYTE, 1, 2, Bytes{0, 0, 255, 255, 0, 0}.data());
+    EXPECT_THAT(sampled(1, 2), ElementsAre(kBlue, kRed));
+}
+
+TEST_F(Textures, LongRowsAreConvertedWhole) {
+    Bytes row(3 * 150);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i);
+    upload(GL_RGB, GL_UNSIGNED_BYTE, 150, 1, row.data());
+    const std::vector<Rgba> read = read_rgba_texels(150, 1);
+    for (size_t x = 0; x < 150; ++x)
+        ASSERT_EQ(read[x], (Rgba{row[3 * x], row[3 * x + 1], row[3 * x + 2], 255})) << x;
+}
+
+TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
+    const Rgba texels[] = {kRed, kGreen, kBlue, kWhite};
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 2, texels);
+    Bytes data(1024);
+    const auto image = [&](GLenum target, GLint level, GLint internal, GLsizei size, GLint border) {
+        glTexImage2D(target, level, internal, size, size, border, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+    };
+    const auto sub_image = [&](GLint level, GLint x, GLsizei width, GLenum type) {
+        glTexSubImage2D(GL_TEXTURE_2D, level, x, 0, width, 1, GL_RGBA, type, data.data());
+    };
+    const auto read_back = [&](GLint level, GLint z, GLsizei depth, GLenum format) {
+        glGetTexSubImageKYX(GL_TEXTURE_2D, level, 0, 0, z, 1, 1, depth, format, GL_UNSIGNED_BYTE, data.data());
+    };
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, image(GL_TEXTURE_CUBE_MAP, 0, GL_RGBA, 4, 0));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, image(GL_TEXTURE_3D_OES, 0, GL_RGBA, 4, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, 1025, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, -1, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 11, GL_RGBA, 1, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, 4, 1));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_YUV_TVX, 1, GL_RGBA, 4, 0));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, image(GL_TEXTURE_2D, 0, GL_RGB, 4, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, upload(GL_RGBA, GL_UNSIGNED_SHORT_5_6_5, 4, 4, data.data()));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, sub_image(0, 1, 2, GL_UNSIGNED_BYTE));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, sub_image(0, INT32_MAX, 2, GL_UNSIGNED_BYTE));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, sub_image(-1, 0, 1, GL_UNSIGNED_BYTE));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, sub_image(0, 0, 1, GL_INT));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, read_back(1, 0, 1, GL_RGBA));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, read_back(0, -5, 6, GL_RGBA));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, read_back(0, 0, -1, GL_RGBA));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, read_back(0, 0, 1, GL_BGRA_EXT));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, read_back(0, 0, 1, GL_KTC_RGB_TVX));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, upload_compressed(GL_RGBA, 4, 4, data));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_KTC_RGB_TVX, 6, 6, Bytes(17)));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_KTC_RGB_TVX, 4, 4, data, -1));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, Bytes(48 + 7)));
+    for (const GLint level : {1, -3, -32, INT32_MIN})
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, data, level));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_KTC_RGB_TVX, 8, data.data()));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glBindTexture(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glActiveTexture(GL_TEXTURE20));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_REPEAT));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glPixelStorei(GL_UNPACK_ALIGNMENT, 3));
+
+    EXPECT_THAT(sampled(2, 2), testing::ElementsAreArray(texels));
+    EXPECT_EQ(level_query(0, GL_TEXTURE_WIDTH_TVX), 2);
+    EXPECT_EQ(level_query(0, GL_TEXTURE_INTERNAL_FORMAT_TVX), GL_RGBA);
+    EXPECT_EQ(level_query(0, GL_TEXTURE_OBJECT_VALID_TVX), 1);
+    for (const GLint level : {-1, 1, 32}) {
+        EXPECT_EQ(level_query(level, GL_TEXTURE_IMAGE_VALID_TVX), 0);
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, level_query(level, GL_TEXTURE_WIDTH_TVX));
+    }
+}
+
+TEST_F(Textures, ParametersReadBackAndOverridesRestore) {
+    const auto get = [](GLenum pname) { return ask(glGetTexParameteriv, GL_TEXTURE_2D, pname); };
+    for (const GLint filter : {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
+                               GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR}) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        EXPECT_EQ(get(GL_TEXTURE_MIN_FILTER), filter);
+    }
+    for (const auto& [asked, granted] : {std::pair{1.0f, 1}, {3.9f, 2}, {12.0f, 8}, {1e30f, 16}}) {
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, asked);
+        EXPECT_EQ(get(GL_TEXTURE_MAX_ANISOTROPY_EXT), granted);
+    }
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 0.5f));
+
+    glTexParameteri(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    EXPECT_EQ(ask(glGetTexParameteriv, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S), GL_MIRRORED_REPEAT);
+    EXPECT_EQ(ask(glGetTexParameteriv, GL_TEXTURE_YUV_TVX, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(get(GL_TEXTURE_WRAP_S), GL_REPEAT);
+
+    // Without its mipmaps the texture is incomplete, unless the override is in force.
+    const Rgba texels[] = {kRed, kGreen, kBlue, kWhite};
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 2, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
+    glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    EXPECT_THAT(sampled(2, 2), testing::ElementsAreArray(texels));
+    glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_WIDTH_TVX, 1);
+    EXPECT_EQ(sampled(2, 2)[0], sampled(2, 2)[1]);
+    glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_WIDTH_TVX, GL_STATE_RESTORE_TVX);
+    EXPECT_THAT(sampled(2, 2), testing::ElementsAreArray(texels));
+    glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_STATE_RESTORE_TVX);
+    EXPECT_EQ(get(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_THAT(sampled(2, 2), Each(kBlack));
+}
+
+TEST_F(Textures, DeletedTextureStaysUsableWhileBound) {
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 1, 1, &kRed);
+    glDeleteTextures(1, &texture);
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_THAT(sampled(), ElementsAre(kRed));
+    glBindTexture(GL_TEXTURE_2D, texture);  // a new, empty object
+    EXPECT_THAT(sampled(), ElementsAre(kBlack));
+}
+
+TEST_F(Textures, GeneratedMipmapsAverageTheBaseLevel) {
+    const Rgba texels[] = {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}, {200, 0, 0, 255}};
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 2, texels);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    EXPECT_THAT(sampled(), ElementsAre(IsNear(Rgba{100, 50, 50, 255})));
+    EXPECT_EQ(level_query(0, GL_TEXTURE_NUM_LEVELS_TVX), 2);
+
+    upload_compressed(GL_ETC1_RGB8_OES, 4, 4, Bytes(8));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glGenerateMipmap(GL_TEXTURE_2D));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glGenerateMipmap(GL_TEXTURE_CUBE_MAP));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glGenerateMipmap(GL_TEXTURE_YUV_TVX));
+}
+
+TEST_F(Textures, CubeFacesLieInTheirDirections) {
+    const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
+    for (uint8_t face = 0; face < 6; ++face) {
+        const Rgba texel = {face, 0, 0, 255};
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+    }
+    const GLuint program = use_fragment_program("uniform samplerCube cube; uniform vec3 direction;",
+                                                "textureCube(cube, direction)");
+    for (uint8_t face = 0; face < 6; ++face) {
+        GLfloat direction[3] = {};
+        direction[face / 2] = face % 2 ? -1 : 1;
+        glUniform3fv(glGetUniformLocation(program, "direction"), 1, direction);
+        EXPECT_THAT(sampled(), ElementsAre(Rgba{face, 0, 0, 255}));
+    }
+    EXPECT_EQ(ask(glGetTexLevelParameterivTVX, cube, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_TEXTURE_TARGET_TVX),
+              GL_TEXTURE_CUBE_MAP);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, ask(glGetTexLevelParameterivTVX, cube, GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH_TVX));
+}
+
+TEST_F(Textures, VolumeSlicesComeFromUploadsCopiesAndRendering) {
+    const GLuint volume = make_texture(GL_TEXTURE_3D_OES);
+    const Bytes slices = {255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0};
+    glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGB, 1, 1, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, slices.data());
+    glTexSubImage3DOES(GL_TEXTURE_3D_OES, 0, 0, 0, 1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &kGreen);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glTexSubImage3DOES(GL_TEXTURE_3D_OES, 0, 0, 0, 4, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &kGreen));
+    clear_to(kBlue);
+    glCopyTexSubImage3DOES(GL_TEXTURE_3D_OES, 0, 0, 0, 2, 0, 0, 1, 1);
+
+    const GLuint framebuffer = make_framebuffer();
+    const auto attach_slice = [&](GLint z) {
+        glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D_OES, volume, 0, z);
+    };
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, attach_slice(-1));
+    attach_slice(4);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
+    attach_slice(3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    clear_to(kWhite);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    use_fragment_program("#extension GL_OES_texture_3D : enable\nuniform mediump sampler3D volume;",
+                         "texture3D(volume, vec3(0.5, 0.5, uv.x))");
+    EXPECT_THAT(sampled(4, 1), ElementsAre(kRed, kGreen, kBlue, kWhite));
+
+    // Two KTC slices whose texels all take the last colour: red, then blue.
+    const Bytes blocks = {0, 0, 0x00, 0xF8, 255, 255, 255, 255, 0, 0, 0x1F, 0x00, 255, 255, 255, 255};
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_KTC_RGB_TVX, 6, 4, 1, 0, 16, blocks.data()));
+    glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_KTC_RGB_TVX, 4, 4, 2, 0, 16, blocks.data());
+    EXPECT_THAT(sampled(2, 1), ElementsAre(kRed, kBlue));
+}
+
+TEST_F(Textures, YuvLayoutsSampleAsColourAndReadBackWhole) {
+    // Red in video range is Y 81, U 90, V 240.
+    const struct {
+        GLenum type;
+        const char* sampler;
+        Bytes texels;
+    } rows[] = {
+        {GL_YUYV_TVX, "sampler2DYUYV", {81, 90, 81, 240, 81, 90, 81, 240}},
+        {GL_UYVY_TVX, "sampler2DUYVY", {90, 81, 240, 81, 90, 81, 240, 81}},
+        {GL_YUV_420_3PLANE_TVX, "sampler2DYV12", {81, 81, 81, 81, 240, 90}},
+        {GL_YUV_420_2PLANE_TVX, "sampler2DNV21", {81, 81, 81, 81, 240, 90}},
+        {GL_YUV_422_2PLANE_TVX, "sampler2DYUV422", {81, 81, 81, 81, 90, 240, 90, 240}},
+    };
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sampler);
+        use_fragment_program(std::string("uniform ") + row.sampler + " video;", "texture2D(video, uv)");
+        glTexImage2D(GL_TEXTURE_YUV_TVX, 0, GL_YUV_TVX, 2, 2, 0, GL_YUV_TVX, row.type, row.texels.data());
+        EXPECT_THAT(sampled(2, 2), Each(IsNear(Rgba{254, 0, 0, 255})));
+
+        upload(GL_YUV_TVX, row.type, 2, 2, row.texels.data());
+        Bytes read(row.texels.size());
+        glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 2, 2, 1, GL_YUV_TVX, row.type, read.data());
+        EXPECT_EQ(read, row.texels);
+    }
+}
+
+TEST_F(Textures, PalettesExpandToSixteenBits) {
+    Bytes data(64);
+    std::ranges::copy(Bytes{0x12, 0x34, 0x56, 0x78, 0xFF, 0xFF, 0xFF, 0xFF}, data.begin() + 4);
+    // Three texels a row take two bytes. The second level has one texel.
+    data.insert(data.end(), {0x12, 0x0F, 0x01, 0x2F, 0x20});
+    upload_compressed(GL_PALETTE4_RGBA8_OES, 3, 2, data, -1);
+    EXPECT_THAT(read_texels<uint16_t>(3, 2, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4),
+                ElementsAre(0x1357, 0xFFFF, 0, 0, 0x1357, 0xFFFF));
+    uint16_t smallest = 0;
+    glGetTexSubImageKYX(GL_TEXTURE_2D, 1, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, &smallest);
+    EXPECT_EQ(smallest, 0xFFFF);
+    EXPECT_EQ(level_query(1, GL_TEXTURE_INTERNAL_FORMAT_TVX), GL_PALETTE4_RGBA8_OES);
+
+    const struct {
+        GLenum format;
+        Bytes entry;
+    } greens[] = {
+        {GL_PALETTE8_RGB8_OES, {0, 255, 0}},       {GL_PALETTE8_RGBA8_OES, {0, 255, 0, 255}},
+        {GL_PALETTE8_R5_G6_B5_OES, {0xE0, 0x07}},  {GL_PALETTE8_RGBA4_OES, {0x0F, 0x0F}},
+        {GL_PALETTE8_RGB5_A1_OES, {0xC1, 0x07}},
+    };
+    for (const auto& [format, entry] : greens) {
+        Bytes last_entry(255 * entry.size());
+        last_entry.insert(last_entry.end(), entry.begin(), entry.end());
+        last_entry.push_back(255);
+        upload_compressed(format, 1, 1, last_entry);
+        EXPECT_THAT(sampled(), ElementsAre(kGreen)) << format;
+    }
+}
+
+// Each row of these blocks has the indices 0, 1, 2, 3. The first colour is (255, 0, 132), from
+// 5-bit values 31, 0, 16; the last is (0, 255, 66), from 0, 63, 8.
+const Bytes kBlendedBlock = {0x10, 0x7C, 0xE8, 0x07, 0xE4, 0xE4, 0xE4, 0xE4};
+const Bytes kModeBitBlock = {0x10, 0xFC, 0xE8, 0x07, 0xE4, 0xE4, 0xE4, 0xE4};
+
+TEST_F(Textures, KtcTexelsDecodedByHandEqualReadBackAndSampling) {
+    // 5 * 255 / 8 = 159, 3 * 255 / 8 = 95, (5 * 132 + 3 * 66) / 8 = 107, 132 - 66 / 4 = 116.
+    const Rgba row[] = {{255, 0, 132, 255}, {159, 95, 107, 255}, {95, 159, 90, 255}, {0, 255, 66, 255},
+                        kBlack, {255, 0, 116, 255}, {255, 0, 132, 255}, {0, 255, 66, 255}};
+    Bytes blocks = kBlendedBlock;
+    blocks.insert(blocks.end(), kModeBitBlock.begin(), kModeBitBlock.end());
+    upload_compressed(GL_KTC_RGB_TVX, 8, 4, blocks);
+    EXPECT_THAT(read_rgba_texels(8, 1), testing::ElementsAreArray(row));
+    EXPECT_EQ(sampled(8, 4), read_rgba_texels(8, 4));
+
+    uint8_t single[3];
+    glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 5, 2, 0, 1, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, single);
+    EXPECT_THAT(single, ElementsAre(255, 0, 116));
+    Bytes stored(blocks.size());
+    glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 8, 4, 1, GL_KTC_RGB_TVX, 0, stored.data());
+    EXPECT_EQ(stored, blocks);
+}
+
+TEST_F(Textures, KtcAlphaBlocksDecode) {
+    const struct {
+        GLenum format;
+        Bytes alpha;
+        std::array<uint8_t, 4> first_row;
+    } rows[] = {
+        {GL_KTC_RGBA_EXPLICIT_ALPHA_TVX, {0xF1, 0x80, 0, 0, 0, 0, 0, 0}, {17, 255, 0, 136}},
+        // The indices 1, 2, 6, 7, with the ends in either order.
+        {GL_KTC_RGBA_INTERPOLATED_ALPHA_TVX, {210, 70, 0x91, 0x0F, 0, 0, 0, 0}, {70, 190, 110, 90}},
+        {GL_KTC_RGBA_INTERPOLATED_ALPHA_TVX, {50, 100, 0x91, 0x0F, 0, 0, 0, 0}, {100, 60, 0, 255}},
+    };
+    for (const auto& row : rows) {
+        Bytes block = row.alpha;
+        block.insert(block.end(), kBlendedBlock.begin(), kBlendedBlock.end());
+        upload_compressed(row.format, 4, 4, block);
+        const std::vector<Rgba> read = read_rgba_texels(4, 4);
+        EXPECT_EQ((std::array{read[0].a, read[1].a, read[2].a, read[3].a}), row.first_row);
+        EXPECT_EQ(read[1].r, 159);
+        EXPECT_EQ(sampled(4, 4), read);
+    }
+}
+
+TEST_F(Textures, ImageSizedByTexelsIsPaddedToWholeBlocks) {
+    upload_compressed(GL_ETC1_RGB8_OES, 6, 6, Bytes(18, 7));
+    Bytes expected(18, 7);
+    expected.resize(32);
+    Bytes stored(32, 1);
+    glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 6, 6, 1, GL_ETC1_RGB8_OES, 0, stored.data());
+    EXPECT_EQ(stored, expected);
+    EXPECT_GL_ERROR(GL_INVALID_ENUM,
+                    glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 4, 4, 1, GL_ETC1_RGB8_OES, 0, stored.data()));
+}
+
+class EglImages : public Textures {
+protected:
+    EGLImageKHR create_image(EGLint format) const {
+        const EGLint attributes[] = {EGL_WIDTH, 2, EGL_HEIGHT, 2, EGL_IMAGE_FORMAT_BRENNIC, format, EGL_NONE};
+        return eglCreateImageKHR(egl.display, EGL_NO_CONTEXT, EGL_NEW_IMAGE_BRENNIC, nullptr, attributes);
+    }
+
+    // An image that EGL has destroyed is listed until its last reference goes.
+    EGLint live_images() const {
+        EGLint count = 0;
+        eglGetImagesKHR(egl.display, nullptr, 0, &count);
+        return count;
+    }
+};
+
+TEST_F(EglImages, RenderbufferAndTextureShareTheImagesMemory) {
+    for (const EGLint format : {EGL_FORMAT_RGBA_8888_BRENNIC, EGL_FORMAT_RGB_565_BRENNIC}) {
+        const EGLImageKHR image = create_image(format);
+        const GLuint renderbuffer = make_renderbuffer(GL_RGBA4, 4, 4);
+        const GLuint framebuffer = make_framebuffer();
+        attach_renderbuffer(GL_COLOR_ATTACHMENT0, renderbuffer);
+        glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image);
+        glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetTexture2DOES(GL_TEXTURE_YUV_TVX, image));
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, upload(GL_RGBA, GL_INT, 1, 1, nullptr));
+        eglDestroyImageKHR(egl.display, image);
+
+        clear_to(kRed);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 1, 2, 1);
+        clear_to(kGreen);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        EXPECT_THAT(sampled(2, 2), ElementsAre(kRed, kRed, kGreen, kGreen));
+
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        EXPECT_EQ(live_images(), 1);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        EXPECT_EQ(live_images(), 0);
+        EXPECT_THAT(sampled(2, 2), ElementsAre(kRed, kRed, kGreen, kGreen));
+    }
+}
+
+TEST_F(EglImages, YuvImagesBackOnlyTheYuvTarget) {
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, nullptr));
+    make_renderbuffer(GL_RGBA4, 1, 1);
+    for (EGLint format = EGL_FORMAT_YUV_PACKED_A_BRENNIC; format <= EGL_FORMAT_YUV_TWO_PLANES_422_BRENNIC; ++format) {
+        const EGLImageKHR image = create_image(format);
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image));
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image));
+        EXPECT_GL_ERROR(GL_NO_ERROR, glEGLImageTargetTexture2DOES(GL_TEXTURE_YUV_TVX, image));
+        eglDestroyImageKHR(egl.display, image);
+        EXPECT_EQ(live_images(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace k17::test

@@ -20,14 +20,15 @@ struct Codec {
 template <int Stride, auto Read, auto Write>
 constexpr auto codec(int32_t code) {
     using Texel = decltype(Read(nullptr));
-    return Codec<Texel>{
-        code, Stride,
-        [](const uint8_t* in, std::span<Texel> texels) {
-            for (Texel& texel : texels) texel = Read(std::exchange(in, in + Stride));
-        },
-        [](std::span<const Texel> texels, uint8_t* out) {
-            for (const Texel& texel : texels) Write(texel, std::exchange(out, out + Stride));
-        }};
+    return Codec<Texel>{code, Stride,
+                        [](const uint8_t* in, std::span<Texel> texels) {
+                            for (Texel& texel : texels)
+                                texel = Read(std::exchange(in, in + Stride));
+                        },
+                        [](std::span<const Texel> texels, uint8_t* out) {
+                            for (const Texel& texel : texels)
+                                Write(texel, std::exchange(out, out + Stride));
+                        }};
 }
 
 constexpr int kZero = -1;

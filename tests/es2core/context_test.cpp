@@ -156,7 +156,9 @@ protected:
         return api.make_current(context, &desc, &desc);
     }
 
-    uint16_t first_pixel(int buffer) const { return *static_cast<uint16_t*>(color[buffer].hostptr); }
+    uint16_t first_pixel(int buffer) const {
+        return *static_cast<uint16_t*>(color[buffer].hostptr);
+    }
 
     static constexpr uint32_t kDevice = 0x0DE00001;
     static constexpr egl_client_callbacks kCallbacks = {.revalidate_window = [] { return 1; }};
@@ -165,8 +167,14 @@ protected:
     void* context;
     uint32_t backend_id = 0;
     pvl_memdesc color[2] = {};
-    egl_surface_desc desc = {.width = 4, .height = 4, .red_size = 5, .green_size = 6, .blue_size = 5,
-                             .pitch = 64, .bytes_per_pixel = 2, .depth_size = 16,
+    egl_surface_desc desc = {.width = 4,
+                             .height = 4,
+                             .red_size = 5,
+                             .green_size = 6,
+                             .blue_size = 5,
+                             .pitch = 64,
+                             .bytes_per_pixel = 2,
+                             .depth_size = 16,
                              .color_buffers = {&color[0], &color[1]}};
 };
 
@@ -209,9 +217,11 @@ TEST_F(ClientTable, FailedDepthAllocationFailsAgain) {
 TEST_F(ClientTable, LookupKnowsOnlyTheExtensionEntries) {
     const auto address = [](auto* function) { return reinterpret_cast<client_proc>(function); };
     EXPECT_EQ(api.get_proc_address("glLogicOpTVX"), address(ygl2DrvAPI_glLogicOpTVX));
-    EXPECT_EQ(api.get_proc_address("glEGLImageTargetTexture2DOES"), address(glEGLImageTargetTexture2DOES));
+    EXPECT_EQ(api.get_proc_address("glEGLImageTargetTexture2DOES"),
+              address(glEGLImageTargetTexture2DOES));
     int known = 0;
-#define ES2_ENTRY(result, name, parameters, arguments) known += api.get_proc_address(#name) != nullptr;
+#define ES2_ENTRY(result, name, parameters, arguments) \
+    known += api.get_proc_address(#name) != nullptr;
 #include "k17/es2_entries.inc"
     EXPECT_EQ(known, 27);
 }

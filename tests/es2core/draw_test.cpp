@@ -159,8 +159,8 @@ TEST_F(Draws, IndicesOfEveryTypeAndSourceSelectTheirVertices) {
         GLenum type;
         const void* indices;
         size_t size;
-    } rows[] = {{GL_UNSIGNED_BYTE, bytes, 1}, {GL_UNSIGNED_SHORT, shorts, 2},
-                {GL_UNSIGNED_INT, words, 4}};
+    } rows[] = {
+        {GL_UNSIGNED_BYTE, bytes, 1}, {GL_UNSIGNED_SHORT, shorts, 2}, {GL_UNSIGNED_INT, words, 4}};
     use_color_program(kGreen);
     glEnableVertexAttribArray(0);
 
@@ -185,8 +185,8 @@ TEST_F(Draws, InterleavedAttributesShareOneBuffer) {
     const struct {
         GLfloat position[2];
         Rgba tint;
-    } vertices[] = {{{9, 9}, kRed},   {{-1, -1}, kBlue}, {{1, -1}, kBlue},
-                    {{-1, 1}, kBlue}, {{1, 1}, kBlue}};
+    } vertices[] = {
+        {{9, 9}, kRed}, {{-1, -1}, kBlue}, {{1, -1}, kBlue}, {{-1, 1}, kBlue}, {{1, 1}, kBlue}};
     const GLuint tint = use_tint_program();
     make_buffer(GL_ARRAY_BUFFER, sizeof vertices, vertices);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 12, nullptr);
@@ -272,8 +272,10 @@ TEST_F(Draws, RefusedDrawsTouchNoPixel) {
     EXPECT_GL_ERROR(GL_NO_ERROR, glDrawArrays(GL_TRIANGLES, 0, 2));
     EXPECT_GL_ERROR(GL_NO_ERROR, glDrawArrays(GL_LINES, 0, 1));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glDrawElements(GL_TRIANGLES, 3, GL_FLOAT, indices));
-    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, nullptr));
-    EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, far_indices));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, nullptr));
+    EXPECT_GL_ERROR(GL_OUT_OF_MEMORY,
+                    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, far_indices));
 
     glDisableVertexAttribArray(0);
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, draw_strip());
@@ -288,7 +290,8 @@ TEST_F(Draws, RefusedDrawsTouchNoPixel) {
     bind_quad_buffer();
     ASSERT_FALSE(ask(glGetVertexAttribiv, tint, GL_VERTEX_ATTRIB_ARRAY_ENABLED));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glDrawArrays(GL_TRIANGLE_STRIP, 1, 4));
-    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, far_indices));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, far_indices));
     make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices);
     for (const uintptr_t offset : {uintptr_t{4}, UINTPTR_MAX - 1})
         EXPECT_GL_ERROR(GL_INVALID_OPERATION,
@@ -349,7 +352,8 @@ TEST_F(Buffers, BadArgumentsLeaveTheContentsAlone) {
     EXPECT_STREQ(static_cast<const char*>(contents), "01234567ABCDEFG");
     EXPECT_EQ(ask(glGetBufferParameteriv, GL_ARRAY_BUFFER, GL_BUFFER_SIZE), 16);
 
-    EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, glBufferData(GL_ARRAY_BUFFER, kHuge, nullptr, GL_STATIC_DRAW));
+    EXPECT_GL_ERROR(GL_OUT_OF_MEMORY,
+                    glBufferData(GL_ARRAY_BUFFER, kHuge, nullptr, GL_STATIC_DRAW));
     glGetBufferPointervKYX(GL_ARRAY_BUFFER, &contents);
     EXPECT_EQ(contents, nullptr);
     EXPECT_EQ(ask(glGetBufferParameteriv, GL_ARRAY_BUFFER, GL_BUFFER_SIZE), 0);

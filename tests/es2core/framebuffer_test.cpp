@@ -103,7 +103,8 @@ TEST_F(Framebuffers, RefusedCallsLeaveTheAttachment) {
     const GLuint depth = make_renderbuffer(GL_DEPTH_COMPONENT16, 4, 4);
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 0, 4));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA, 4, 4));
-    EXPECT_GL_ERROR(GL_INVALID_ENUM, ask(glGetRenderbufferParameteriv, GL_RENDERBUFFER, GL_RENDERBUFFER_RED_SIZE));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM,
+                    ask(glGetRenderbufferParameteriv, GL_RENDERBUFFER, GL_RENDERBUFFER_RED_SIZE));
     make_framebuffer();
     attach_color(texture);
     attach_renderbuffer(GL_DEPTH_ATTACHMENT, depth);
@@ -120,10 +121,13 @@ TEST_F(Framebuffers, RefusedCallsLeaveTheAttachment) {
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glBindFramebuffer(GL_RENDERBUFFER, 0));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 8, 8));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1));
-    EXPECT_GL_ERROR(GL_INVALID_ENUM, parameter(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM,
+                    parameter(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL));
 
-    EXPECT_EQ(parameter(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME), GLint(texture));
-    EXPECT_EQ(parameter(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE), GL_RENDERBUFFER);
+    EXPECT_EQ(parameter(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
+              GLint(texture));
+    EXPECT_EQ(parameter(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE),
+              GL_RENDERBUFFER);
     EXPECT_EQ(ask(glGetRenderbufferParameteriv, GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH), 4);
     EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_COMPLETE);
 }
@@ -161,7 +165,8 @@ TEST_F(Framebuffers, MipmapLevelsCubeFacesAndDepthTexturesCanBeDrawnInto) {
     glGenerateMipmap(GL_TEXTURE_2D);
     const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
     for (GLenum face = 0; face < 6; ++face)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 2, 2, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
     const GLuint depth = make_empty_texture(GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2);
     make_framebuffer();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
@@ -170,7 +175,8 @@ TEST_F(Framebuffers, MipmapLevelsCubeFacesAndDepthTexturesCanBeDrawnInto) {
     attach_color(texture, 2);
     clear_to(kRed);
     EXPECT_GL_ERROR(GL_INVALID_VALUE, pixel_at(2, 0));
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, cube, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                           cube, 0);
     clear_to(kGreen);
 
     EXPECT_THAT(read_texels<uint16_t>(2, 2, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT), Each(0x3333));
@@ -201,8 +207,16 @@ TEST_F(Reads, EverySurfaceFormatHasItsNativePair) {
         {GL_RGBA4, GL_COLOR_ATTACHMENT0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, {0x0F, 0xF0}},
         {GL_RGB5_A1, GL_COLOR_ATTACHMENT0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, {0x01, 0xF8}},
         {GL_RGB8_OES, GL_COLOR_ATTACHMENT0, GL_RGB, GL_UNSIGNED_BYTE, {255, 0, 0}},
-        {GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT, GL_DEPTH_COMPONENT16, GL_UNSIGNED_SHORT, {255, 255}},
-        {GL_DEPTH_COMPONENT24_OES, GL_DEPTH_ATTACHMENT, GL_DEPTH_COMPONENT24_OES, GL_UNSIGNED_BYTE, {255, 255, 255}},
+        {GL_DEPTH_COMPONENT16,
+         GL_DEPTH_ATTACHMENT,
+         GL_DEPTH_COMPONENT16,
+         GL_UNSIGNED_SHORT,
+         {255, 255}},
+        {GL_DEPTH_COMPONENT24_OES,
+         GL_DEPTH_ATTACHMENT,
+         GL_DEPTH_COMPONENT24_OES,
+         GL_UNSIGNED_BYTE,
+         {255, 255, 255}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.storage);
@@ -247,16 +261,18 @@ TEST_F(Reads, CopiesStoreTheFormatAskedFor) {
     clear_to({255, 128, 0, 64});
     make_texture();
     const std::pair<GLenum, Rgba> rows[] = {
-        {GL_RGBA, {255, 128, 0, 64}},    {GL_BGRA_EXT, {255, 128, 0, 64}},
-        {GL_RGB, {255, 130, 0, 255}},    {GL_LUMINANCE, kWhite},
-        {GL_ALPHA, {0, 0, 0, 64}},       {GL_LUMINANCE_ALPHA, {255, 255, 255, 64}},
+        {GL_RGBA, {255, 128, 0, 64}}, {GL_BGRA_EXT, {255, 128, 0, 64}},
+        {GL_RGB, {255, 130, 0, 255}}, {GL_LUMINANCE, kWhite},
+        {GL_ALPHA, {0, 0, 0, 64}},    {GL_LUMINANCE_ALPHA, {255, 255, 255, 64}},
     };
     for (const auto& [format, expected] : rows) {
         glCopyTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, 3, 3, 0);
         EXPECT_THAT(read_rgba_texels(3, 3), Each(expected)) << format;
     }
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 0, 0, 1, 1, 0));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, INT32_MAX, 0, 0, 0, 2, 1));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 0, 0, 1, 1, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, INT32_MAX, 0, 0, 0, 2, 1));
 }
 
 TEST(ReadsWithoutAlpha, CopiesKeepRowsAndOffsetsAndRefuseAlpha) {
@@ -270,7 +286,8 @@ TEST(ReadsWithoutAlpha, CopiesKeepRowsAndOffsetsAndRefuseAlpha) {
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, -2, 1, 3, 1);
     EXPECT_THAT(read_rgba_texels(3, 1), ElementsAre(kBlack, kRed, kGreen));
 
-    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 2, 2, 0));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 2, 2, 0));
     make_rgba_texture(2, 2, nullptr);
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 2, 2));
 }

@@ -101,12 +101,14 @@ TEST(Heap, AnyAllocationMayFailWithoutALeakOrASilentlyWrongPicture) {
         HeapWatch watch;
         watch.failing_request = failing;
         const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-        const EGLContext context = eglCreateContext(egl.display, egl.config, EGL_NO_CONTEXT, version);
+        const EGLContext context =
+            eglCreateContext(egl.display, egl.config, EGL_NO_CONTEXT, version);
         if (context != EGL_NO_CONTEXT) {
             egl.make_current(egl.surface, context);
             const bool drawn = use_every_kind_of_object();
             const GLenum error = glGetError();
-            EXPECT_EQ(error, GLenum(drawn && watch.requests < failing ? GL_NO_ERROR : GL_OUT_OF_MEMORY));
+            EXPECT_EQ(error,
+                      GLenum(drawn && watch.requests < failing ? GL_NO_ERROR : GL_OUT_OF_MEMORY));
             egl.make_current();
             eglDestroyContext(egl.display, context);
         }

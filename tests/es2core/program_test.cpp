@@ -119,8 +119,10 @@ TEST_F(Programs, AttributesTakeTheLowestFreeLocations) {
     glGetActiveAttrib(program, 0, 0, &length, nullptr, nullptr, name);
     EXPECT_EQ(length, 0);
     EXPECT_STREQ(name, "???");
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glGetActiveAttrib(program, 0, -1, &length, nullptr, nullptr, name));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glGetActiveAttrib(program, 3, 4, &length, nullptr, nullptr, name));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glGetActiveAttrib(program, 0, -1, &length, nullptr, nullptr, name));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glGetActiveAttrib(program, 3, 4, &length, nullptr, nullptr, name));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glBindAttribLocation(program, 16, "blue"));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glBindAttribLocation(program, 1, "gl_Blue"));
 
@@ -131,10 +133,11 @@ TEST_F(Programs, AttributesTakeTheLowestFreeLocations) {
 }
 
 TEST_F(Programs, SavedBinaryRendersTheSameAndACorruptOneIsRefused) {
-    const GLuint original = use_program(R"(
+    const GLuint original =
+        use_program(R"(
         attribute vec4 position; attribute float red; varying vec4 color;
         void main() { gl_Position = position; color = vec4(red, position.xy * 0.5 + 0.5, 1.0); })",
-                                        "varying vec4 color; void main() { gl_FragColor = color; }");
+                    "varying vec4 color; void main() { gl_FragColor = color; }");
     glBindAttribLocation(original, 9, "red");
     glLinkProgram(original);
     glVertexAttrib1f(9, 1);
@@ -146,7 +149,8 @@ TEST_F(Programs, SavedBinaryRendersTheSameAndACorruptOneIsRefused) {
     std::vector<uint8_t> image(size);
     GLsizei length = 0;
     GLenum format = 0;
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glGetProgramBinaryOES(original, size - 1, &length, &format, image.data()));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glGetProgramBinaryOES(original, size - 1, &length, &format, image.data()));
     glGetProgramBinaryOES(original, size, &length, &format, image.data());
     EXPECT_EQ(length, size);
     EXPECT_EQ(format, 0x8740u);
@@ -290,12 +294,15 @@ TEST_F(Uniforms, ActiveListNamesEveryUniform) {
     GLsizei length = -1;
     glGetActiveUniform(program, 0, 0, &length, nullptr, nullptr, name);
     EXPECT_EQ(length, 0);
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glGetActiveUniform(program, 0, -1, &length, nullptr, nullptr, name));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glGetActiveUniform(program, 7, 16, &length, nullptr, nullptr, name));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glGetActiveUniform(program, 0, -1, &length, nullptr, nullptr, name));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glGetActiveUniform(program, 7, 16, &length, nullptr, nullptr, name));
 }
 
 TEST_F(Programs, DepthRangeIsAUniformEvenWhenItIsTheOnlyOne) {
-    use_fragment_program("", "vec4(gl_DepthRange.near, gl_DepthRange.far, gl_DepthRange.diff, 1.0)");
+    use_fragment_program("",
+                         "vec4(gl_DepthRange.near, gl_DepthRange.far, gl_DepthRange.diff, 1.0)");
     draw_quad();
     EXPECT_EQ(pixel_at(0, 0), (Rgba{0, 255, 255, 255}));
     glDepthRangef(0.2f, 0.6f);

@@ -52,9 +52,9 @@ TEST_F(RasterState, LogicOperationsFollowTheirTruthTables) {
 }
 
 TEST_F(RasterState, StencilOperationsActOnTheFaceDrawn) {
-    const std::pair<GLenum, GLuint> rows[] = {{GL_KEEP, 255}, {GL_ZERO, 0},   {GL_REPLACE, 7},
-                                              {GL_INCR, 255}, {GL_DECR, 254}, {GL_INVERT, 0},
-                                              {GL_INCR_WRAP, 0}, {GL_DECR_WRAP, 254}};
+    const std::pair<GLenum, GLuint> rows[] = {
+        {GL_KEEP, 255}, {GL_ZERO, 0},   {GL_REPLACE, 7},   {GL_INCR, 255},
+        {GL_DECR, 254}, {GL_INVERT, 0}, {GL_INCR_WRAP, 0}, {GL_DECR_WRAP, 254}};
     const auto stencil_after_drawing = [] {
         clear_to(kClear);
         draw_quad();
@@ -147,7 +147,8 @@ TEST_F(RasterState, WriteOnlyRenderingHoldsTheReadersOffAndRestoresThem) {
 }
 
 TEST_F(RasterState, TileConfinesRenderingUntilItEnds) {
-    const auto activate = reinterpret_cast<PFNGLACTIVATETILETVXPROC>(eglGetProcAddress("glActivateTileTVX"));
+    const auto activate =
+        reinterpret_cast<PFNGLACTIVATETILETVXPROC>(eglGetProcAddress("glActivateTileTVX"));
     const auto end = reinterpret_cast<PFNGLENDTILINGTVXPROC>(eglGetProcAddress("glEndTilingTVX"));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, end(0));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, activate(0, 0, 4, 2, 1));
@@ -166,7 +167,9 @@ TEST_F(RasterState, TileConfinesRenderingUntilItEnds) {
 }
 
 TEST(Multisampling, SampleCoverageThinsTheColour) {
-    const EglSession egl({.width = 4, .height = 4, .window = true,
+    const EglSession egl({.width = 4,
+                          .height = 4,
+                          .window = true,
                           .config = config_for(ColorFormat::Rgba8888, DepthFormat::Depth16, 4)});
     EXPECT_EQ(get_integer(GL_SAMPLES), 4);
     EXPECT_EQ(get_integer(GL_SAMPLE_BUFFERS), 1);
@@ -267,7 +270,9 @@ TEST_F(Queries, ValuesAreClampedAndConverted) {
 }
 
 TEST_F(Queries, StringsAreNeverNull) {
-    const auto text = [](GLenum name) { return std::string(reinterpret_cast<const char*>(glGetString(name))); };
+    const auto text = [](GLenum name) {
+        return std::string(reinterpret_cast<const char*>(glGetString(name)));
+    };
     EXPECT_EQ(text(GL_RENDERER), "TVX K17");
     EXPECT_EQ(std::ranges::count(text(GL_EXTENSIONS), ' '), 27);
     EXPECT_EQ(text(0x1234), "");

@@ -55,7 +55,10 @@ TEST_F(Textures, EveryFormatSamplesAndReadsBackAsGiven) {
         {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, bytes_of<uint16_t>({0xFC00}), {255, 130, 0, 255}},
         {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, bytes_of<uint16_t>({0x1357}), {17, 51, 85, 119}},
         {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, bytes_of<uint16_t>({0x07C1}), kGreen},
-        {GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV_EXT, bytes_of<uint32_t>({0x400003FF}), {255, 0, 0, 85}},
+        {GL_RGBA,
+         GL_UNSIGNED_INT_2_10_10_10_REV_EXT,
+         bytes_of<uint32_t>({0x400003FF}),
+         {255, 0, 0, 85}},
         {GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV_EXT, bytes_of<uint32_t>({0x000FFC00}), kGreen},
         {GL_RGBA, GL_FLOAT, bytes_of({1.0f, 0.2f, 0.0f, 0.4f}), {255, 51, 0, 102}},
         {GL_RGB, GL_FLOAT, bytes_of({0.0f, 0.2f, 1.0f}), {0, 51, 255, 255}},
@@ -79,7 +82,8 @@ TEST_F(Textures, SubImagesAreConvertedToTheStoredFormat) {
     const Rgba orange = {255, 128, 0, 7};
     upload(GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, 1, nullptr);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &orange);
-    EXPECT_THAT(read_texels<uint16_t>(2, 1, GL_RGB, GL_UNSIGNED_SHORT_5_6_5), ElementsAre(0, 0xFC00));
+    EXPECT_THAT(read_texels<uint16_t>(2, 1, GL_RGB, GL_UNSIGNED_SHORT_5_6_5),
+                ElementsAre(0, 0xFC00));
 
     // Floats wrap: 1.5 makes 382, of which the low byte is kept.
     const GLfloat floats[] = {1.5f, 0.5f, 0, 1};
@@ -89,15 +93,16 @@ TEST_F(Textures, SubImagesAreConvertedToTheStoredFormat) {
     EXPECT_THAT(sampled(), ElementsAre(Rgba{126, 127, 0, 255}));
 
     upload(GL_LUMINANCE, GL_FLOAT, 1, 1, floats);
-    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
-                    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &orange));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, &orange));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, read_rgba_texels(1, 1));
 }
 
 TEST_F(Textures, RowsFollowTheUnpackAlignment) {
     // Exactly as long as the rows need, with and without conversion.
     upload(GL_LUMINANCE, GL_UNSIGNED_BYTE, 3, 2, Bytes{1, 2, 3, 99, 4, 5, 6}.data());
-    EXPECT_THAT(read_texels<uint8_t>(3, 2, GL_LUMINANCE, GL_UNSIGNED_BYTE), ElementsAre(1, 2, 3, 4, 5, 6));
+    EXPECT_THAT(read_texels<uint8_t>(3, 2, GL_LUMINANCE, GL_UNSIGNED_BYTE),
+                ElementsAre(1, 2, 3, 4, 5, 6));
     upload(GL_RGB, GL_UNSIGNED_BYTE, 1, 2, Bytes{255, 0, 0, 99, 0, 255, 0}.data());
     EXPECT_THAT(sampled(1, 2), ElementsAre(kRed, kGreen));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -119,13 +124,15 @@ TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
     upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 2, texels);
     Bytes data(1024);
     const auto image = [&](GLenum target, GLint level, GLint internal, GLsizei size, GLint border) {
-        glTexImage2D(target, level, internal, size, size, border, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+        glTexImage2D(target, level, internal, size, size, border, GL_RGBA, GL_UNSIGNED_BYTE,
+                     data.data());
     };
     const auto sub_image = [&](GLint level, GLint x, GLsizei width, GLenum type) {
         glTexSubImage2D(GL_TEXTURE_2D, level, x, 0, width, 1, GL_RGBA, type, data.data());
     };
     const auto read_back = [&](GLint level, GLint z, GLsizei depth, GLenum format) {
-        glGetTexSubImageKYX(GL_TEXTURE_2D, level, 0, 0, z, 1, 1, depth, format, GL_UNSIGNED_BYTE, data.data());
+        glGetTexSubImageKYX(GL_TEXTURE_2D, level, 0, 0, z, 1, 1, depth, format, GL_UNSIGNED_BYTE,
+                            data.data());
     };
     EXPECT_GL_ERROR(GL_INVALID_ENUM, image(GL_TEXTURE_CUBE_MAP, 0, GL_RGBA, 4, 0));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, image(GL_TEXTURE_3D_OES, 0, GL_RGBA, 4, 0));
@@ -150,12 +157,15 @@ TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
     EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_KTC_RGB_TVX, 4, 4, data, -1));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, Bytes(48 + 7)));
     for (const GLint level : {1, -3, -32, INT32_MIN})
-        EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, data, level));
-    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
-                    glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_KTC_RGB_TVX, 8, data.data()));
+        EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                        upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, data, level));
+    EXPECT_GL_ERROR(
+        GL_INVALID_OPERATION,
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_KTC_RGB_TVX, 8, data.data()));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glBindTexture(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glActiveTexture(GL_TEXTURE20));
-    EXPECT_GL_ERROR(GL_INVALID_ENUM, glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_REPEAT));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM,
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_REPEAT));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glPixelStorei(GL_UNPACK_ALIGNMENT, 3));
 
     EXPECT_THAT(sampled(2, 2), testing::ElementsAreArray(texels));
@@ -170,8 +180,9 @@ TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
 
 TEST_F(Textures, ParametersReadBackAndOverridesRestore) {
     const auto get = [](GLenum pname) { return ask(glGetTexParameteriv, GL_TEXTURE_2D, pname); };
-    for (const GLint filter : {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
-                               GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR}) {
+    for (const GLint filter :
+         {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+          GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR}) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         EXPECT_EQ(get(GL_TEXTURE_MIN_FILTER), filter);
     }
@@ -179,7 +190,8 @@ TEST_F(Textures, ParametersReadBackAndOverridesRestore) {
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, asked);
         EXPECT_EQ(get(GL_TEXTURE_MAX_ANISOTROPY_EXT), granted);
     }
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 0.5f));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 0.5f));
 
     glTexParameteri(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     EXPECT_EQ(ask(glGetTexParameteriv, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S), GL_MIRRORED_REPEAT);
@@ -228,7 +240,8 @@ TEST_F(Textures, CubeFacesLieInTheirDirections) {
     const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
     for (uint8_t face = 0; face < 6; ++face) {
         const Rgba texel = {face, 0, 0, 255};
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, &texel);
     }
     const GLuint program = use_fragment_program("uniform samplerCube cube; uniform vec3 direction;",
                                                 "textureCube(cube, direction)");
@@ -238,24 +251,28 @@ TEST_F(Textures, CubeFacesLieInTheirDirections) {
         glUniform3fv(glGetUniformLocation(program, "direction"), 1, direction);
         EXPECT_THAT(sampled(), ElementsAre(Rgba{face, 0, 0, 255}));
     }
-    EXPECT_EQ(ask(glGetTexLevelParameterivTVX, cube, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_TEXTURE_TARGET_TVX),
+    EXPECT_EQ(ask(glGetTexLevelParameterivTVX, cube, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0,
+                  GL_TEXTURE_TARGET_TVX),
               GL_TEXTURE_CUBE_MAP);
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, ask(glGetTexLevelParameterivTVX, cube, GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH_TVX));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    ask(glGetTexLevelParameterivTVX, cube, GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH_TVX));
 }
 
 TEST_F(Textures, VolumeSlicesComeFromUploadsCopiesAndRendering) {
     const GLuint volume = make_texture(GL_TEXTURE_3D_OES);
     const Bytes slices = {255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0};
-    glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGB, 1, 1, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, slices.data());
+    glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGB, 1, 1, 4, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                    slices.data());
     glTexSubImage3DOES(GL_TEXTURE_3D_OES, 0, 0, 0, 1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &kGreen);
-    EXPECT_GL_ERROR(GL_INVALID_VALUE,
-                    glTexSubImage3DOES(GL_TEXTURE_3D_OES, 0, 0, 0, 4, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &kGreen));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glTexSubImage3DOES(GL_TEXTURE_3D_OES, 0, 0, 0, 4, 1, 1, 1,
+                                                         GL_RGBA, GL_UNSIGNED_BYTE, &kGreen));
     clear_to(kBlue);
     glCopyTexSubImage3DOES(GL_TEXTURE_3D_OES, 0, 0, 0, 2, 0, 0, 1, 1);
 
     const GLuint framebuffer = make_framebuffer();
     const auto attach_slice = [&](GLint z) {
-        glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D_OES, volume, 0, z);
+        glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D_OES, volume,
+                                  0, z);
     };
     EXPECT_GL_ERROR(GL_INVALID_VALUE, attach_slice(-1));
     attach_slice(4);
@@ -271,9 +288,11 @@ TEST_F(Textures, VolumeSlicesComeFromUploadsCopiesAndRendering) {
     EXPECT_THAT(sampled(4, 1), ElementsAre(kRed, kGreen, kBlue, kWhite));
 
     // Two KTC slices whose texels all take the last colour: red, then blue.
-    const Bytes blocks = {0, 0, 0x00, 0xF8, 255, 255, 255, 255, 0, 0, 0x1F, 0x00, 255, 255, 255, 255};
+    const Bytes blocks = {0, 0, 0x00, 0xF8, 255, 255, 255, 255,
+                          0, 0, 0x1F, 0x00, 255, 255, 255, 255};
     EXPECT_GL_ERROR(GL_INVALID_VALUE,
-                    glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_KTC_RGB_TVX, 6, 4, 1, 0, 16, blocks.data()));
+                    glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_KTC_RGB_TVX, 6, 4, 1, 0, 16,
+                                              blocks.data()));
     glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_KTC_RGB_TVX, 4, 4, 2, 0, 16, blocks.data());
     EXPECT_THAT(sampled(2, 1), ElementsAre(kRed, kBlue));
 }
@@ -294,8 +313,10 @@ TEST_F(Textures, YuvLayoutsSampleAsColourAndReadBackWhole) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sampler);
-        use_fragment_program(std::string("uniform ") + row.sampler + " video;", "texture2D(video, uv)");
-        glTexImage2D(GL_TEXTURE_YUV_TVX, 0, GL_YUV_TVX, 2, 2, 0, GL_YUV_TVX, row.type, row.texels.data());
+        use_fragment_program(std::string("uniform ") + row.sampler + " video;",
+                             "texture2D(video, uv)");
+        glTexImage2D(GL_TEXTURE_YUV_TVX, 0, GL_YUV_TVX, 2, 2, 0, GL_YUV_TVX, row.type,
+                     row.texels.data());
         EXPECT_THAT(sampled(2, 2), Each(IsNear(Rgba{254, 0, 0, 255})));
 
         upload(GL_YUV_TVX, row.type, 2, 2, row.texels.data());
@@ -314,7 +335,8 @@ TEST_F(Textures, PalettesExpandToSixteenBits) {
     EXPECT_THAT(read_texels<uint16_t>(3, 2, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4),
                 ElementsAre(0x1357, 0xFFFF, 0, 0, 0x1357, 0xFFFF));
     uint16_t smallest = 0;
-    glGetTexSubImageKYX(GL_TEXTURE_2D, 1, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, &smallest);
+    glGetTexSubImageKYX(GL_TEXTURE_2D, 1, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4,
+                        &smallest);
     EXPECT_EQ(smallest, 0xFFFF);
     EXPECT_EQ(level_query(1, GL_TEXTURE_INTERNAL_FORMAT_TVX), GL_PALETTE4_RGBA8_OES);
 
@@ -322,8 +344,8 @@ TEST_F(Textures, PalettesExpandToSixteenBits) {
         GLenum format;
         Bytes entry;
     } greens[] = {
-        {GL_PALETTE8_RGB8_OES, {0, 255, 0}},       {GL_PALETTE8_RGBA8_OES, {0, 255, 0, 255}},
-        {GL_PALETTE8_R5_G6_B5_OES, {0xE0, 0x07}},  {GL_PALETTE8_RGBA4_OES, {0x0F, 0x0F}},
+        {GL_PALETTE8_RGB8_OES, {0, 255, 0}},      {GL_PALETTE8_RGBA8_OES, {0, 255, 0, 255}},
+        {GL_PALETTE8_R5_G6_B5_OES, {0xE0, 0x07}}, {GL_PALETTE8_RGBA4_OES, {0x0F, 0x0F}},
         {GL_PALETTE8_RGB5_A1_OES, {0xC1, 0x07}},
     };
     for (const auto& [format, entry] : greens) {
@@ -342,8 +364,9 @@ const Bytes kModeBitBlock = {0x10, 0xFC, 0xE8, 0x07, 0xE4, 0xE4, 0xE4, 0xE4};
 
 TEST_F(Textures, KtcTexelsDecodedByHandEqualReadBackAndSampling) {
     // 5 * 255 / 8 = 159, 3 * 255 / 8 = 95, (5 * 132 + 3 * 66) / 8 = 107, 132 - 66 / 4 = 116.
-    const Rgba row[] = {{255, 0, 132, 255}, {159, 95, 107, 255}, {95, 159, 90, 255}, {0, 255, 66, 255},
-                        kBlack, {255, 0, 116, 255}, {255, 0, 132, 255}, {0, 255, 66, 255}};
+    const Rgba row[] = {
+        {255, 0, 132, 255}, {159, 95, 107, 255}, {95, 159, 90, 255}, {0, 255, 66, 255}, kBlack,
+        {255, 0, 116, 255}, {255, 0, 132, 255},  {0, 255, 66, 255}};
     Bytes blocks = kBlendedBlock;
     blocks.insert(blocks.end(), kModeBitBlock.begin(), kModeBitBlock.end());
     upload_compressed(GL_KTC_RGB_TVX, 8, 4, blocks);
@@ -387,15 +410,17 @@ TEST_F(Textures, ImageSizedByTexelsIsPaddedToWholeBlocks) {
     Bytes stored(32, 1);
     glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 6, 6, 1, GL_ETC1_RGB8_OES, 0, stored.data());
     EXPECT_EQ(stored, expected);
-    EXPECT_GL_ERROR(GL_INVALID_ENUM,
-                    glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 4, 4, 1, GL_ETC1_RGB8_OES, 0, stored.data()));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 4, 4, 1,
+                                                         GL_ETC1_RGB8_OES, 0, stored.data()));
 }
 
 class EglImages : public Textures {
 protected:
     EGLImageKHR create_image(EGLint format) const {
-        const EGLint attributes[] = {EGL_WIDTH, 2, EGL_HEIGHT, 2, EGL_IMAGE_FORMAT_BRENNIC, format, EGL_NONE};
-        return eglCreateImageKHR(egl.display, EGL_NO_CONTEXT, EGL_NEW_IMAGE_BRENNIC, nullptr, attributes);
+        const EGLint attributes[] = {EGL_WIDTH, 2,       EGL_HEIGHT, 2, EGL_IMAGE_FORMAT_BRENNIC,
+                                     format,    EGL_NONE};
+        return eglCreateImageKHR(egl.display, EGL_NO_CONTEXT, EGL_NEW_IMAGE_BRENNIC, nullptr,
+                                 attributes);
     }
 
     // An image that EGL has destroyed is listed until its last reference goes.
@@ -414,7 +439,8 @@ TEST_F(EglImages, RenderbufferAndTextureShareTheImagesMemory) {
         attach_renderbuffer(GL_COLOR_ATTACHMENT0, renderbuffer);
         glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image);
         glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
-        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetTexture2DOES(GL_TEXTURE_YUV_TVX, image));
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                        glEGLImageTargetTexture2DOES(GL_TEXTURE_YUV_TVX, image));
         EXPECT_GL_ERROR(GL_INVALID_VALUE, upload(GL_RGBA, GL_INT, 1, 1, nullptr));
         eglDestroyImageKHR(egl.display, image);
 
@@ -439,10 +465,12 @@ TEST_F(EglImages, RenderbufferAndTextureShareTheImagesMemory) {
 TEST_F(EglImages, YuvImagesBackOnlyTheYuvTarget) {
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, nullptr));
     make_renderbuffer(GL_RGBA4, 1, 1);
-    for (EGLint format = EGL_FORMAT_YUV_PACKED_A_BRENNIC; format <= EGL_FORMAT_YUV_TWO_PLANES_422_BRENNIC; ++format) {
+    for (EGLint format = EGL_FORMAT_YUV_PACKED_A_BRENNIC;
+         format <= EGL_FORMAT_YUV_TWO_PLANES_422_BRENNIC; ++format) {
         const EGLImageKHR image = create_image(format);
         EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image));
-        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image));
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                        glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image));
         EXPECT_GL_ERROR(GL_NO_ERROR, glEGLImageTargetTexture2DOES(GL_TEXTURE_YUV_TVX, image));
         eglDestroyImageKHR(egl.display, image);
         EXPECT_EQ(live_images(), 1);

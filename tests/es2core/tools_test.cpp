@@ -21,7 +21,8 @@ protected:
             for (const GLuint c : std::span(counters, count)) {
                 char name[64];
                 glGetPerfMonitorCounterStringTVX(g, c, sizeof name, nullptr, name);
-                if (name == std::string("SC_NO_PIXELS_POST_EZ")) std::tie(group, counter) = std::pair(g, c);
+                if (name == std::string("SC_NO_PIXELS_POST_EZ"))
+                    std::tie(group, counter) = std::pair(g, c);
             }
         }
     }
@@ -40,7 +41,8 @@ protected:
 };
 
 TEST_F(Monitors, PixelCounterEqualsTheCoveredPixels) {
-    EXPECT_EQ(ask(glGetPerfMonitorCounterInfoTVX, group, counter, GL_COUNTER_TYPE_TVX), GL_UNSIGNED_INT64_TVX);
+    EXPECT_EQ(ask(glGetPerfMonitorCounterInfoTVX, group, counter, GL_COUNTER_TYPE_TVX),
+              GL_UNSIGNED_INT64_TVX);
     glSelectPerfMonitorCountersTVX(monitors[0], GL_TRUE, group, 1, &counter);
     glSelectPerfMonitorCountersTVX(monitors[0], GL_TRUE, group, 1, &counter);
     use_color_program(kRed);
@@ -68,7 +70,8 @@ TEST_F(Monitors, OneIsActiveAtATimeAndDeletingItEndsIt) {
     EXPECT_GL_ERROR(GL_INVALID_VALUE, select(99, 1, &counter));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, select(monitors[0], -1, &counter));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, select(monitors[0], 1, nullptr));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, ask(glGetPerfMonitorCounterInfoTVX, 99, 0, GL_COUNTER_TYPE_TVX));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    ask(glGetPerfMonitorCounterInfoTVX, 99, 0, GL_COUNTER_TYPE_TVX));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glGetPerfMonitorGroupStringTVX(99, 0, nullptr, nullptr));
     glBeginPerfMonitorTVX(monitors[0]);
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, select(monitors[0], 1, &counter));
@@ -192,14 +195,18 @@ TEST(Dump, DescribesEachDrawWithItsPixelCount) {
              "<enable_flags blend=\"1\" cull_face=\"0\" depth_test=\"0\" dither=\"1\" ",
              " polygoh_mode=\"0\" ",
              " multisample=\"1\" logic_op=\"0\">00010009</enable_flags>\n"
-             "<write_masks r=\"1\" g=\"1\" b=\"1\" a=\"1\" s=\"255\" />\n<alpha_func>519</alpha_func>\n",
+             "<write_masks r=\"1\" g=\"1\" b=\"1\" a=\"1\" s=\"255\" "
+             "/>\n<alpha_func>519</alpha_func>\n",
              "<viewport_rect x=\"1\" y=\"2\" w=\"6\" h=\"3\" />\n<vertex_source hash=\"",
              "gl_FragColor = color; }\n</fragment_source>\n<vertex_uniform_floats count=\"0\">\n",
-             "<fragment_uniform_floats count=\"4\">\n  1.000  0.000  0.000  1.000</fragment_uniform_floats>\n",
+             "<fragment_uniform_floats count=\"4\">\n  1.000  0.000  0.000  "
+             "1.000</fragment_uniform_floats>\n",
              "<uniform number=\"0\" name=\"color\" array=\"0\" arraysize=\"0\" type=\"35666\" "
-             "typename=\"GL_FLOAT_VEC4\" vtx_ofs=\"-1\" frag_ofs=\"0\" />\n</uniform_info>\n</state>\n",
+             "typename=\"GL_FLOAT_VEC4\" vtx_ofs=\"-1\" frag_ofs=\"0\" "
+             "/>\n</uniform_info>\n</state>\n",
              "value=\"0000000000000012\" valuedec=\"18\" ready=\"1\" />\n"
-             "<transformed_primitive_buffer count=\"4\">\n  -1.000000 -1.000000 0.000000 1.000000\n",
+             "<transformed_primitive_buffer count=\"4\">\n  -1.000000 -1.000000 0.000000 "
+             "1.000000\n",
              "<transformed_primitive_buffer count=\"3\">\n",
          })
         EXPECT_THAT(dump, HasSubstr(piece));

@@ -1,0 +1,263 @@
+// The parts of the scheduler that only another GPU, or another choice of options, brings into play.
+#include <gmock/gmock.h>
+
+#include "backend/pixel_ir.h"
+#include "backend/scheduler/dependency_node.h"
+#include "differential.h"
+#include "il_random.h"
+#include "model/hardware_model.h"
+#include "model/opcode_info.h"
+#include "model/operand_copies.h"
+
+namespace k17::sc {
+namespace {
+
+using enum Op;
+using test::TestTarget;
+using testing::ElementsAre;
+
+const test::MicrocodeInputs kInputs{{0, {1, 2, 3, 4}}, {1, {2, 3, 5, 7}}};
+
+// Gives the target another machine model, which it then owns.
+template <typename Model>
+Model& UseModel(TargetHw& target) {
+    CompilerFree(target.compiler, target.machineModel);
+    auto* model = new (CompilerAllocOrAbort(target.compiler, sizeof(Model))) Model(target.compiler);
+    target.machineModel = model;
+    return *model;
+}
+
+void ExpectRandomProgramsAgree(test::CompilerSession& session) {
+    constexpr int kPrograms = 60;
+    int compiled = 0;
+    for (int seed = 0; seed < kPrograms; ++seed) {
+        const il::Program program = il::RandomProgram(seed);
+        const test::Comparison comparison = test::CompareWithEvaluator(session, program, seed);
+        if (comparison.refusedForSize()) continue;
+        ASSERT_EQ(comparison.fault, "") << "seed " << seed << ": " << test::DescribeFailure(session, program, seed);
+        ++compiled;
+    }
+    EXPECT_GT(compiled, kPrograms * 3 / 4);
+}
+
+TEST(OtherSchedulers, EveryOrderingComputesTheSame) {
+    struct AlwaysFlagged : MachineModelAll {
+        using MachineModelAll::MachineModelAll;
+        bool ModelBlockFlag(int, int, int) override { return true; }
+        bool ModelSharesSources() override { return true; }
+        int ModelWindow() override { return 2; }
+    };
+    const std::pair<const char*, void (*)(TestTarget&)> variants[] = {
+        {"register mode", [](TestTarget& t) { t.options[Option::ForceRegisterMode] = true; }},
+        {"co-issue sets", [](TestTarget& t) { t.options[Option::CoIssueSets] = true; }},
+        {"ordered allocations", [](TestTarget& t) { t.options[Option::OrderAllocations] = true; }},
+        {"paired slots", [](TestTarget& t) {
+             t.capabilityFlags |= std::uint32_t(Capability::PairedSlots);
+             t.options[Option::VectorUnitPriority] = false;
+         }},
+        {"exports last, in a narrow window", [](TestTarget& t) {
+             UseModel<AlwaysFlagged>(t);
+             t.options[Option::ForceRegisterMode] = true;
+         }},
+    };
+    for (const auto& [name, adjust] : variants) {
+        SCOPED_TRACE(name);
+        test::CompilerSession session;
+        adjust(session.UseTarget());
+        ExpectRandomProgramsAgree(session);
+    }
+}
+
+TEST(OtherSchedulers, ShortLivedValuesGoToTheExtraFiles) {
+    struct ThreeFiles : AdjustableTarget {
+        using AdjustableTarget::AdjustableTarget;
+        int TargetMaxTemps(Compiler*) override { return 8; }
+        int TargetRegFileSizeA(Compiler*) override { return 1; }
+        int TargetRegFileSizeC(Compiler*) override { return 2; }
+    };
+    PixelIr ir(std::type_identity<ThreeFiles>{});
+    IrInstruction *a = ir.Input(), *b = ir.Input();
+    IrInstruction* longest = ir.Add(Add, "xyzw", {a, b});
+    IrInstruction* longer = ir.Add(Mul, "xyzw", {longest, b});
+    IrInstruction* brief = ir.Add(Add, "xyzw", {longer, a});
+    ir.Export(ir.Add(Add, "xyzw", {ir.Add(Mul, "xyzw", {brief, longer}), longest}));
+    ir.Schedule();
+    EXPECT_EQ(brief->dest().number, 9);   // forwarded
+    EXPECT_EQ(longer->dest().number, 8);  // the extra file, which is then full
+    EXPECT_EQ(longest->dest().number, 2);
+}
+
+// Has room for two vector operations, of which only one may be a dot product, and splits one term off the other.
+class DotSplitter : public MachineModel {
+public:
+    using MachineModel::MachineModel;
+
+    UnitKind ModelUnitKind(const IrInstruction* inst) override { return inst->has(InstFlag::NoIssueSlot) ? UnitKind::None : UnitKind::Vector; }
+    bool ModelCanIssue(const IrInstruction*) override { return issued == 0; }
+    UnitKind ModelIssue(IrInstruction* inst) override { return ++issued, ModelUnitKind(inst); }
+    int ModelUnitClass(const IrInstruction* inst) override { return inst == whole; }
+
+    SplitProposal ModelSplitInstruction(IrInstruction* inst) override {
+        IrInstruction* part = NewTempInstruction(partOp, CompSet::Only(kX), compiler);
+        const int first = inst->is(DotPairs) ? 2 * term + 1 : 1;
+        for (int i : {0, 1}) {
+            part->operand(i + 1) = inst->operand(first + i);
+            if (partOp != Dot3) part->operand(i + 1).select = Swizzle::Splat(inst->operand(first + i).select[term]);
+        }
+        if (partOp == MulAdd) part->operand(3) = {.def = inst->def(3), .select = Swizzle::Splat(inst->operand(3).select[inst->is(Dot2Add) ? kZ : kW])};
+        whole = nullptr;
+        return {part, term, kX};
+    }
+
+    const IrInstruction* whole = nullptr;
+    Op partOp = Mul;
+    int term = 0;
+};
+
+// The sum that an instruction of the dot-product family computes from the two inputs.
+float Evaluate(const IrInstruction* inst, int component) {
+    if (inst->is(InputDecl)) return kInputs.at(inst->dest().number)[component];
+    if (inst->is(ConstantLoad)) return inst->literal.components[component].asFloat();
+    const auto source = [&](int i, int position) { return Evaluate(inst->def(i), inst->operand(i).select[position]); };
+    const auto products = [&](int count) {
+        float sum = 0;
+        for (int k = 0; k < count; ++k) sum += inst->is(DotPairs) ? source(2 * k + 1, k) * source(2 * k + 2, k) : source(1, k) * source(2, k);
+        return sum;
+    };
+    switch (inst->op()) {
+    case Mul: return source(1, component) * source(2, component);
+    case MulAdd: return source(1, component) * source(2, component) + source(3, component);
+    case Dot2Add: return products(2) + source(3, kZ);
+    case Dot3: return products(3);
+    case Dot3Add: return products(3) + source(3, kW);
+    default: return products(4);
+    }
+}
+
+TEST(OtherSchedulers, ADotProductLosesATermAndKeepsItsValue) {
+    const struct {
+        Op whole, part;
+        int term;
+        Op rest;
+        float value;
+    } cases[] = {
+        {Dot3, Mul, 1, Dot2Add, 23},        {Dot4, Mul, 0, Dot3Add, 51},       {Dot4, Dot3, 0, MulAdd, 51},
+        {Dot2Add, MulAdd, 0, MulAdd, 8 + 5}, {Dot3Add, MulAdd, 2, Dot2Add, 30}, {DotPairs, Mul, 3, DotPairs, 51},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        PixelIr ir;
+        DotSplitter& model = UseModel<DotSplitter>(*ir.target);
+        IrInstruction *a = ir.Input(), *b = ir.Input();
+        IrInstruction* busy = ir.Add(Floor, "yzw", {ir.Add(Frac, "yzw", {ir.Add(Floor, "yzw", {a})})});
+        std::vector<Read> sources{a, b, b};
+        if (c.whole == DotPairs) sources = {a, b, a, b, a, b, a, b};
+        sources.resize(OpcodeInfoGet(c.whole)->srcCount, a);
+        IrInstruction* dot = ir.Add(c.whole, "x", sources, busy);
+        ir.Export(dot);
+        model.whole = dot, model.partOp = c.part, model.term = c.term;
+
+        EXPECT_THAT(ir.Schedule()[0], ElementsAre(Floor, c.part));
+        EXPECT_TRUE(c.whole == DotPairs || dot->is(c.rest));
+        EXPECT_EQ(Evaluate(dot, kX), c.value);
+    }
+}
+
+TEST(OtherSchedulers, ACombineBecomesAnAdditionOnlyInACycleWithRoom) {
+    for (Op filler : {Sqrt, Cube}) {
+        PixelIr ir;
+        IrInstruction *a = ir.Input(), *b = ir.Input();
+        IrInstruction* combine = ir.Add(CombineSub, "xyzw", {a, b});
+        combine->dest().kind = RegKind::Mix;
+        IrInstruction* later = ir.Add(filler, "xyzw", {ir.Add(filler, "xyzw", {a})});
+        later->operand(2).def = later->def(1)->operand(2).def = filler == Cube ? b : nullptr;
+        IrInstruction* product = ir.Add(Mul, "xyzw", {combine, later});
+        ir.Export(product);
+        ir.Schedule();
+
+        if (filler == Sqrt) {
+            EXPECT_THAT(ir.Run({{0, {1, 2, 3, 16}}, {1, {2, 4, 6, 8}}}), ElementsAre(-2, -4, -6, 16));
+        } else {
+            EXPECT_EQ(product->Prev(), combine);
+            EXPECT_EQ(product->srcCount, 4);
+        }
+    }
+}
+
+class TwoWindows : public AdjustableTarget {
+public:
+    using AdjustableTarget::AdjustableTarget;
+    int TargetSchedUnitCount() override { return 2; }
+};
+
+IrInstruction* LoadConstant(PixelIr& ir, int slot, int index) {
+    IrInstruction* load = ir.Add(SetIndex, "xyzw", {LiteralConstantRegister(ir.cfg->regTable, RegKind::C, 0)});
+    load->dest().kind = RegKind::kc;
+    load->slotNumber = slot;
+    load->indexBase = index;
+    return load;
+}
+
+TEST(OtherSchedulers, ConstantLoadsShareWindowsAheadOfTheirFirstReader) {
+    PixelIr ir(std::type_identity<TwoWindows>{});
+    IrInstruction *first = LoadConstant(ir, 0, 17), *near = LoadConstant(ir, 0, 30), *far = LoadConstant(ir, 0, 40);
+    ir.Export(ir.Add(Add, "xyzw", {ir.Add(Mul, "xyzw", {first, far}), near}));
+    ir.Schedule();
+    EXPECT_EQ(first->def(1), near->def(1));
+    EXPECT_EQ(first->def(1)->window.base, 16);
+    EXPECT_EQ(far->def(1)->window.base, 32);
+    for (const IrInstruction* load : {first, near, far}) EXPECT_TRUE(InstDominates(load->def(1), load));
+    EXPECT_TRUE(InstDominates(far, ir.All(Mul).at(0)) && InstDominates(ir.All(Mul).at(0), near));
+}
+
+TEST(OtherSchedulers, AConstantWithoutAWindowIsCopiedInAnEarlierCycle) {
+    struct SpareSlots : MachineModelAll {
+        using MachineModelAll::MachineModelAll;
+        bool ModelCanIssueChannels(int, bool) override { return true; }
+        bool ModelNoteFreeSlot(FreeSlotRecord* record) override { return record->channels = CompSet::All(), true; }
+    };
+    PixelIr ir(std::type_identity<TwoWindows>{});
+    UseModel<SpareSlots>(*ir.target);
+    ir.target->TargetSetOption(Option::LateConstantLoads);
+    IrInstruction* early = ir.Add(Sqrt, "xyzw", {ir.Input()});
+    IrInstruction* reader = ir.Add(MulAdd, "xyzw", {LoadConstant(ir, 0, 0), LoadConstant(ir, 1, 0), LoadConstant(ir, 2, 0)});
+    ir.Export(ir.Add(Add, "xyzw", {reader, early}));
+    ASSERT_EQ(ir.StatusOf([&] { EXPECT_THAT(ir.Schedule()[0], ElementsAre(Move, Sqrt)); }), Status::Ok);
+    EXPECT_TRUE(reader->def(1)->is(Move));
+}
+
+TEST(OtherSchedulers, LocalMemoryResultsLeaveTheirQueueInOrder) {
+    struct Draining : DotSplitter {
+        using DotSplitter::DotSplitter;
+        bool ModelFetchPending() override { return drains; }
+        bool drains = false;
+    };
+    for (bool drains : {false, true}) {
+        PixelIr ir;
+        UseModel<Draining>(*ir.target).drains = drains;
+        IrInstruction* a = ir.Input();
+        IrInstruction *first = ir.Add(LocalRead, "xy", {{a, "x"}}), *second = ir.Add(LocalRead, "zw", {{a, "y"}}, first);
+        ir.Export(second);
+        ir.Schedule();
+
+        const std::vector<IrInstruction*> reads = ir.All(LocalRead), moves = ir.All(Move);
+        ASSERT_THAT(moves, ElementsAre(first, second));
+        EXPECT_THAT(reads, ElementsAre(first->def(1), second->def(1)));
+        for (const IrInstruction* move : moves) EXPECT_TRUE(move->operand(1).mods.has(Modifier::QueueRead));
+    }
+}
+
+TEST(OtherSchedulers, BufferLoadsAmongTextureFetchesAreMarked) {
+    for (Op company : {Sample, VertexFetch}) {
+        PixelIr ir;
+        ir.target->TargetSetOption(Option::FetchOrderMarks);
+        IrInstruction* a = ir.Input();
+        IrInstruction *other = ir.Add(company, "xyzw", {a}), *load = ir.Add(BufferLoad, "xyzw", {a});
+        ir.Export(ir.Add(Add, "xyzw", {other, load}));
+        ir.Schedule();
+        EXPECT_EQ(load->marks[0], company == Sample);
+    }
+}
+
+}  // namespace
+}  // namespace k17::sc

@@ -48,6 +48,8 @@ public:
     IrInstruction* In(int reg, IrInstruction* inst);
     IrInstruction* Export(Read value);
 
+    // Runs the scheduler. The answer has the opcodes of each word, in order.
+    std::vector<std::vector<Op>> Schedule();
     // Register assignment and emission, without the scheduler: each instruction gets a word, unless
     // it is grouped by hand.
     std::vector<std::uint32_t> Assemble();

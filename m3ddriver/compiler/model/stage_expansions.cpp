@@ -42,6 +42,15 @@ void SplitConstantBanks(Cfg* cfg, IrInstruction* inst) {
     }
 }
 
+// A literal that the program defines under a built-in one's number needs a register of its own.
+void RenumberClashingLiterals(Cfg* cfg) {
+    for (int number = 0; number < std::ssize(kBuiltinLiterals); ++number) {
+        const VReg* reg = VRegFind(cfg->regTable, RegKind::K, number);
+        if (reg && reg->FirstDef()->literal.immMask != 0)
+            reg->FirstDef()->dest().number = NextFreeTempNumber(cfg->regTable);
+    }
+}
+
 }  // namespace
 
 void RenameSource(IrInstruction* inst, int i, VReg* reg) {
@@ -69,6 +78,7 @@ void TargetHw::TargetLoadBuiltinLiterals(IlReader*, Compiler* owner) {
 
 void TargetHw::TargetStageExpansions(int stage, Compiler* owner) {
     Cfg* cfg = owner->cfg;
+    RenumberClashingLiterals(cfg);
     if (stage == static_cast<int>(Stage::Vertex)) {
         if (CompilerOption(owner, Option::LowerInputs)) CfgLowerInputs(cfg);
         GetVReg(cfg->regTable, RegKind::SI,

@@ -1,5 +1,7 @@
 #include "backend/pixel_ir.h"
 
+#include <utility>
+
 #include "model/opcode_info.h"
 #include "passes/dominators.h"
 
@@ -23,11 +25,14 @@ Read Read::operator-() const {
 }
 
 PixelIr::PixelIr(const std::function<void(AdjustableTarget&)>& adjust) {
-    CompilerHandle* handle = session_.handle();
-    compiler = handle->compiler;
     target = &session_.UseTarget<AdjustableTarget>();
     if (adjust) adjust(*target);
+    SetUp();
+}
 
+void PixelIr::SetUp() {
+    CompilerHandle* handle = session_.handle();
+    compiler = handle->compiler;
     output->floatLiterals = {static_cast<std::uint32_t>(literals_.size()), 0, literals_.data()};
     handle->inputs.fill(&session_.input);
     handle->outputs.fill(output.get());
@@ -83,6 +88,18 @@ IrInstruction* PixelIr::Export(Read value) {
     inst->dest().kind = RegKind::EC;
     inst->dest().number = 0;
     return inst;
+}
+
+std::vector<std::vector<Op>> PixelIr::Schedule() {
+    RunScheduler(cfg);
+    std::vector<std::vector<Op>> words;
+    std::vector<Op> word;
+    for (const IrInstruction* inst : body->insts) {
+        if (!inst->has(InstFlag::NoIssueSlot)) word.push_back(inst->op());
+        if (!inst->has(InstFlag::GroupedWithNext) && !word.empty())
+            words.push_back(std::exchange(word, {}));
+    }
+    return words;
 }
 
 std::vector<std::uint32_t> PixelIr::Assemble() {

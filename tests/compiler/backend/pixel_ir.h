@@ -37,6 +37,12 @@ struct Read {
 class PixelIr {
 public:
     explicit PixelIr(const std::function<void(AdjustableTarget&)>& adjust = {});
+    // With a target derived from AdjustableTarget.
+    template <typename Target>
+    explicit PixelIr(std::type_identity<Target>) {
+        target = &session_.UseTarget<Target>();
+        SetUp();
+    }
 
     // The interpolant in the next register.
     IrInstruction* Input();
@@ -66,6 +72,8 @@ public:
     std::unique_ptr<d3dm_program_output> output = std::make_unique<d3dm_program_output>();
 
 private:
+    void SetUp();
+
     test::CompilerSession session_;
     std::array<ConstantEntry, 64> literals_{};
     int inputCount_ = 0;

@@ -34,7 +34,8 @@ void ExpectRandomProgramsAgree(test::CompilerSession& session) {
         const il::Program program = il::RandomProgram(seed);
         const test::Comparison comparison = test::CompareWithEvaluator(session, program, seed);
         if (comparison.refusedForSize()) continue;
-        ASSERT_EQ(comparison.fault, "") << "seed " << seed << ": " << test::DescribeFailure(session, program, seed);
+        ASSERT_EQ(comparison.fault, "")
+            << "seed " << seed << ": " << test::DescribeFailure(session, program, seed);
         ++compiled;
     }
     EXPECT_GT(compiled, kPrograms * 3 / 4);
@@ -51,11 +52,13 @@ TEST(OtherSchedulers, EveryOrderingComputesTheSame) {
         {"register mode", [](TestTarget& t) { t.options[Option::ForceRegisterMode] = true; }},
         {"co-issue sets", [](TestTarget& t) { t.options[Option::CoIssueSets] = true; }},
         {"ordered allocations", [](TestTarget& t) { t.options[Option::OrderAllocations] = true; }},
-        {"paired slots", [](TestTarget& t) {
+        {"paired slots",
+         [](TestTarget& t) {
              t.capabilityFlags |= std::uint32_t(Capability::PairedSlots);
              t.options[Option::VectorUnitPriority] = false;
          }},
-        {"exports last, in a narrow window", [](TestTarget& t) {
+        {"exports last, in a narrow window",
+         [](TestTarget& t) {
              UseModel<AlwaysFlagged>(t);
              t.options[Option::ForceRegisterMode] = true;
          }},
@@ -87,24 +90,32 @@ TEST(OtherSchedulers, ShortLivedValuesGoToTheExtraFiles) {
     EXPECT_EQ(longest->dest().number, 2);
 }
 
-// Has room for two vector operations, of which only one may be a dot product, and splits one term off the other.
+// Issues one instruction in a cycle, and beside it one term of a chosen dot product.
 class DotSplitter : public MachineModel {
 public:
     using MachineModel::MachineModel;
 
-    UnitKind ModelUnitKind(const IrInstruction* inst) override { return inst->has(InstFlag::NoIssueSlot) ? UnitKind::None : UnitKind::Vector; }
+    UnitKind ModelUnitKind(const IrInstruction* inst) override {
+        return inst->has(InstFlag::NoIssueSlot) ? UnitKind::None : UnitKind::Vector;
+    }
     bool ModelCanIssue(const IrInstruction*) override { return issued == 0; }
     UnitKind ModelIssue(IrInstruction* inst) override { return ++issued, ModelUnitKind(inst); }
-    int ModelUnitClass(const IrInstruction* inst) override { return inst == whole; }
+    int ModelUnitClass(const IrInstruction* inst) override {
+        return inst != whole ? 0 : inst->is(DotPairs) ? kW : 1;
+    }
 
     SplitProposal ModelSplitInstruction(IrInstruction* inst) override {
         IrInstruction* part = NewTempInstruction(partOp, CompSet::Only(kX), compiler);
         const int first = inst->is(DotPairs) ? 2 * term + 1 : 1;
         for (int i : {0, 1}) {
             part->operand(i + 1) = inst->operand(first + i);
-            if (partOp != Dot3) part->operand(i + 1).select = Swizzle::Splat(inst->operand(first + i).select[term]);
+            if (partOp != Dot3)
+                part->operand(i + 1).select = Swizzle::Splat(inst->operand(first + i).select[term]);
         }
-        if (partOp == MulAdd) part->operand(3) = {.def = inst->def(3), .select = Swizzle::Splat(inst->operand(3).select[inst->is(Dot2Add) ? kZ : kW])};
+        if (partOp == MulAdd)
+            part->operand(3) = {
+                .def = inst->def(3),
+                .select = Swizzle::Splat(inst->operand(3).select[inst->is(Dot2Add) ? kZ : kW])};
         whole = nullptr;
         return {part, term, kX};
     }
@@ -118,19 +129,29 @@ public:
 float Evaluate(const IrInstruction* inst, int component) {
     if (inst->is(InputDecl)) return kInputs.at(inst->dest().number)[component];
     if (inst->is(ConstantLoad)) return inst->literal.components[component].asFloat();
-    const auto source = [&](int i, int position) { return Evaluate(inst->def(i), inst->operand(i).select[position]); };
+    const auto source = [&](int i, int position) {
+        return Evaluate(inst->def(i), inst->operand(i).select[position]);
+    };
     const auto products = [&](int count) {
         float sum = 0;
-        for (int k = 0; k < count; ++k) sum += inst->is(DotPairs) ? source(2 * k + 1, k) * source(2 * k + 2, k) : source(1, k) * source(2, k);
+        for (int k = 0; k < count; ++k)
+            sum += inst->is(DotPairs) ? source(2 * k + 1, k) * source(2 * k + 2, k)
+                                      : source(1, k) * source(2, k);
         return sum;
     };
     switch (inst->op()) {
-    case Mul: return source(1, component) * source(2, component);
-    case MulAdd: return source(1, component) * source(2, component) + source(3, component);
-    case Dot2Add: return products(2) + source(3, kZ);
-    case Dot3: return products(3);
-    case Dot3Add: return products(3) + source(3, kW);
-    default: return products(4);
+    case Mul:
+        return source(1, component) * source(2, component);
+    case MulAdd:
+        return source(1, component) * source(2, component) + source(3, component);
+    case Dot2Add:
+        return products(2) + source(3, kZ);
+    case Dot3:
+        return products(3);
+    case Dot3Add:
+        return products(3) + source(3, kW);
+    default:
+        return products(4);
     }
 }
 
@@ -141,15 +162,17 @@ TEST(OtherSchedulers, ADotProductLosesATermAndKeepsItsValue) {
         Op rest;
         float value;
     } cases[] = {
-        {Dot3, Mul, 1, Dot2Add, 23},        {Dot4, Mul, 0, Dot3Add, 51},       {Dot4, Dot3, 0, MulAdd, 51},
-        {Dot2Add, MulAdd, 0, MulAdd, 8 + 5}, {Dot3Add, MulAdd, 2, Dot2Add, 30}, {DotPairs, Mul, 3, DotPairs, 51},
+        {Dot3, Mul, 1, Dot2Add, 23},       {Dot4, Mul, 0, Dot3Add, 51},
+        {Dot4, Dot3, 0, MulAdd, 51},       {Dot2Add, MulAdd, 0, MulAdd, 8 + 5},
+        {Dot3Add, MulAdd, 2, Dot2Add, 30}, {DotPairs, Mul, 1, DotPairs, 51},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
         PixelIr ir;
         DotSplitter& model = UseModel<DotSplitter>(*ir.target);
         IrInstruction *a = ir.Input(), *b = ir.Input();
-        IrInstruction* busy = ir.Add(Floor, "yzw", {ir.Add(Frac, "yzw", {ir.Add(Floor, "yzw", {a})})});
+        IrInstruction* busy =
+            ir.Add(Floor, "yzw", {ir.Add(Frac, "yzw", {ir.Add(Floor, "yzw", {a})})});
         std::vector<Read> sources{a, b, b};
         if (c.whole == DotPairs) sources = {a, b, a, b, a, b, a, b};
         sources.resize(OpcodeInfoGet(c.whole)->srcCount, a);
@@ -158,7 +181,7 @@ TEST(OtherSchedulers, ADotProductLosesATermAndKeepsItsValue) {
         model.whole = dot, model.partOp = c.part, model.term = c.term;
 
         EXPECT_THAT(ir.Schedule()[0], ElementsAre(Floor, c.part));
-        EXPECT_TRUE(c.whole == DotPairs || dot->is(c.rest));
+        EXPECT_EQ(dot->op(), c.rest);
         EXPECT_EQ(Evaluate(dot, kX), c.value);
     }
 }
@@ -176,7 +199,8 @@ TEST(OtherSchedulers, ACombineBecomesAnAdditionOnlyInACycleWithRoom) {
         ir.Schedule();
 
         if (filler == Sqrt) {
-            EXPECT_THAT(ir.Run({{0, {1, 2, 3, 16}}, {1, {2, 4, 6, 8}}}), ElementsAre(-2, -4, -6, 16));
+            EXPECT_THAT(ir.Run({{0, {1, 2, 3, 16}}, {1, {2, 4, 6, 8}}}),
+                        ElementsAre(-2, -4, -6, 16));
         } else {
             EXPECT_EQ(product->Prev(), combine);
             EXPECT_EQ(product->srcCount, 4);
@@ -191,7 +215,8 @@ public:
 };
 
 IrInstruction* LoadConstant(PixelIr& ir, int slot, int index) {
-    IrInstruction* load = ir.Add(SetIndex, "xyzw", {LiteralConstantRegister(ir.cfg->regTable, RegKind::C, 0)});
+    IrInstruction* load =
+        ir.Add(SetIndex, "xyzw", {LiteralConstantRegister(ir.cfg->regTable, RegKind::C, 0)});
     load->dest().kind = RegKind::kc;
     load->slotNumber = slot;
     load->indexBase = index;
@@ -200,13 +225,15 @@ IrInstruction* LoadConstant(PixelIr& ir, int slot, int index) {
 
 TEST(OtherSchedulers, ConstantLoadsShareWindowsAheadOfTheirFirstReader) {
     PixelIr ir(std::type_identity<TwoWindows>{});
-    IrInstruction *first = LoadConstant(ir, 0, 17), *near = LoadConstant(ir, 0, 30), *far = LoadConstant(ir, 0, 40);
+    IrInstruction *first = LoadConstant(ir, 0, 17), *near = LoadConstant(ir, 0, 30),
+                  *far = LoadConstant(ir, 0, 40);
     ir.Export(ir.Add(Add, "xyzw", {ir.Add(Mul, "xyzw", {first, far}), near}));
     ir.Schedule();
     EXPECT_EQ(first->def(1), near->def(1));
     EXPECT_EQ(first->def(1)->window.base, 16);
     EXPECT_EQ(far->def(1)->window.base, 32);
-    for (const IrInstruction* load : {first, near, far}) EXPECT_TRUE(InstDominates(load->def(1), load));
+    for (const IrInstruction* load : {first, near, far})
+        EXPECT_TRUE(InstDominates(load->def(1), load));
     EXPECT_TRUE(InstDominates(far, ir.All(Mul).at(0)) && InstDominates(ir.All(Mul).at(0), near));
 }
 
@@ -214,15 +241,23 @@ TEST(OtherSchedulers, AConstantWithoutAWindowIsCopiedInAnEarlierCycle) {
     struct SpareSlots : MachineModelAll {
         using MachineModelAll::MachineModelAll;
         bool ModelCanIssueChannels(int, bool) override { return true; }
-        bool ModelNoteFreeSlot(FreeSlotRecord* record) override { return record->channels = CompSet::All(), true; }
+        bool ModelNoteFreeSlot(FreeSlotRecord* record) override {
+            return record->channels = CompSet::All(), true;
+        }
+        // An idle cycle ends the clause, and with it the windows.
+        void ModelIdle() override { clauseEnded = true; }
+        bool ModelFetchPending() override { return std::exchange(clauseEnded, false); }
+
+        bool clauseEnded = false;
     };
     PixelIr ir(std::type_identity<TwoWindows>{});
     UseModel<SpareSlots>(*ir.target);
     ir.target->TargetSetOption(Option::LateConstantLoads);
     IrInstruction* early = ir.Add(Sqrt, "xyzw", {ir.Input()});
-    IrInstruction* reader = ir.Add(MulAdd, "xyzw", {LoadConstant(ir, 0, 0), LoadConstant(ir, 1, 0), LoadConstant(ir, 2, 0)});
+    IrInstruction* reader = ir.Add(
+        MulAdd, "xyzw", {LoadConstant(ir, 0, 0), LoadConstant(ir, 1, 0), LoadConstant(ir, 2, 0)});
     ir.Export(ir.Add(Add, "xyzw", {reader, early}));
-    ASSERT_EQ(ir.StatusOf([&] { EXPECT_THAT(ir.Schedule()[0], ElementsAre(Move, Sqrt)); }), Status::Ok);
+    EXPECT_THAT(ir.Schedule()[0], ElementsAre(Move, Sqrt));
     EXPECT_TRUE(reader->def(1)->is(Move));
 }
 
@@ -236,14 +271,16 @@ TEST(OtherSchedulers, LocalMemoryResultsLeaveTheirQueueInOrder) {
         PixelIr ir;
         UseModel<Draining>(*ir.target).drains = drains;
         IrInstruction* a = ir.Input();
-        IrInstruction *first = ir.Add(LocalRead, "xy", {{a, "x"}}), *second = ir.Add(LocalRead, "zw", {{a, "y"}}, first);
+        IrInstruction *first = ir.Add(LocalRead, "xy", {{a, "x"}}),
+                      *second = ir.Add(LocalRead, "zw", {{a, "y"}}, first);
         ir.Export(second);
         ir.Schedule();
 
         const std::vector<IrInstruction*> reads = ir.All(LocalRead), moves = ir.All(Move);
         ASSERT_THAT(moves, ElementsAre(first, second));
         EXPECT_THAT(reads, ElementsAre(first->def(1), second->def(1)));
-        for (const IrInstruction* move : moves) EXPECT_TRUE(move->operand(1).mods.has(Modifier::QueueRead));
+        for (const IrInstruction* move : moves)
+            EXPECT_TRUE(move->operand(1).mods.has(Modifier::QueueRead));
     }
 }
 
@@ -252,7 +289,8 @@ TEST(OtherSchedulers, BufferLoadsAmongTextureFetchesAreMarked) {
         PixelIr ir;
         ir.target->TargetSetOption(Option::FetchOrderMarks);
         IrInstruction* a = ir.Input();
-        IrInstruction *other = ir.Add(company, "xyzw", {a}), *load = ir.Add(BufferLoad, "xyzw", {a});
+        IrInstruction *other = ir.Add(company, "xyzw", {a}),
+                      *load = ir.Add(BufferLoad, "xyzw", {a});
         ir.Export(ir.Add(Add, "xyzw", {other, load}));
         ir.Schedule();
         EXPECT_EQ(load->marks[0], company == Sample);

@@ -1,4 +1,5 @@
-// The scheduler on this GPU: which words it makes of a block, and that they compute what the block did.
+// The scheduler on this GPU: which words it makes of a block, and that they compute what the block
+// did.
 #include <gmock/gmock.h>
 
 #include "backend/pixel_ir.h"
@@ -33,7 +34,8 @@ TEST_F(Scheduler, AVectorOperationMakesRoomWhicheverComesFirst) {
         PixelIr ir;
         IrInstruction *a = ir.Input(), *b = ir.Input(), *value = nullptr;
         for (bool narrow : {narrowFirst, !narrowFirst}) {
-            value = narrow ? ir.Add(Add, "w", {{a, "w"}, -Read(a, "y")}, value) : ir.Add(Min, "xyz", {a, b}, value);
+            value = narrow ? ir.Add(Add, "w", {{a, "w"}, -Read(a, "y")}, value)
+                           : ir.Add(Min, "xyz", {a, b}, value);
         }
         ir.Export(value);
         EXPECT_THAT(ir.Schedule()[0], ElementsAre(Min, SubS));
@@ -42,11 +44,13 @@ TEST_F(Scheduler, AVectorOperationMakesRoomWhicheverComesFirst) {
 }
 
 TEST_F(Scheduler, AScalarChainRunsBesideAVectorChainOnPreviousResults) {
-    IrInstruction* vector = ir.Add(Mul, "xyz", {ir.Add(Mul, "xyz", {ir.Add(Add, "xyz", {a, b}), b}), b});
+    IrInstruction* vector =
+        ir.Add(Mul, "xyz", {ir.Add(Mul, "xyz", {ir.Add(Add, "xyz", {a, b}), b}), b});
     IrInstruction* root = ir.Add(Sqrt, "x", {{a, "w"}});
     IrInstruction* product = ir.Add(Mul, "y", {-Read(root, "x"), {b, "z"}});
     ir.Export(ir.Add(Add, "w", {{b, "w"}, -Read(product, "y")}, vector));
-    EXPECT_THAT(ir.Schedule(), ElementsAre(ElementsAre(Add, Sqrt), ElementsAre(Mul, MulPrev), ElementsAre(Mul, SubPrev), ElementsAre(Export)));
+    EXPECT_THAT(ir.Schedule(), ElementsAre(ElementsAre(Add, Sqrt), ElementsAre(Mul, MulPrev),
+                                           ElementsAre(Mul, SubPrev), ElementsAre(Export)));
     EXPECT_THAT(ir.Run(kInputs), ElementsAre(14, 63, 68.75f, 22));
 }
 
@@ -65,7 +69,8 @@ TEST_F(Scheduler, SplitsTwoComponentsOverTwoIdleScalarSlots) {
 TEST_F(Scheduler, SplitsTheProductOffAMultiplyAdd) {
     IrInstruction* busy = ir.Add(Mul, "xyz", {ir.Add(Add, "xyz", {a, b}), b});
     ir.Export(ir.Add(MulAdd, "w", {{a, "x"}, {a, "y"}, -Read(b, "w")}, busy));
-    EXPECT_THAT(ir.Schedule(), ElementsAre(ElementsAre(Add, MulS), ElementsAre(Mul, AddPrev), ElementsAre(Export)));
+    EXPECT_THAT(ir.Schedule(), ElementsAre(ElementsAre(Add, MulS), ElementsAre(Mul, AddPrev),
+                                           ElementsAre(Export)));
     EXPECT_THAT(ir.Run(kInputs), ElementsAre(7, 21, 13.75f, -1));
 }
 
@@ -97,7 +102,8 @@ TEST_F(Scheduler, KeepsProgramOrderWhenReorderingIsOff) {
     ir.compiler->options.clear(Option::Reorder);
     IrInstruction* sum = ir.Add(Add, "xyz", {a, b});
     ir.Export(ir.Add(Sqrt, "w", {{a, "w"}}, sum));
-    EXPECT_THAT(ir.Schedule(), ElementsAre(ElementsAre(Add), ElementsAre(Sqrt), ElementsAre(Export)));
+    EXPECT_THAT(ir.Schedule(),
+                ElementsAre(ElementsAre(Add), ElementsAre(Sqrt), ElementsAre(Export)));
 }
 
 TEST_F(Scheduler, IndependentFetchesRunTogetherAndADependentOneWaits) {
@@ -148,7 +154,8 @@ TEST_F(Scheduler, RefusesFetchesBeyondTheTargetsLimits) {
     const auto statusOf = [](int depth, int sampler) {
         PixelIr ir([](AdjustableTarget& target) { target.schedNodeLimit = 4; });
         IrInstruction* value = ir.Input();
-        for (int i = 0; i < depth; ++i) (value = ir.Add(Sample, "xyzw", {value}))->slotNumber = sampler;
+        for (int i = 0; i < depth; ++i)
+            (value = ir.Add(Sample, "xyzw", {value}))->slotNumber = sampler;
         ir.Export(value);
         return ir.StatusOf([&] { ir.Schedule(); });
     };
@@ -164,26 +171,37 @@ int AddressLoads(const std::function<void(il::Builder&)>& body) {
     b.Stream(V(0), 0).Move(R(0), V(0)).Op(Opcode::MoveAddress, A(0), {V(0).Abs()});
     body(b);
     test::CompilerSession session;
-    const test::Comparison comparison = test::CompareWithEvaluator(session, b.Move(Position(), R(0)).Finish(), 1);
+    const test::Comparison comparison =
+        test::CompareWithEvaluator(session, b.Move(Position(), R(0)).Finish(), 1);
     EXPECT_EQ(comparison.fault, "");
     EXPECT_GT(comparison.compared, 0);
 
     const std::string listing = test::listing_of(session.microcode());
     int loads = 0;
-    for (std::size_t at = listing.find("MOVA"); at != listing.npos; at = listing.find("MOVA", at + 1)) ++loads;
+    for (std::size_t at = listing.find("MOVA"); at != listing.npos;
+         at = listing.find("MOVA", at + 1))
+        ++loads;
     return loads;
 }
 
 TEST(IndexSlots, AreLoadedOnceForEachIndex) {
     using namespace il;
-    EXPECT_EQ(AddressLoads([](Builder& b) { b.Op(Opcode::Add, R(0), {C(1).ByAddress(0, 0), C(2).ByAddress(0, 0)}); }), 1);
-    EXPECT_EQ(AddressLoads([](Builder& b) { b.Op(Opcode::Add, R(0), {C(1).ByAddress(0, 0), C(2).ByAddress(0, 1)}); }), 2);
+    EXPECT_EQ(AddressLoads([](Builder& b) {
+                  b.Op(Opcode::Add, R(0), {C(1).ByAddress(0, 0), C(2).ByAddress(0, 0)});
+              }),
+              1);
+    EXPECT_EQ(AddressLoads([](Builder& b) {
+                  b.Op(Opcode::Add, R(0), {C(1).ByAddress(0, 0), C(2).ByAddress(0, 1)});
+              }),
+              2);
 }
 
 TEST(IndexSlots, AreLoadedAgainAfterAWait) {
     using namespace il;
     const auto aroundAFetch = [](Builder& b) {
-        b.Sampler(0).Op(Opcode::Add, R(1), {R(0), C(1).ByAddress(0, 0)}).Op(Opcode::Sample, R(0), {R(1)});
+        b.Sampler(0)
+            .Op(Opcode::Add, R(1), {R(0), C(1).ByAddress(0, 0)})
+            .Op(Opcode::Sample, R(0), {R(1)});
         b.Op(Opcode::Add, R(0), {R(0), C(2).ByAddress(0, 0)});
     };
     EXPECT_EQ(AddressLoads(aroundAFetch), 2);

@@ -41,7 +41,8 @@ void ExpectFolds(const std::vector<Case>& cases) {
         constexpr ChannelValue kUntouched = 0x12345678;
         ChannelValue sources[4]{}, out = kUntouched;
         std::ranges::transform(c.sources, sources + 1, &Bits::bits);
-        EXPECT_EQ(OpcodeInfoGet(c.op)->EvaluateConstant(&out, sources, ir.compiler), c.result.has_value());
+        EXPECT_EQ(OpcodeInfoGet(c.op)->EvaluateConstant(&out, sources, ir.compiler),
+                  c.result.has_value());
         EXPECT_EQ(out, c.result.value_or(kUntouched).bits);
     }
 }
@@ -152,7 +153,8 @@ TEST(ConstantEvaluation, DotProductsSumFromTheLastChannel) {
     const auto dot = [](Op op, Vector a, Vector b, Vector c = {}) {
         const auto bits = std::bit_cast<std::array<ChannelValue, 4>, Vector>;
         ChannelValue out = 0;
-        return std::bit_cast<float>(OpcodeInfoGet(op)->EvaluateVector(&out, bits(a).data(), bits(b).data(), bits(c).data(), nullptr));
+        return std::bit_cast<float>(OpcodeInfoGet(op)->EvaluateVector(
+            &out, bits(a).data(), bits(b).data(), bits(c).data(), nullptr));
     };
     // Summed from x, the 1 would be lost in the large term.
     EXPECT_EQ(dot(Dot3, {1, 1e8f, -1e8f, 9}, {1, 1, 1, 9}), 1.0f);

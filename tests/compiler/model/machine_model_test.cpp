@@ -1,4 +1,5 @@
-// What may share a cycle, how instructions change their unit, and which operands have to be copied first.
+// What may share a cycle, how instructions change their unit, and which operands have to be copied
+// first.
 #include <gmock/gmock.h>
 
 #include "backend/pixel_ir.h"
@@ -23,7 +24,8 @@ protected:
         return load;
     }
     DependencyNode* Node(IrInstruction* inst, int cycle = -1) {
-        auto* node = ArenaNew<DependencyNode>(ir.compiler->passArena(), inst, 0, ir.compiler->passArena());
+        auto* node =
+            ArenaNew<DependencyNode>(ir.compiler->passArena(), inst, 0, ir.compiler->passArena());
         node->unitKind = model.ModelUnitKind(inst);
         node->issueCycle = cycle;
         return node;
@@ -73,7 +75,8 @@ TEST_F(MachineModelTest, TheHalvesOfAWordShareItsConstantPorts) {
     const struct {
         RegKind first, second, scalar;
         bool fits;
-    } cases[] = {{C, C, C, true}, {K, K, K, true}, {C, R, K, false}, {C, R, CBI, true}, {C, C, CBI, false}, {CLI, R, CBI, false}, {CBI, C, C, true}};
+    } cases[] = {{C, C, C, true},    {K, K, K, true},      {C, R, K, false}, {C, R, CBI, true},
+                 {C, C, CBI, false}, {CLI, R, CBI, false}, {CBI, C, C, true}};
     for (const auto& c : cases) {
         const auto source = [&](RegKind kind) { return kind == R ? a : Constant(kind); };
         IrInstruction* vector = ir.Add(Add, "xy", {source(c.first), source(c.second)});
@@ -163,7 +166,8 @@ TEST_F(MachineModelTest, ThePreviousResultDoesNotSurviveAWait) {
 
 TEST_F(MachineModelTest, ProposesAProductOrAComponentForTheIdleUnit) {
     model.ModelIssue(ir.Add(Floor, "xyzw", {b}));
-    const SplitProposal product = model.ModelSplitInstruction(ir.Add(MulAdd, "z", {{a, "x"}, {a, "y"}, b}));
+    const SplitProposal product =
+        model.ModelSplitInstruction(ir.Add(MulAdd, "z", {{a, "x"}, {a, "y"}, b}));
     ASSERT_TRUE(product.part);
     EXPECT_TRUE(product.part->is(MulS));
     EXPECT_EQ(product.channel, kZ);

@@ -24,8 +24,9 @@ TEST(Opcodes, EveryOpcodeHasARecordOfItsOwn) {
 
 TEST(Opcodes, FixedSourcesFollowTheClass) {
     PixelIr ir;
-    const std::pair<Op, int> cases[] = {{DoublyIndexedFetchE, 3}, {IndexedFetchC, 4}, {ResourceQueryA, 2}, {FetchInfoA, 0},
-                                        {InputDecl, -1}, {DotPairs, 8}, {AddPrev, 2}, {Lit, 1}};
+    const std::pair<Op, int> cases[] = {
+        {DoublyIndexedFetchE, 3}, {IndexedFetchC, 4}, {ResourceQueryA, 2}, {FetchInfoA, 0},
+        {InputDecl, -1},          {DotPairs, 8},      {AddPrev, 2},        {Lit, 1}};
     for (const auto& [op, count] : cases) {
         const IrInstruction* inst = InstCreate(op, ir.compiler);
         EXPECT_EQ(OpInfoSourceCount(inst->info, inst), count) << int(op);
@@ -34,7 +35,9 @@ TEST(Opcodes, FixedSourcesFollowTheClass) {
 
 TEST(Opcodes, ChannelRuleDependsOnTheUnit) {
     PixelIr ir;
-    const auto rule = [&](Op op) { return OpInfoChannelRule(OpcodeInfoGet(op), InstCreate(op, ir.compiler), ir.cfg); };
+    const auto rule = [&](Op op) {
+        return OpInfoChannelRule(OpcodeInfoGet(op), InstCreate(op, ir.compiler), ir.cfg);
+    };
     EXPECT_EQ(rule(Add), ChannelRule::Componentwise);
     EXPECT_EQ(rule(AddS), ChannelRule::Scalar);
     EXPECT_EQ(rule(FetchAluA), ChannelRule::TextureFetch);
@@ -42,7 +45,8 @@ TEST(Opcodes, ChannelRuleDependsOnTheUnit) {
 
 TEST(Opcodes, OneTargetsVariantsDoNotReachAnother) {
     PixelIr other([](AdjustableTarget& target) {
-        for (Capability c : {Capability::IndexedTempRange, Capability::BinaryPredicateSet, Capability::BinaryFetchAlu}) {
+        for (Capability c : {Capability::IndexedTempRange, Capability::BinaryPredicateSet,
+                             Capability::BinaryFetchAlu}) {
             target.capabilityFlags |= std::uint32_t(c);
         }
     });
@@ -59,9 +63,14 @@ TEST(HardwareOpcodes, AgreeWithTheMicrocodeAndEndWithTheirTables) {
     using microcode::ScalarOp;
     using microcode::VectorOp;
     PixelIr ir;
-    const std::pair<Op, int> codes[] = {{MulAdd, int(VectorOp::MulAdd)}, {Dot3, int(VectorOp::Dot3)}, {PredSetGePush, int(VectorOp::PredSetGtePush)},
-                                        {SubS, int(ScalarOp::Sub)}, {Cos, int(ScalarOp::Cos)}, {MovAFloor, int(ScalarOp::MovAFloor)}};
-    for (const auto& [op, code] : codes) EXPECT_EQ(int(HwOpcodeCode(op, ir.compiler)), code) << int(op);
+    const std::pair<Op, int> codes[] = {{MulAdd, int(VectorOp::MulAdd)},
+                                        {Dot3, int(VectorOp::Dot3)},
+                                        {PredSetGePush, int(VectorOp::PredSetGtePush)},
+                                        {SubS, int(ScalarOp::Sub)},
+                                        {Cos, int(ScalarOp::Cos)},
+                                        {MovAFloor, int(ScalarOp::MovAFloor)}};
+    for (const auto& [op, code] : codes)
+        EXPECT_EQ(int(HwOpcodeCode(op, ir.compiler)), code) << int(op);
     EXPECT_EQ(HwScalarConstOpcode(MulS, 7), int(ScalarOp::MulConst1));
     EXPECT_EQ(HwScalarConstOpcode(AddS, 2), int(ScalarOp::AddConst0));
     EXPECT_EQ(HwScalarConstOpcode(Exp, 0), -1);
@@ -72,7 +81,8 @@ TEST(HardwareOpcodes, AgreeWithTheMicrocodeAndEndWithTheirTables) {
     EXPECT_EQ(ir.StatusOf([&] { HwOpcodeInfo(Op::ConstantWindow, ir.compiler); }), Status::Ok);
     EXPECT_EQ(ir.StatusOf([&] { HwOpcodeInfo(ReservedM, ir.compiler); }), Status::BadProgram);
     PixelIr again;
-    EXPECT_EQ(again.StatusOf([&] { HwOpcodeCode(ConstantLoad, again.compiler); }), Status::BadProgram);
+    EXPECT_EQ(again.StatusOf([&] { HwOpcodeCode(ConstantLoad, again.compiler); }),
+              Status::BadProgram);
 }
 
 TEST(OpcodeHooks, AConditionTakesOverTheComparisonThatItTests) {

@@ -1,4 +1,5 @@
-// This GPU's target: the constants that it hands out, what it adds to programs, and what it tells the driver.
+// This GPU's target: the constants that it hands out, what it adds to programs, and what it tells
+// the driver.
 #include <gmock/gmock.h>
 
 #include "backend/pixel_ir.h"
@@ -32,7 +33,8 @@ protected:
         EXPECT_EQ(test::validate_microcode(session.microcode()), "") << Listing();
     }
     test::MicrocodeOutputs Run(const test::MicrocodeInputs& inputs) {
-        const auto run = session.output().stage == Stage::Pixel ? test::run_pixels : test::run_vertices;
+        const auto run =
+            session.output().stage == Stage::Pixel ? test::run_pixels : test::run_vertices;
         return run(session.microcode(), test::LoadConstants(session, {}), {inputs})[0];
     }
     std::string Listing() const { return test::listing_of(session.microcode()); }
@@ -42,7 +44,9 @@ protected:
         test::TestTarget& target = session.UseTarget();
         target.afterTranslation = [&](Cfg* cfg) {
             EXPECT_EQ(target.TargetAllocConstant(RegKind::K, 1, 2, false, cfg->compiler), 2);
-            for (int reg; (reg = target.TargetAllocConstant(kind, 1, -1, true, cfg->compiler)) >= 0;) taken.push_back(reg);
+            for (int reg;
+                 (reg = target.TargetAllocConstant(kind, 1, -1, true, cfg->compiler)) >= 0;)
+                taken.push_back(reg);
             target.TargetAllocConstant(kind, 1, -1, false, cfg->compiler);
         };
         EXPECT_EQ(session.Compile(program.Finish()), CompileResult::Failed);
@@ -62,21 +66,29 @@ TEST_F(HardwareTarget, StagesTakeTheirConstantsFromOppositeEnds) {
     for (int reg : {0, 1, 31}) session.input.freeIntConstants.set(reg);
     EXPECT_THAT(Exhaust(Vertex(), RegKind::KI), ElementsAre(0, 1, 31));
     EXPECT_THAT(Exhaust(Pixel(), RegKind::KI), ElementsAre(31, 1, 0));
-    EXPECT_THAT(Exhaust(Vertex(), RegKind::K), ElementsAre(3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
-    EXPECT_THAT(Exhaust(Pixel(), RegKind::K), ElementsAre(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17));
+    EXPECT_THAT(Exhaust(Vertex(), RegKind::K),
+                ElementsAre(3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+    EXPECT_THAT(Exhaust(Pixel(), RegKind::K),
+                ElementsAre(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17));
 }
 
 TEST(BaseTarget, HandsOutTheFreeConstantsThatTheProgramDoesNotDeclare) {
     PixelIr ir;
     Target& target = *ir.target;
     target.freeFloatConstants = {0b1010, 0, 0, 0, 0, 0, 0, 0x80000000};
-    for (int declared : {3, -1, 256}) target.TargetReserveRegister(RegKind::C, declared, ir.compiler);
-    for (int expected : {1, 255, -1, -1}) EXPECT_EQ(target.Target::TargetAllocConstant(RegKind::K, 1, 0, true, ir.compiler), expected);
+    for (int declared : {3, -1, 256})
+        target.TargetReserveRegister(RegKind::C, declared, ir.compiler);
+    for (int expected : {1, 255, -1, -1})
+        EXPECT_EQ(target.Target::TargetAllocConstant(RegKind::K, 1, 0, true, ir.compiler),
+                  expected);
 }
 
 TEST_F(HardwareTarget, AProgramsOwnLiteralsDoNotDisplaceTheBuiltInOnes) {
     const Operand literal(RegisterType::Literal, 1);
-    Compile(Vertex().Define(literal, {5, 6, 7, 8}).Op(Opcode::Mul, Interpolant(0), {V(0), literal}).Move(Interpolant(1), V(0)["x01w"]));
+    Compile(Vertex()
+                .Define(literal, {5, 6, 7, 8})
+                .Op(Opcode::Mul, Interpolant(0), {V(0), literal})
+                .Move(Interpolant(1), V(0)["x01w"]));
     const test::MicrocodeOutputs outputs = Run({{0, {1, 2, 3, 4}}});
     EXPECT_THAT(outputs.varyings[0], ElementsAre(5, 12, 21, 32));
     EXPECT_THAT(outputs.varyings[1], ElementsAre(1, 0, 1, 4));
@@ -84,14 +96,22 @@ TEST_F(HardwareTarget, AProgramsOwnLiteralsDoNotDisplaceTheBuiltInOnes) {
 
 TEST_F(HardwareTarget, OutputsGoToTheInterpolatorsThatThePixelProgramReads) {
     const Operand colour(RegisterType::SecondaryColour, 0);
-    Compile(Builder(il::Stage::Pixel).PixelInput(Interpolant(5)).PixelInput(colour).Op(Opcode::Add, Colour(), {Interpolant(5), colour}));
+    Compile(Builder(il::Stage::Pixel)
+                .PixelInput(Interpolant(5))
+                .PixelInput(colour)
+                .Op(Opcode::Add, Colour(), {Interpolant(5), colour}));
     ASSERT_EQ(session.output().pixelInputCount, 2u);
     session.block.links = session.output().inputs;
     session.block.linkCount = 2;
-    EXPECT_THAT(session.block.links[0], FieldsAre(kUsageGeneric, 5, 0, testing::_, ElementsAre(0, 1, 2, 3)));
-    EXPECT_THAT(session.block.links[1], FieldsAre(kUsageColour, 1, 1, testing::_, ElementsAre(0, 1, 2, 3)));
+    EXPECT_THAT(session.block.links[0],
+                FieldsAre(kUsageGeneric, 5, 0, testing::_, ElementsAre(0, 1, 2, 3)));
+    EXPECT_THAT(session.block.links[1],
+                FieldsAre(kUsageColour, 1, 1, testing::_, ElementsAre(0, 1, 2, 3)));
 
-    Compile(Vertex().Move(Interpolant(2), V(0)).Move(colour, -V(0)).Move(Interpolant(5).Only("xz"), V(0)["wzyx"]));
+    Compile(Vertex()
+                .Move(Interpolant(2), V(0))
+                .Move(colour, -V(0))
+                .Move(Interpolant(5).Only("xz"), V(0)["wzyx"]));
     const test::MicrocodeOutputs outputs = Run({{0, {1, 2, 3, 4}}});
     EXPECT_THAT(outputs.varyings[0], ElementsAre(4, testing::IsNan(), 2, testing::IsNan()));
     EXPECT_THAT(outputs.varyings[1], ElementsAre(-1, -2, -3, -4));
@@ -101,7 +121,8 @@ TEST_F(HardwareTarget, OutputsGoToTheInterpolatorsThatThePixelProgramReads) {
     EXPECT_EQ(output.vertex.outputCount, 2u);
     ASSERT_EQ(output.vertexOutputCount, 3u);
     EXPECT_EQ(output.vertexOutputs[0].usage, kUsagePosition);
-    EXPECT_THAT(output.vertexOutputs[2], FieldsAre(kUsageGeneric, 5, 0, 0, ElementsAre(0, kAbsent, 2, kAbsent)));
+    EXPECT_THAT(output.vertexOutputs[2],
+                FieldsAre(kUsageGeneric, 5, 0, 0, ElementsAre(0, kAbsent, 2, kAbsent)));
 }
 
 TEST_F(HardwareTarget, AMissingOutputCanGetItsDefaultValue) {
@@ -115,12 +136,17 @@ TEST_F(HardwareTarget, AMissingOutputCanGetItsDefaultValue) {
 }
 
 TEST_F(HardwareTarget, ReportsEachVertexFetchAndRefusesAnUnknownElement) {
-    Compile(Builder(il::Stage::Vertex).Stream(V(0).Only("xz"), 3).Move(Position(), V(0)["xzxz"]).Move(kPointSize, V(0)["x"]));
+    Compile(Builder(il::Stage::Vertex)
+                .Stream(V(0).Only("xz"), 3)
+                .Move(Position(), V(0)["xzxz"])
+                .Move(kPointSize, V(0)["x"]));
     ASSERT_EQ(session.output().vertexInputCount, 1u);
     EXPECT_EQ(session.output().inputs[0].flags, 3);
     EXPECT_THAT(session.output().inputs[0].componentMap, ElementsAre(0, kAbsent, 2, kAbsent));
     EXPECT_EQ(session.output().vertex.mode, 2u);
-    EXPECT_NE(session.Compile(Builder(il::Stage::Vertex).Stream(V(0), 48).Move(Position(), V(0)).Finish()), CompileResult::Ok);
+    EXPECT_NE(session.Compile(
+                  Builder(il::Stage::Vertex).Stream(V(0), 48).Move(Position(), V(0)).Finish()),
+              CompileResult::Ok);
 }
 
 TEST(InterfaceRecords, DoNotOverflow) {
@@ -138,14 +164,18 @@ TEST_F(HardwareTarget, FaceAndPrimitiveInputsComeOutOfTheWindowPosition) {
         {RegisterType::PrimitiveType, {1, -1, 1, -1}},
     };
     for (const auto& [type, expected] : cases) {
-        Compile(Builder(il::Stage::Pixel).Move(Colour(), Operand(type, 0)[type == RegisterType::Face ? "xxxx" : "xyxy"]));
+        Compile(
+            Builder(il::Stage::Pixel)
+                .Move(Colour(), Operand(type, 0)[type == RegisterType::Face ? "xxxx" : "xyxy"]));
         EXPECT_EQ(Run(position).color, expected) << Listing();
         EXPECT_TRUE(session.output().pixel.registerBump);
     }
 }
 
 TEST_F(HardwareTarget, AFogOutputJoinsTheColourExportOfItsOwnProgramOnly) {
-    Compile(Pixel().Move(Colour(), Interpolant(0)).Move(Operand(RegisterType::PixelFog, 0), Interpolant(0)["w"]));
+    Compile(Pixel()
+                .Move(Colour(), Interpolant(0))
+                .Move(Operand(RegisterType::PixelFog, 0), Interpolant(0)["w"]));
     EXPECT_THAT(Listing(), HasSubstr("ADD_CONST"));
     EXPECT_THAT(Run({{0, {1, 2, 3, 4}}}).color, ElementsAre(1, 2, 3, 4));
     Compile(Pixel().Move(Colour(), Interpolant(0)));
@@ -164,7 +194,8 @@ TEST_F(HardwareTarget, ThePositionCanAlsoGoToMemory) {
 }
 
 // Bits of ShaderKey::flags, and words of ShaderKey::bitSets.
-constexpr std::uint32_t kFogDefault = 0x8, kAlphaKill = 0x10, kPointSizeInput = 0x40, kPixelPosition = 0x10000;
+constexpr std::uint32_t kFogDefault = 0x8, kAlphaKill = 0x10, kPointSizeInput = 0x40,
+                        kPixelPosition = 0x10000;
 constexpr int kPixelKillWord = 2, kSteppedWord = 10, kOutputWord = 11;
 
 TEST_F(HardwareTarget, TheKeyAddsToAVertexProgram) {
@@ -176,7 +207,8 @@ TEST_F(HardwareTarget, TheKeyAddsToAVertexProgram) {
     key.bitSets[kSteppedWord] = 1;
     key.elementDivisors[0] = 4;
     Compile(Vertex().Move(kPointSize, V(0)["y"]));
-    EXPECT_EQ(session.output().vertexOutputs.at(session.output().vertexOutputCount - 1).usage, kUsageFog);
+    EXPECT_EQ(session.output().vertexOutputs.at(session.output().vertexOutputCount - 1).usage,
+              kUsageFog);
     EXPECT_THAT(Listing(), HasSubstr("FLOOR"));
     EXPECT_EQ(Run({{0, {1, 2, 3, 4}}}).point_size, 0.0f);
 
@@ -191,8 +223,10 @@ TEST_F(HardwareTarget, TheKeyAddsToAVertexProgram) {
 
 TEST_F(HardwareTarget, TheKeyAddsToAPixelProgram) {
     UseKey(kPixelPosition);
-    Compile(Builder(il::Stage::Pixel).Move(Colour(), Operand(RegisterType::WindowPosition, 0)["xyxy"]));
-    EXPECT_THAT(Run({{0, {-4194311.0f, 4194306.0f, 0, 0}}}).color, ElementsAre(7.5f, 2.5f, 7.5f, 2.5f));
+    Compile(
+        Builder(il::Stage::Pixel).Move(Colour(), Operand(RegisterType::WindowPosition, 0)["xyxy"]));
+    EXPECT_THAT(Run({{0, {-4194311.0f, 4194306.0f, 0, 0}}}).color,
+                ElementsAre(7.5f, 2.5f, 7.5f, 2.5f));
 
     // The kills look up a mask texture, whose w is 0 here.
     UseKey(0);

@@ -12,6 +12,7 @@
 namespace k17::es2 {
 
 struct es2_context;
+struct es2_share_group;
 
 struct es2_object_header {
     GLuint name = 0;  // 0 once the object is being destroyed

@@ -41,7 +41,12 @@ es2_share_group* create_share_group() {
     if (!group) return nullptr;
     group->mutex = os_mutex_create(nullptr);
     if (!group->mutex) return nullptr;
-    for (const TableOfGroup table : kTables) es2_name_table_init(*group.*table, group->mutex);
+    es2_texture_table_init(*group);
+    es2_name_table_init(group->buffers, group->mutex);
+    es2_framebuffer_tables_init(*group);
+    es2_name_table_init(group->shaders_and_programs, group->mutex);
+    es2_perfmon_table_init(*group);
+    es2_fence_table_init(*group);
     return group.release();
 }
 

@@ -52,6 +52,11 @@ void release_framebuffer_bindings(es2_context& ctx) {
     bind_framebuffer(ctx, 0);
 }
 
+void es2_framebuffer_tables_init(es2_share_group& group) {
+    es2_name_table_init(group.renderbuffers, group.mutex);
+    es2_name_table_init(group.framebuffers, group.mutex);
+}
+
 void es2_framebuffer_tables_free(es2_context& ctx) {
     es2_name_table_delete_all(ctx.shared->renderbuffers, es2_renderbuffer_release, ctx);
     es2_name_table_delete_all(ctx.shared->framebuffers, es2_framebuffer_release, ctx);

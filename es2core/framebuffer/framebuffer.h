@@ -41,6 +41,7 @@ struct es2_framebuffer : es2_object_header {
 
 void es2_framebuffer_state_init(es2_context& ctx);
 void release_framebuffer_bindings(es2_context& ctx);
+void es2_framebuffer_tables_init(es2_share_group& group);
 void es2_framebuffer_tables_free(es2_context& ctx);
 void es2_framebuffer_release(es2_context& ctx, es2_object_header& object);
 

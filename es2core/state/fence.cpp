@@ -30,6 +30,10 @@ es2_fence* find_or_create_fence(es2_name_table& table, GLuint name) {
 
 }  // namespace
 
+void es2_fence_table_init(es2_share_group& group) {
+    es2_name_table_init(group.fences, group.mutex);
+}
+
 void es2_fence_table_free(es2_context& ctx) {
     es2_name_table_delete_all(ctx.shared->fences, es2_fence_release, ctx);
 }

@@ -122,6 +122,10 @@ void end_active_monitor(es2_context& ctx) {
     if (es2_perf_monitor* monitor = active_monitor(ctx)) end_monitor(ctx, *monitor);
 }
 
+void es2_perfmon_table_init(es2_share_group& group) {
+    es2_name_table_init(group.monitors, group.mutex);
+}
+
 void es2_perfmon_table_free(es2_context& ctx) {
     es2_name_table_delete_all(ctx.shared->monitors, es2_perf_monitor_release, ctx);
 }

@@ -20,6 +20,7 @@ struct es2_perf_monitor : es2_object_header {
 
 void es2_perfmon_state_init(es2_context& ctx);
 void end_active_monitor(es2_context& ctx);
+void es2_perfmon_table_init(es2_share_group& group);
 void es2_perfmon_table_free(es2_context& ctx);
 
 }  // namespace k17::es2

@@ -87,6 +87,10 @@ void release_texture_bindings(es2_context& ctx) {
             bind_texture(ctx, target, unit, 0);
 }
 
+void es2_texture_table_init(es2_share_group& group) {
+    es2_name_table_init(group.textures, group.mutex);
+}
+
 void es2_texture_table_free(es2_context& ctx) {
     es2_name_table_delete_all(ctx.shared->textures, es2_texture_release, ctx);
 }

@@ -51,6 +51,7 @@ void set_initial_sampling_state(dw_texture& texture, dw_texture_kind kind);
 bool es2_texture_state_init(es2_context& ctx);
 void es2_texture_state_free(es2_context& ctx);
 void release_texture_bindings(es2_context& ctx);
+void es2_texture_table_init(es2_share_group& group);
 void es2_texture_table_free(es2_context& ctx);
 void es2_texture_release(es2_context& ctx, es2_object_header& object);
 

@@ -327,6 +327,30 @@ TEST(Translation, KeepsAHullProgramsPatchInLocalMemory) {
     EXPECT_EQ(ops.back(), Op::ResourceCounterC);
 }
 
+TEST(Translation, TurnsTheOutputsOfAChainedProgramIntoValues) {
+    struct ChainingTarget : TestTarget {
+        using TestTarget::TestTarget;
+        void TargetLoadBuiltinLiterals(sc::IlReader* reader, sc::Compiler*) override {
+            IlReaderSetNext(reader, second);
+        }
+        Program second = Vertex().Op(Opcode::Floor, R(0), {R(0)}).Finish();
+    };
+    const Program first = Vertex().Move({RegisterType::Output, 33}, C(0)).Finish();
+    Inspect<ChainingTarget>(first, [](Cfg* cfg) {
+        EXPECT_THAT(OpsOf(cfg), ElementsAre(Op::Move, Op::Floor));
+        EXPECT_TRUE(cfg->exitBlock->empty());
+        ASSERT_NE(cfg->il.exportSlots[1], nullptr);
+        EXPECT_EQ(cfg->il.exportSlots[1]->operand(1).number, Body(cfg)[0]->dest().number);
+    });
+    Inspect<ChainingTarget>(
+        first,
+        [](Cfg* cfg) {
+            EXPECT_THAT(OpsOf(cfg), ElementsAre(Op::Move, Op::Store, Op::Floor));
+            EXPECT_TRUE(cfg->il.exportSlots[31]->is(Op::Load));
+        },
+        [](Cfg* cfg) { cfg->flags.set(sc::CfgFlag::ExportsThroughMemory); });
+}
+
 // Runs the x component of straight-line integer code, and answers the last instruction's source 3.
 std::uint32_t RunDivision(Cfg* cfg, std::map<const sc::VReg*, std::uint32_t> registers) {
     std::uint32_t sources[4] = {};

@@ -32,7 +32,7 @@ enum class HullPhase { None, ControlPoints, Fork, Join };
 struct PatchLayout {
     int inputControlPoints = 0;
     int outputControlPoints = 0;
-    int outputRegisters = 0;  // Of one control point.
+    int stage4Stride = 0;  // The registers of one output control point.
     int patchConstants = 0;
     PatchDomain stage4Domain = PatchDomain::Line;
     HullPhase stage4Layout = HullPhase::None;

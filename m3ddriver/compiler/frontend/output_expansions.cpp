@@ -68,7 +68,7 @@ Reg PatchAddress(Emitter& emit, Reg offset) {
     if (!patch.stage4ControlBase) CompilerAbort(emit.cfg->compiler, Status::BadProgram);
     const Reg controlPoint(KindOf(emit.cfg, RegisterType::OutputControlPointId), 0);
     emit(Op::IntMulLow, address.Only(kX),
-         {controlPoint[kX], Int(patch.outputRegisters * kRegisterBytes)});
+         {controlPoint[kX], Int(patch.stage4Stride * kRegisterBytes)});
     emit(Op::IntAdd, address.Only(kX), {address[kX], offset[kX]});
     emit(Op::IntAdd, address.Only(kX), {address[kX], Reg(patch.stage4ControlBase)[kX]});
     return address;

@@ -75,7 +75,7 @@ Reg ControlPointIndex(Emitter& emit, const IlRegisterPart& part) {
 Source ControlPointStride(Emitter& emit, bool output) {
     const Cfg* cfg = emit.cfg;
     if (output)
-        return Scalar(emit, Op::Move, {Int(cfg->il.patch.outputRegisters * kRegisterBytes)})[kX];
+        return Scalar(emit, Op::Move, {Int(cfg->il.patch.stage4Stride * kRegisterBytes)})[kX];
     if (cfg->stage == Stage::Domain) {
         return LoadLayoutValue(emit, &Target::TargetCbIndexValueA, &Target::TargetCbIndexValueB);
     }
@@ -126,12 +126,11 @@ void EmitStage4ArrayBases(Cfg* cfg) {
     patch.sizeMove = emit(Op::Move, constantsSize.Only(kX), {Int(0)});
     const Reg constantsOffset = Scalar(emit, Op::IntMulLow, {patchId, constantsSize[kX]});
 
-    if (patch.outputRegisters <= 0) {
+    if (patch.stage4Stride <= 0) {
         patch.stage4Base = Scalar(emit, Op::IntAdd, {inputsEnd[kX], constantsOffset[kX]});
         return;
     }
-    const Source outputSize =
-        Int(patch.outputRegisters * patch.outputControlPoints * kRegisterBytes);
+    const Source outputSize = Int(patch.stage4Stride * patch.outputControlPoints * kRegisterBytes);
     const Reg outputOffset = Scalar(emit, Op::IntMulLow, {patchId, outputSize});
     patch.stage4ControlBase = Scalar(emit, Op::IntAdd, {inputsEnd[kX], outputOffset[kX]});
     patch.stage4Base = Scalar(emit, Op::IntMulLow, {patchCount, outputSize});

@@ -57,6 +57,9 @@ constexpr Form kMacroForms[] = {
 
 constexpr Opcode kPositiveDomain[] = {Log2, LogPartial, Power, ReciprocalSqrt, Sqrt};
 
+// A few programs outgrow the GPU, which exercises the retries.
+constexpr unsigned kLongestBodies[] = {4, 4, 4, 16, 16, 16, 16, 96};
+
 constexpr unsigned kTemps = 6;
 constexpr unsigned kSamplers = 3;
 constexpr unsigned kSubroutines = 2;
@@ -83,7 +86,7 @@ public:
             const Operand start = t % 2 ? Constant() : Input(t / 2);
             builder_.Move(R(t), start);
         }
-        Statements(1 + random_.Below(random_.OneIn(2) ? 4 : 16), {});
+        Statements(1 + random_.Below(random_.Among(kLongestBodies)), {});
         Export();
         if (calls_) DefineSubroutines();
         return builder_.Finish();

@@ -135,17 +135,31 @@ Builder IndexedOutputs() {
 }
 
 TEST(Epilogue, IndexedInputsAndOutputsReachTheirRegisters) {
-    Builder inputs = Vertex().Stream(il::V(1), 1).Stream(il::V(2), 2).DefineLoop(il::I(2), 2, 1, 1);
-    inputs.Move(il::R(0), il::C(0)).Loop(il::I(2));
-    inputs.Op(Opcode::Add, il::R(0), {il::R(0), il::V(0).ByLoop()});
-    inputs.EndLoop().Move(il::Position(), il::R(0));
+    const auto oneRound = [] { return Vertex().DefineLoop(il::I(3), 1, 1, 1); };
+    Builder inputs = oneRound().Stream(il::V(1), 1).Loop(il::I(3));
+    inputs.Move(il::Position(), il::V(0).ByLoop()).EndLoop();
+
+    // One of the two writes of output 1 takes long to compute, and either may come last.
+    const auto racing = [&](bool indexedFirst) {
+        Builder b = IndexedOutputs().DefineLoop(il::I(3), 1, 1, 1).Loop(il::I(3));
+        b.Op(Opcode::Dot4, il::R(0), {il::V(0), il::C(8)});
+        b.Op(Opcode::Mul, il::R(0), {il::R(0), il::C(9)});
+        const il::Operand indexed = TexCoord(0).ByLoop(), direct = TexCoord(1);
+        b.Op(Opcode::Add, indexedFirst ? indexed : direct, {il::R(0), il::C(10)});
+        return b.Move(indexedFirst ? direct : indexed, il::C(11)).EndLoop();
+    };
+
     test::CompilerSession session;
-    for (const Builder& program : {inputs, IndexedOutputs()}) {
+    const int perOutput =
+        test::CompareWithEvaluator(session, IndexedOutputs().Finish(), 1).compared / 5;
+    for (const auto& [program, outputs] :
+         {std::pair{inputs, 1}, {IndexedOutputs(), 5}, {racing(true), 5}, {racing(false), 5}}) {
         const test::Comparison comparison =
             test::CompareWithEvaluator(session, program.Finish(), 1);
         EXPECT_EQ(comparison.fault, "") << test::DescribeFailure(session, program.Finish(), 1);
-        EXPECT_GT(comparison.compared, 0);
+        EXPECT_EQ(comparison.compared, outputs * perOutput);
     }
+    EXPECT_GT(perOutput, 0);
 }
 
 TEST(Epilogue, IndexedOutputCopiesWriteTheExportsWithoutFixedLocations) {

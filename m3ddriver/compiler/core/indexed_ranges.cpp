@@ -83,11 +83,6 @@ void ExpandIndexedWrite(Cfg* cfg, IrInstruction* write) {
         VReg* output = GetVReg(cfg->regTable, cfg->rangeKind, number);
         VReg* redirected = output->Redirect(mask, cfg);
         VReg* value = redirected ? redirected : output;
-        if (cfg->compiler->target->TargetCfgFlagA()) {
-            FixLocation(value, hardwareRegister);
-            ClaimRegister(cfg, hardwareRegister++);
-        }
-
         IrInstruction* copy =
             InstBuildUnary(Op::SetIndex, value, mask, write->dest().reg, Swizzle::Identity(), cfg);
         copy->indexBase = number;
@@ -96,6 +91,13 @@ void ExpandIndexedWrite(Cfg* cfg, IrInstruction* write) {
         ReadImplicitly(copy, value);
         BlockInsertAfter(write->block, last, copy);
         last = copy;
+        if (cfg->compiler->target->TargetCfgFlagA()) {
+            FixLocation(value, hardwareRegister);
+            ClaimRegister(cfg, hardwareRegister++);
+            // These keep the write between the direct writes before and behind it.
+            ReadImplicitly(write, value);
+            copy->flags0.set(InstFlag::Keep);
+        }
         if (IrInstruction* exportInst = output->DefInst()) exportInst->decl.chained = true;
     }
 }

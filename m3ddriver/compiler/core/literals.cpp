@@ -45,7 +45,7 @@ Swizzle& FoundPositions(IrInstruction* literal) { return literal->operand(1).sel
 IrInstruction* FindPooled(VRegTable* table, std::span<const TypedConstant> values) {
     table->keyInst->literal = {};
     StoreValues(&table->keyInst->literal, 0, values);
-    return HashSetFind(&table->literalPools[values.size() - 1], table->keyInst);
+    return HashSetFind(table->Pool(values.size()), table->keyInst);
 }
 
 IrInstruction* DeclareLiteral(Cfg* cfg, RegKind kind, int number) {
@@ -261,14 +261,14 @@ void LiteralPoolInsertVariants(VRegTable* table, int count, IrInstruction* liter
         for (int c = 0; c < kComponents; ++c) {
             if ((subset >> c & 1) != 0) literal->literal.components[size++] = whole.components[c];
         }
-        HashSetInsert(&table->literalPools[size - 1], literal);
+        HashSetInsert(table->Pool(size), literal);
     }
     literal->literal = whole;
 }
 
 void LiteralPoolRemove(VRegTable* table, IrInstruction* literal) {
     const int leading = std::min(std::countr_one(literal->literal.immMask), kComponents);
-    if (leading > 0) HashSetRemove(&table->literalPools[leading - 1], literal);
+    if (leading > 0) HashSetRemove(table->Pool(leading), literal);
 }
 
 IrInstruction* LiteralEncFindOrCreate(Cfg* cfg, const LiteralBits& values, Swizzle select) {
@@ -282,7 +282,7 @@ IrInstruction* LiteralEncFindOrCreate(Cfg* cfg, const LiteralBits& values, Swizz
     VRegTable* table = cfg->regTable;
     LiteralValues wanted;
     for (int k = 0; k < kComponents; ++k) wanted[k] = {LiteralTag::Float, values[k]};
-    for (IrInstruction* literal : table->encodedLiterals) {
+    for (IrInstruction* literal : table->list1) {
         bool matches = literal->live() && literal->literal.encWord == encoding;
         for (int k = 0; k < kComponents; ++k) {
             matches = matches && (!select.uses(k) || literal->literal.components[k] == wanted[k]);
@@ -296,7 +296,7 @@ IrInstruction* LiteralEncFindOrCreate(Cfg* cfg, const LiteralBits& values, Swizz
                                  : VRegCreate(table, RegKind::ENC, number)->FirstDef();
     literal->literal.encWord = encoding;
     StoreValues(&literal->literal, 0, wanted);
-    table->encodedLiterals.push_back(literal);
+    table->list1.push_back(literal);
     return literal;
 }
 
@@ -352,7 +352,7 @@ bool FoldLiteralOperand(const IrInstruction* inst, int i, const IrInstruction* o
 }
 
 IrInstruction* LiteralFindInPool(VRegTable* table, const LiteralBits& values, Swizzle select) {
-    for (IrInstruction* literal : table->definedConstants) {
+    for (IrInstruction* literal : table->list2) {
         Swizzle remapped = select;
         if (literal->live() && RemapSelectors(literal, values, &remapped) && remapped == select) {
             literal->dest().mask = WriteMask::All();
@@ -363,7 +363,7 @@ IrInstruction* LiteralFindInPool(VRegTable* table, const LiteralBits& values, Sw
 }
 
 IrInstruction* LiteralFindRemapped(VRegTable* table, const LiteralBits& values, Swizzle* select) {
-    for (IrInstruction* literal : table->definedConstants) {
+    for (IrInstruction* literal : table->list2) {
         Swizzle remapped = *select;
         if (literal->live() && RemapSelectors(literal, values, &remapped) &&
             table->compiler->target->TargetLiteralFits(remapped)) {
@@ -377,8 +377,8 @@ IrInstruction* LiteralFindRemapped(VRegTable* table, const LiteralBits& values, 
 
 bool LiteralPoolAddUnique(VRegTable* table, IrInstruction* literal, int count,
                           const std::uint32_t* values) {
-    if (!table->definedConstants.contains(literal)) {
-        table->definedConstants.push_back(literal);
+    if (!table->list2.contains(literal)) {
+        table->list2.push_back(literal);
         ++table->listCount;
         return false;
     }

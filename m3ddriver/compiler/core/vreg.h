@@ -82,19 +82,23 @@ ValueRecord* VRegDefaultValue(Cfg* cfg, Block* block, VReg* reg);
 struct VRegTable {
     Compiler* compiler = nullptr;
     HashSet<VReg*> regs;
-    // By the number of values looked for, less one. A hit leaves the positions of the values in
-    // the selectors of the literal's otherwise unused source 1.
-    std::array<HashSet<IrInstruction*>, kComponents> literalPools;
-    PtrArray<IrInstruction*> encodedLiterals;
-    PtrArray<IrInstruction*> definedConstants;  // By the program, the client or the target.
-    std::int32_t listCount = 0;                 // Additions through LiteralPoolAddUnique.
+    // The literal pools, by the number of values looked for. A hit leaves the positions of the
+    // values in the selectors of the literal's otherwise unused source 1.
+    HashSet<IrInstruction*> lit1, lit2, lit3, lit4;
+    PtrArray<IrInstruction*> list1;  // The encoded literals.
+    PtrArray<IrInstruction*> list2;  // The constants defined by the program, client or target.
+    std::int32_t listCount = 0;      // Additions through LiteralPoolAddUnique.
     VReg* keyReg = nullptr;
     IrInstruction* keyInst = nullptr;
     bool isVertex = false;
-    std::int32_t nextLiteralNumber = -1;
+    std::int32_t word48 = -1;  // The number of the next literal register.
     std::int32_t tempLimit = 0;
     std::int32_t epAliasNumber = -1;  // The PIVO registers that stand for position and point size.
     std::int32_t esAliasNumber = -1;
+
+    HashSet<IrInstruction*>* Pool(std::size_t values) {
+        return std::array{&lit1, &lit2, &lit3, &lit4}[values - 1];
+    }
 };
 
 void VRegTableInit(VRegTable* table, bool isVertex);
@@ -109,7 +113,7 @@ VReg* VRegCreate(VRegTable* table, RegKind kind, int number, int variant = 0);
 VReg* VRegNewTemp(VRegTable* table);
 void VRegKeyNormalize(const VRegTable* table, RegKind* kind, int* number);
 // Numbers for literal registers, counting down from -1.
-inline int NextFreeTempNumber(VRegTable* table) { return table->nextLiteralNumber--; }
+inline int NextFreeTempNumber(VRegTable* table) { return table->word48--; }
 bool IsRelIndexKindGroup(const VRegTable* table, RegKind kind);
 
 }  // namespace k17::sc

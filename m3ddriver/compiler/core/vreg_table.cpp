@@ -54,7 +54,7 @@ int CompareLiterals(IrInstruction* stored, IrInstruction* key) {
 
 template <int Count>
 void InitLiteralPool(VRegTable* table) {
-    HashSetInit(&table->literalPools[Count - 1], table->compiler->irArena(), CompareLiterals<Count>,
+    HashSetInit(table->Pool(Count), table->compiler->irArena(), CompareLiterals<Count>,
                 HashLiteral<Count>, kInitialBuckets);
 }
 
@@ -79,8 +79,8 @@ void VRegTableInit(VRegTable* table, bool isVertex) {
     InitLiteralPool<2>(table);
     InitLiteralPool<3>(table);
     InitLiteralPool<4>(table);
-    ArenaArrayInit(&table->encodedLiterals, arena);
-    ArenaArrayInit(&table->definedConstants, arena);
+    ArenaArrayInit(&table->list1, arena);
+    ArenaArrayInit(&table->list2, arena);
     table->keyReg = ArenaNew<VReg>(arena, 0, RegKind::R, 0, compiler);
     table->keyInst = InstCreate(Op::ConstantLoad, compiler);
     table->isVertex = isVertex;

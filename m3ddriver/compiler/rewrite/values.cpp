@@ -56,7 +56,7 @@ std::optional<std::uint32_t> EvaluateComponentwise(const IrInstruction* inst, in
 // a few that later passes need; the count includes the built-in literals, which take none.
 bool LiteralRegistersToSpare(const Compiler* compiler) {
     const Target* target = compiler->target;
-    const int made = -compiler->cfg->regTable->nextLiteralNumber - 1;
+    const int made = -compiler->cfg->regTable->word48 - 1;
     return made <= std::abs(target->lastScratchConstant - target->firstScratchConstant);
 }
 

@@ -59,6 +59,12 @@ TEST(Assembler, ScalarOperationTakesAConstantAndASpreadRegister) {
     EXPECT_THAT(listing_of(ir.Assemble()), HasSubstr("SUB_CONST_1s  R0 = R45.x,  K"));
 }
 
+TEST(Assembler, ScalarExportReadsOnlyItsChannel) {
+    PixelIr ir;
+    InstChangeOpcode(ir.Export(Read(ir.Input(), "y")), Op::ExportS);
+    EXPECT_THAT(ir.Run(kInputs), ElementsAre(2, 2, 2, 2));
+}
+
 TEST(Assembler, LitKeepsItsThreeWordsInOneClause) {
     const std::pair<Float4, Float4> cases[] = {{{0.5f, 4, 0, 1.5f}, {1, 0.5f, 8, 1}},
                                                {{-1, 4, 0, 2}, {1, 0, 0, 1}},

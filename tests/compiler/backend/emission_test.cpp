@@ -175,6 +175,16 @@ TEST(Emission, DepthIsExportedFromX) {
     EXPECT_EQ(run_pixels(Microcode(session, b), {}, {{{0, {1, 0.25f, 3, 4}}}})[0].depth, 0.25f);
 }
 
+TEST(Emission, TheFogBlendExportsTheColourBesideItsScalarSum) {
+    Builder b(Stage::Pixel);
+    b.PixelInput(Interpolant(0)).Op(Mul, Colour(), {Interpolant(0), Interpolant(0)});
+    b.Move({RegisterType::PixelFog, 0}, Interpolant(0)["y"]);
+    CompilerSession session;
+    const auto image = Microcode(session, b);
+    EXPECT_THAT(listing_of(image), HasSubstr("ADD_CONST_"));
+    EXPECT_THAT(run_pixels(image, {}, {{{0, {1, 2, 3, 4}}}})[0].color, ElementsAre(1, 4, 9, 16));
+}
+
 TEST(Emission, LodAndGradientsAreSetBeforeTheirSample) {
     MicrocodeState state;
     state.texture = [](const TextureLookup& at) {

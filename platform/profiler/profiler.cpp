@@ -123,6 +123,9 @@ std::vector<Y3DToolsPacketHeader> Profiler::packets() {
 void Profiler::read_stream() {
     std::vector<uint8_t> bytes(64 * 1024);
     for (bool open = true; open;) {
+        // The device holds back a short packet until the one before it has been acknowledged.
+        const int at_once = 1;
+        setsockopt(connection_, IPPROTO_TCP, TCP_QUICKACK, &at_once, sizeof at_once);
         const ssize_t received = recv(connection_, bytes.data(), bytes.size(), 0);
         if (received < 0 && errno == EINTR) continue;
         const std::scoped_lock lock(mutex_);

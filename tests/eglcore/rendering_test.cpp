@@ -1,41 +1,26 @@
 // eglcore with the real es2core and display driver, judged by pixels.
-#include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
-
 #include <span>
 #include <thread>
 
+#include "gles2_helpers.h"
 #include "scripted_driver.h"
 
 namespace k17::test {
 namespace {
 
-constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
-
-void clear(Rgba color) {
-    glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-}
-
 // Blue, with another colour in the top left pixel.
 void draw_corner(Rgba color, int height) {
-    clear(kBlue);
+    clear_to(kBlue);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, height - 1, 1, 1);
-    clear(color);
+    clear_to(color);
     glDisable(GL_SCISSOR_TEST);
-}
-
-Rgba read_pixel(int x = 0, int y = 0) {
-    Rgba pixel = {};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
-    return pixel;
 }
 
 Rgba texel(GLuint texture, int x, int y) {
     glBindFramebuffer(GL_FRAMEBUFFER, 1);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    const Rgba pixel = read_pixel(x, y);
+    const Rgba pixel = pixel_at(x, y);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const GLuint framebuffer = 1;
     glDeleteFramebuffers(1, &framebuffer);
@@ -89,7 +74,7 @@ TEST(Rendering, LockedPbufferShowsItsPixels) {
 
 TEST(Rendering, CopyAfterAnOddSwapHasTheNewFrame) {
     const EglSession egl({.width = 2, .height = 2, .window = true});
-    clear(kGreen);
+    clear_to(kGreen);
     egl.swap();
     draw_corner(kRed, 2);
     void* bits = nullptr;
@@ -152,11 +137,11 @@ TEST(Rendering, WhatIsCurrentDrawsOnAfterDestroyAndTerminate) {
         const EglSession egl;
         EXPECT_TRUE(eglDestroyContext(egl.display, egl.context));
         EXPECT_TRUE(eglDestroySurface(egl.display, egl.surface));
-        clear(kRed);
-        EXPECT_EQ(read_pixel(), kRed);
+        clear_to(kRed);
+        EXPECT_EQ(pixel_at(0, 0), kRed);
         EXPECT_TRUE(eglTerminate(egl.display));
-        clear(kGreen);
-        EXPECT_EQ(read_pixel(), kGreen);
+        clear_to(kGreen);
+        EXPECT_EQ(pixel_at(0, 0), kGreen);
         egl.release();
         EXPECT_EQ(script().gpu_bytes, 0);
     }
@@ -168,8 +153,8 @@ TEST(Rendering, ContextDrawsOnAfterAFailedSwitch) {
     for (const EGLContext context : {egl.context, egl.create_context(Api::Es2)}) {
         EXPECT_EGL_FAILURE(eglMakeCurrent(egl.display, empty, empty, context), EGL_BAD_ALLOC);
         const Rgba color = context == egl.context ? kRed : kGreen;
-        clear(color);
-        EXPECT_EQ(read_pixel(), color);
+        clear_to(color);
+        EXPECT_EQ(pixel_at(0, 0), color);
     }
 }
 
@@ -177,10 +162,10 @@ TEST(Rendering, WindowSurvivesBeingShrunkToNothing) {
     const EglSession egl({.window = true});
     MoveWindow(egl.window, 0, 0, 0, 0, FALSE);
     EXPECT_EGL_FAILURE(eglSwapBuffers(egl.display, egl.surface), EGL_BAD_ALLOC);
-    clear(kGreen);
+    clear_to(kGreen);
     MoveWindow(egl.window, 0, 0, 8, 8, FALSE);
     egl.swap();
-    clear(kRed);
+    clear_to(kRed);
     egl.swap();
     EXPECT_EQ(egl.window_pixel(7, 7), kRed);
 }
@@ -188,12 +173,12 @@ TEST(Rendering, WindowSurvivesBeingShrunkToNothing) {
 TEST(Rendering, ContextOutlivesTheSurfaceItLastDrewTo) {
     const EglSession egl;
     const EGLSurface other = egl.create_pbuffer(8, 8);
-    clear(kRed);
+    clear_to(kRed);
     egl.release();
     eglDestroySurface(egl.display, egl.surface);
     egl.make_current(other, egl.context);
-    clear(kGreen);
-    EXPECT_EQ(read_pixel(), kGreen);
+    clear_to(kGreen);
+    EXPECT_EQ(pixel_at(0, 0), kGreen);
 }
 
 TEST(Rendering, ThreadsCreateBindDrawAndDestroyAtOnce) {
@@ -209,7 +194,7 @@ TEST(Rendering, ThreadsCreateBindDrawAndDestroyAtOnce) {
                     egl.create_context(Api::Es2, round % 2 ? egl.context : 0);
                 egl.make_current(surface, context);
                 eglDestroyContext(egl.display, context);
-                clear(color);
+                clear_to(color);
                 EXPECT_TRUE(eglSwapBuffers(egl.display, surface));
                 eglDestroySurface(egl.display, surface);
                 Rgba shown;
@@ -227,7 +212,7 @@ TEST(Rendering, ThreadsCreateBindDrawAndDestroyAtOnce) {
 TEST(RenderingDeathTest, ExitWithEverythingCurrentIsClean) {
     const auto exit_in_mid_frame = [] {
         new EglSession({.window = true});
-        clear(kRed);
+        clear_to(kRed);
         std::exit(3);
     };
     EXPECT_EXIT(exit_in_mid_frame(), testing::ExitedWithCode(3), "");

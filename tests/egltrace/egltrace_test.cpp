@@ -1,10 +1,9 @@
 // The EGL shim with the real eglcore, es2core and hub, seen from the profiler's end.
-#include <GLES2/gl2.h>
 #include <gmock/gmock.h>
 
 #include <bit>
 
-#include "egl_session.h"
+#include "gles2_helpers.h"
 #include "k17/egl_trace_format.h"
 #include "k17/trace_record.h"
 #include "os/loader.h"
@@ -219,6 +218,25 @@ TEST_F(EglTrace, FrameRateCountsSwapsSinceTheLastReport) {
     ASSERT_THAT(ids_of(rates), ElementsAre(kFrameRate, kFrameRate));
     EXPECT_THAT(rates[0].words(), ElementsAre(1, std::bit_cast<uint32_t>(6.0f)));
     EXPECT_THAT(rates[1].words(), ElementsAre(1, 0));
+}
+
+TEST_F(EglTrace, CounterSamplesFollowTheWorkDrawn) {
+    constexpr uint32_t kScanConversion = 2, kPixelsWritten = 3;
+    start();
+    use_color_program(kRed);
+    pc.send(hub::kSelectCounter,
+            {to_word(Y3DToolsMonitorQueueId::Sampling), 1, kScanConversion, kPixelsWritten});
+    pc.send(hub::kSamplingOn, {0, 3, 1});
+    swap();
+
+    Words pixels;
+    for (const int quads : {1, 3, 0, 0, 0}) {
+        for (int i = 0; i < quads; ++i) draw_quad();
+        for (const Record& sample : with_id(swap(), hub::kCounterSample))
+            pixels.push_back(sample.word(8));
+    }
+    EXPECT_THAT(pixels, ElementsAre(64 * 64, 3 * 64 * 64, 0));
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
 TEST_F(EglTrace, TwoThreadsGiveAStreamThatParses) {

@@ -259,28 +259,28 @@ K17_API EGLBoolean yeglShimAPI_eglReleaseThread() {
 K17_API EGLBoolean yeglShimAPI_eglTerminate(EGLDisplay dpy) {
     const TracedCall call(Item::eglTerminate);
     call.record(dpy);
-    call.announce_end(&Logging::displays, kDisplayTerminated, dpy);
+    call.announce_end(&Logging::displays, yeglToolsLogTerminate, dpy);
     return yeglDrvAPI_eglTerminate(dpy);
 }
 
 K17_API EGLBoolean yeglShimAPI_eglDestroySurface(EGLDisplay dpy, EGLSurface surface) {
     const TracedCall call(Item::eglDestroySurface);
     call.record(dpy, surface);
-    call.announce_end(&Logging::surfaces, kSurfaceDestroyed, surface);
+    call.announce_end(&Logging::surfaces, yeglToolsLogSurfaceDestroyed, surface);
     return yeglDrvAPI_eglDestroySurface(dpy, surface);
 }
 
 K17_API EGLBoolean yeglShimAPI_eglDestroyContext(EGLDisplay dpy, EGLContext ctx) {
     const TracedCall call(Item::eglDestroyContext);
     call.record(dpy, ctx);
-    call.announce_end(&Logging::contexts, kContextDestroyed, ctx);
+    call.announce_end(&Logging::contexts, yeglToolsLogContextDestroyed, ctx);
     return yeglDrvAPI_eglDestroyContext(dpy, ctx);
 }
 
 K17_API EGLBoolean yeglShimAPI_eglDestroyImageKHR(EGLDisplay dpy, EGLImageKHR image) {
     const TracedCall call(Item::eglDestroyImageKHR);
     call.record(dpy, image);
-    call.announce_end(&Logging::images, kImageDestroyed, image);
+    call.announce_end(&Logging::images, yeglToolsLogImageDestroyed, image);
     return yeglDrvAPI_eglDestroyImageKHR(dpy, image);
 }
 

@@ -95,6 +95,22 @@ void yeglToolsDumpImage(YeglToolsInstance& tools, EGLDisplay display, EGLImageKH
     tools.write(kImage, image, display, bytes_of(values));
 }
 
+void yeglToolsLogTerminate(YeglToolsInstance& tools, EGLDisplay display) {
+    tools.write(kDisplayTerminated, display);
+}
+
+void yeglToolsLogSurfaceDestroyed(YeglToolsInstance& tools, EGLSurface surface) {
+    tools.write(kSurfaceDestroyed, surface);
+}
+
+void yeglToolsLogContextDestroyed(YeglToolsInstance& tools, EGLContext context) {
+    tools.write(kContextDestroyed, context);
+}
+
+void yeglToolsLogImageDestroyed(YeglToolsInstance& tools, EGLImageKHR image) {
+    tools.write(kImageDestroyed, image);
+}
+
 void yeglToolsDumpAllDisplays(YeglToolsInstance& tools) {
     for (const EGLDisplay display : list_handles(yeglDrvAPI_eglGetDisplays))
         yeglToolsDumpDisplay(tools, display);

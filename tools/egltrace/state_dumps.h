@@ -29,6 +29,11 @@ void yeglToolsDumpSurface(YeglToolsInstance& tools, EGLDisplay display, EGLSurfa
 void yeglToolsDumpContext(YeglToolsInstance& tools, EGLDisplay display, EGLContext context);
 void yeglToolsDumpImage(YeglToolsInstance& tools, EGLDisplay display, EGLImageKHR image);
 
+void yeglToolsLogTerminate(YeglToolsInstance& tools, EGLDisplay display);
+void yeglToolsLogSurfaceDestroyed(YeglToolsInstance& tools, EGLSurface surface);
+void yeglToolsLogContextDestroyed(YeglToolsInstance& tools, EGLContext context);
+void yeglToolsLogImageDestroyed(YeglToolsInstance& tools, EGLImageKHR image);
+
 // The last three cover the instance's display only.
 void yeglToolsDumpAllDisplays(YeglToolsInstance& tools);
 void yeglToolsDumpAllSurfaces(YeglToolsInstance& tools);

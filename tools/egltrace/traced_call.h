@@ -50,8 +50,8 @@ public:
     }
 
     // The record that an object is about to go.
-    void announce_end(LoggingSwitch kind, uint32_t record, const void* object) const {
-        if (logs(kind)) tools_->write(record, object);
+    void announce_end(LoggingSwitch kind, void (*log)(YeglToolsInstance&, void*), void* object) const {
+        if (logs(kind)) log(*tools_, object);
     }
 
     void end_frame(Y3DToolsFrameDelimiterMask call) const {

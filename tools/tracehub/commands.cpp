@@ -50,9 +50,9 @@ void select_counter(Y3DToolsInstance& hub, const Command& command) {
     const auto queue = static_cast<Y3DToolsMonitorQueueId>(command.word(0));
     const auto add = static_cast<uint8_t>(command.word(1));
     if (queue == Y3DToolsMonitorQueueId::PerDraw)
-        hub.per_draw_queue->set_counter(add, command.word(2), command.word(3));
+        y3dToolsMonitorQueueSetCounter(*hub.per_draw_queue, add, command.word(2), command.word(3));
     if (queue != Y3DToolsMonitorQueueId::Sampling) return;
-    hub.sampling_queue->set_counter(add, command.word(2), command.word(3));
+    y3dToolsMonitorQueueSetCounter(*hub.sampling_queue, add, command.word(2), command.word(3));
     hub.pending.counters_changed = true;
     hub.settings_dirty = true;
 }

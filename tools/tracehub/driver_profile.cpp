@@ -22,6 +22,8 @@ struct DriverProfile {
 constinit std::mutex profile_mutex;
 constinit DriverProfile profile;
 
+void y3dToolsDriverProfileClear() { profile = {.enabled = profile.enabled}; }
+
 // An exit finds the nesting at 0 when a connect command has cleared it in mid-call.
 bool leave_outermost(uint32_t& nesting) { return nesting > 0 && --nesting == 0; }
 
@@ -29,7 +31,8 @@ bool leave_outermost(uint32_t& nesting) { return nesting > 0 && --nesting == 0; 
 
 void y3dToolsDriverProfileSetEnabled(bool on) {
     const std::scoped_lock lock(profile_mutex);
-    profile = {.enabled = on};
+    y3dToolsDriverProfileClear();
+    profile.enabled = on;
 }
 
 }  // namespace k17::trace

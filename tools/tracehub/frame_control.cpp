@@ -44,17 +44,17 @@ std::optional<Y3DToolsSettings> take_pending_settings(Y3DToolsInstance& hub) {
 void switch_counter_mode(Y3DToolsInstance& hub, const Y3DToolsSettings& next) {
     const Y3DToolsSettings& live = hub.live;
     if (next.per_draw && !live.per_draw) {
-        hub.sampling_queue->flush(false);
+        y3dToolsMonitorQueueFlush(*hub.sampling_queue, false);
         y3dToolsSetPerfMonitorEnable(next.per_draw_mode);
     } else if (!next.per_draw && live.per_draw) {
         hub.per_draw_flush_requested = true;
         y3dToolsSetPerfMonitorEnable(next.perf_mode);
     } else if (next.per_draw && next.per_draw_mode != live.per_draw_mode) {
-        hub.per_draw_queue->flush(false);
+        y3dToolsMonitorQueueFlush(*hub.per_draw_queue, false);
         y3dToolsSetPerfMonitorEnable(next.per_draw_mode);
     }
     if (!next.per_draw && next.sampling && next.perf_mode != live.perf_mode) {
-        hub.sampling_queue->flush(false);
+        y3dToolsMonitorQueueFlush(*hub.sampling_queue, false);
         y3dToolsSetPerfMonitorEnable(next.perf_mode);
     }
 }
@@ -63,8 +63,8 @@ void apply_pending_settings(Y3DToolsInstance& hub) {
     std::optional<Y3DToolsSettings> next = take_pending_settings(hub);
     if (!next) return;
     switch_counter_mode(hub, *next);
-    hub.sampling_queue->set_slots(next->sampling_slots);
-    if (next->counters_changed) hub.sampling_queue->flush(false);
+    y3dToolsMonitorQueueSetSlots(*hub.sampling_queue, next->sampling_slots);
+    if (next->counters_changed) y3dToolsMonitorQueueFlush(*hub.sampling_queue, false);
     next->counters_changed = false;
     hub.live = *next;
 }
@@ -79,7 +79,7 @@ void process_reset(Y3DToolsInstance& hub) {
 
 void sample_counters(Y3DToolsInstance& hub) {
     if (std::exchange(hub.per_draw_flush_requested, false) || hub.live.per_draw) {
-        hub.per_draw_queue->flush(true);
+        y3dToolsMonitorQueueFlush(*hub.per_draw_queue, true);
         y3dToolsLogFlushLogBuffer(0, 0);
         return;
     }
@@ -88,8 +88,8 @@ void sample_counters(Y3DToolsInstance& hub) {
     const uint32_t elapsed = now - hub.slice_start;
     if (elapsed < hub.live.sampling_period) return;
 
-    hub.sampling_queue->end_slice();
-    hub.sampling_queue->begin_slice(hub.slice_id);
+    y3dToolsMonitorQueueEndTimeSlice(hub.sampling_queue);
+    y3dToolsMonitorQueueBeginTimeSlice(hub.sampling_queue, hub.slice_id);
     if (hub.egl_tools) tool_tables.egl.DrvUpdateMetrics(hub.egl_tools, elapsed);
     hub.slice_start = now;
     hub.slice_id = hub.slice_id == UINT32_MAX ? 1 : hub.slice_id + 1;

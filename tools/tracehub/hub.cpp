@@ -22,8 +22,8 @@ constinit Y3DToolsInstance* process_hub = nullptr;  // under the global tools lo
 void destroy(Y3DToolsInstance* hub) {
     for (Y3DToolsStateEntry* entry : {hub->es1_tools, hub->es2_tools})
         while (entry) delete std::exchange(entry, entry->next);
-    delete hub->sampling_queue;
-    delete hub->per_draw_queue;
+    y3dToolsMonitorQueueDestroy(hub->sampling_queue);
+    y3dToolsMonitorQueueDestroy(hub->per_draw_queue);
     delete hub;
 }
 
@@ -31,10 +31,9 @@ Y3DToolsInstance* create() {
     auto* hub = new (std::nothrow) Y3DToolsInstance;
     if (!hub) return nullptr;
     hub->process_id = y3dToolsDrvGetProcessID();
-    hub->sampling_queue = new (std::nothrow)
-        Y3DToolsMonitorQueue(hub->live.sampling_slots, Y3DToolsMonitorQueueId::Sampling);
+    hub->sampling_queue = y3dToolsMonitorQueueCreate(hub->live.sampling_slots, Y3DToolsMonitorQueueId::Sampling);
     hub->per_draw_queue =
-        new (std::nothrow) Y3DToolsMonitorQueue(kPerDrawSlots, Y3DToolsMonitorQueueId::PerDraw);
+        y3dToolsMonitorQueueCreate(kPerDrawSlots, Y3DToolsMonitorQueueId::PerDraw);
     if (!hub->sampling_queue || !hub->per_draw_queue) {
         destroy(hub);
         return nullptr;
@@ -42,7 +41,7 @@ Y3DToolsInstance* create() {
     reset_settings(*hub);
     y3dToolsLogReset();
     yxpRegisterCB(link_key(Y3DToolsApi::Hub));
-    y3dToolsDriverProfileSetEnabled(false);
+    y3dToolsDriverProfileInit();
     return hub;
 }
 
@@ -52,7 +51,7 @@ bool drop_reference(Y3DToolsInstance* hub) {
     const ToolsLock lock;
     if (hub != process_hub || --hub->references > 0) return false;
     process_hub = nullptr;
-    y3dToolsDriverProfileSetEnabled(false);
+    y3dToolsDriverProfileShutdown();
     close_capture(*hub);
     yxpDeregisterCB(link_key(Y3DToolsApi::Hub));
     y3dToolsLogRelease();
@@ -100,9 +99,9 @@ void reset_settings(Y3DToolsInstance& hub) {
         hub.slice_start = 0;
     }
     hub.per_draw_flush_requested = false;
-    hub.sampling_queue->reset();
-    hub.sampling_queue->set_slots(defaults.sampling_slots);
-    hub.per_draw_queue->reset();
+    y3dToolsMonitorQueueReset(*hub.sampling_queue);
+    y3dToolsMonitorQueueSetSlots(*hub.sampling_queue, defaults.sampling_slots);
+    y3dToolsMonitorQueueReset(*hub.per_draw_queue);
     y3dToolsSetPerfMonitorEnable(false);
     hub.live = defaults;
 }

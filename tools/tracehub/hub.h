@@ -27,7 +27,10 @@ void write_hub_record(const Y3DToolsInstance& hub, uint32_t id, Fields... fields
 void reset_settings(Y3DToolsInstance& hub);
 void close_capture(const Y3DToolsInstance& hub);
 
-// Driver-profile timing. Switching it on or off starts it afresh.
+// Driver-profile timing. It is off from the hub's creation until a PC connects, and each of these
+// starts it afresh.
 void y3dToolsDriverProfileSetEnabled(bool on);
+inline void y3dToolsDriverProfileInit() { y3dToolsDriverProfileSetEnabled(false); }
+inline void y3dToolsDriverProfileShutdown() { y3dToolsDriverProfileSetEnabled(false); }
 
 }  // namespace k17::trace

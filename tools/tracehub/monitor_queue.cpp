@@ -2,14 +2,48 @@
 #include "monitor_queue.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <span>
+#include <vector>
 
 #include "binding.h"
 #include "k17/trace_record.h"
 
-using namespace k17::trace;
+struct Y3DToolsMonitorQueue {
+    struct Counter {
+        uint32_t group, counter;
 
+        bool operator==(const Counter&) const = default;
+    };
+
+    enum class State : uint32_t { Idle = 0xf0000001, Running, Ended };
+
+    struct Slot {
+        uint32_t monitor = 0;  // stays 0 when no context was current
+        uint32_t selected = 0;
+        uint32_t time_ms = 0;  // of the start while running, then the duration
+        State state = State::Idle;
+        uint32_t slice_id = 0;
+    };
+
+    const Y3DToolsMonitorQueueId id;
+    uint32_t wanted_slots;
+    std::mutex mutex;  // commands come on the link thread, slices on any of the application's
+    std::vector<Slot> slots;
+    size_t current = 0;
+    bool slice_open = false;
+    std::vector<Counter> counters;
+    bool counters_changed = false;
+    std::vector<uint32_t> results;
+};
+
+namespace k17::trace {
 namespace {
+
+using Counter = Y3DToolsMonitorQueue::Counter;
+using Slot = Y3DToolsMonitorQueue::Slot;
+using State = Y3DToolsMonitorQueue::State;
 
 struct ValueFormat {
     GLenum driver_type;
@@ -51,95 +85,59 @@ bool take_result(const DriverEntries& driver, std::span<const uint32_t>& results
 // The driver, if it may be asked about this monitor now.
 const DriverEntries* driver_for(uint32_t monitor) { return monitor ? current_driver() : nullptr; }
 
-}  // namespace
-
-void Y3DToolsMonitorQueue::set_slots(uint32_t slot_count) {
-    const std::scoped_lock lock(mutex_);
-    wanted_slots_ = slot_count;
-}
-
-void Y3DToolsMonitorQueue::set_counter(uint8_t add, uint32_t group, uint32_t counter) {
-    const std::scoped_lock lock(mutex_);
-    const auto listed = std::ranges::find(counters_, Counter{group, counter});
-    if (add == 1 && listed == counters_.end())
-        counters_.push_back({group, counter});
-    else if (add == 0 && listed != counters_.end())
-        counters_.erase(listed);
-    else
-        return;
-    counters_changed_ = true;
-}
-
-void Y3DToolsMonitorQueue::reset() {
-    const std::scoped_lock lock(mutex_);
-    drop_monitors();
-    counters_.clear();
-    counters_changed_ = false;
-}
-
-void Y3DToolsMonitorQueue::begin_slice(uint32_t slice_id) {
-    const std::scoped_lock lock(mutex_);
-    if (slice_open_ || counters_.empty()) return;
-    rebuild_ring();
-    if (slots_.empty()) return;
-
-    Slot& slot = slots_[current_];
-    slot.state = State::Running;
-    slot.slice_id = slice_id;
-    if (const DriverEntries* driver = driver_for(slot.monitor)) {
-        driver->select_counters(slot.monitor, GL_FALSE, 0, 0, nullptr);  // drops its old results
-        driver->begin_monitor(slot.monitor);
-    }
-    slot.time_ms = y3dToolsDrvGetTimeMS();
-    slice_open_ = true;
-}
-
-void Y3DToolsMonitorQueue::end_slice() {
-    const std::scoped_lock lock(mutex_);
-    if (!slice_open_ || counters_.empty()) return;
-    advance(false, true);
-    slice_open_ = false;
-}
-
-void Y3DToolsMonitorQueue::flush(bool log) {
-    const std::scoped_lock lock(mutex_);
-    for (size_t i = 0; i < slots_.size(); ++i) advance(true, log);
-    current_ = 0;
-    slice_open_ = false;
-}
-
-Y3DToolsMonitorQueue::Slot Y3DToolsMonitorQueue::make_slot() const {
+Slot make_slot(const Y3DToolsMonitorQueue& queue) {
     Slot slot;
     const DriverEntries* driver = current_driver();
     if (driver) driver->gen_monitors(1, &slot.monitor);
     if (!slot.monitor) return slot;
-    for (const auto& [group, counter] : counters_)
+    for (const auto& [group, counter] : queue.counters)
         driver->select_counters(slot.monitor, GL_TRUE, group, 1, &counter);
-    slot.selected = static_cast<uint32_t>(counters_.size());
+    slot.selected = static_cast<uint32_t>(queue.counters.size());
     return slot;
 }
 
-// A ring that only has to grow keeps its monitors, and the results that wait in them.
-void Y3DToolsMonitorQueue::rebuild_ring() {
-    if (counters_changed_ || slots_.size() > wanted_slots_) drop_monitors();
-    while (slots_.size() < wanted_slots_) slots_.push_back(make_slot());
-    counters_changed_ = false;
-}
-
-void Y3DToolsMonitorQueue::drop_monitors() {
-    for (const Slot& slot : slots_) {
+void y3dToolsMonitorQueueDropMonitors(Y3DToolsMonitorQueue& queue) {
+    for (const Slot& slot : queue.slots) {
         const DriverEntries* driver = driver_for(slot.monitor);
         if (!driver) continue;
         if (slot.state == State::Running) driver->end_monitor(slot.monitor);
         driver->delete_monitors(1, &slot.monitor);
     }
-    slots_.clear();
-    current_ = 0;
-    slice_open_ = false;
+    queue.slots.clear();
+    queue.current = 0;
+    queue.slice_open = false;
 }
 
-void Y3DToolsMonitorQueue::advance(bool flushing, bool log) {
-    Slot& slot = slots_[current_];
+// A ring that only has to grow keeps its monitors, and the results that wait in them.
+void rebuild_ring(Y3DToolsMonitorQueue& queue) {
+    if (queue.counters_changed || queue.slots.size() > queue.wanted_slots) y3dToolsMonitorQueueDropMonitors(queue);
+    while (queue.slots.size() < queue.wanted_slots) queue.slots.push_back(make_slot(queue));
+    queue.counters_changed = false;
+}
+
+void read_slot(Y3DToolsMonitorQueue& queue, const Slot& slot, bool log) {
+    const DriverEntries* driver = slot.selected ? current_driver() : nullptr;
+    if (!driver) return;
+    GLuint size = 0;
+    GLint written = 0;
+    driver->get_counter_data(slot.monitor, GL_PERFMON_RESULT_SIZE_TVX, sizeof size, &size,
+                             &written);
+    queue.results.resize(size / sizeof(uint32_t));
+    if (queue.results.empty()) return;
+    written = 0;
+    driver->get_counter_data(slot.monitor, GL_PERFMON_RESULT_TVX,
+                             static_cast<GLsizei>(elements_of(queue.results).size), queue.results.data(),
+                             &written);
+    if (static_cast<GLuint>(written) != size || !log) return;
+
+    Y3DToolsCounterSample sample{queue.id, slot.time_ms, slot.time_ms * uint64_t{1000}, slot.slice_id};
+    std::span<const uint32_t> results = queue.results;
+    for (uint32_t i = 0; i < slot.selected && take_result(*driver, results, sample); ++i)
+        write_record(hub::kCounterSample, 0, bytes_of(sample));
+}
+
+void advance(Y3DToolsMonitorQueue& queue, bool flushing, bool log) {
+    Slot& slot = queue.slots[queue.current];
     const bool running = slot.state == State::Running;
     if (running) {
         if (const DriverEntries* driver = driver_for(slot.monitor))
@@ -148,44 +146,87 @@ void Y3DToolsMonitorQueue::advance(bool flushing, bool log) {
         slot.state = State::Ended;
     }
     if (running || (flushing && slot.state == State::Idle))
-        current_ = (current_ + 1) % slots_.size();
+        queue.current = (queue.current + 1) % queue.slots.size();
 
-    Slot& oldest = slots_[current_];
+    Slot& oldest = queue.slots[queue.current];
     if (oldest.state != State::Ended) return;
     oldest.state = State::Idle;
-    read(oldest, log);
+    read_slot(queue, oldest, log);
 }
 
-void Y3DToolsMonitorQueue::read(const Slot& slot, bool log) {
-    const DriverEntries* driver = slot.selected ? current_driver() : nullptr;
-    if (!driver) return;
-    GLuint size = 0;
-    GLint written = 0;
-    driver->get_counter_data(slot.monitor, GL_PERFMON_RESULT_SIZE_TVX, sizeof size, &size,
-                             &written);
-    results_.resize(size / sizeof(uint32_t));
-    if (results_.empty()) return;
-    written = 0;
-    driver->get_counter_data(slot.monitor, GL_PERFMON_RESULT_TVX,
-                             static_cast<GLsizei>(elements_of(results_).size), results_.data(),
-                             &written);
-    if (static_cast<GLuint>(written) != size || !log) return;
+}  // namespace
 
-    Y3DToolsCounterSample sample{id_, slot.time_ms, slot.time_ms * uint64_t{1000}, slot.slice_id};
-    std::span<const uint32_t> results = results_;
-    for (uint32_t i = 0; i < slot.selected && take_result(*driver, results, sample); ++i)
-        write_record(hub::kCounterSample, 0, bytes_of(sample));
+Y3DToolsMonitorQueue* y3dToolsMonitorQueueCreate(uint32_t slot_count, Y3DToolsMonitorQueueId id) {
+    return new (std::nothrow) Y3DToolsMonitorQueue{id, slot_count};
 }
 
-void k17::trace::y3dToolsSetPerfMonitorEnable(bool on) {
+void y3dToolsMonitorQueueDestroy(Y3DToolsMonitorQueue* queue) {
+    if (queue) y3dToolsMonitorQueueDropMonitors(*queue);
+    delete queue;
+}
+
+void y3dToolsMonitorQueueSetSlots(Y3DToolsMonitorQueue& queue, uint32_t slot_count) {
+    const std::scoped_lock lock(queue.mutex);
+    queue.wanted_slots = slot_count;
+}
+
+void y3dToolsMonitorQueueSetCounter(Y3DToolsMonitorQueue& queue, uint8_t add, uint32_t group, uint32_t counter) {
+    const std::scoped_lock lock(queue.mutex);
+    const auto listed = std::ranges::find(queue.counters, Counter{group, counter});
+    if (add == 1 && listed == queue.counters.end())
+        queue.counters.push_back({group, counter});
+    else if (add == 0 && listed != queue.counters.end())
+        queue.counters.erase(listed);
+    else
+        return;
+    queue.counters_changed = true;
+}
+
+void y3dToolsMonitorQueueReset(Y3DToolsMonitorQueue& queue) {
+    const std::scoped_lock lock(queue.mutex);
+    y3dToolsMonitorQueueDropMonitors(queue);
+    queue.counters.clear();
+    queue.counters_changed = false;
+}
+
+void y3dToolsMonitorQueueFlush(Y3DToolsMonitorQueue& queue, bool log) {
+    const std::scoped_lock lock(queue.mutex);
+    for (size_t i = 0; i < queue.slots.size(); ++i) advance(queue, true, log);
+    queue.current = 0;
+    queue.slice_open = false;
+}
+
+void y3dToolsSetPerfMonitorEnable(bool on) {
     if (const DriverEntries* driver = current_driver())
         (on ? driver->enable : driver->disable)(GL_PERFMON_GLOBAL_MODE_TVX);
 }
 
+}  // namespace k17::trace
+
+using namespace k17::trace;
+
 void y3dToolsMonitorQueueBeginTimeSlice(Y3DToolsMonitorQueue* queue, uint32_t slice_id) {
-    if (queue) queue->begin_slice(slice_id);
+    if (!queue) return;
+    const std::scoped_lock lock(queue->mutex);
+    if (queue->slice_open || queue->counters.empty()) return;
+    rebuild_ring(*queue);
+    if (queue->slots.empty()) return;
+
+    Slot& slot = queue->slots[queue->current];
+    slot.state = State::Running;
+    slot.slice_id = slice_id;
+    if (const DriverEntries* driver = driver_for(slot.monitor)) {
+        driver->select_counters(slot.monitor, GL_FALSE, 0, 0, nullptr);  // drops its old results
+        driver->begin_monitor(slot.monitor);
+    }
+    slot.time_ms = y3dToolsDrvGetTimeMS();
+    queue->slice_open = true;
 }
 
 void y3dToolsMonitorQueueEndTimeSlice(Y3DToolsMonitorQueue* queue) {
-    if (queue) queue->end_slice();
+    if (!queue) return;
+    const std::scoped_lock lock(queue->mutex);
+    if (!queue->slice_open || queue->counters.empty()) return;
+    advance(*queue, false, true);
+    queue->slice_open = false;
 }

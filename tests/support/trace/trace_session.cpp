@@ -14,9 +14,9 @@ constexpr uint32_t kMarkerBit = 1u << 31;
 
 }  // namespace
 
-TraceSession::TraceSession() : Profiler(0) {
+void point_link_at(uint16_t port) {
     constexpr wchar_t kAddress[] = L"127.0.0.1";
-    const DWORD number = port();
+    const DWORD number = port;
     HKEY key = nullptr;
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Brennic\\VEVozazavi", 0, nullptr, 0, 0, nullptr,
                     &key, nullptr);
@@ -24,6 +24,8 @@ TraceSession::TraceSession() : Profiler(0) {
     RegSetValueExW(key, L"PCAddress", 0, REG_SZ, kAddress, sizeof kAddress);
     RegCloseKey(key);
 }
+
+TraceSession::TraceSession() : Profiler(0) { point_link_at(port()); }
 
 void TraceSession::accept_device(Mode mode) {
     if (!accept(kPatience, mode)) throw std::runtime_error("the device did not connect");

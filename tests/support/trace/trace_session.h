@@ -30,6 +30,9 @@ public:
     Records read_all();
 };
 
+// Writes the registry values that make the link connect to a port on loopback.
+void point_link_at(uint16_t port);
+
 void wait_until(const std::function<bool()>& condition, const char* what);
 
 Words ids_of(const Records& records);

@@ -1,0 +1,41 @@
+// The profiler's reading of the stream.
+#include "profiler.h"
+
+#include <gmock/gmock.h>
+
+namespace k17::profiler {
+namespace {
+
+using Words = std::vector<uint32_t>;
+
+constexpr uint32_t kMagic = 0xabcd0001;
+
+// A byte at a time, as TCP may deliver it.
+std::deque<Record> parse(const Words& wire) {
+    StreamParser parser;
+    std::deque<Record> records;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(wire.data());
+    for (size_t i = 0; i < 4 * wire.size(); ++i) parser.feed({bytes + i, 1}, records);
+    return records;
+}
+
+TEST(StreamParser, JoinsRecordsAcrossPacketsAndNamesCalls) {
+    const auto records = parse({kMagic, 7, 8, 0x04050011, 4,  //
+                                kMagic, 8, 20, 1, 0x4000, 0x0305002a, 0, 1});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(describe(records[0]), "ES2 glClear 0x4000");
+    EXPECT_EQ(describe(records[1]), "ES1 glFinish");
+}
+
+TEST(StreamParser, RefusesWhatCannotBeATrace) {
+    const Words streams[] = {
+        {kMagic + 1, 0, 0},
+        {kMagic, 0, 1013},
+        {kMagic, 0, 0, kMagic, 2, 0},
+        {kMagic, 0, 12, 0x09000000, 0, 0},
+    };
+    for (const Words& stream : streams) EXPECT_THROW(parse(stream), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace k17::profiler

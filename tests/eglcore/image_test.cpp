@@ -109,6 +109,13 @@ TEST_F(Images, PixmapImagesNameTheBitmapsMemory) {
               std::tuple(16, 0, 32));
     give_back(rgb);
 
+    script().pixmap_offset = 128;
+    const egl_image& inside_a_page = take(pixmap_image(make_bitmap(32, -8, 32, {}, &bits)));
+    EXPECT_EQ(ResolvePhysMem(inside_a_page.color->gpuaddr, &available),
+              static_cast<char*>(bits) + 128);
+    give_back(inside_a_page);
+    script().pixmap_offset = 0;
+
     const egl_image& yuv = take(
         pixmap_image(DisplayCreateVideoBitmap(100, 50, DisplayPixmapFormat::ThreePlaneYuv, &bits)));
     std::vector<ptrdiff_t> offsets;

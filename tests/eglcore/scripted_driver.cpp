@@ -303,3 +303,17 @@ void* os_malloc(size_t size) {
 void* os_calloc(size_t count, size_t size) {
     return script().heap_exhausted ? nullptr : K17_REAL(os_calloc)(count, size);
 }
+
+int GetDeviceCaps(HDC dc, int index) {
+    if (index == VERTSIZE && script().screen_height_mm) return script().screen_height_mm;
+    return K17_REAL(GetDeviceCaps)(dc, index);
+}
+
+int ExtEscape(HDC dc, int escape, int input_size, const void* input, int size, void* output) {
+    const int result = K17_REAL(ExtEscape)(dc, escape, input_size, input, size, output);
+    if (escape == kEscapeDescribePixmap && result > 0) {
+        void*& address = static_cast<DisplayPixmapInfo*>(output)->cpu_address;
+        address = static_cast<char*>(address) + script().pixmap_offset;
+    }
+    return result;
+}

@@ -37,6 +37,8 @@ struct Script {
     std::atomic<int> image_busy = 0;
     std::atomic<uint32_t> refused_devices = 0;  // bit n: device n
     std::atomic<bool> refuse_library_open = false;
+    std::atomic<int> screen_height_mm = 0;  // 0: the display's own
+    std::atomic<int> pixmap_offset = 0;     // added to the address that the display reports
 
     std::atomic<int64_t> gpu_bytes = 0;
     std::atomic<int> live_contexts = 0;

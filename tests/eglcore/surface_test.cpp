@@ -110,6 +110,8 @@ TEST_F(Surfaces, WindowQueriesAndAttributes) {
     EXPECT_EQ(query(surface, EGL_HORIZONTAL_RESOLUTION), 152 * 10000 / 800);
     EXPECT_EQ(query(surface, EGL_PIXEL_ASPECT_RATIO), 1900 * 100 / 18);
     EXPECT_EQ(query(pbuffer(), EGL_PIXEL_ASPECT_RATIO), EGL_UNKNOWN);
+    script().screen_height_mm = 4;  // a vertical resolution of 83
+    EXPECT_EQ(query(window_surface(1, 1), EGL_PIXEL_ASPECT_RATIO), EGL_UNKNOWN);
     EXPECT_EQ(query(surface, EGL_TEXTURE_FORMAT), -99);
     EXPECT_EQ(eglGetError(), EGL_SUCCESS);
     EXPECT_EGL_FAILURE(eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, 0), EGL_BAD_PARAMETER);

@@ -50,7 +50,8 @@ public:
     }
 
     // The record that an object is about to go.
-    void announce_end(LoggingSwitch kind, void (*log)(YeglToolsInstance&, void*), void* object) const {
+    void announce_end(LoggingSwitch kind, void (*log)(YeglToolsInstance&, void*),
+                      void* object) const {
         if (logs(kind)) log(*tools_, object);
     }
 

@@ -31,7 +31,8 @@ Y3DToolsInstance* create() {
     auto* hub = new (std::nothrow) Y3DToolsInstance;
     if (!hub) return nullptr;
     hub->process_id = y3dToolsDrvGetProcessID();
-    hub->sampling_queue = y3dToolsMonitorQueueCreate(hub->live.sampling_slots, Y3DToolsMonitorQueueId::Sampling);
+    hub->sampling_queue =
+        y3dToolsMonitorQueueCreate(hub->live.sampling_slots, Y3DToolsMonitorQueueId::Sampling);
     hub->per_draw_queue =
         y3dToolsMonitorQueueCreate(kPerDrawSlots, Y3DToolsMonitorQueueId::PerDraw);
     if (!hub->sampling_queue || !hub->per_draw_queue) {

@@ -110,7 +110,8 @@ void y3dToolsMonitorQueueDropMonitors(Y3DToolsMonitorQueue& queue) {
 
 // A ring that only has to grow keeps its monitors, and the results that wait in them.
 void rebuild_ring(Y3DToolsMonitorQueue& queue) {
-    if (queue.counters_changed || queue.slots.size() > queue.wanted_slots) y3dToolsMonitorQueueDropMonitors(queue);
+    if (queue.counters_changed || queue.slots.size() > queue.wanted_slots)
+        y3dToolsMonitorQueueDropMonitors(queue);
     while (queue.slots.size() < queue.wanted_slots) queue.slots.push_back(make_slot(queue));
     queue.counters_changed = false;
 }
@@ -126,11 +127,12 @@ void read_slot(Y3DToolsMonitorQueue& queue, const Slot& slot, bool log) {
     if (queue.results.empty()) return;
     written = 0;
     driver->get_counter_data(slot.monitor, GL_PERFMON_RESULT_TVX,
-                             static_cast<GLsizei>(elements_of(queue.results).size), queue.results.data(),
-                             &written);
+                             static_cast<GLsizei>(elements_of(queue.results).size),
+                             queue.results.data(), &written);
     if (static_cast<GLuint>(written) != size || !log) return;
 
-    Y3DToolsCounterSample sample{queue.id, slot.time_ms, slot.time_ms * uint64_t{1000}, slot.slice_id};
+    Y3DToolsCounterSample sample{queue.id, slot.time_ms, slot.time_ms * uint64_t{1000},
+                                 slot.slice_id};
     std::span<const uint32_t> results = queue.results;
     for (uint32_t i = 0; i < slot.selected && take_result(*driver, results, sample); ++i)
         write_record(hub::kCounterSample, 0, bytes_of(sample));
@@ -170,7 +172,8 @@ void y3dToolsMonitorQueueSetSlots(Y3DToolsMonitorQueue& queue, uint32_t slot_cou
     queue.wanted_slots = slot_count;
 }
 
-void y3dToolsMonitorQueueSetCounter(Y3DToolsMonitorQueue& queue, uint8_t add, uint32_t group, uint32_t counter) {
+void y3dToolsMonitorQueueSetCounter(Y3DToolsMonitorQueue& queue, uint8_t add, uint32_t group,
+                                    uint32_t counter) {
     const std::scoped_lock lock(queue.mutex);
     const auto listed = std::ranges::find(queue.counters, Counter{group, counter});
     if (add == 1 && listed == queue.counters.end())

@@ -162,6 +162,11 @@ K17_API GLenum ygl2DrvAPI_glGetError() {
     return ctx ? std::exchange(ctx->error, GL_NO_ERROR) : GL_INVALID_OPERATION;
 }
 
+K17_API GLenum ygl2ToolsExchangeError(GLenum error) {
+    es2_context* ctx = current_context();
+    return ctx ? std::exchange(ctx->error, error) : GL_NO_ERROR;
+}
+
 K17_API void ygl2DrvAPI_glFlush() {
     if (es2_context* ctx = entry_context()) dw_resolve(ctx->backend, DW_RESOLVE_FLUSH);
 }

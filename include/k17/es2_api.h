@@ -11,7 +11,7 @@
 enum class Es2Slot {
 #define ES2_ENTRY(result, name, parameters, arguments) name,
 #include "k17/es2_entries.inc"
-  Count
+    Count
 };
 static_assert(static_cast<int>(Es2Slot::Count) == 195);
 
@@ -23,3 +23,7 @@ K17_API void ogl2GetClientAPIFunctions(client_api_table* table);
 
 // 1 routes the exported entries through the tracing shim, any other value straight to the driver.
 K17_API void ygl2ToolsJumpTableSelectTarget(int target);
+
+// Replaces the current context's pending error and returns the old one. The tools use it to keep
+// their refused queries from the application.
+K17_API GLenum ygl2ToolsExchangeError(GLenum error);

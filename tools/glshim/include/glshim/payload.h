@@ -46,7 +46,8 @@ private:
 // had.
 class ZeroedBytes {
 public:
-    explicit ZeroedBytes(uint64_t size = 0)
+    ZeroedBytes() = default;
+    explicit ZeroedBytes(uint64_t size)
         : block_(size != 0 && size <= INT32_MAX ? y3dToolsDrvCalloc(size) : nullptr),
           size_(block_ ? static_cast<uint32_t>(size) : 0) {}
 
@@ -61,7 +62,7 @@ private:
     };
 
     std::unique_ptr<void, Free> block_;
-    uint32_t size_;
+    uint32_t size_ = 0;
 };
 
 }  // namespace k17::trace::gl

@@ -31,11 +31,13 @@ typedef void* GLeglImageOES;
 #define GL_OES_depth_texture 1
 
 #define GL_OES_EGL_image 1
-typedef void (GL_APIENTRYP PFNGLEGLIMAGETARGETTEXTURE2DOESPROC)(GLenum target, GLeglImageOES image);
-typedef void (GL_APIENTRYP PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC)(GLenum target, GLeglImageOES image);
+typedef void(GL_APIENTRYP PFNGLEGLIMAGETARGETTEXTURE2DOESPROC)(GLenum target, GLeglImageOES image);
+typedef void(GL_APIENTRYP PFNGLEGLIMAGETARGETRENDERBUFFERSTORAGEOESPROC)(GLenum target,
+                                                                         GLeglImageOES image);
 #ifdef GL_GLEXT_PROTOTYPES
 GL_APICALL void GL_APIENTRY glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image);
-GL_APICALL void GL_APIENTRY glEGLImageTargetRenderbufferStorageOES(GLenum target, GLeglImageOES image);
+GL_APICALL void GL_APIENTRY glEGLImageTargetRenderbufferStorageOES(GLenum target,
+                                                                   GLeglImageOES image);
 #endif
 
 #define GL_OES_element_index_uint 1
@@ -48,11 +50,16 @@ GL_APICALL void GL_APIENTRY glEGLImageTargetRenderbufferStorageOES(GLenum target
 #define GL_PROGRAM_BINARY_LENGTH_OES 0x8741
 #define GL_NUM_PROGRAM_BINARY_FORMATS_OES 0x87FE
 #define GL_PROGRAM_BINARY_FORMATS_OES 0x87FF
-typedef void (GL_APIENTRYP PFNGLGETPROGRAMBINARYOESPROC)(GLuint program, GLsizei bufSize, GLsizei* length, GLenum* binaryFormat, void* binary);
-typedef void (GL_APIENTRYP PFNGLPROGRAMBINARYOESPROC)(GLuint program, GLenum binaryFormat, const void* binary, GLint length);
+typedef void(GL_APIENTRYP PFNGLGETPROGRAMBINARYOESPROC)(GLuint program, GLsizei bufSize,
+                                                        GLsizei* length, GLenum* binaryFormat,
+                                                        void* binary);
+typedef void(GL_APIENTRYP PFNGLPROGRAMBINARYOESPROC)(GLuint program, GLenum binaryFormat,
+                                                     const void* binary, GLint length);
 #ifdef GL_GLEXT_PROTOTYPES
-GL_APICALL void GL_APIENTRY glGetProgramBinaryOES(GLuint program, GLsizei bufSize, GLsizei* length, GLenum* binaryFormat, void* binary);
-GL_APICALL void GL_APIENTRY glProgramBinaryOES(GLuint program, GLenum binaryFormat, const void* binary, GLint length);
+GL_APICALL void GL_APIENTRY glGetProgramBinaryOES(GLuint program, GLsizei bufSize, GLsizei* length,
+                                                  GLenum* binaryFormat, void* binary);
+GL_APICALL void GL_APIENTRY glProgramBinaryOES(GLuint program, GLenum binaryFormat,
+                                               const void* binary, GLint length);
 #endif
 
 #define GL_OES_mapbuffer 1
@@ -60,9 +67,10 @@ GL_APICALL void GL_APIENTRY glProgramBinaryOES(GLuint program, GLenum binaryForm
 #define GL_BUFFER_ACCESS_OES 0x88BB
 #define GL_BUFFER_MAPPED_OES 0x88BC
 #define GL_BUFFER_MAP_POINTER_OES 0x88BD
-typedef void* (GL_APIENTRYP PFNGLMAPBUFFEROESPROC)(GLenum target, GLenum access);
-typedef GLboolean (GL_APIENTRYP PFNGLUNMAPBUFFEROESPROC)(GLenum target);
-typedef void (GL_APIENTRYP PFNGLGETBUFFERPOINTERVOESPROC)(GLenum target, GLenum pname, void** params);
+typedef void*(GL_APIENTRYP PFNGLMAPBUFFEROESPROC)(GLenum target, GLenum access);
+typedef GLboolean(GL_APIENTRYP PFNGLUNMAPBUFFEROESPROC)(GLenum target);
+typedef void(GL_APIENTRYP PFNGLGETBUFFERPOINTERVOESPROC)(GLenum target, GLenum pname,
+                                                         void** params);
 #ifdef GL_GLEXT_PROTOTYPES
 GL_APICALL void* GL_APIENTRY glMapBufferOES(GLenum target, GLenum access);
 GL_APICALL GLboolean GL_APIENTRY glUnmapBufferOES(GLenum target);
@@ -88,19 +96,52 @@ GL_APICALL void GL_APIENTRY glGetBufferPointervOES(GLenum target, GLenum pname, 
 #define GL_MAX_3D_TEXTURE_SIZE_OES 0x8073
 #define GL_SAMPLER_3D_OES 0x8B5F
 #define GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_3D_ZOFFSET_OES 0x8CD4
-typedef void (GL_APIENTRYP PFNGLTEXIMAGE3DOESPROC)(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels);
-typedef void (GL_APIENTRYP PFNGLTEXSUBIMAGE3DOESPROC)(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type, const void* pixels);
-typedef void (GL_APIENTRYP PFNGLCOPYTEXSUBIMAGE3DOESPROC)(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLint x, GLint y, GLsizei width, GLsizei height);
-typedef void (GL_APIENTRYP PFNGLCOMPRESSEDTEXIMAGE3DOESPROC)(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLsizei depth, GLint border, GLsizei imageSize, const void* data);
-typedef void (GL_APIENTRYP PFNGLCOMPRESSEDTEXSUBIMAGE3DOESPROC)(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLsizei imageSize, const void* data);
-typedef void (GL_APIENTRYP PFNGLFRAMEBUFFERTEXTURE3DOESPROC)(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level, GLint zoffset);
+typedef void(GL_APIENTRYP PFNGLTEXIMAGE3DOESPROC)(GLenum target, GLint level, GLenum internalformat,
+                                                  GLsizei width, GLsizei height, GLsizei depth,
+                                                  GLint border, GLenum format, GLenum type,
+                                                  const void* pixels);
+typedef void(GL_APIENTRYP PFNGLTEXSUBIMAGE3DOESPROC)(GLenum target, GLint level, GLint xoffset,
+                                                     GLint yoffset, GLint zoffset, GLsizei width,
+                                                     GLsizei height, GLsizei depth, GLenum format,
+                                                     GLenum type, const void* pixels);
+typedef void(GL_APIENTRYP PFNGLCOPYTEXSUBIMAGE3DOESPROC)(GLenum target, GLint level, GLint xoffset,
+                                                         GLint yoffset, GLint zoffset, GLint x,
+                                                         GLint y, GLsizei width, GLsizei height);
+typedef void(GL_APIENTRYP PFNGLCOMPRESSEDTEXIMAGE3DOESPROC)(GLenum target, GLint level,
+                                                            GLenum internalformat, GLsizei width,
+                                                            GLsizei height, GLsizei depth,
+                                                            GLint border, GLsizei imageSize,
+                                                            const void* data);
+typedef void(GL_APIENTRYP PFNGLCOMPRESSEDTEXSUBIMAGE3DOESPROC)(
+    GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width,
+    GLsizei height, GLsizei depth, GLenum format, GLsizei imageSize, const void* data);
+typedef void(GL_APIENTRYP PFNGLFRAMEBUFFERTEXTURE3DOESPROC)(GLenum target, GLenum attachment,
+                                                            GLenum textarget, GLuint texture,
+                                                            GLint level, GLint zoffset);
 #ifdef GL_GLEXT_PROTOTYPES
-GL_APICALL void GL_APIENTRY glTexImage3DOES(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels);
-GL_APICALL void GL_APIENTRY glTexSubImage3DOES(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type, const void* pixels);
-GL_APICALL void GL_APIENTRY glCopyTexSubImage3DOES(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLint x, GLint y, GLsizei width, GLsizei height);
-GL_APICALL void GL_APIENTRY glCompressedTexImage3DOES(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLsizei depth, GLint border, GLsizei imageSize, const void* data);
-GL_APICALL void GL_APIENTRY glCompressedTexSubImage3DOES(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLsizei imageSize, const void* data);
-GL_APICALL void GL_APIENTRY glFramebufferTexture3DOES(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level, GLint zoffset);
+GL_APICALL void GL_APIENTRY glTexImage3DOES(GLenum target, GLint level, GLenum internalformat,
+                                            GLsizei width, GLsizei height, GLsizei depth,
+                                            GLint border, GLenum format, GLenum type,
+                                            const void* pixels);
+GL_APICALL void GL_APIENTRY glTexSubImage3DOES(GLenum target, GLint level, GLint xoffset,
+                                               GLint yoffset, GLint zoffset, GLsizei width,
+                                               GLsizei height, GLsizei depth, GLenum format,
+                                               GLenum type, const void* pixels);
+GL_APICALL void GL_APIENTRY glCopyTexSubImage3DOES(GLenum target, GLint level, GLint xoffset,
+                                                   GLint yoffset, GLint zoffset, GLint x, GLint y,
+                                                   GLsizei width, GLsizei height);
+GL_APICALL void GL_APIENTRY glCompressedTexImage3DOES(GLenum target, GLint level,
+                                                      GLenum internalformat, GLsizei width,
+                                                      GLsizei height, GLsizei depth, GLint border,
+                                                      GLsizei imageSize, const void* data);
+GL_APICALL void GL_APIENTRY glCompressedTexSubImage3DOES(GLenum target, GLint level, GLint xoffset,
+                                                         GLint yoffset, GLint zoffset,
+                                                         GLsizei width, GLsizei height,
+                                                         GLsizei depth, GLenum format,
+                                                         GLsizei imageSize, const void* data);
+GL_APICALL void GL_APIENTRY glFramebufferTexture3DOES(GLenum target, GLenum attachment,
+                                                      GLenum textarget, GLuint texture, GLint level,
+                                                      GLint zoffset);
 #endif
 
 #define GL_OES_texture_float 1
@@ -137,13 +178,13 @@ GL_APICALL void GL_APIENTRY glFramebufferTexture3DOES(GLenum target, GLenum atta
 #define GL_ALL_COMPLETED_NV 0x84F2
 #define GL_FENCE_STATUS_NV 0x84F3
 #define GL_FENCE_CONDITION_NV 0x84F4
-typedef void (GL_APIENTRYP PFNGLGENFENCESNVPROC)(GLsizei n, GLuint* fences);
-typedef void (GL_APIENTRYP PFNGLDELETEFENCESNVPROC)(GLsizei n, const GLuint* fences);
-typedef void (GL_APIENTRYP PFNGLSETFENCENVPROC)(GLuint fence, GLenum condition);
-typedef GLboolean (GL_APIENTRYP PFNGLTESTFENCENVPROC)(GLuint fence);
-typedef void (GL_APIENTRYP PFNGLFINISHFENCENVPROC)(GLuint fence);
-typedef GLboolean (GL_APIENTRYP PFNGLISFENCENVPROC)(GLuint fence);
-typedef void (GL_APIENTRYP PFNGLGETFENCEIVNVPROC)(GLuint fence, GLenum pname, GLint* params);
+typedef void(GL_APIENTRYP PFNGLGENFENCESNVPROC)(GLsizei n, GLuint* fences);
+typedef void(GL_APIENTRYP PFNGLDELETEFENCESNVPROC)(GLsizei n, const GLuint* fences);
+typedef void(GL_APIENTRYP PFNGLSETFENCENVPROC)(GLuint fence, GLenum condition);
+typedef GLboolean(GL_APIENTRYP PFNGLTESTFENCENVPROC)(GLuint fence);
+typedef void(GL_APIENTRYP PFNGLFINISHFENCENVPROC)(GLuint fence);
+typedef GLboolean(GL_APIENTRYP PFNGLISFENCENVPROC)(GLuint fence);
+typedef void(GL_APIENTRYP PFNGLGETFENCEIVNVPROC)(GLuint fence, GLenum pname, GLint* params);
 #ifdef GL_GLEXT_PROTOTYPES
 GL_APICALL void GL_APIENTRY glGenFencesNV(GLsizei n, GLuint* fences);
 GL_APICALL void GL_APIENTRY glDeleteFencesNV(GLsizei n, const GLuint* fences);
@@ -172,39 +213,65 @@ GL_APICALL void GL_APIENTRY glGetFenceivNV(GLuint fence, GLenum pname, GLint* pa
 #define GL_PERFMON_RESULT_SIZE_TVX 0x8BC5
 #define GL_PERFMON_RESULT_TVX 0x8BC6
 #define GL_PERFMON_GLOBAL_MODE_TVX 0x8FA0
-typedef void (GL_APIENTRYP PFNGLGETPERFMONITORGROUPSTVXPROC)(GLint* numGroups, GLsizei groupsSize, GLuint* groups);
-typedef void (GL_APIENTRYP PFNGLGETPERFMONITORCOUNTERSTVXPROC)(GLuint group, GLint* numCounters, GLint* maxActiveCounters, GLsizei counterSize, GLuint* counters);
-typedef void (GL_APIENTRYP PFNGLGETPERFMONITORGROUPSTRINGTVXPROC)(GLuint group, GLsizei bufSize, GLsizei* length, GLchar* groupString);
-typedef void (GL_APIENTRYP PFNGLGETPERFMONITORCOUNTERSTRINGTVXPROC)(GLuint group, GLuint counter, GLsizei bufSize, GLsizei* length, GLchar* counterString);
-typedef void (GL_APIENTRYP PFNGLGETPERFMONITORCOUNTERINFOTVXPROC)(GLuint group, GLuint counter, GLenum pname, void* data);
-typedef void (GL_APIENTRYP PFNGLGENPERFMONITORSTVXPROC)(GLsizei n, GLuint* monitors);
-typedef void (GL_APIENTRYP PFNGLDELETEPERFMONITORSTVXPROC)(GLsizei n, const GLuint* monitors);
-typedef void (GL_APIENTRYP PFNGLSELECTPERFMONITORCOUNTERSTVXPROC)(GLuint monitor, GLboolean enable, GLuint group, GLint numCounters, const GLuint* counterList);
-typedef void (GL_APIENTRYP PFNGLBEGINPERFMONITORTVXPROC)(GLuint monitor);
-typedef void (GL_APIENTRYP PFNGLENDPERFMONITORTVXPROC)(GLuint monitor);
-typedef void (GL_APIENTRYP PFNGLGETPERFMONITORCOUNTERDATATVXPROC)(GLuint monitor, GLenum pname, GLsizei dataSize, GLuint* data, GLint* bytesWritten);
+typedef void(GL_APIENTRYP PFNGLGETPERFMONITORGROUPSTVXPROC)(GLint* numGroups, GLsizei groupsSize,
+                                                            GLuint* groups);
+typedef void(GL_APIENTRYP PFNGLGETPERFMONITORCOUNTERSTVXPROC)(GLuint group, GLint* numCounters,
+                                                              GLint* maxActiveCounters,
+                                                              GLsizei counterSize,
+                                                              GLuint* counters);
+typedef void(GL_APIENTRYP PFNGLGETPERFMONITORGROUPSTRINGTVXPROC)(GLuint group, GLsizei bufSize,
+                                                                 GLsizei* length,
+                                                                 GLchar* groupString);
+typedef void(GL_APIENTRYP PFNGLGETPERFMONITORCOUNTERSTRINGTVXPROC)(GLuint group, GLuint counter,
+                                                                   GLsizei bufSize, GLsizei* length,
+                                                                   GLchar* counterString);
+typedef void(GL_APIENTRYP PFNGLGETPERFMONITORCOUNTERINFOTVXPROC)(GLuint group, GLuint counter,
+                                                                 GLenum pname, void* data);
+typedef void(GL_APIENTRYP PFNGLGENPERFMONITORSTVXPROC)(GLsizei n, GLuint* monitors);
+typedef void(GL_APIENTRYP PFNGLDELETEPERFMONITORSTVXPROC)(GLsizei n, const GLuint* monitors);
+typedef void(GL_APIENTRYP PFNGLSELECTPERFMONITORCOUNTERSTVXPROC)(GLuint monitor, GLboolean enable,
+                                                                 GLuint group, GLint numCounters,
+                                                                 const GLuint* counterList);
+typedef void(GL_APIENTRYP PFNGLBEGINPERFMONITORTVXPROC)(GLuint monitor);
+typedef void(GL_APIENTRYP PFNGLENDPERFMONITORTVXPROC)(GLuint monitor);
+typedef void(GL_APIENTRYP PFNGLGETPERFMONITORCOUNTERDATATVXPROC)(GLuint monitor, GLenum pname,
+                                                                 GLsizei dataSize, GLuint* data,
+                                                                 GLint* bytesWritten);
 #ifdef GL_GLEXT_PROTOTYPES
-GL_APICALL void GL_APIENTRY glGetPerfMonitorGroupsTVX(GLint* numGroups, GLsizei groupsSize, GLuint* groups);
-GL_APICALL void GL_APIENTRY glGetPerfMonitorCountersTVX(GLuint group, GLint* numCounters, GLint* maxActiveCounters, GLsizei counterSize, GLuint* counters);
-GL_APICALL void GL_APIENTRY glGetPerfMonitorGroupStringTVX(GLuint group, GLsizei bufSize, GLsizei* length, GLchar* groupString);
-GL_APICALL void GL_APIENTRY glGetPerfMonitorCounterStringTVX(GLuint group, GLuint counter, GLsizei bufSize, GLsizei* length, GLchar* counterString);
-GL_APICALL void GL_APIENTRY glGetPerfMonitorCounterInfoTVX(GLuint group, GLuint counter, GLenum pname, void* data);
+GL_APICALL void GL_APIENTRY glGetPerfMonitorGroupsTVX(GLint* numGroups, GLsizei groupsSize,
+                                                      GLuint* groups);
+GL_APICALL void GL_APIENTRY glGetPerfMonitorCountersTVX(GLuint group, GLint* numCounters,
+                                                        GLint* maxActiveCounters,
+                                                        GLsizei counterSize, GLuint* counters);
+GL_APICALL void GL_APIENTRY glGetPerfMonitorGroupStringTVX(GLuint group, GLsizei bufSize,
+                                                           GLsizei* length, GLchar* groupString);
+GL_APICALL void GL_APIENTRY glGetPerfMonitorCounterStringTVX(GLuint group, GLuint counter,
+                                                             GLsizei bufSize, GLsizei* length,
+                                                             GLchar* counterString);
+GL_APICALL void GL_APIENTRY glGetPerfMonitorCounterInfoTVX(GLuint group, GLuint counter,
+                                                           GLenum pname, void* data);
 GL_APICALL void GL_APIENTRY glGenPerfMonitorsTVX(GLsizei n, GLuint* monitors);
 GL_APICALL void GL_APIENTRY glDeletePerfMonitorsTVX(GLsizei n, const GLuint* monitors);
-GL_APICALL void GL_APIENTRY glSelectPerfMonitorCountersTVX(GLuint monitor, GLboolean enable, GLuint group, GLint numCounters, const GLuint* counterList);
+GL_APICALL void GL_APIENTRY glSelectPerfMonitorCountersTVX(GLuint monitor, GLboolean enable,
+                                                           GLuint group, GLint numCounters,
+                                                           const GLuint* counterList);
 GL_APICALL void GL_APIENTRY glBeginPerfMonitorTVX(GLuint monitor);
 GL_APICALL void GL_APIENTRY glEndPerfMonitorTVX(GLuint monitor);
-GL_APICALL void GL_APIENTRY glGetPerfMonitorCounterDataTVX(GLuint monitor, GLenum pname, GLsizei dataSize, GLuint* data, GLint* bytesWritten);
+GL_APICALL void GL_APIENTRY glGetPerfMonitorCounterDataTVX(GLuint monitor, GLenum pname,
+                                                           GLsizei dataSize, GLuint* data,
+                                                           GLint* bytesWritten);
 #endif
 
 #define GL_TVX_program_binary_K10 1
 #define GL_K10_BINARY_TVX 0x8740
 
 #define GL_TVX_tiled_rendering 1
-typedef void (GL_APIENTRYP PFNGLACTIVATETILETVXPROC)(GLint x, GLint y, GLsizei width, GLsizei height, GLbitfield preserveMask);
-typedef void (GL_APIENTRYP PFNGLENDTILINGTVXPROC)(GLbitfield preserveMask);
+typedef void(GL_APIENTRYP PFNGLACTIVATETILETVXPROC)(GLint x, GLint y, GLsizei width, GLsizei height,
+                                                    GLbitfield preserveMask);
+typedef void(GL_APIENTRYP PFNGLENDTILINGTVXPROC)(GLbitfield preserveMask);
 #ifdef GL_GLEXT_PROTOTYPES
-GL_APICALL void GL_APIENTRY glActivateTileTVX(GLint x, GLint y, GLsizei width, GLsizei height, GLbitfield preserveMask);
+GL_APICALL void GL_APIENTRY glActivateTileTVX(GLint x, GLint y, GLsizei width, GLsizei height,
+                                              GLbitfield preserveMask);
 GL_APICALL void GL_APIENTRY glEndTilingTVX(GLbitfield preserveMask);
 #endif
 
@@ -250,10 +317,10 @@ GL_APICALL void GL_APIENTRY glEndTilingTVX(GLbitfield preserveMask);
 #define GL_SET 0x150F
 #define GL_MULTISAMPLE 0x809D
 #define GL_TEXTURE_COMPRESSION_HINT 0x84EF
-typedef void (GL_APIENTRYP PFNGLALPHAFUNCTVXPROC)(GLenum func, GLclampf ref);
-typedef void (GL_APIENTRYP PFNGLLOGICOPTVXPROC)(GLenum opcode);
-typedef void (GL_APIENTRYP PFNGLFOGFVTVXPROC)(GLenum pname, const GLfloat* params);
-typedef void (GL_APIENTRYP PFNGLGETFIXEDVTVXPROC)(GLenum pname, GLfixed* params);
+typedef void(GL_APIENTRYP PFNGLALPHAFUNCTVXPROC)(GLenum func, GLclampf ref);
+typedef void(GL_APIENTRYP PFNGLLOGICOPTVXPROC)(GLenum opcode);
+typedef void(GL_APIENTRYP PFNGLFOGFVTVXPROC)(GLenum pname, const GLfloat* params);
+typedef void(GL_APIENTRYP PFNGLGETFIXEDVTVXPROC)(GLenum pname, GLfixed* params);
 #ifdef GL_GLEXT_PROTOTYPES
 GL_APICALL void GL_APIENTRY glAlphaFuncTVX(GLenum func, GLclampf ref);
 GL_APICALL void GL_APIENTRY glLogicOpTVX(GLenum opcode);
@@ -266,13 +333,19 @@ GL_APICALL void GL_APIENTRY glGetFixedvTVX(GLenum pname, GLfixed* params);
 #define GL_INFINITE_FAST_HARDWARE_BRNC 0x8881
 #define GL_POWERFLAGS_OVERRIDE_BRNC 0x8882
 #define GL_AUTO_TEX_COMPRESSION_BRNC 0x8883
-typedef void (GL_APIENTRYP PFNGLGETDRIVERCONTROLSBRNCPROC)(GLint* num, GLsizei size, GLuint* driverControls);
-typedef void (GL_APIENTRYP PFNGLGETDRIVERCONTROLSTRINGBRNCPROC)(GLuint driverControl, GLsizei bufSize, GLsizei* length, GLchar* driverControlString);
-typedef void (GL_APIENTRYP PFNGLENABLEDRIVERCONTROLBRNCPROC)(GLuint driverControl);
-typedef void (GL_APIENTRYP PFNGLDISABLEDRIVERCONTROLBRNCPROC)(GLuint driverControl);
+typedef void(GL_APIENTRYP PFNGLGETDRIVERCONTROLSBRNCPROC)(GLint* num, GLsizei size,
+                                                          GLuint* driverControls);
+typedef void(GL_APIENTRYP PFNGLGETDRIVERCONTROLSTRINGBRNCPROC)(GLuint driverControl,
+                                                               GLsizei bufSize, GLsizei* length,
+                                                               GLchar* driverControlString);
+typedef void(GL_APIENTRYP PFNGLENABLEDRIVERCONTROLBRNCPROC)(GLuint driverControl);
+typedef void(GL_APIENTRYP PFNGLDISABLEDRIVERCONTROLBRNCPROC)(GLuint driverControl);
 #ifdef GL_GLEXT_PROTOTYPES
-GL_APICALL void GL_APIENTRY glGetDriverControlsBRNC(GLint* num, GLsizei size, GLuint* driverControls);
-GL_APICALL void GL_APIENTRY glGetDriverControlStringBRNC(GLuint driverControl, GLsizei bufSize, GLsizei* length, GLchar* driverControlString);
+GL_APICALL void GL_APIENTRY glGetDriverControlsBRNC(GLint* num, GLsizei size,
+                                                    GLuint* driverControls);
+GL_APICALL void GL_APIENTRY glGetDriverControlStringBRNC(GLuint driverControl, GLsizei bufSize,
+                                                         GLsizei* length,
+                                                         GLchar* driverControlString);
 GL_APICALL void GL_APIENTRY glEnableDriverControlBRNC(GLuint driverControl);
 GL_APICALL void GL_APIENTRY glDisableDriverControlBRNC(GLuint driverControl);
 #endif
@@ -289,29 +362,52 @@ GL_APICALL void GL_APIENTRY glDisableDriverControlBRNC(GLuint driverControl);
 #define GL_TEXTURE_TARGET_TVX 0x8BDA
 #define GL_TEXTURE_OBJECT_VALID_TVX 0x8BDB
 #define GL_STATE_RESTORE_TVX 0x8BDC
-typedef void (GL_APIENTRYP PFNGLGETTEXSUBIMAGEKYXPROC)(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type, void* pixels);
-typedef void (GL_APIENTRYP PFNGLGETTEXLEVELPARAMETERIVTVXPROC)(GLuint texture, GLenum face, GLint level, GLenum pname, GLint* params);
-typedef void (GL_APIENTRYP PFNGLTEXOBJECTSTATEOVERRIDEITVXPROC)(GLenum target, GLenum pname, GLint param);
-typedef void (GL_APIENTRYP PFNGLGETBUFFERSTVXPROC)(GLuint* buffers, GLint maxBuffers, GLint* numBuffers);
-typedef void (GL_APIENTRYP PFNGLGETFRAMEBUFFERSTVXPROC)(GLuint* framebuffers, GLint maxFramebuffers, GLint* numFramebuffers);
-typedef void (GL_APIENTRYP PFNGLGETPROGRAMSTVXPROC)(GLuint* programs, GLint maxPrograms, GLint* numPrograms);
-typedef void (GL_APIENTRYP PFNGLGETRENDERBUFFERSTVXPROC)(GLuint* renderbuffers, GLint maxRenderbuffers, GLint* numRenderbuffers);
-typedef void (GL_APIENTRYP PFNGLGETSHADERSTVXPROC)(GLuint* shaders, GLint maxShaders, GLint* numShaders);
-typedef void (GL_APIENTRYP PFNGLGETTEXTURESTVXPROC)(GLuint* textures, GLint maxTextures, GLint* numTextures);
-typedef void (GL_APIENTRYP PFNGLGETPROGRAMBINARYSOURCETVXPROC)(GLuint program, GLenum shadertype, GLchar* source, GLint* length);
-typedef GLboolean (GL_APIENTRYP PFNGLISPROGRAMBINARYTVXPROC)(GLuint program);
-typedef void (GL_APIENTRYP PFNGLGETBUFFERPOINTERVKYXPROC)(GLenum target, void** params);
+typedef void(GL_APIENTRYP PFNGLGETTEXSUBIMAGEKYXPROC)(GLenum target, GLint level, GLint xoffset,
+                                                      GLint yoffset, GLint zoffset, GLsizei width,
+                                                      GLsizei height, GLsizei depth, GLenum format,
+                                                      GLenum type, void* pixels);
+typedef void(GL_APIENTRYP PFNGLGETTEXLEVELPARAMETERIVTVXPROC)(GLuint texture, GLenum face,
+                                                              GLint level, GLenum pname,
+                                                              GLint* params);
+typedef void(GL_APIENTRYP PFNGLTEXOBJECTSTATEOVERRIDEITVXPROC)(GLenum target, GLenum pname,
+                                                               GLint param);
+typedef void(GL_APIENTRYP PFNGLGETBUFFERSTVXPROC)(GLuint* buffers, GLint maxBuffers,
+                                                  GLint* numBuffers);
+typedef void(GL_APIENTRYP PFNGLGETFRAMEBUFFERSTVXPROC)(GLuint* framebuffers, GLint maxFramebuffers,
+                                                       GLint* numFramebuffers);
+typedef void(GL_APIENTRYP PFNGLGETPROGRAMSTVXPROC)(GLuint* programs, GLint maxPrograms,
+                                                   GLint* numPrograms);
+typedef void(GL_APIENTRYP PFNGLGETRENDERBUFFERSTVXPROC)(GLuint* renderbuffers,
+                                                        GLint maxRenderbuffers,
+                                                        GLint* numRenderbuffers);
+typedef void(GL_APIENTRYP PFNGLGETSHADERSTVXPROC)(GLuint* shaders, GLint maxShaders,
+                                                  GLint* numShaders);
+typedef void(GL_APIENTRYP PFNGLGETTEXTURESTVXPROC)(GLuint* textures, GLint maxTextures,
+                                                   GLint* numTextures);
+typedef void(GL_APIENTRYP PFNGLGETPROGRAMBINARYSOURCETVXPROC)(GLuint program, GLenum shadertype,
+                                                              GLchar* source, GLint* length);
+typedef GLboolean(GL_APIENTRYP PFNGLISPROGRAMBINARYTVXPROC)(GLuint program);
+typedef void(GL_APIENTRYP PFNGLGETBUFFERPOINTERVKYXPROC)(GLenum target, void** params);
 #ifdef GL_GLEXT_PROTOTYPES
-GL_APICALL void GL_APIENTRY glGetTexSubImageKYX(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type, void* pixels);
-GL_APICALL void GL_APIENTRY glGetTexLevelParameterivTVX(GLuint texture, GLenum face, GLint level, GLenum pname, GLint* params);
+GL_APICALL void GL_APIENTRY glGetTexSubImageKYX(GLenum target, GLint level, GLint xoffset,
+                                                GLint yoffset, GLint zoffset, GLsizei width,
+                                                GLsizei height, GLsizei depth, GLenum format,
+                                                GLenum type, void* pixels);
+GL_APICALL void GL_APIENTRY glGetTexLevelParameterivTVX(GLuint texture, GLenum face, GLint level,
+                                                        GLenum pname, GLint* params);
 GL_APICALL void GL_APIENTRY glTexObjectStateOverrideiTVX(GLenum target, GLenum pname, GLint param);
 GL_APICALL void GL_APIENTRY glGetBuffersTVX(GLuint* buffers, GLint maxBuffers, GLint* numBuffers);
-GL_APICALL void GL_APIENTRY glGetFramebuffersTVX(GLuint* framebuffers, GLint maxFramebuffers, GLint* numFramebuffers);
-GL_APICALL void GL_APIENTRY glGetProgramsTVX(GLuint* programs, GLint maxPrograms, GLint* numPrograms);
-GL_APICALL void GL_APIENTRY glGetRenderbuffersTVX(GLuint* renderbuffers, GLint maxRenderbuffers, GLint* numRenderbuffers);
+GL_APICALL void GL_APIENTRY glGetFramebuffersTVX(GLuint* framebuffers, GLint maxFramebuffers,
+                                                 GLint* numFramebuffers);
+GL_APICALL void GL_APIENTRY glGetProgramsTVX(GLuint* programs, GLint maxPrograms,
+                                             GLint* numPrograms);
+GL_APICALL void GL_APIENTRY glGetRenderbuffersTVX(GLuint* renderbuffers, GLint maxRenderbuffers,
+                                                  GLint* numRenderbuffers);
 GL_APICALL void GL_APIENTRY glGetShadersTVX(GLuint* shaders, GLint maxShaders, GLint* numShaders);
-GL_APICALL void GL_APIENTRY glGetTexturesTVX(GLuint* textures, GLint maxTextures, GLint* numTextures);
-GL_APICALL void GL_APIENTRY glGetProgramBinarySourceTVX(GLuint program, GLenum shadertype, GLchar* source, GLint* length);
+GL_APICALL void GL_APIENTRY glGetTexturesTVX(GLuint* textures, GLint maxTextures,
+                                             GLint* numTextures);
+GL_APICALL void GL_APIENTRY glGetProgramBinarySourceTVX(GLuint program, GLenum shadertype,
+                                                        GLchar* source, GLint* length);
 GL_APICALL GLboolean GL_APIENTRY glIsProgramBinaryTVX(GLuint program);
 GL_APICALL void GL_APIENTRY glGetBufferPointervKYX(GLenum target, void** params);
 #endif

@@ -38,7 +38,9 @@ struct CompileInput {
     // Aborts the compile when the array is too short to hold its framing words.
     CompileInput(IlProgram tokens, Compiler* compiler);
 
-    IlProgram Program(int index) const { return index < 2 ? programs[index] : morePrograms[index - 2]; }
+    IlProgram Program(int index) const {
+        return index < 2 ? programs[index] : morePrograms[index - 2];
+    }
 
     Compiler* compiler;
     std::uint16_t stageFlags = 0;  // 0 for an unknown stage code
@@ -51,8 +53,9 @@ void CompileInputRelease(CompileInput* input);
 
 // ---- Reading and translating a program ----
 
-// Constructs a reader in the pass arena, which also makes the program's stage and its Target current.
-// The translator notes in `writtenTemps` (room for 65,536 entries) every temporary that the program writes.
+// Constructs a reader in the pass arena, which also makes the program's stage and its Target
+// current. The translator notes in `writtenTemps` (room for 65,536 entries) every temporary that
+// the program writes.
 IlReader* IlReaderCreate(IlProgram tokens, SparseSet* writtenTemps, Compiler* compiler);
 void IlReaderSetNext(IlReader* reader, IlProgram next);
 void IlReaderDtor(IlReader* reader);
@@ -67,15 +70,19 @@ const il::Token* IlSourceGroup(const IlReader* reader, int index);
 
 int IlRegisterNumber(const il::Token* group, const Compiler* compiler);
 
-// Applies what is left of a source group's modifiers (the group may be null) to operand `index`, whose selectors become
-// the group's seen through `*swizzle`. Resets `*swizzle` to the identity.
-void TranslateSourceModifiers(Swizzle* swizzle, const il::Token* group, int index, IrInstruction* inst);
+// Applies what is left of a source group's modifiers (the group may be null) to operand `index`,
+// whose selectors become the group's seen through `*swizzle`. Resets `*swizzle` to the identity.
+void TranslateSourceModifiers(Swizzle* swizzle, const il::Token* group, int index,
+                              IrInstruction* inst);
 
-// Appends an instruction to a block and registers it with the Cfg. BREAK and CONTINUE blocks take nothing.
+// Appends an instruction to a block and registers it with the Cfg. BREAK and CONTINUE blocks take
+// nothing.
 void AppendTranslatedInst(Cfg* cfg, IrInstruction* inst, Block* block);
 
-// Unsigned quotient or remainder; the last instruction carries copies of both operands, for constant folding.
-void EmitUnsignedDivide(Cfg* cfg, VReg* destination, WriteMask mask, VReg* numerator, Swizzle numeratorSelect,
-                        VReg* denominator, Swizzle denominatorSelect, bool quotient, Block* block);
+// Unsigned quotient or remainder; the last instruction carries copies of both operands, for
+// constant folding.
+void EmitUnsignedDivide(Cfg* cfg, VReg* destination, WriteMask mask, VReg* numerator,
+                        Swizzle numeratorSelect, VReg* denominator, Swizzle denominatorSelect,
+                        bool quotient, Block* block);
 
 }  // namespace k17::sc

@@ -18,22 +18,22 @@ using LaneMask = std::uint64_t;
 constexpr LaneMask lane_bit(int lane) { return LaneMask{1} << lane; }
 
 constexpr LaneMask first_lanes(int count) {
-  return count >= kLanes ? ~LaneMask{0} : lane_bit(count) - 1;
+    return count >= kLanes ? ~LaneMask{0} : lane_bit(count) - 1;
 }
 
 struct alignas(16) Lanes {
-  float v[kLanes];
+    float v[kLanes];
 
-  float& operator[](int lane) { return v[lane]; }
-  const float& operator[](int lane) const { return v[lane]; }
+    float& operator[](int lane) { return v[lane]; }
+    const float& operator[](int lane) const { return v[lane]; }
 };
 
 // Four components, indexed [component][lane].
 struct Vec4Lanes {
-  Lanes c[4];
+    Lanes c[4];
 
-  Lanes& operator[](int component) { return c[component]; }
-  const Lanes& operator[](int component) const { return c[component]; }
+    Lanes& operator[](int component) { return c[component]; }
+    const Lanes& operator[](int component) const { return c[component]; }
 };
 
 }  // namespace k17::gpu

@@ -2,15 +2,20 @@
 // did.
 #include <gmock/gmock.h>
 
+#include <numeric>
+#include <random>
+
 #include "backend/pixel_ir.h"
 #include "differential.h"
 #include "microcode_listing.h"
 #include "model/hazard_tracker.h"
+#include "model/opcode_info.h"
 
 namespace k17::sc {
 namespace {
 
 using enum Op;
+using test::Float4;
 using testing::ElementsAre;
 
 const test::MicrocodeInputs kInputs{{0, {1.5f, 4, -2.25f, 9}}, {1, {2, 3, 5, 7}}};
@@ -162,6 +167,97 @@ TEST_F(Scheduler, RefusesFetchesBeyondTheTargetsLimits) {
     EXPECT_EQ(statusOf(4, 255), Status::Ok);
     EXPECT_EQ(statusOf(5, 0), Status::SchedulerLimit);
     EXPECT_EQ(statusOf(1, 256), Status::BadSampler);
+}
+
+// A block of narrow writes to a few variables, whose older values stay readable. All its numbers
+// are small integers, so the expected ones are exact.
+class RandomBlock {
+public:
+    RandomBlock(PixelIr& ir, unsigned seed) : ir_(ir), random_(seed) {
+        for (Float4 input : {Float4{1, -2, 3, 0}, Float4{2, 3, -1, 5}}) {
+            inputs[static_cast<int>(values_.size())] = input;
+            values_.push_back({ir.Input(), input});
+        }
+        for (int length = 5 + Below(40); length > 0; --length) Write();
+
+        Value sum = values_[0];
+        for (int i = 0; i < 4; ++i) {
+            const Value term = Recent();
+            sum.inst = ir.Add(Add, "xyzw", {sum.inst, term.inst});
+            for (int c = 0; c < kComponents; ++c) sum.is[c] += term.is[c];
+        }
+        ir.Export(sum.inst);
+        expected = sum.is;
+    }
+
+    test::MicrocodeInputs inputs;
+    Float4 expected;
+
+private:
+    struct Value {
+        IrInstruction* inst;
+        Float4 is;
+    };
+
+    int Below(int limit) { return static_cast<int>(random_() % limit); }
+    const Value& Recent() {
+        return values_[values_.size() - 1 - Below(std::min<int>(values_.size(), 6))];
+    }
+
+    static float Compute(Op op, float a, float b, float c) {
+        if (op == Add || op == MulAdd) return op == Add ? a + b : a * b + c;
+        return op == Mul ? a * b : op == Max ? std::max(a, b) : a;
+    }
+
+    void Write() {
+        constexpr Op kOps[] = {Add, Add, Mul, MulAdd, Max, Move, Floor};
+        const Op op = kOps[Below(std::size(kOps))];
+        std::vector<Read> reads;
+        std::array<Float4, 3> operands{};
+        for (int i = 0; i < OpcodeInfoGet(op)->srcCount; ++i) {
+            const Value& source = Recent();
+            const bool negated = Below(3) == 0;
+            IrOperand& operand = reads.emplace_back(source.inst).operand;
+            operand.select = Swizzle::From([&](int) { return Below(kComponents); });
+            operand.mods.assign(Modifier::Negate, negated);
+            for (int c = 0; c < kComponents; ++c)
+                operands[i][c] = (negated ? -1 : 1) * source.is[operand.select[c]];
+        }
+
+        constexpr std::string_view kMasks[] = {"x",  "y",  "z",  "w",   "xy",
+                                               "zw", "yz", "xw", "xyz", "xyzw"};
+        const std::string_view written = kMasks[Below(std::size(kMasks))];
+        Value result = Recent();
+        for (char letter : written) {
+            const std::size_t c = std::string_view("xyzw").find(letter);
+            result.is[c] = Compute(op, operands[0][c], operands[1][c], operands[2][c]);
+            if (std::abs(result.is[c]) > 1000) return;
+        }
+        result.inst =
+            ir_.Add(op, written, reads, written.size() < kComponents ? result.inst : nullptr);
+        values_.push_back(result);
+    }
+
+    PixelIr& ir_;
+    std::mt19937 random_;
+    std::vector<Value> values_;
+};
+
+TEST(RandomBlocks, OfOverlappingPartialWritesKeepTheirValues) {
+    std::vector<unsigned> seeds(200);
+    std::iota(seeds.begin(), seeds.end(), 0);
+    seeds.push_back(469);   // A dead write shares a word with its previous value.
+    seeds.push_back(1635);  // The copies of a split group block one another.
+    for (unsigned seed : seeds) {
+        PixelIr ir;
+        if (seed % 4 == 1) ir.compiler->options.clear(Option::ScheduleRegisters);
+        if (seed % 8 == 2) ir.compiler->options.clear(Option::Reorder);
+        ir.compiler->retry.forceRegisterMode = seed % 3 == 0;
+        const RandomBlock block(ir, seed);
+        ASSERT_EQ(ir.StatusOf([&] { ir.Schedule(); }), Status::Ok) << "seed " << seed;
+        ASSERT_EQ(ir.Run(block.inputs), block.expected) << "seed " << seed << '\n'
+                                                        << test::listing_of(ir.Assemble());
+    }
 }
 
 // Counts the loads of the address register in a vertex program that sums indexed constants.

@@ -50,7 +50,7 @@ private:
         if ((inst->is(Op::Lit) || inst->is(OpClass::VertexFetch)) && IsValue(inst->def(1))) {
             GraphAddEdge(graph_, node, Root(inst->def(1)));
         }
-        if (!BitVectorAnyInLane(live_, node)) return deadDefinitions_.push_back(inst);
+        if (!BitVectorAnyInLane(live_, node)) deadDefinitions_.push_back(inst);
 
         const int copied = IsPlainMove(inst) && IsValue(inst->def(1)) ? Root(inst->def(1)) : -1;
         const int previous = IsValue(inst->previousValue()) ? Root(inst->previousValue()) : -1;

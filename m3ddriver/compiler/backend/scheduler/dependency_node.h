@@ -109,6 +109,7 @@ struct DependencyNode : ListItem<DependencyNode> {
     int registersFreed = 0;
     RegisterGroup* group = nullptr;
     bool insertedMove = false;
+    bool copiesForGroup = false;  // A move made by splitting a register group.
     bool coIssue = false;
     DependencyNode* slotReaders =
         nullptr;  // Of a slot's holder, the latest reader; of a reader, the one before.

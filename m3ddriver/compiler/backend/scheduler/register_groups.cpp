@@ -33,6 +33,15 @@ public:
         for (const Copy& copy : copies_) Finish(copy);
     }
 
+    // Makes the group from copies of all that the operand of `own` reads.
+    void CopyOperand(const DependencyEdge* own) {
+        const DependencyNode* first = own->from;
+        for (DependencyEdge* edge : own->to->predecessors) {
+            if (edge->feedsSameOperand(own)) ReadThroughCopy(edge, first);
+        }
+        for (const Copy& copy : copies_) Finish(copy);
+    }
+
 private:
     struct Copy {
         DependencyNode* producer;
@@ -49,7 +58,11 @@ private:
         DependencyNode* producer = edge->from;
         if (producer->group == group_) return;
         if (!producer->issued() && !HasAssignedSibling(producer, edge->to)) return Admit(producer);
+        ReadThroughCopy(edge, member);
+    }
 
+    void ReadThroughCopy(DependencyEdge* edge, const DependencyNode* member) {
+        DependencyNode* producer = edge->from;
         DependencyNode* move = MoveOf(producer, member);
         move->instruction->aux = move->instruction->aux | edge->channels;
         RedirectOperand(edge, producer->instruction, move->instruction);
@@ -67,6 +80,7 @@ private:
             InsertMoveNode(state_, producer->instruction, CompSet::All(), earliest, producer);
         move->instruction->aux = {};
         move->group = group_;
+        move->copiesForGroup = true;
         InstSetPreviousValue(move->instruction, member->instruction, false, state_->compiler);
         copies_.push_back({producer, move});
         return move;
@@ -93,6 +107,19 @@ private:
     PtrArray<DependencyNode*> members_;
     PtrArray<Copy> copies_;
 };
+
+// Copies that serve several operands can block one another in every group that they are put in. A
+// group that serves one operand never blocks.
+void GiveEachOperandItsOwnGroup(SchedulerState* state, DependencyNode* node) {
+    JoinGroup(node, ArenaNew<RegisterGroup>(state->arena));
+    for (int i = node->successors.size() - 1; i >= 0; --i) {
+        const DependencyEdge* own = node->successors[i];
+        const bool hasSibling = std::ranges::any_of(
+            own->to->predecessors,
+            [&](const DependencyEdge* edge) { return edge != own && edge->feedsSameOperand(own); });
+        if (hasSibling) GroupSplit(state).CopyOperand(own);
+    }
+}
 
 }  // namespace
 
@@ -167,7 +194,7 @@ bool HasAssignedSibling(const DependencyNode* producer, const DependencyNode* us
 }
 
 void SplitRegisterGroup(SchedulerState* state, DependencyNode* node) {
-    GroupSplit(state).Run(node);
+    node->copiesForGroup ? GiveEachOperandItsOwnGroup(state, node) : GroupSplit(state).Run(node);
 }
 
 }  // namespace k17::sc

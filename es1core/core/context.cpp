@@ -1,0 +1,82 @@
+// The life of a context, each thread's current one, and the error state.
+#include "core/context.h"
+
+#include "core/dispatch.h"
+#include "k17/panel_settings.h"
+#include "program/cache.h"
+
+namespace k17::es1 {
+namespace {
+
+// eglcore and vgcore keep their current contexts in different slots, and eglcore's may hold an
+// ES 2.0 context. So a slot's value counts only while it is the context last made current here.
+struct Selection {
+    int tls_index = -1;
+    es1_context* context = nullptr;
+};
+constinit thread_local Selection selection;
+
+// The constant defaults stand beside their fields.
+void es1_init_context_state(es1_context& ctx) {
+    ctx.no_op = get_panel_settings()->flags1.has(PanelFlag1::Es11InfiniteFastDriver);
+    ctx.alpha_test.in_shader = !gl2.glAlphaFuncTVX;
+    ctx.fog.blend_in_shader = !gl2.glFogfvTVX;
+    es1_program_cache_create(ctx);
+    init_texture_state(ctx);
+    init_lighting(ctx);
+}
+
+void read_viewport(es1_context& ctx) {
+    GLint box[4] = {};
+    gl2.glGetIntegerv(GL_VIEWPORT, box);
+    ctx.viewport = {box[0], box[1], box[2], box[3]};
+}
+
+}  // namespace
+
+es1_context* es1_alloc_context() { return os_new<es1_context>(); }
+
+// The generated programs are left to die with the es2core context.
+void es1_destroy_context(es1_context* ctx) {
+    if (!ctx) return;
+    if (selection.context == ctx) selection = {};
+    free_texture_state(*ctx);
+    es1_program_cache_destroy(*ctx);
+    os_free(ctx->shader_text.text);
+    os_delete(ctx);
+}
+
+bool es1_context_make_current(es1_context& ctx, const egl_surface_desc* draw,
+                              const egl_surface_desc* read) {
+    if (!ctx.initialised && !es1_bind_es2_api(ctx)) return false;
+    selection = {ctx.es1_tls_from_egl, &ctx};
+    if (!std::exchange(ctx.initialised, true)) {
+        es1_init_context_state(ctx);
+        es1_tools_load(ctx);
+    }
+    ctx.draw_surface = draw;
+    ctx.read_surface = read;
+    read_viewport(ctx);
+    return true;
+}
+
+es1_context* current_context() {
+    const Selection selected = selection;
+    if (!selected.context) return nullptr;
+    return os_tls_read(selected.tls_index) == selected.context ? selected.context : nullptr;
+}
+
+void es1_set_error(GLenum code) {
+    es1_context* ctx = current_context();
+    if (!ctx || ctx->error != GL_NO_ERROR) return;
+    const GLenum pending = gl2.glGetError();
+    ctx->error = pending != GL_NO_ERROR ? pending : code;
+}
+
+K17_API GLenum yglDrvAPI_glGetError() {
+    es1_context* ctx = current_context();
+    if (!ctx) return GL_NO_ERROR;
+    return ctx->error != GL_NO_ERROR ? std::exchange(ctx->error, GL_NO_ERROR) : gl2.glGetError();
+}
+
+}  // namespace k17::es1

@@ -1,0 +1,43 @@
+// The exported entries, the tables behind them and the tracing switch.
+#include "core/dispatch.h"
+
+#include "k17/es1_api.h"
+#include "k17/shim_library.h"
+
+namespace k17::es1 {
+namespace {
+
+// Tells the shim whose driver entries it is to call.
+constexpr int kTraceEs1Core = 1;
+
+const dispatch::Row kDriverTable[] = {
+#define ES1_ENTRY(result, name, parameters, arguments) K17_DISPATCH_ROW(yglDrvAPI_, name)
+#include "k17/es1_entries.inc"
+};
+
+dispatch::Tables<Es1Slot> tables(kDriverTable);
+constinit dispatch::ShimLibrary<Es1Slot> es1trace(tables, {.library = L"es1trace.dll",
+                                                           .init = L"yglToolsInit",
+                                                           .shim_prefix = L"yglShimAPI_"});
+
+BOOL es1_dll_main(HINSTANCE instance, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+    return TRUE;
+}
+
+}  // namespace
+
+K17_LIBRARY_ENTRY(es1_dll_main)
+
+void es1_tools_load(es1_context& ctx) {
+    es1trace.add_user(static_cast<void*>(&ctx), kTraceEs1Core);
+}
+
+K17_API void yglToolsJumpTableSelectTarget(int target) { tables.select(target); }
+
+}  // namespace k17::es1
+
+#define ES1_ENTRY(result, name, parameters, arguments) \
+    K17_DISPATCH_EXPORT(k17::es1::tables, Es1Slot, result, name, parameters, arguments)
+#define ES1_UNEXPORTED_ENTRY(result, name, parameters, arguments)
+#include "k17/es1_entries.inc"

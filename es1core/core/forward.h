@@ -1,0 +1,16 @@
+// Passes a call on to es2core, which checks the arguments and records any error itself.
+#pragma once
+
+#include "core/context.h"
+
+namespace k17::es1 {
+
+// The entry is read only under a current context: until a thread has one, another may be binding
+// the table. Without a context, or without the entry, the result is 0.
+template <class Result, class... Parameters>
+Result forward(Result (*const& entry)(Parameters...),
+               std::type_identity_t<Parameters>... arguments) {
+    return current_context() && entry ? entry(arguments...) : Result();
+}
+
+}  // namespace k17::es1

@@ -1,0 +1,101 @@
+// What is derived from lights and material: the scene colour, and each light's type and products.
+#include "core/context.h"
+
+namespace k17::es1 {
+namespace {
+
+constexpr float kSmallestContribution = 0.0001f;
+
+bool is_negligible(const Vec4& product) {
+    return std::ranges::none_of(product, [](float c) { return c > kSmallestContribution; });
+}
+
+// With colour material the shader multiplies by the vertex colour and adds the emission itself.
+void update_scene_color(es1_context& ctx) {
+    LightingState& state = ctx.lighting;
+    state.scene_color = state.model_ambient;
+    if (!ctx.key.raster_bits.color_material) {
+        state.scene_color = modulate(state.material.ambient, state.model_ambient);
+        es1_axpy4(state.material.emission.data(), 1.0f, state.scene_color);
+    }
+    state.scene_color_dirty = false;
+}
+
+LightType type_of(const es1_light& light) {
+    if (light.position[3] == 0.0f) return LightType::Directional;
+    return light.spot_cutoff == kNoSpotCutoff ? LightType::Point : LightType::Spot;
+}
+
+void update_light_type(LightingState& state, int index) {
+    es1_light& light = state.lights[index];
+    light.type = state.is_enabled(index) ? type_of(light) : LightType::None;
+    const uint32_t bit = 1u << index;
+    assign_bits(state.directional, bit, light.type == LightType::Directional);
+    assign_bits(state.point, bit, light.type == LightType::Point);
+    assign_bits(state.spot, bit, light.type == LightType::Spot);
+}
+
+// The material counts only while colour material is on. Otherwise the masks err towards "not
+// zero", which costs shader work but no colour.
+void es1_update_light_zero_masks(es1_context& ctx, int index) {
+    LightingState& state = ctx.lighting;
+    const es1_light& light = state.lights[index];
+    const auto update = [&](uint32_t& mask, const Vec4& light_color, const Vec4& material_color) {
+        const Vec4& factor = ctx.key.raster_bits.color_material ? material_color : kWhite;
+        assign_bits(mask, 1u << index,
+                    !state.is_enabled(index) || is_negligible(modulate(light_color, factor)));
+    };
+    update(state.zero_ambient, light.ambient, state.material.ambient);
+    update(state.zero_diffuse, light.diffuse, state.material.diffuse);
+    update(state.zero_specular, light.specular, state.material.specular);
+}
+
+void es1_update_light_products(es1_context& ctx, int index) {
+    const Material& material = ctx.lighting.material;
+    es1_light& light = ctx.lighting.lights[index];
+    const bool from_vertex = ctx.key.raster_bits.color_material;
+    light.ambient_product = modulate(from_vertex ? kWhite : material.ambient, light.ambient);
+    light.diffuse_product = modulate(from_vertex ? kWhite : material.diffuse, light.diffuse);
+    light.specular_product = modulate(material.specular, light.specular);
+}
+
+void update_lights(es1_context& ctx) {
+    LightingState& state = ctx.lighting;
+    for (int index = 0; index < kLights; ++index) {
+        const uint32_t bit = 1u << index;
+        if (state.type_dirty & bit) update_light_type(state, index);
+        if (state.color_dirty & bit) es1_update_light_zero_masks(ctx, index);
+        if (state.product_dirty & state.enabled & bit) es1_update_light_products(ctx, index);
+    }
+    state.type_dirty = state.color_dirty = state.product_dirty = 0;
+}
+
+}  // namespace
+
+void init_lighting(es1_context& ctx) {
+    es1_light& first = ctx.lighting.lights[0];
+    first.diffuse = first.specular = kWhite;
+    for (int index = 0; index < kLights; ++index) es1_update_light_products(ctx, index);
+    update_scene_color(ctx);
+}
+
+void update_lighting(es1_context& ctx) {
+    const LightingState& state = ctx.lighting;
+    if (state.scene_color_dirty) update_scene_color(ctx);
+    if (state.type_dirty || state.color_dirty) update_lights(ctx);
+
+    TransformBits& bits = ctx.key.transform_bits;
+    bits.all_directional = state.directional == kAllLights;
+    bits.no_directional = state.directional == 0;
+    bits.no_spot = state.spot == 0;
+    bits.no_ambient = state.zero_ambient == kAllLights;
+    bits.no_diffuse = state.zero_diffuse == kAllLights;
+    bits.no_specular = state.zero_specular == kAllLights;
+
+    // Where no term depends on the normal, both sides have the same colour.
+    RasterBits& raster = ctx.key.raster_bits;
+    raster.two_sided =
+        state.two_sided && raster.varying_color && !(bits.no_diffuse && bits.no_specular);
+}
+
+}  // namespace k17::es1

@@ -1,0 +1,55 @@
+// The matrix stacks and the matrix palette. All their matrices are in float form.
+#pragma once
+
+#include <GLES/gl.h>
+
+#include "math/matrix.h"
+
+namespace k17::es1 {
+
+inline constexpr int kPaletteMatrices = 20;
+inline constexpr uint32_t kWholePalette = (1u << kPaletteMatrices) - 1;
+inline constexpr int kVertexUnits = 4;
+
+// What the matrix mode selects. The palette has no stack.
+enum MatrixIndex : int { kModelview, kProjection, kTextureMatrix0, kTextureMatrix1, kPalette };
+
+constexpr MatrixIndex texture_matrix(int unit) { return MatrixIndex{kTextureMatrix0 + unit}; }
+
+inline constexpr int kStackCapacity[kPalette] = {16, 4, 2, 2};
+
+// The stacks lie one after the other in one array.
+constexpr int stack_start(MatrixIndex stack) {
+    int start = 0;
+    for (int below = 0; below < stack; ++below) start += kStackCapacity[below];
+    return start;
+}
+
+struct MatrixStacks {
+    es1_matrix records[stack_start(kPalette)];
+    int depth[kPalette] = {};  // pushes not yet popped
+    MatrixIndex index = kModelview;
+    GLenum mode = GL_MODELVIEW;
+
+    // Derived at each draw.
+    Mat3 normal = kIdentity3;
+    es1_matrix modelview_projection;
+
+    es1_matrix& top(MatrixIndex stack) { return records[stack_start(stack) + depth[stack]]; }
+    const es1_matrix& top(MatrixIndex stack) const {
+        return records[stack_start(stack) + depth[stack]];
+    }
+};
+
+struct MatrixPalette {
+    int current = 0;
+    uint32_t not_orthonormal = 0;
+    uint32_t changed = kWholePalette;  // since the last draw
+    es1_matrix matrices[kPaletteMatrices];
+
+    // Contiguous, for one upload each.
+    Mat4 upload_copies[kPaletteMatrices] = {};
+    Mat3 normal_matrices[kPaletteMatrices] = {};
+};
+
+}  // namespace k17::es1

@@ -1,0 +1,60 @@
+// Moves an image between its host pixels and its OpenGL ES surface. Channels travel as they are
+// stored, so the journey there and back loses nothing. The ES context is the engine's alone.
+#include <GLES/gl.h>
+
+#include "pixels.h"
+
+namespace k17::vg {
+namespace {
+
+// Textures must be powers of two, and may be smaller than a surface.
+constexpr int kTile = 128;
+constexpr PixelFormat kGlBytes = {.rgba = {{{8, 0}, {8, 8}, {8, 16}, {8, 24}}}};
+
+void upload(Image& image) {
+    static constexpr GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    static constexpr GLfloat kCoordinates[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    std::vector<uint32_t> tile(kTile * kTile);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DITHER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, kCorners);
+    glTexCoordPointer(2, GL_FLOAT, 0, kCoordinates);
+    for (int bottom = 0; bottom < image.height; bottom += kTile) {
+        for (int left = 0; left < image.width; left += kTile) {
+            (Area::at(left, bottom, kTile, kTile) & Area::of(image)).for_each([&](int x, int y) {
+                tile[(y - bottom) * kTile + x - left] = pack(kGlBytes, unpack(image.format, pixel_at(image, x, y)));
+            });
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTile, kTile, 0, GL_RGBA, GL_UNSIGNED_BYTE, tile.data());
+            glViewport(left, bottom, kTile, kTile);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+    }
+    glFinish();
+}
+
+void download(Image& image) {
+    std::vector<uint32_t> bytes(image.pixels.size());
+    glGetError();  // drops an earlier one
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    if (glGetError() != GL_NO_ERROR) return;
+    std::ranges::transform(bytes, image.pixels.begin(), [&](uint32_t pixel) { return pack(image.format, unpack(kGlBytes, pixel)); });
+}
+
+}  // namespace
+
+// A draw may find its window resized and come back here through EGL, which may also drop the image.
+// Hence the new residency is recorded first, and the image held until the end.
+void make_resident(const std::shared_ptr<Image>& wanted, Residency where) {
+    const std::shared_ptr<Image> image = wanted;
+    if (image->residency == where) return;
+    const bool bound = vg_port_bind_surface(image.get());
+    image->residency = bound ? where : Residency::Host;
+    if (bound) where == Residency::Surface ? upload(*image) : download(*image);
+}
+
+}  // namespace k17::vg

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "k17/pvl.h"
+#include "k17/sysport.h"
 #include "k17/vg_client_api.h"
 #include "vgengine.h"
 
@@ -27,6 +28,7 @@ struct vg_context_wrapper {
 
 struct Binding {
     client_api_table es;
+    os_lib_handle* es1core;
     int es_slot = -1;  // the thread's es1core context
     int vg_slot = -1;  // the thread's wrapper
     // Guards the list, and each wrapper's thread and current surface. Never held across a call out.
@@ -37,7 +39,8 @@ struct Binding {
 extern Binding binding;
 
 // contexts.cpp
-void* vg_client_create_context(void* share, uint32_t device, const egl_client_callbacks* callbacks, uint32_t* backend_id);
+void* vg_client_create_context(void* share, uint32_t device, const egl_client_callbacks* callbacks,
+                               uint32_t* backend_id);
 void vg_client_destroy_context(void* context);
 int vg_client_make_current(void* context, egl_surface_desc* descriptor);
 void vg_client_swap(void* context, uint32_t mode, int32_t* next_index);

@@ -11,20 +11,23 @@ vg_context_wrapper& wrapper_of(void* context) { return *static_cast<vg_context_w
 
 // What has succeeded is kept, so that another attempt does not repeat it.
 bool start() {
-    static constinit os_lib_handle* es1core = nullptr;
+    os_lib_handle*& es1core = binding.es1core;
     for (int* slot : {&binding.es_slot, &binding.vg_slot}) {
         if (*slot < 0) *slot = os_tls_alloc();
         if (*slot < 0) return false;
     }
     if (!es1core) es1core = os_lib_map("es1core.dll");
     if (es1core && !binding.es.create_context) {
-        const auto getter = reinterpret_cast<client_api_getter>(os_lib_getaddr(es1core, "oglGetClientAPIFunctions"));
+        const auto getter = reinterpret_cast<client_api_getter>(
+            os_lib_getaddr(es1core, "oglGetClientAPIFunctions"));
         if (getter) getter(&binding.es);
     }
     return binding.es.create_context != nullptr;
 }
 
-int vg_client_is_image(void* context, uint32_t image) { return context && k17::vg::find_image(wrapper_of(context).engine_context, image); }
+int vg_client_is_image(void* context, uint32_t image) {
+    return context && k17::vg::find_image(wrapper_of(context).engine_context, image);
+}
 
 int vg_client_finish(void*) {
     vgFinish();
@@ -72,10 +75,13 @@ void vg_client_set_surface_buffer(void* context, claim_buffer_fn claim) {
 
 int vg_client_api_kind() { return kVgOnOpenGlEs; }
 
-void vg_client_surface_layout(int32_t layout[3], const egl_surface_desc* descriptor) { binding.es.surface_layout(layout, descriptor); }
+void vg_client_surface_layout(int32_t layout[3], const egl_surface_desc* descriptor) {
+    binding.es.surface_layout(layout, descriptor);
+}
 
 int vg_client_alloc_graphics_memory(void* context, uint32_t size, pvl_memdesc* memory) {
-    return context ? binding.es.alloc_graphics_memory(wrapper_of(context).es_context, size, memory) : PVL_FAILURE;
+    return context ? binding.es.alloc_graphics_memory(wrapper_of(context).es_context, size, memory)
+                   : PVL_FAILURE;
 }
 
 BOOL vg_dll_main(HINSTANCE instance, DWORD reason, void*) {
@@ -86,6 +92,8 @@ BOOL vg_dll_main(HINSTANCE instance, DWORD reason, void*) {
 }  // namespace
 
 K17_LIBRARY_ENTRY(vg_dll_main)
+
+void* vg_port_es_entry(const char* name) { return os_lib_getaddr(binding.es1core, name); }
 
 K17_API void ovgGetClientAPIFunctions(vg_client_table* table) {
     if (!table || !start()) return;

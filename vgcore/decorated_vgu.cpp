@@ -10,7 +10,9 @@ enum VGUArcType { VGU_ARC_OPEN = 0xF100, VGU_ARC_CHORD, VGU_ARC_PIE };
 #define QUAD POINT, POINT, POINT, POINT
 
 K17_EXPORT VGUErrorCode YVG_vguLine(VGPath, POINT, POINT) { return VGU_NO_ERROR; }
-K17_EXPORT VGUErrorCode YVG_vguPolygon(VGPath, const VGfloat*, VGint, VGboolean) { return VGU_NO_ERROR; }
+K17_EXPORT VGUErrorCode YVG_vguPolygon(VGPath, const VGfloat*, VGint, VGboolean) {
+    return VGU_NO_ERROR;
+}
 K17_EXPORT VGUErrorCode YVG_vguRect(VGPath, POINT, POINT) { return VGU_NO_ERROR; }
 K17_EXPORT VGUErrorCode YVG_vguRoundRect(VGPath, POINT, POINT, POINT) { return VGU_NO_ERROR; }
 K17_EXPORT VGUErrorCode YVG_vguEllipse(VGPath, POINT, POINT) { return VGU_NO_ERROR; }

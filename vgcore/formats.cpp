@@ -32,13 +32,16 @@ constexpr struct Row {
 PixelFormat vg_config_to_image_format(const egl_surface_desc& d) {
     const std::array sizes = {d.red_size, d.green_size, d.blue_size, d.alpha_size};
     const std::array shifts = {d.red_position, d.green_position, d.blue_position, d.alpha_position};
-    PixelFormat result = {.format = VG_sRGBX_8888, .flags = kFormatSrgb, .bits_per_pixel = 8 * d.bytes_per_pixel};
+    PixelFormat result = {
+        .format = VG_sRGBX_8888, .flags = kFormatSrgb, .bits_per_pixel = 8 * d.bytes_per_pixel};
     for (size_t i = 0; i < sizes.size(); ++i) result.rgba[i] = {sizes[i], shifts[i]};
     for (const Row& row : kRows) {
         if (row.sizes != sizes || row.shifts != shifts) continue;
-        const bool premultiplied = d.bytes_per_pixel == 4 && d.vg_alpha_format == EGL_VG_ALPHA_FORMAT_PRE;
+        const bool premultiplied =
+            d.bytes_per_pixel == 4 && d.vg_alpha_format == EGL_VG_ALPHA_FORMAT_PRE;
         const bool linear = d.bytes_per_pixel == 4 && d.vg_colorspace == EGL_VG_COLORSPACE_LINEAR;
-        result.format = static_cast<VGImageFormat>(row.format + (premultiplied ? kToPremultiplied : 0) + (linear ? kToLinear : 0));
+        result.format = static_cast<VGImageFormat>(
+            row.format + (premultiplied ? kToPremultiplied : 0) + (linear ? kToLinear : 0));
         result.flags = (linear ? 0 : kFormatSrgb) | (premultiplied ? kFormatPremultiplied : 0);
         break;
     }
@@ -49,11 +52,21 @@ egl_surface_desc describe_as_surface(const Image& image) {
     const PixelFormat& format = image.format;
     const auto [red, green, blue, alpha] = format.rgba;
     const int32_t bytes = format.bits_per_pixel / 8;
-    return {.width = image.width, .height = image.height,
-            .red_size = red.size, .green_size = green.size, .blue_size = blue.size, .alpha_size = alpha.size,
+    return {.width = image.width,
+            .height = image.height,
+            .red_size = red.size,
+            .green_size = green.size,
+            .blue_size = blue.size,
+            .alpha_size = alpha.size,
             .luminance_size = format.luminance.size,
-            .red_position = red.shift, .green_position = green.shift, .blue_position = blue.shift, .alpha_position = alpha.shift,
-            .pitch = aligned_to_tiles(image.width) * bytes, .bytes_per_pixel = bytes,
-            .vg_alpha_format = format.flags & kFormatPremultiplied ? EGL_VG_ALPHA_FORMAT_PRE : EGL_VG_ALPHA_FORMAT_NONPRE,
-            .vg_colorspace = format.flags & kFormatSrgb ? EGL_VG_COLORSPACE_sRGB : EGL_VG_COLORSPACE_LINEAR};
+            .red_position = red.shift,
+            .green_position = green.shift,
+            .blue_position = blue.shift,
+            .alpha_position = alpha.shift,
+            .pitch = aligned_to_tiles(image.width) * bytes,
+            .bytes_per_pixel = bytes,
+            .vg_alpha_format = format.flags & kFormatPremultiplied ? EGL_VG_ALPHA_FORMAT_PRE
+                                                                   : EGL_VG_ALPHA_FORMAT_NONPRE,
+            .vg_colorspace =
+                format.flags & kFormatSrgb ? EGL_VG_COLORSPACE_sRGB : EGL_VG_COLORSPACE_LINEAR};
 }

@@ -15,7 +15,9 @@ std::shared_ptr<Drawable> drawable_over(const std::shared_ptr<Image>& image) {
     return std::make_shared<Drawable>(Drawable{image, kMaskBits, mask});
 }
 
-void point_images_at(vg_surface& surface) { surface.drawable->image->surface = surface.drawable->mask->surface = &surface; }
+void point_images_at(vg_surface& surface) {
+    surface.drawable->image->surface = surface.drawable->mask->surface = &surface;
+}
 
 // An image may have gone on to another surface since.
 void drop_drawable(vg_surface& surface) {
@@ -52,8 +54,10 @@ void vg_client_free_surface(void* record) {
 bool prepare_drawable(vg_surface& surface, const egl_surface_desc& descriptor) try {
     const Image* old = surface.drawable ? surface.drawable->image.get() : nullptr;
     if (!old || old->width != descriptor.width || old->height != descriptor.height) {
-        const auto image = std::make_shared<Image>(vg_config_to_image_format(descriptor), descriptor.width, descriptor.height);
-        // A resized window keeps the frame in the making. A new image starts from what the surface holds.
+        const auto image = std::make_shared<Image>(vg_config_to_image_format(descriptor),
+                                                   descriptor.width, descriptor.height);
+        // A resized window keeps the frame in the making. A new image starts from what the surface
+        // holds.
         if (old) copy_image(*old, *image);
         if (!old) image->residency = Residency::Surface;
         auto drawable = drawable_over(image);
@@ -66,16 +70,21 @@ bool prepare_drawable(vg_surface& surface, const egl_surface_desc& descriptor) t
     return false;
 }
 
-int vg_client_create_image_pbuffer(void* context, uint32_t handle, egl_surface_desc* descriptor) try {
+int vg_client_create_image_pbuffer(void* context, uint32_t handle,
+                                   egl_surface_desc* descriptor) try {
     const auto* wrapper = static_cast<vg_context_wrapper*>(context);
     const auto image = wrapper ? find_image(wrapper->engine_context, handle) : nullptr;
     if (!image) return 0;
     *descriptor = describe_as_surface(*image);
-    std::unique_ptr<vg_surface, FreeSurface> surface(static_cast<vg_surface*>(vg_client_alloc_surface()));
+    std::unique_ptr<vg_surface, FreeSurface> surface(
+        static_cast<vg_surface*>(vg_client_alloc_surface()));
     if (!surface) return 0;
     surface->drawable = drawable_over(image);
-    const auto size = static_cast<uint32_t>(descriptor->pitch * aligned_to_tiles(descriptor->height));
-    if (pvl_memory_alloc(PVL_DEVICE_3D, size, PVL_MEMFLAGS_ALIGN_PAGE, &surface->memory) != PVL_SUCCESS) return 0;
+    const auto size =
+        static_cast<uint32_t>(descriptor->pitch * aligned_to_tiles(descriptor->height));
+    if (pvl_memory_alloc(PVL_DEVICE_3D, size, PVL_MEMFLAGS_ALIGN_PAGE, &surface->memory) !=
+        PVL_SUCCESS)
+        return 0;
 
     make_resident(image, Residency::Host);
     point_images_at(*surface);

@@ -1,5 +1,5 @@
-/* OpenVG 1.1: the standard's types and values for what this engine offers, which is clearing, images
- * with their pixel transfers, and paths filled with a colour. */
+/* OpenVG 1.1: the standard's types and values for what this engine offers, which is clearing,
+ * images with their pixel transfers, and paths filled with a colour. */
 #ifndef _OPENVG_H
 #define _OPENVG_H
 
@@ -29,11 +29,7 @@ typedef VGHandle VGPaint;
 #define VG_INVALID_HANDLE ((VGHandle)0)
 #define VG_PATH_FORMAT_STANDARD 0
 
-typedef enum {
-    VG_FALSE = 0,
-    VG_TRUE = 1,
-    VG_BOOLEAN_FORCE_SIZE = VG_MAX_ENUM
-} VGboolean;
+typedef enum { VG_FALSE = 0, VG_TRUE = 1, VG_BOOLEAN_FORCE_SIZE = VG_MAX_ENUM } VGboolean;
 
 typedef enum {
     VG_NO_ERROR = 0,
@@ -184,10 +180,7 @@ typedef enum {
     VG_PAINT_PARAM_TYPE_FORCE_SIZE = VG_MAX_ENUM
 } VGPaintParamType;
 
-typedef enum {
-    VG_PAINT_TYPE_COLOR = 0x1B00,
-    VG_PAINT_TYPE_FORCE_SIZE = VG_MAX_ENUM
-} VGPaintType;
+typedef enum { VG_PAINT_TYPE_COLOR = 0x1B00, VG_PAINT_TYPE_FORCE_SIZE = VG_MAX_ENUM } VGPaintType;
 
 typedef enum {
     VG_sRGBX_8888 = 0,
@@ -283,10 +276,13 @@ VG_API_CALL void vgRotate(VGfloat angle);
 
 VG_API_CALL void vgClear(VGint x, VGint y, VGint width, VGint height);
 
-VG_API_CALL VGPath vgCreatePath(VGint format, VGPathDatatype datatype, VGfloat scale, VGfloat bias, VGint segmentCapacityHint, VGint coordCapacityHint, VGbitfield capabilities);
+VG_API_CALL VGPath vgCreatePath(VGint format, VGPathDatatype datatype, VGfloat scale, VGfloat bias,
+                                VGint segmentCapacityHint, VGint coordCapacityHint,
+                                VGbitfield capabilities);
 VG_API_CALL void vgClearPath(VGPath path, VGbitfield capabilities);
 VG_API_CALL void vgDestroyPath(VGPath path);
-VG_API_CALL void vgAppendPathData(VGPath path, VGint numSegments, const VGubyte* segments, const void* data);
+VG_API_CALL void vgAppendPathData(VGPath path, VGint numSegments, const VGubyte* segments,
+                                  const void* data);
 VG_API_CALL void vgDrawPath(VGPath path, VGbitfield paintModes);
 
 VG_API_CALL VGPaint vgCreatePaint(void);
@@ -294,15 +290,24 @@ VG_API_CALL void vgDestroyPaint(VGPaint paint);
 VG_API_CALL void vgSetPaint(VGPaint paint, VGbitfield paintModes);
 VG_API_CALL void vgSetColor(VGPaint paint, VGuint rgba);
 
-VG_API_CALL VGImage vgCreateImage(VGImageFormat format, VGint width, VGint height, VGbitfield allowedQuality);
+VG_API_CALL VGImage vgCreateImage(VGImageFormat format, VGint width, VGint height,
+                                  VGbitfield allowedQuality);
 VG_API_CALL void vgDestroyImage(VGImage image);
 VG_API_CALL void vgClearImage(VGImage image, VGint x, VGint y, VGint width, VGint height);
-VG_API_CALL void vgImageSubData(VGImage image, const void* data, VGint dataStride, VGImageFormat dataFormat, VGint x, VGint y, VGint width, VGint height);
-VG_API_CALL void vgGetImageSubData(VGImage image, void* data, VGint dataStride, VGImageFormat dataFormat, VGint x, VGint y, VGint width, VGint height);
-VG_API_CALL void vgSetPixels(VGint dx, VGint dy, VGImage src, VGint sx, VGint sy, VGint width, VGint height);
-VG_API_CALL void vgGetPixels(VGImage dst, VGint dx, VGint dy, VGint sx, VGint sy, VGint width, VGint height);
-VG_API_CALL void vgWritePixels(const void* data, VGint dataStride, VGImageFormat dataFormat, VGint dx, VGint dy, VGint width, VGint height);
-VG_API_CALL void vgReadPixels(void* data, VGint dataStride, VGImageFormat dataFormat, VGint sx, VGint sy, VGint width, VGint height);
+VG_API_CALL void vgImageSubData(VGImage image, const void* data, VGint dataStride,
+                                VGImageFormat dataFormat, VGint x, VGint y, VGint width,
+                                VGint height);
+VG_API_CALL void vgGetImageSubData(VGImage image, void* data, VGint dataStride,
+                                   VGImageFormat dataFormat, VGint x, VGint y, VGint width,
+                                   VGint height);
+VG_API_CALL void vgSetPixels(VGint dx, VGint dy, VGImage src, VGint sx, VGint sy, VGint width,
+                             VGint height);
+VG_API_CALL void vgGetPixels(VGImage dst, VGint dx, VGint dy, VGint sx, VGint sy, VGint width,
+                             VGint height);
+VG_API_CALL void vgWritePixels(const void* data, VGint dataStride, VGImageFormat dataFormat,
+                               VGint dx, VGint dy, VGint width, VGint height);
+VG_API_CALL void vgReadPixels(void* data, VGint dataStride, VGImageFormat dataFormat, VGint sx,
+                              VGint sy, VGint width, VGint height);
 
 #ifdef __cplusplus
 }

@@ -60,8 +60,8 @@ void clear_image(Image& image, const std::array<int32_t, 4>& rgba);
 // Copies the area that both cover, from their lower left corners.
 void copy_image(const Image& from, Image& to);
 
-// Moves the pixels through the OpenGL ES 1.1 entries. When the port cannot bind the image's surface,
-// the host pixels stand.
+// Moves the pixels through the OpenGL ES 1.1 entries. When the port cannot bind the image's
+// surface, the host pixels stand.
 void make_resident(const std::shared_ptr<Image>& image, Residency where);
 
 struct Context;
@@ -73,7 +73,8 @@ void set_targets(Context& context, std::shared_ptr<Drawable> drawable);
 
 // Null unless the handle names a live image of the context, or with a null context of any.
 std::shared_ptr<Image> find_image(const Context* context, VGImage handle);
-// While an image is referenced, its handle is not given to anything else, even after vgDestroyImage.
+// While an image is referenced, its handle is not given to anything else, even after
+// vgDestroyImage.
 void reference_image(VGImage handle);
 void unreference_image(VGImage handle);
 
@@ -85,5 +86,9 @@ k17::vg::Context* vg_port_current_context();
 void vg_port_lock();
 void vg_port_unlock();
 int vg_port_image_is_target(const k17::vg::Image* image);
+// An entry of the OpenGL ES 1.1 library. Linking would not do: an application that links OpenGL ES
+// 2.0 would lend us its entries of the same names.
+void* vg_port_es_entry(const char* name);
+#define VG_ES_ENTRY(name) (reinterpret_cast<decltype(&name)>(vg_port_es_entry(#name)))
 // Directs the thread's OpenGL ES 1.1 calls at the image's surface, if that is the current one.
 bool vg_port_bind_surface(const k17::vg::Image* image);

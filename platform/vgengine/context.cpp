@@ -19,7 +19,9 @@ struct Handles {
     std::map<VGHandle, Entry> entries;
     VGHandle last = VG_INVALID_HANDLE;
 
-    static bool is_spent(const std::pair<const VGHandle, Entry>& entry) { return !entry.second.group && entry.second.references == 0; }
+    static bool is_spent(const std::pair<const VGHandle, Entry>& entry) {
+        return !entry.second.group && entry.second.references == 0;
+    }
 
     void update(VGHandle handle, auto change) {
         std::lock_guard guard(lock);
@@ -85,17 +87,23 @@ void reference_image(VGImage handle) {
 }
 
 void unreference_image(VGImage handle) {
-    handles().update(handle, [](Entry& entry) { entry.references = std::max(entry.references - 1, 0); });
+    handles().update(handle,
+                     [](Entry& entry) { entry.references = std::max(entry.references - 1, 0); });
 }
 
-Context* create_context(Context* share) { return new Context{.group = share ? share->group : std::make_shared<ShareGroup>()}; }
+Context* create_context(Context* share) {
+    return new Context{.group = share ? share->group : std::make_shared<ShareGroup>()};
+}
 
 void destroy_context(Context* context) { delete context; }
 
-void set_targets(Context& context, std::shared_ptr<Drawable> drawable) { context.drawable = std::move(drawable); }
+void set_targets(Context& context, std::shared_ptr<Drawable> drawable) {
+    context.drawable = std::move(drawable);
+}
 
 bool Context::passes_scissor(int x, int y) const {
-    return !scissoring || std::ranges::any_of(scissor_rects, [&](const Area& rect) { return rect.contains(x, y); });
+    return !scissoring || std::ranges::any_of(
+                              scissor_rects, [&](const Area& rect) { return rect.contains(x, y); });
 }
 
 Image& Context::target() {

@@ -76,7 +76,8 @@ std::shared_ptr<T> object_as(const Context& context, VGHandle handle) {
     return std::get<std::shared_ptr<T>>(object);
 }
 
-// Runs the body of an entry on the current context. Without one, or after an error, the result is 0.
+// Runs the body of an entry on the current context. Without one, or after an error, the result is
+// 0.
 template <class Body>
 auto entry(Body body) {
     using Result = std::invoke_result_t<Body, Context&>;

@@ -7,7 +7,8 @@ using namespace k17::vg;
 
 namespace {
 
-constexpr VGbitfield kAllQualities = VG_IMAGE_QUALITY_NONANTIALIASED | VG_IMAGE_QUALITY_FASTER | VG_IMAGE_QUALITY_BETTER;
+constexpr VGbitfield kAllQualities =
+    VG_IMAGE_QUALITY_NONANTIALIASED | VG_IMAGE_QUALITY_FASTER | VG_IMAGE_QUALITY_BETTER;
 
 // An image that a call reads or writes by its handle.
 class UsedImage {
@@ -27,7 +28,10 @@ private:
 
 // Pixels of the application. The first lies at the corner of `area`.
 struct Memory {
-    Memory(const void* start, VGint row_stride, VGImageFormat code, Area covered) : data(static_cast<std::byte*>(const_cast<void*>(start))), stride(row_stride), area(covered) {
+    Memory(const void* start, VGint row_stride, VGImageFormat code, Area covered)
+        : data(static_cast<std::byte*>(const_cast<void*>(start))),
+          stride(row_stride),
+          area(covered) {
         const auto described = describe_format(code);
         require(described.has_value(), VG_UNSUPPORTED_IMAGE_FORMAT_ERROR);
         format = *described;
@@ -35,7 +39,9 @@ struct Memory {
         require_array(start, bytes);
     }
 
-    std::byte* at(int x, int y) const { return data + (y - area.y0) * stride + (x - area.x0) * bytes; }
+    std::byte* at(int x, int y) const {
+        return data + (y - area.y0) * stride + (x - area.x0) * bytes;
+    }
 
     std::byte* data;
     int64_t stride;
@@ -57,7 +63,8 @@ void write_area(Image& image, const Area& area, const Context* drawing, auto pix
 }
 
 void clear(Image& image, const Area& area, const Color& color, const Context* drawing) {
-    write_area(image, area, drawing, [pixel = encode(image.format, color)](int, int) { return pixel; });
+    write_area(image, area, drawing,
+               [pixel = encode(image.format, color)](int, int) { return pixel; });
 }
 
 void write_pixels(const Memory& from, Image& to, const Context* drawing) {
@@ -75,13 +82,15 @@ void read_pixels(Image& from, const Memory& to) {
     });
 }
 
-void copy_pixels(const Image& from, VGint sx, VGint sy, Image& to, const Area& area, const Context* drawing) {
+void copy_pixels(const Image& from, VGint sx, VGint sy, Image& to, const Area& area,
+                 const Context* drawing) {
     // The two are one image when it is drawn into as a pbuffer.
     const std::vector<uint32_t> snapshot = &from == &to ? from.pixels : std::vector<uint32_t>();
     const std::vector<uint32_t>& pixels = &from == &to ? snapshot : from.pixels;
     const Area source = Area::at(area.x0 - sx, area.y0 - sy, from.width, from.height);
     write_area(to, area & source, drawing, [&](int x, int y) {
-        return convert(pixels[static_cast<size_t>((y - source.y0) * from.width + x - source.x0)], from.format, to.format);
+        return convert(pixels[static_cast<size_t>((y - source.y0) * from.width + x - source.x0)],
+                       from.format, to.format);
     });
 }
 
@@ -100,7 +109,9 @@ VGImage vgCreateImage(VGImageFormat code, VGint width, VGint height, VGbitfield 
 void vgDestroyImage(VGImage image) { destroy_object<Image>(image); }
 
 void vgClear(VGint x, VGint y, VGint width, VGint height) {
-    entry([&](Context& context) { clear(context.target(), area_at(x, y, width, height), context.clear_color, &context); });
+    entry([&](Context& context) {
+        clear(context.target(), area_at(x, y, width, height), context.clear_color, &context);
+    });
 }
 
 void vgClearImage(VGImage handle, VGint x, VGint y, VGint width, VGint height) {
@@ -110,38 +121,49 @@ void vgClearImage(VGImage handle, VGint x, VGint y, VGint width, VGint height) {
     });
 }
 
-void vgImageSubData(VGImage handle, const void* data, VGint stride, VGImageFormat format, VGint x, VGint y, VGint width, VGint height) {
+void vgImageSubData(VGImage handle, const void* data, VGint stride, VGImageFormat format, VGint x,
+                    VGint y, VGint width, VGint height) {
     entry([&](Context& context) {
         const UsedImage image(context, handle);
         write_pixels(Memory(data, stride, format, area_at(x, y, width, height)), *image, nullptr);
     });
 }
 
-void vgGetImageSubData(VGImage handle, void* data, VGint stride, VGImageFormat format, VGint x, VGint y, VGint width, VGint height) {
+void vgGetImageSubData(VGImage handle, void* data, VGint stride, VGImageFormat format, VGint x,
+                       VGint y, VGint width, VGint height) {
     entry([&](Context& context) {
         const UsedImage image(context, handle);
         read_pixels(*image, Memory(data, stride, format, area_at(x, y, width, height)));
     });
 }
 
-void vgSetPixels(VGint dx, VGint dy, VGImage handle, VGint sx, VGint sy, VGint width, VGint height) {
+void vgSetPixels(VGint dx, VGint dy, VGImage handle, VGint sx, VGint sy, VGint width,
+                 VGint height) {
     entry([&](Context& context) {
         const UsedImage image(context, handle);
         copy_pixels(*image, sx, sy, context.target(), area_at(dx, dy, width, height), &context);
     });
 }
 
-void vgGetPixels(VGImage handle, VGint dx, VGint dy, VGint sx, VGint sy, VGint width, VGint height) {
+void vgGetPixels(VGImage handle, VGint dx, VGint dy, VGint sx, VGint sy, VGint width,
+                 VGint height) {
     entry([&](Context& context) {
         const UsedImage image(context, handle);
         copy_pixels(context.target(), sx, sy, *image, area_at(dx, dy, width, height), nullptr);
     });
 }
 
-void vgWritePixels(const void* data, VGint stride, VGImageFormat format, VGint dx, VGint dy, VGint width, VGint height) {
-    entry([&](Context& context) { write_pixels(Memory(data, stride, format, area_at(dx, dy, width, height)), context.target(), &context); });
+void vgWritePixels(const void* data, VGint stride, VGImageFormat format, VGint dx, VGint dy,
+                   VGint width, VGint height) {
+    entry([&](Context& context) {
+        write_pixels(Memory(data, stride, format, area_at(dx, dy, width, height)), context.target(),
+                     &context);
+    });
 }
 
-void vgReadPixels(void* data, VGint stride, VGImageFormat format, VGint sx, VGint sy, VGint width, VGint height) {
-    entry([&](Context& context) { read_pixels(context.target(), Memory(data, stride, format, area_at(sx, sy, width, height))); });
+void vgReadPixels(void* data, VGint stride, VGImageFormat format, VGint sx, VGint sy, VGint width,
+                  VGint height) {
+    entry([&](Context& context) {
+        read_pixels(context.target(), Memory(data, stride, format, area_at(sx, sy, width, height)));
+    });
 }

@@ -26,7 +26,9 @@ void multiply(const Matrix& by) { vgMultMatrix(by.data()); }
 
 void vgLoadIdentity() { vgLoadMatrix(kIdentity.data()); }
 
-void vgLoadMatrix(const VGfloat* m) { entry([&](Context& context) { context.matrix(context.matrix_mode) = accept(context, m); }); }
+void vgLoadMatrix(const VGfloat* m) {
+    entry([&](Context& context) { context.matrix(context.matrix_mode) = accept(context, m); });
+}
 
 void vgGetMatrix(VGfloat* m) {
     entry([&](Context& context) {

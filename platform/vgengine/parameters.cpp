@@ -15,9 +15,11 @@ constexpr struct Choice {
     int Context::*field;
     int first, last;
 } kChoices[] = {
-    {VG_MATRIX_MODE, &Context::matrix_mode, VG_MATRIX_PATH_USER_TO_SURFACE, VG_MATRIX_GLYPH_USER_TO_SURFACE},
+    {VG_MATRIX_MODE, &Context::matrix_mode, VG_MATRIX_PATH_USER_TO_SURFACE,
+     VG_MATRIX_GLYPH_USER_TO_SURFACE},
     {VG_FILL_RULE, &Context::fill_rule, VG_EVEN_ODD, VG_NON_ZERO},
-    {VG_RENDERING_QUALITY, &Context::rendering_quality, VG_RENDERING_QUALITY_NONANTIALIASED, VG_RENDERING_QUALITY_BETTER},
+    {VG_RENDERING_QUALITY, &Context::rendering_quality, VG_RENDERING_QUALITY_NONANTIALIASED,
+     VG_RENDERING_QUALITY_BETTER},
     {VG_BLEND_MODE, &Context::blend_mode, VG_BLEND_SRC, VG_BLEND_SRC_OVER},
     {VG_SCISSORING, &Context::scissoring, INT_MIN, INT_MAX},
 };
@@ -41,7 +43,8 @@ const Row* find_type(const Row (&table)[N], VGParamType type) {
 
 template <class T>
 T narrow(double value) {
-    if constexpr (std::is_integral_v<T>) value = std::isnan(value) ? 0 : std::clamp<double>(std::floor(value), INT_MIN, INT_MAX);
+    if constexpr (std::is_integral_v<T>)
+        value = std::isnan(value) ? 0 : std::clamp<double>(std::floor(value), INT_MIN, INT_MAX);
     return static_cast<T>(value);
 }
 
@@ -70,7 +73,8 @@ void set_scissor_rects(Context& context, const Values& values) {
     require(values.size() % 4 == 0);
     std::vector<Area> rects;
     for (size_t i = 0; i < values.size() && rects.size() < kMaxScissorRects; i += 4) {
-        rects.push_back(Area::at(narrow<int>(values[i]), narrow<int>(values[i + 1]), narrow<int>(values[i + 2]), narrow<int>(values[i + 3])));
+        rects.push_back(Area::at(narrow<int>(values[i]), narrow<int>(values[i + 1]),
+                                 narrow<int>(values[i + 2]), narrow<int>(values[i + 3])));
     }
     context.scissor_rects = std::move(rects);
 }
@@ -92,11 +96,13 @@ void set(Context& context, VGParamType type, const Values& values) {
 Values get(const Context& context, VGParamType type) {
     if (const Choice* choice = find_type(kChoices, type)) return Values(1, context.*choice->field);
     if (const Limit* limit = find_type(kLimits, type)) return Values(1, limit->value);
-    if (type == VG_CLEAR_COLOR) return Values(context.clear_color.rgba.begin(), context.clear_color.rgba.end());
+    if (type == VG_CLEAR_COLOR)
+        return Values(context.clear_color.rgba.begin(), context.clear_color.rgba.end());
     require(type == VG_SCISSOR_RECTS);
     Values values;
     for (const Area& rect : context.scissor_rects) {
-        for (const int64_t value : {rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0}) values.push_back(static_cast<double>(value));
+        for (const int64_t value : {rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0})
+            values.push_back(static_cast<double>(value));
     }
     return values;
 }
@@ -113,8 +119,10 @@ Values get(const Image& image, VGint type) {
 }
 
 Values get(const Path& path, VGint type) {
-    return pick(type, VG_PATH_FORMAT, {VG_PATH_FORMAT_STANDARD, static_cast<double>(path.datatype), path.scale, path.bias,
-                                       static_cast<double>(path.segments.size()), static_cast<double>(path.coordinates.size())});
+    return pick(
+        type, VG_PATH_FORMAT,
+        {VG_PATH_FORMAT_STANDARD, static_cast<double>(path.datatype), path.scale, path.bias,
+         static_cast<double>(path.segments.size()), static_cast<double>(path.coordinates.size())});
 }
 
 Values get(const Paint& paint, VGint type) {
@@ -123,7 +131,8 @@ Values get(const Paint& paint, VGint type) {
 }
 
 Values get_parameter(const Context& context, VGHandle handle, VGint type) {
-    return std::visit([&](const auto& object) { return get(*object, type); }, object_of(context, handle));
+    return std::visit([&](const auto& object) { return get(*object, type); },
+                      object_of(context, handle));
 }
 
 // Only a paint's colour can change; the other parameters accept a value and keep their own.
@@ -146,19 +155,33 @@ void vgSetf(VGParamType type, VGfloat value) { vgSetfv(type, 1, &value); }
 
 void vgSeti(VGParamType type, VGint value) { vgSetiv(type, 1, &value); }
 
-void vgSetfv(VGParamType type, VGint count, const VGfloat* values) { entry([&](Context& context) { set(context, type, take(count, values)); }); }
+void vgSetfv(VGParamType type, VGint count, const VGfloat* values) {
+    entry([&](Context& context) { set(context, type, take(count, values)); });
+}
 
-void vgSetiv(VGParamType type, VGint count, const VGint* values) { entry([&](Context& context) { set(context, type, take(count, values)); }); }
+void vgSetiv(VGParamType type, VGint count, const VGint* values) {
+    entry([&](Context& context) { set(context, type, take(count, values)); });
+}
 
-VGfloat vgGetf(VGParamType type) { return entry([&](Context& context) { return scalar<VGfloat>(get(context, type)); }); }
+VGfloat vgGetf(VGParamType type) {
+    return entry([&](Context& context) { return scalar<VGfloat>(get(context, type)); });
+}
 
-VGint vgGeti(VGParamType type) { return entry([&](Context& context) { return scalar<VGint>(get(context, type)); }); }
+VGint vgGeti(VGParamType type) {
+    return entry([&](Context& context) { return scalar<VGint>(get(context, type)); });
+}
 
-VGint vgGetVectorSize(VGParamType type) { return entry([&](Context& context) { return static_cast<VGint>(get(context, type).size()); }); }
+VGint vgGetVectorSize(VGParamType type) {
+    return entry([&](Context& context) { return static_cast<VGint>(get(context, type).size()); });
+}
 
-void vgGetfv(VGParamType type, VGint count, VGfloat* values) { entry([&](Context& context) { give(get(context, type), count, values); }); }
+void vgGetfv(VGParamType type, VGint count, VGfloat* values) {
+    entry([&](Context& context) { give(get(context, type), count, values); });
+}
 
-void vgGetiv(VGParamType type, VGint count, VGint* values) { entry([&](Context& context) { give(get(context, type), count, values); }); }
+void vgGetiv(VGParamType type, VGint count, VGint* values) {
+    entry([&](Context& context) { give(get(context, type), count, values); });
+}
 
 void vgSetParameteri(VGHandle object, VGint type, VGint value) {
     entry([&](Context& context) { set_parameter(context, object, type, take(1, &value)); });
@@ -169,7 +192,8 @@ void vgSetParameterfv(VGHandle object, VGint type, VGint count, const VGfloat* v
 }
 
 VGint vgGetParameteri(VGHandle object, VGint type) {
-    return entry([&](Context& context) { return scalar<VGint>(get_parameter(context, object, type)); });
+    return entry(
+        [&](Context& context) { return scalar<VGint>(get_parameter(context, object, type)); });
 }
 
 void vgGetParameterfv(VGHandle object, VGint type, VGint count, VGfloat* values) {

@@ -36,17 +36,26 @@ constexpr struct BaseFormat {
 float saturate(float value) { return value > 0 ? std::min(value, 1.0f) : 0; }
 
 // The standard's own curve, which differs a little from that of sRGB.
-float to_linear(float c) { return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.0556f) / 1.0556f, 2.4f); }
-float to_srgb(float c) { return c <= 0.00304f ? c * 12.92f : 1.0556f * std::pow(c, 1 / 2.4f) - 0.0556f; }
+float to_linear(float c) {
+    return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.0556f) / 1.0556f, 2.4f);
+}
+float to_srgb(float c) {
+    return c <= 0.00304f ? c * 12.92f : 1.0556f * std::pow(c, 1 / 2.4f) - 0.0556f;
+}
 
 uint32_t top_of(Channel channel) { return (1u << channel.size) - 1; }
 
 float read(Channel channel, uint32_t pixel) {
-    return channel.size ? static_cast<float>(pixel >> channel.shift & top_of(channel)) / static_cast<float>(top_of(channel)) : 1;
+    return channel.size ? static_cast<float>(pixel >> channel.shift & top_of(channel)) /
+                              static_cast<float>(top_of(channel))
+                        : 1;
 }
 
 uint32_t write(Channel channel, float value) {
-    return channel.size ? static_cast<uint32_t>(saturate(value) * static_cast<float>(top_of(channel)) + 0.5f) << channel.shift : 0;
+    return channel.size
+               ? static_cast<uint32_t>(saturate(value) * static_cast<float>(top_of(channel)) + 0.5f)
+                     << channel.shift
+               : 0;
 }
 
 }  // namespace
@@ -54,10 +63,12 @@ uint32_t write(Channel channel, float value) {
 std::optional<PixelFormat> describe_format(VGImageFormat code) {
     const uint32_t order = code & (kAlphaFirst | kBlueFirst);
     const uint32_t index = code & ~order;
-    if (index >= std::size(kBaseFormats) || (order & ~kBaseFormats[index].orders)) return std::nullopt;
+    if (index >= std::size(kBaseFormats) || (order & ~kBaseFormats[index].orders))
+        return std::nullopt;
     const BaseFormat& base = kBaseFormats[index];
 
-    std::array lowest_first = order & kBlueFirst ? std::array{kAlpha, 0, 1, 2} : std::array{kAlpha, 2, 1, 0};
+    std::array lowest_first =
+        order & kBlueFirst ? std::array{kAlpha, 0, 1, 2} : std::array{kAlpha, 2, 1, 0};
     if (order & kAlphaFirst) std::ranges::rotate(lowest_first, lowest_first.begin() + 1);
     PixelFormat format = {.luminance = {base.luminance, 0}, .format = code, .flags = base.flags};
     int32_t shift = 0;
@@ -73,13 +84,16 @@ Color Color::in_space_of(const PixelFormat& format) const {
     Color result = {.srgb = (format.flags & kFormatSrgb) != 0};
     std::ranges::transform(rgba, result.rgba.begin(), saturate);
     if (result.srgb == srgb) return result;
-    for (int i = 0; i < kAlpha; ++i) result.rgba[i] = srgb ? to_linear(result.rgba[i]) : to_srgb(result.rgba[i]);
+    for (int i = 0; i < kAlpha; ++i)
+        result.rgba[i] = srgb ? to_linear(result.rgba[i]) : to_srgb(result.rgba[i]);
     return result;
 }
 
 std::array<float, 4> unpack(const PixelFormat& format, uint32_t pixel) {
     std::array<float, 4> channels;
-    for (int i = 0; i <= kAlpha; ++i) channels[i] = read(format.luminance.size && i != kAlpha ? format.luminance : format.rgba[i], pixel);
+    for (int i = 0; i <= kAlpha; ++i)
+        channels[i] =
+            read(format.luminance.size && i != kAlpha ? format.luminance : format.rgba[i], pixel);
     return channels;
 }
 
@@ -93,7 +107,8 @@ Color decode(const PixelFormat& format, uint32_t pixel) {
     Color color = {unpack(format, pixel), (format.flags & kFormatSrgb) != 0};
     if (format.flags & kFormatPremultiplied) {
         const float alpha = color.rgba[kAlpha];
-        for (int i = 0; i < kAlpha; ++i) color.rgba[i] = alpha > 0 ? std::min(color.rgba[i] / alpha, 1.0f) : 0;
+        for (int i = 0; i < kAlpha; ++i)
+            color.rgba[i] = alpha > 0 ? std::min(color.rgba[i] / alpha, 1.0f) : 0;
     }
     return color;
 }
@@ -112,12 +127,16 @@ uint32_t encode(const PixelFormat& format, const Color& color) {
 }
 
 uint32_t convert(uint32_t pixel, const PixelFormat& from, const PixelFormat& to) {
-    const bool same = from.rgba == to.rgba && from.luminance == to.luminance && from.flags == to.flags;
+    const bool same =
+        from.rgba == to.rgba && from.luminance == to.luminance && from.flags == to.flags;
     return same ? pixel : encode(to, decode(from, pixel));
 }
 
 Image::Image(const PixelFormat& pixel_format, int32_t columns, int32_t rows)
-    : format(pixel_format), width(columns), height(rows), pixels(static_cast<size_t>(columns) * static_cast<size_t>(rows)) {}
+    : format(pixel_format),
+      width(columns),
+      height(rows),
+      pixels(static_cast<size_t>(columns) * static_cast<size_t>(rows)) {}
 
 std::shared_ptr<Image> create_mask(VGImageFormat format, int32_t width, int32_t height) {
     return std::make_shared<Image>(describe_format(format).value(), width, height);
@@ -125,7 +144,8 @@ std::shared_ptr<Image> create_mask(VGImageFormat format, int32_t width, int32_t 
 
 void clear_image(Image& image, const std::array<int32_t, 4>& rgba) {
     Color color;
-    std::ranges::transform(rgba, color.rgba.begin(), [](int32_t fixed) { return static_cast<float>(fixed) / kFixedOne; });
+    std::ranges::transform(rgba, color.rgba.begin(),
+                           [](int32_t fixed) { return static_cast<float>(fixed) / kFixedOne; });
     std::ranges::fill(image.pixels, encode(image.format, color));
 }
 

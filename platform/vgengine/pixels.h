@@ -31,10 +31,14 @@ uint32_t convert(uint32_t pixel, const PixelFormat& from, const PixelFormat& to)
 struct Area {
     int64_t x0, y0, x1, y1;
 
-    static Area at(int64_t x, int64_t y, int64_t width, int64_t height) { return {x, y, x + width, y + height}; }
+    static Area at(int64_t x, int64_t y, int64_t width, int64_t height) {
+        return {x, y, x + width, y + height};
+    }
     static Area of(const Image& image) { return {0, 0, image.width, image.height}; }
 
-    Area operator&(const Area& b) const { return {std::max(x0, b.x0), std::max(y0, b.y0), std::min(x1, b.x1), std::min(y1, b.y1)}; }
+    Area operator&(const Area& b) const {
+        return {std::max(x0, b.x0), std::max(y0, b.y0), std::min(x1, b.x1), std::min(y1, b.y1)};
+    }
     bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 
     // The area must have been cut to an image.
@@ -45,6 +49,8 @@ struct Area {
     }
 };
 
-inline uint32_t& pixel_at(Image& image, int64_t x, int64_t y) { return image.pixels[static_cast<size_t>(y * image.width + x)]; }
+inline uint32_t& pixel_at(Image& image, int64_t x, int64_t y) {
+    return image.pixels[static_cast<size_t>(y * image.width + x)];
+}
 
 }  // namespace k17::vg

@@ -15,34 +15,39 @@ void upload(Image& image) {
     static constexpr GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     static constexpr GLfloat kCoordinates[] = {0, 0, 1, 0, 0, 1, 1, 1};
     std::vector<uint32_t> tile(kTile * kTile);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_DITHER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, kCorners);
-    glTexCoordPointer(2, GL_FLOAT, 0, kCoordinates);
+    VG_ES_ENTRY(glEnable)(GL_TEXTURE_2D);
+    VG_ES_ENTRY(glDisable)(GL_DITHER);
+    VG_ES_ENTRY(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    VG_ES_ENTRY(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    VG_ES_ENTRY(glTexEnvi)(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    VG_ES_ENTRY(glEnableClientState)(GL_VERTEX_ARRAY);
+    VG_ES_ENTRY(glEnableClientState)(GL_TEXTURE_COORD_ARRAY);
+    VG_ES_ENTRY(glVertexPointer)(2, GL_FLOAT, 0, kCorners);
+    VG_ES_ENTRY(glTexCoordPointer)(2, GL_FLOAT, 0, kCoordinates);
     for (int bottom = 0; bottom < image.height; bottom += kTile) {
         for (int left = 0; left < image.width; left += kTile) {
             (Area::at(left, bottom, kTile, kTile) & Area::of(image)).for_each([&](int x, int y) {
-                tile[(y - bottom) * kTile + x - left] = pack(kGlBytes, unpack(image.format, pixel_at(image, x, y)));
+                tile[(y - bottom) * kTile + x - left] =
+                    pack(kGlBytes, unpack(image.format, pixel_at(image, x, y)));
             });
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTile, kTile, 0, GL_RGBA, GL_UNSIGNED_BYTE, tile.data());
-            glViewport(left, bottom, kTile, kTile);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            VG_ES_ENTRY(glTexImage2D)
+            (GL_TEXTURE_2D, 0, GL_RGBA, kTile, kTile, 0, GL_RGBA, GL_UNSIGNED_BYTE, tile.data());
+            VG_ES_ENTRY(glViewport)(left, bottom, kTile, kTile);
+            VG_ES_ENTRY(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
         }
     }
-    glFinish();
+    VG_ES_ENTRY(glFinish)();
 }
 
 void download(Image& image) {
     std::vector<uint32_t> bytes(image.pixels.size());
-    glGetError();  // drops an earlier one
-    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-    if (glGetError() != GL_NO_ERROR) return;
-    std::ranges::transform(bytes, image.pixels.begin(), [&](uint32_t pixel) { return pack(image.format, unpack(kGlBytes, pixel)); });
+    VG_ES_ENTRY(glGetError)();  // drops an earlier one
+    VG_ES_ENTRY(glReadPixels)
+    (0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    if (VG_ES_ENTRY(glGetError)() != GL_NO_ERROR) return;
+    std::ranges::transform(bytes, image.pixels.begin(), [&](uint32_t pixel) {
+        return pack(image.format, unpack(kGlBytes, pixel));
+    });
 }
 
 }  // namespace

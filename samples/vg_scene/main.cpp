@@ -10,8 +10,10 @@
 namespace {
 
 VGPath make_path(const std::vector<VGubyte>& segments, const std::vector<VGfloat>& coordinates) {
-    const VGPath path = vgCreatePath(VG_PATH_FORMAT_STANDARD, VG_PATH_DATATYPE_F, 1, 0, 0, 0, VG_PATH_CAPABILITY_ALL);
-    vgAppendPathData(path, static_cast<VGint>(segments.size()), segments.data(), coordinates.data());
+    const VGPath path = vgCreatePath(VG_PATH_FORMAT_STANDARD, VG_PATH_DATATYPE_F, 1, 0, 0, 0,
+                                     VG_PATH_CAPABILITY_ALL);
+    vgAppendPathData(path, static_cast<VGint>(segments.size()), segments.data(),
+                     coordinates.data());
     return path;
 }
 
@@ -22,7 +24,8 @@ VGPath make_star() {
         const float angle = 0.8f * static_cast<float>(M_PI * i);
         corners.insert(corners.end(), {std::sin(angle), std::cos(angle)});
     }
-    return make_path({VG_MOVE_TO_ABS, VG_LINE_TO_ABS, VG_LINE_TO_ABS, VG_LINE_TO_ABS, VG_LINE_TO_ABS}, corners);
+    return make_path(
+        {VG_MOVE_TO_ABS, VG_LINE_TO_ABS, VG_LINE_TO_ABS, VG_LINE_TO_ABS, VG_LINE_TO_ABS}, corners);
 }
 
 void draw(VGPath path, VGuint color, float x, float y, float size, float degrees = 0) {
@@ -45,13 +48,18 @@ int main(int argc, char** argv) {
     vgSetfv(VG_CLEAR_COLOR, 4, night);
     vgClear(0, 0, window.width(), window.height());
 
-    const VGPath hills = make_path({VG_VLINE_TO_ABS, VG_QUAD_TO_ABS, VG_SQUAD_TO_ABS, VG_VLINE_TO_ABS}, {90, 200, 190, 400, 100, 800, 130, 0});
-    const VGPath petal = make_path({VG_CUBIC_TO_ABS, VG_SCUBIC_TO_ABS}, {0.4f, 0.3f, 1, 0.3f, 1, 0, 0.4f, -0.3f, 0, 0});
-    const VGPath disc = make_path({VG_MOVE_TO_ABS, VG_SCCWARC_TO_ABS, VG_SCCWARC_TO_ABS}, {1, 0, 1, 1, 0, -1, 0, 1, 1, 0, 1, 0});
+    const VGPath hills =
+        make_path({VG_VLINE_TO_ABS, VG_QUAD_TO_ABS, VG_SQUAD_TO_ABS, VG_VLINE_TO_ABS},
+                  {90, 200, 190, 400, 100, 800, 130, 0});
+    const VGPath petal = make_path({VG_CUBIC_TO_ABS, VG_SCUBIC_TO_ABS},
+                                   {0.4f, 0.3f, 1, 0.3f, 1, 0, 0.4f, -0.3f, 0, 0});
+    const VGPath disc = make_path({VG_MOVE_TO_ABS, VG_SCCWARC_TO_ABS, VG_SCCWARC_TO_ABS},
+                                  {1, 0, 1, 1, 0, -1, 0, 1, 1, 0, 1, 0});
     const VGPath star = make_star();
 
     draw(hills, 0x2E7D4FFF, 0, 0, 1);
-    for (int i = 0; i < 12; ++i) draw(petal, i % 2 ? 0xFF5C8AB0 : 0xFFB347B0, 250, 270, 170, 30.0f * i);
+    for (int i = 0; i < 12; ++i)
+        draw(petal, i % 2 ? 0xFF5C8AB0 : 0xFFB347B0, 250, 270, 170, 30.0f * i);
     draw(disc, 0xFFF3B0FF, 250, 270, 36);
     draw(star, 0xFFE066FF, 570, 350, 80, 12);
     vgSeti(VG_FILL_RULE, VG_NON_ZERO);

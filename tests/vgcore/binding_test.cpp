@@ -14,11 +14,17 @@ namespace {
 
 using namespace k17::test;
 
-constexpr Rgba kShownRed = {255, 0, 0, 255}, kShownBlue = {0, 0, 255, 255}, kShownBlack = {0, 0, 0, 255};
+constexpr Rgba kShownRed = {255, 0, 0, 255}, kShownBlue = {0, 0, 255, 255},
+               kShownBlack = {0, 0, 0, 255};
 
 TEST(Binding, APathReachesTheWindowAndSurvivesASwitch) {
-    for (const ColorFormat color : {ColorFormat::Rgba4444, ColorFormat::Rgba5551, ColorFormat::Rgb565, ColorFormat::Rgba8888}) {
-        const EglSession session({.api = Api::OpenVg, .width = 150, .height = 40, .window = true, .config = config_for(color)});
+    for (const ColorFormat color : {ColorFormat::Rgba4444, ColorFormat::Rgba5551,
+                                    ColorFormat::Rgb565, ColorFormat::Rgba8888}) {
+        const EglSession session({.api = Api::OpenVg,
+                                  .width = 150,
+                                  .height = 40,
+                                  .window = true,
+                                  .config = config_for(color)});
         fill_box(kRed, 120, 0, 20, 10);
         session.swap();
         EXPECT_EQ(session.window_pixel(139, 30), kShownRed);
@@ -49,7 +55,9 @@ TEST(Binding, DrawingToAnImagesPbufferChangesTheImage) {
     const VGImage image = vgCreateImage(VG_sRGBA_8888, 100, 50, VG_IMAGE_QUALITY_BETTER);
     vgImageSubData(image, &kBlue, 4, VG_sRGBA_8888, 0, 0, 1, 1);
     const auto pbuffer_of = [&](uintptr_t handle) {
-        return eglCreatePbufferFromClientBuffer(session.display, EGL_OPENVG_IMAGE, reinterpret_cast<EGLClientBuffer>(handle), session.config, nullptr);
+        return eglCreatePbufferFromClientBuffer(session.display, EGL_OPENVG_IMAGE,
+                                                reinterpret_cast<EGLClientBuffer>(handle),
+                                                session.config, nullptr);
     };
     EXPECT_EQ(pbuffer_of(image + 1), EGL_NO_SURFACE);
     const DWORD free_before = GetLargestFreePhysMem();
@@ -73,12 +81,21 @@ TEST(Binding, MapsConfigsToImageFormats) {
         std::array<int32_t, 4> sizes, shifts;
         int bytes, format;
         uint32_t flags;
-    } cases[] = {{{8, 8, 8, 8}, {16, 8, 0, 24}, 4, 73, 2}, {{5, 6, 5, 0}, {11, 5, 0, 0}, 2, 3, 1}, {{8, 8, 8, 8}, {8, 0, 16, 24}, 4, 0, 1}};
+    } cases[] = {{{8, 8, 8, 8}, {16, 8, 0, 24}, 4, 73, 2},
+                 {{5, 6, 5, 0}, {11, 5, 0, 0}, 2, 3, 1},
+                 {{8, 8, 8, 8}, {8, 0, 16, 24}, 4, 0, 1}};
     for (const auto& [sizes, shifts, bytes, format, flags] : cases) {
-        const auto mapped = vg_config_to_image_format(
-            {.red_size = sizes[0], .green_size = sizes[1], .blue_size = sizes[2], .alpha_size = sizes[3], .red_position = shifts[0],
-             .green_position = shifts[1], .blue_position = shifts[2], .alpha_position = shifts[3], .bytes_per_pixel = bytes,
-             .vg_alpha_format = EGL_VG_ALPHA_FORMAT_PRE, .vg_colorspace = EGL_VG_COLORSPACE_LINEAR});
+        const auto mapped = vg_config_to_image_format({.red_size = sizes[0],
+                                                       .green_size = sizes[1],
+                                                       .blue_size = sizes[2],
+                                                       .alpha_size = sizes[3],
+                                                       .red_position = shifts[0],
+                                                       .green_position = shifts[1],
+                                                       .blue_position = shifts[2],
+                                                       .alpha_position = shifts[3],
+                                                       .bytes_per_pixel = bytes,
+                                                       .vg_alpha_format = EGL_VG_ALPHA_FORMAT_PRE,
+                                                       .vg_colorspace = EGL_VG_COLORSPACE_LINEAR});
         EXPECT_EQ(mapped.format, format);
         EXPECT_EQ(mapped.flags, flags);
     }
@@ -114,6 +131,20 @@ TEST(Binding, TakesTurnsWithOpenGlEsOnOneSurface) {
     EXPECT_EQ(row[1], kShownBlue);
 }
 
+TEST(Binding, FinishingNeverDrawsIntoTheCurrentOpenGlEsContext) {
+    const EglSession session({.api = Api::OpenVg});
+    fill_box(kRed, 0, 0, 1, 1);
+    const EGLSurface gl_surface = session.create_pbuffer(4, 4);
+    const EGLContext gl = session.create_context(Api::Es2);
+    session.make_current(gl_surface, gl);
+    vgFinish();
+    session.make_current(gl_surface, gl);
+    Rgba first;
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &first);
+    EXPECT_EQ(first, Rgba{});
+    EXPECT_EQ(pixel(0, 0), kRed);
+}
+
 TEST(Binding, ContextsAndSurfacesGoInAnyOrder) {
     const EglSession session({.api = Api::OpenVg, .width = 4, .height = 4});
     std::array order = {0, 1, 2, 3};
@@ -122,7 +153,8 @@ TEST(Binding, ContextsAndSurfacesGoInAnyOrder) {
         const EGLSurface surface = session.create_pbuffer(4, 4);
         session.make_current(surface, context);
         const std::function<void()> steps[] = {[&] { eglDestroyContext(session.display, context); },
-                                               [&] { eglDestroySurface(session.display, surface); }, [&] { session.release(); },
+                                               [&] { eglDestroySurface(session.display, surface); },
+                                               [&] { session.release(); },
                                                [&] { session.make_current(); }};
         for (const int step : order) {
             vgClear(0, 0, 4, 4);

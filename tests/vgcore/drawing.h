@@ -10,10 +10,13 @@
 
 inline constexpr VGuint kRed = 0xFF0000FF, kBlue = 0x0000FFFF, kWhite = 0xFFFFFFFF;
 
-inline void fill(VGuint color, const std::vector<VGubyte>& segments, const std::vector<float>& coordinates) {
-    const VGPath path = vgCreatePath(VG_PATH_FORMAT_STANDARD, VG_PATH_DATATYPE_F, 1, 0, 0, 0, VG_PATH_CAPABILITY_ALL);
+inline void fill(VGuint color, const std::vector<VGubyte>& segments,
+                 const std::vector<float>& coordinates) {
+    const VGPath path = vgCreatePath(VG_PATH_FORMAT_STANDARD, VG_PATH_DATATYPE_F, 1, 0, 0, 0,
+                                     VG_PATH_CAPABILITY_ALL);
     const VGPaint paint = vgCreatePaint();
-    vgAppendPathData(path, static_cast<VGint>(segments.size()), segments.data(), coordinates.data());
+    vgAppendPathData(path, static_cast<VGint>(segments.size()), segments.data(),
+                     coordinates.data());
     vgSetColor(paint, color);
     vgSetPaint(paint, VG_FILL_PATH);
     vgDestroyPaint(paint);
@@ -23,7 +26,8 @@ inline void fill(VGuint color, const std::vector<VGubyte>& segments, const std::
 }
 
 inline void fill_box(VGuint color, float x, float y, float width, float height) {
-    fill(color, {VG_MOVE_TO_ABS, VG_HLINE_TO_REL, VG_VLINE_TO_REL, VG_HLINE_TO_ABS}, {x, y, width, height, x});
+    fill(color, {VG_MOVE_TO_ABS, VG_HLINE_TO_REL, VG_VLINE_TO_REL, VG_HLINE_TO_ABS},
+         {x, y, width, height, x});
 }
 
 inline VGuint pixel(int x, int y) {

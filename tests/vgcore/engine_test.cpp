@@ -31,13 +31,15 @@ TEST_F(Engine, SegmentsEncloseTheirArea) {
         double area;
     } cases[] = {
         {{VG_LINE_TO_REL, VG_LINE_TO_REL, VG_CLOSE_PATH}, {20, 0, -5, 11}, 110},
-        // A parabola encloses two thirds of its control triangle, this cubic three fifths of its box.
+        // A parabola encloses two thirds of its control triangle, this cubic three fifths of its
+        // box.
         {{VG_QUAD_TO_REL}, {10, 30, 20, 0}, 200},
         {{VG_QUAD_TO_REL, VG_SQUAD_TO_REL}, {5, 30, 10, 0, 10, 0}, 200},
         {{VG_CUBIC_TO_REL, VG_SCUBIC_TO_REL}, {0, 20, 10, 20, 10, 0, 10, -20, 10, 0}, 240},
         {{VG_SCCWARC_TO_REL}, {10, 10, 0, 10, 10}, 25 * M_PI - 50},
         {{VG_LCWARC_TO_REL}, {10, 10, 0, 10, 10}, 75 * M_PI + 50},
-        // Too small a radius grows; the first radius of an ellipse turned by 90 degrees is its height.
+        // Too small a radius grows; the first radius of an ellipse turned by 90 degrees is its
+        // height.
         {{VG_SCWARC_TO_REL}, {2, 1, 90, 20, 0}, 100 * M_PI},
     };
     vgTranslate(30, 30);
@@ -51,7 +53,9 @@ TEST_F(Engine, SegmentsEncloseTheirArea) {
 
 TEST_F(Engine, FillRulesMatricesAndScissors) {
     const auto nested = [] {
-        fill(kRed, {VG_HLINE_TO_ABS, VG_VLINE_TO_ABS, VG_HLINE_TO_ABS, VG_MOVE_TO_ABS, VG_HLINE_TO_ABS, VG_VLINE_TO_ABS, VG_HLINE_TO_ABS},
+        fill(kRed,
+             {VG_HLINE_TO_ABS, VG_VLINE_TO_ABS, VG_HLINE_TO_ABS, VG_MOVE_TO_ABS, VG_HLINE_TO_ABS,
+              VG_VLINE_TO_ABS, VG_HLINE_TO_ABS},
              {10, 10, 0, 2, 2, 6, 6, 2});
     };
     nested();
@@ -61,7 +65,8 @@ TEST_F(Engine, FillRulesMatricesAndScissors) {
     vgRotate(90);
     vgScale(2, 1);
     nested();
-    EXPECT_THAT((std::array{pixel(30, 8), pixel(39, 27), pixel(40, 8), pixel(30, 28)}), testing::ElementsAre(kRed, kRed, 0, 0));
+    EXPECT_THAT((std::array{pixel(30, 8), pixel(39, 27), pixel(40, 8), pixel(30, 28)}),
+                testing::ElementsAre(kRed, kRed, 0, 0));
     EXPECT_EQ(covered_area(), 200);
 
     const VGint rects[] = {0, 0, 33, 10, 38, 20, 9, 1};
@@ -84,10 +89,17 @@ TEST_F(Engine, BlendsByAlphaAndCoverage) {
 }
 
 TEST_F(Engine, ConvertsBetweenImageFormats) {
-    const std::pair<VGImageFormat, VGuint> cases[] = {
-        {VG_sRGBA_8888, 0xFF660033}, {VG_sARGB_8888, 0x33FF6600}, {VG_sBGRA_8888, 0x0066FF33}, {VG_sABGR_8888_PRE, 0x33001433},
-        {VG_sXBGR_8888, 0x0066FF},   {VG_sRGB_565, 0xFB20},       {VG_sARGB_1555, 0x7D80},     {VG_sABGR_4444, 0x306F},
-        {VG_lRGBA_8888, 0xFF220033}, {VG_lL_8, 78},               {VG_A_8, 0x33}};
+    const std::pair<VGImageFormat, VGuint> cases[] = {{VG_sRGBA_8888, 0xFF660033},
+                                                      {VG_sARGB_8888, 0x33FF6600},
+                                                      {VG_sBGRA_8888, 0x0066FF33},
+                                                      {VG_sABGR_8888_PRE, 0x33001433},
+                                                      {VG_sXBGR_8888, 0x0066FF},
+                                                      {VG_sRGB_565, 0xFB20},
+                                                      {VG_sARGB_1555, 0x7D80},
+                                                      {VG_sABGR_4444, 0x306F},
+                                                      {VG_lRGBA_8888, 0xFF220033},
+                                                      {VG_lL_8, 78},
+                                                      {VG_A_8, 0x33}};
     const VGuint orange = 0xFF660033;
     for (const auto& [format, expected] : cases) {
         const VGImage image = vgCreateImage(format, 2, 2, VG_IMAGE_QUALITY_BETTER);

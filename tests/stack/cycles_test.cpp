@@ -1,0 +1,119 @@
+// Starting and ending every API over and over leaves nothing behind.
+#include <GLES/gl.h>
+#include <VG/openvg.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "gles2_helpers.h"
+#include "k17/sysport.h"
+#include "n2d.h"
+#include "os/loader.h"
+#include "os/memory.h"
+#include "substitute_library.h"
+
+namespace {
+
+using namespace k17::test;
+
+std::atomic<int> live_blocks;
+
+void* counted(void* block) {
+    live_blocks += block != nullptr;
+    return block;
+}
+
+}  // namespace
+
+// The libraries find these before sysport's own.
+
+void* os_malloc(size_t size) { return counted(K17_REAL(os_malloc)(size)); }
+
+void* os_calloc(size_t count, size_t size) { return counted(K17_REAL(os_calloc)(count, size)); }
+
+void* os_realloc(void* block, size_t size) {
+    void* resized = K17_REAL(os_realloc)(block, size);
+    live_blocks -= block && (resized || size == 0);
+    return counted(resized);
+}
+
+void os_free(void* block) {
+    live_blocks -= block != nullptr;
+    K17_REAL(os_free)(block);
+}
+
+namespace {
+
+struct Resources {
+    int heap_blocks = live_blocks;
+    DWORD largest_gpu_block = GetLargestFreePhysMem();
+    std::vector<int> free_slots;
+
+    Resources() {
+        for (int slot; (slot = os_tls_alloc()) >= 0;) free_slots.push_back(slot);
+        for (const int slot : free_slots) os_tls_free(slot);
+    }
+};
+
+void cycle(Api api, void (*draw_white)()) {
+    const EglSession session({.api = api, .width = 8, .height = 8, .window = true});
+    draw_white();
+    session.swap();
+    ASSERT_EQ(session.window_pixel(4, 4), kWhite);
+}
+
+void draw_es2() {
+    make_rgba_texture(1, 1, &kWhite);
+    use_texture_program();
+    draw_quad();
+}
+
+// This program's gl* names are es2core's.
+void draw_es1() {
+    const HMODULE es1 = LoadLibraryW(L"es1core.dll");
+#define ES1(name) reinterpret_cast<decltype(&name)>(GetProcAddressA(es1, #name))
+    ES1(glEnableClientState)(GL_VERTEX_ARRAY);
+    ES1(glVertexPointer)(2, GL_FLOAT, 0, kQuad);
+    ES1(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
+    FreeLibrary(es1);
+}
+
+void draw_vg() {
+    const VGfloat white[] = {1, 1, 1, 1};
+    vgCreateImage(VG_A_8, 4, 4, VG_IMAGE_QUALITY_BETTER);
+    vgSetfv(VG_CLEAR_COLOR, 4, white);
+    vgClear(0, 0, 8, 8);
+}
+
+void cycle_2d() {
+    n2d_context* context;
+    n2d_surface* surface;
+    n2d_surface_desc desc = {.format = N2D_FORMAT_ARGB8888, .width = 8, .height = 8};
+    ASSERT_EQ(n2dCreateContext(&context), 0);
+    ASSERT_EQ(n2dSurfAlloc(context, &surface, &desc), 0);
+    n2dSetDstSurface(context, surface);
+    ASSERT_EQ(n2dDrawRect(context, N2D_FILL_GRADIENT), 0);
+    n2dSurfFree(context, surface);
+    n2dDestroyContext(context, 0);
+}
+
+TEST(Cycles, LeaveHeapsGpuMemoryAndSlotsWhereTheyBegan) {
+    // Keeps the device client open: its last close would free the GPU memory that others forgot.
+    n2d_context* bystander;
+    ASSERT_EQ(n2dCreateContext(&bystander), 0);
+    void (*const cycles[])() = {[] { cycle(Api::Es2, draw_es2); },
+                                [] { cycle(Api::Es1, draw_es1); },
+                                [] { cycle(Api::OpenVg, draw_vg); }, cycle_2d};
+    // es1core and vgcore take their slots once, for the life of the process.
+    for (const auto run : cycles) run();
+
+    const Resources before;
+    for (size_t i = 0; i < 1000 && !HasFailure(); ++i) cycles[i % std::size(cycles)]();
+    const Resources after;
+    EXPECT_EQ(after.heap_blocks, before.heap_blocks);
+    EXPECT_EQ(after.largest_gpu_block, before.largest_gpu_block);
+    EXPECT_EQ(after.free_slots, before.free_slots);
+    n2dDestroyContext(bystander, 0);
+}
+
+}  // namespace

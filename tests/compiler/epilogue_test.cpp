@@ -116,8 +116,8 @@ TEST(Epilogue, SplitEndCountsPositionExportsApart) {
     };
     Builder b = Vertex().Move(il::Position(), il::V(0)).Move(il::Interpolant(0), il::V(0));
     Inspect<SplitEnd>(b.Move({il::RegisterType::PointSize, 0}, il::V(0)), [](Cfg* cfg) {
-        EXPECT_EQ(cfg->finalInst2->auxWord, 1);
-        EXPECT_EQ(cfg->finalInst->auxWord, 0);
+        EXPECT_EQ(cfg->finalInst2->classData.auxWord, 1);
+        EXPECT_EQ(cfg->finalInst->classData.auxWord, 0);
         EXPECT_EQ(InstUseCount(cfg->finalInst2, cfg), 2);
         EXPECT_EQ(cfg->finalInst2->Next(), cfg->finalInst);
     });
@@ -171,7 +171,7 @@ TEST(Epilogue, IndexedOutputCopiesWriteTheExportsWithoutFixedLocations) {
         EXPECT_EQ(cfg->finalInst->block, cfg->entryBlock);
         int copies = 0;
         ForEachInstruction(cfg, [&](const IrInstruction* inst) {
-            EXPECT_FALSE(InstIsExport(inst) && inst->decl.chained);
+            EXPECT_FALSE(InstIsExport(inst) && inst->classData.decl.chained);
             copies += InstIsOutputA(inst) && inst->has(InstFlag::ExportDest);
         });
         EXPECT_EQ(copies, 4);
@@ -194,7 +194,7 @@ using Lowering = CoreFixture;
 
 TEST_F(Lowering, ZerosBesideKeptComponentsNeedAMoveOfTheirOwn) {
     Block* block = AddBlock();
-    IrInstruction* alloc = AddValue(block, Op::AllocPixel);
+    IrInstruction* alloc = AddValue(block, Op::AllocParameter);
     IrInstruction* value = AddValue(block, Op::InputLoad);
     const auto move = [&](Swizzle plan) {
         return CfgMakeExportMove(cfg, value, alloc, RegKind::EC, 0, plan);

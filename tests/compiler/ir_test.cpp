@@ -78,7 +78,7 @@ protected:
 
     static float ValueAt(const IrOperand& source, int position) {
         const IrInstruction* literal = source.def ? source.def : source.reg->FirstDef();
-        return literal->literal.components[source.select[position]].asFloat();
+        return literal->classData.literal.components[source.select[position]].asFloat();
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F(Literals, NeverStandInForAReferenceOrOverwriteOne) {
     const TypedConstant one{LiteralTag::Integer, 1}, reference{LiteralTag::Reference, 11};
     const VReg* mixed = SetOperandImmediate(move, cfg, 1, {one, reference, one, one})->reg;
     Immediate(9, 9, 9, 9);
-    EXPECT_EQ(mixed->FirstDef()->literal.components[kY], reference);
+    EXPECT_EQ(mixed->FirstDef()->classData.literal.components[kY], reference);
 }
 
 TEST_F(Literals, AreReadWithAbsoluteBeforeNegate) {

@@ -69,7 +69,7 @@ TEST_F(ComponentsRead, FollowTheOpcodesRule) {
 
 TEST_F(ComponentsRead, OfASampleDependOnTheSamplerAndPassThroughTheSelectors) {
     IrInstruction* sample = InstCreate(Op::Sample, compiler);
-    sample->slotNumber = 3;
+    sample->classData.slotNumber = 3;
     cfg->inputTable[3].type = Dimension::D1Array;
     EXPECT_EQ(OperandComponentsRead(sample, 1, cfg, WriteMask::All()).bits(), 0b0101u);
     sample->operand(1).select = {kW, kX, kUnused, kY};

@@ -71,7 +71,7 @@ TEST_F(RegisterArrays, CrowdingInputsAreStoredInSixteensAndLoadedOncePerBlock) {
 
     std::vector<int> storeSizes;
     for (const IrInstruction* inst : body->insts) {
-        if (inst->is(Op::Store)) storeSizes.push_back(inst->auxWord + 1);
+        if (inst->is(Op::Store)) storeSizes.push_back(inst->classData.auxWord + 1);
     }
     EXPECT_THAT(storeSizes, testing::ElementsAre(16, 1));
     ASSERT_TRUE(sum->def(1)->is(Op::Load));
@@ -95,7 +95,7 @@ TEST_F(RegisterArrays, NearbyLocalStoresPairWithTheLowerAddressFirst) {
         EXPECT_EQ(later->def(2), earlierAt < laterAt ? a : b);
         EXPECT_EQ(later->def(3), earlierAt < laterAt ? b : a);
         EXPECT_EQ(later->def(4), start);
-        EXPECT_EQ(later->array.offset, 3);
+        EXPECT_EQ(later->classData.array.offset, 3);
     }
 }
 
@@ -123,7 +123,7 @@ protected:
                     sources[i] = values[inst->operand(i).reg][inst->operand(i).select[c] % 4];
                 }
                 if (inst->is(Op::PredicateScratch)) result[c] = parameter;
-                if (InstIsConstant(inst)) result[c] = inst->literal.components[c].value;
+                if (InstIsConstant(inst)) result[c] = inst->classData.literal.components[c].value;
                 if (inst->is(OpClass::Move)) result[c] = sources[1];
                 if (inst->is(Op::IntAdd)) result[c] = sources[1] + sources[2];
                 if (inst->is(Op::UintMulLow)) result[c] = sources[1] * sources[2];

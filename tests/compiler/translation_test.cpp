@@ -137,8 +137,8 @@ TEST(Translation, BuildsTextureFetchesFromTheirDeclarationsAndHeadTokens) {
     const Token filters = sampling::kMagFilter(1) | sampling::kMinFilter(2);
     Inspect(Pixel().Raw({token, filters, 0x030201, temp, temp}).Finish(), [](Cfg* cfg) {
         const IrInstruction* fetch = Body(cfg).back();
-        const sc::SamplerRecord& record = *fetch->sampler;
-        EXPECT_EQ(fetch->slotNumber, 7);
+        const sc::SamplerRecord& record = *fetch->classData.sampler;
+        EXPECT_EQ(fetch->classData.slotNumber, 7);
         EXPECT_THAT((std::array{record.magFilter, record.minFilter, record.mipFilter}),
                     ElementsAre(0, 1, 3));
         EXPECT_THAT(record.texelOffset, ElementsAre(1, 2, 0));
@@ -165,7 +165,7 @@ TEST(Translation, ClientConstantsDecideBranchesAndYieldToTheProgramsOwn) {
         const auto x = [&](int n) {
             return VRegFind(cfg->regTable, RegKind::C, n)
                 ->FirstDef()
-                ->literal.components[0]
+                ->classData.literal.components[0]
                 .asFloat();
         };
         EXPECT_THAT(OpsOf(cfg), ElementsAre(Op::Add));
@@ -296,7 +296,8 @@ TEST(Translation, ServesATargetWithBuffers) {
     Inspect<BufferTarget>(copy.Finish(), [](Cfg* cfg) {
         EXPECT_THAT(OpsOf(cfg), ElementsAre(ShiftLeft, IntAdd, Load, Move, Store));
         const sc::IrOperand& address = Body(cfg).back()->operand(2);
-        EXPECT_EQ(address.reg->FirstDef()->literal.components[address.select[0]].value, 12u);
+        EXPECT_EQ(address.reg->FirstDef()->classData.literal.components[address.select[0]].value,
+                  12u);
     });
 
     // Element 1 of the stream that r1.x picks among six.
@@ -358,10 +359,11 @@ std::uint32_t RunDivision(Cfg* cfg, std::map<const sc::VReg*, std::uint32_t> reg
         if (!inst->dest().mask.writes(sc::kX)) continue;
         for (int i = 1; i <= inst->srcCount; ++i) {
             const sc::IrOperand& source = inst->operand(i);
-            sources[i] =
-                source.reg->IsConstant()
-                    ? source.reg->FirstDef()->literal.components[source.select[sc::kX]].value
-                    : registers[source.reg];
+            sources[i] = source.reg->IsConstant()
+                             ? source.reg->FirstDef()
+                                   ->classData.literal.components[source.select[sc::kX]]
+                                   .value
+                             : registers[source.reg];
         }
         std::uint32_t& result = registers[inst->dest().reg];
         if (inst->is(Op::UnaryI)) {
@@ -396,7 +398,7 @@ TEST(FixedSequences, LowerGradientsToALevelOfDetail) {
             [](Cfg* cfg) {
                 const IrInstruction* lowered = LowerGradientSample(cfg, Body(cfg).back());
                 EXPECT_EQ(lowered, Body(cfg).back());
-                EXPECT_EQ(lowered->slotNumber, 4);
+                EXPECT_EQ(lowered->classData.slotNumber, 4);
                 // A resource of unknown dimension counts as one-dimensional, so no squares are
                 // summed.
                 const Ops ops = OpsOf(cfg);

@@ -58,7 +58,7 @@ VReg* EndlessLoopConstant(Compiler* compiler) {
             RegKind::KI, kLoopConstantComponents, -1, false, compiler);
     }
     VReg* constant = GetVReg(compiler->cfg->regTable, RegKind::KI, compiler->loopConstantSlot);
-    LiteralRecord& literal = constant->FirstDef()->literal;
+    LiteralRecord& literal = constant->FirstDef()->classData.literal;
     literal.components[kX] = {LiteralTag::Integer, ~0u};
     literal.setKnown(kX, true);
     return constant;
@@ -104,11 +104,11 @@ Block::~Block() { ListDeleteAll(&insts); }
 
 LoopHeaderBlock::LoopHeaderBlock(const LoopHeaderBlock& from)
     : Block(from),
-      openIfCount(from.openIfCount),
+      loopLink(from.loopLink),
       isRep(from.isRep),
-      breakCount(from.breakCount),
-      hasContinue(from.hasContinue),
-      counterIsIndex(from.counterIsIndex),
+      loopLink2(from.loopLink2),
+      loopFlagA(from.loopFlagA),
+      loopFlagB(from.loopFlagB),
       predicated(from.predicated),
       usesKiConst(from.usesKiConst),
       start(kUnknownBound),

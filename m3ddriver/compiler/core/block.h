@@ -90,11 +90,12 @@ struct Block : ListItem<Block> {
     PtrArray<Block*> domChildren;
     PtrArray<Block*> domFrontier;
     bool frontEndFlag = false;
-    BitVector* liveIn = nullptr;  // These three belong to the liveness computation.
-    BitVector* liveOut = nullptr;
-    BitVector* liveDef = nullptr;
-    std::int32_t nestLevel = 0;    // 0 to 24; see CfgBlockLevels.
-    std::int32_t visitStamp = -1;  // Compared with Cfg::stamp.
+    // These three belong to the liveness computation.
+    BitVector* liveSet1 = nullptr;  // Live on entry.
+    BitVector* liveSet2 = nullptr;  // Live on exit.
+    BitVector* liveSet3 = nullptr;  // Defined in the block.
+    std::int32_t nestLevel = 0;     // 0 to 24; see CfgBlockLevels.
+    std::int32_t visitStamp = -1;   // Compared with Cfg::stamp.
     std::int32_t visited = 0;
 
 private:
@@ -131,12 +132,12 @@ struct LoopHeaderBlock : Block {
     void Visit(EmitState* state, int maxDepth) override;
     const char* KindName() const override { return isRep ? "REP_HEADER" : "LOOP_HEADER"; }
 
-    std::int32_t openIfCount = 0;  // While the front end translates the body.
+    std::int32_t loopLink = 0;  // The IFs open in the body, while it is translated.
     bool isRep = false;
-    std::int32_t breakCount = 0;
-    bool hasContinue = false;
-    bool counterIsIndex = false;
-    bool predicated = false;  // The footer has to re-enable what a CONTINUE turned off.
+    std::int32_t loopLink2 = 0;  // The number of BREAKs.
+    bool loopFlagA = false;      // Has a CONTINUE.
+    bool loopFlagB = false;      // The counter indexes registers.
+    bool predicated = false;     // The footer has to re-enable what a CONTINUE turned off.
     bool usesKiConst = false;
     IrInstruction* setupInst = nullptr;
     std::int32_t firstSerial = 0;  // Of the first instruction made for the body.

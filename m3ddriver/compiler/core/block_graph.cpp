@@ -36,7 +36,7 @@ Block* EndOfStraightPath(Block* block) {
 }
 
 const LiteralRecord& LoopConstant(const LoopHeaderBlock* loop) {
-    return LoopCounterInst(loop, loop->setupInst)->literal;
+    return LoopCounterInst(loop, loop->setupInst)->classData.literal;
 }
 
 // A component of the loop constant when it is known, else the bound that the header holds.
@@ -267,7 +267,7 @@ bool LoopIsCounted(const LoopHeaderBlock* loop) {
     const auto isInteger = [&](int c) {
         return constant.known(c) && constant.components[c].tag == LiteralTag::Integer;
     };
-    const bool countSuffices = loop->isRep || !loop->counterIsIndex;
+    const bool countSuffices = loop->isRep || !loop->loopFlagB;
     return isInteger(kX) && (countSuffices || (isInteger(kY) && isInteger(kZ)));
 }
 

@@ -122,7 +122,7 @@ Cfg::Cfg(Compiler* owner)
       blockIdBits(BitVectorNew(kInitialBlockIds, owner->irArena())),
       regTable(ArenaNew<VRegTable>(owner->irArena())) {
     Arena* arena = owner->irArena();
-    regTable->compiler = owner;
+    StoreRef(&regTable->compiler, owner);
     ArenaArrayInit(&subroutines, arena);
     ArenaArrayInit(&immediateBuffer, arena);
     for (auto* list :
@@ -277,11 +277,13 @@ int CfgTableSizes(Target* target, Compiler* compiler) {
 void CfgMarkFetchResource(Compiler* compiler, IrInstruction* inst) {
     if ((inst->info->infoFlags & kInfoRecordsResourceUse) == 0) return;
     if (!inst->is(Op::FetchA, Op::ResourceQueryA)) {
-        StageMarkInputComponent(inst->sampler->resource, inst->slotNumber, compiler);
+        StageMarkInputComponent(inst->classData.sampler->resource, inst->classData.slotNumber,
+                                compiler);
     }
-    StageCountOutput(inst->slotNumber, compiler);
+    StageCountOutput(inst->classData.slotNumber, compiler);
     for (int c = 0; c < kComponents; ++c) {
-        if (DestWritesComponent(inst, c)) StageMarkOutputComponent(c, inst->slotNumber, compiler);
+        if (DestWritesComponent(inst, c))
+            StageMarkOutputComponent(c, inst->classData.slotNumber, compiler);
     }
 }
 

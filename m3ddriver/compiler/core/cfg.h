@@ -117,9 +117,9 @@ struct RegisterPool {
     std::int32_t* tempClass = nullptr;  // By node number, like `tempReg`.
     std::int32_t* tempReg = nullptr;    // The hardware register, or -1.
     std::int32_t tempCapacity = 0;
-    std::int32_t tempCount = 0;  // The next record of RegPoolTakeRegister.
-    std::int32_t tempsMade = 0;  // Virtual temporaries.
-    std::int32_t nodeCount = 0;  // Those and the precoloured registers.
+    std::int32_t tempCount = 0;   // The next record of RegPoolTakeRegister.
+    std::int32_t tempsMade = 0;   // Virtual temporaries.
+    std::int32_t tempsMade2 = 0;  // The graph nodes: those and the precoloured registers.
 };
 
 // The indexed temporary arrays of the IL.

@@ -140,11 +140,11 @@ bool OutputAddLiteral(CompilerHandle*, int reg, int lowHalf, int highHalf, int c
 
 bool OutputAddInput(CompilerHandle*, const IrInstruction* inst, int component,
                     d3dm_program_output* output) {
-    if (!inst->descriptor) return false;
+    if (!inst->classData.descriptor) return false;
     ConstantEntry* entry = output->intLiterals.append();
     if (!entry) return false;
 
-    const FetchDescriptor& fetch = *inst->descriptor;
+    const FetchDescriptor& fetch = *inst->classData.descriptor;
     *entry = {
         .reg = inst->dest().number,
         .component = component,

@@ -49,8 +49,9 @@ CompSet BySource(int i, std::initializer_list<CompSet> sets, CompSet others) {
 }
 
 Dimension FetchDimension(const IrInstruction* inst, const Cfg* cfg) {
-    if (OpInfoIsTextureOp2(inst->info)) return static_cast<Dimension>(inst->fetch.dimension);
-    const int sampler = inst->slotNumber;
+    if (OpInfoIsTextureOp2(inst->info))
+        return static_cast<Dimension>(inst->classData.fetch.dimension);
+    const int sampler = inst->classData.slotNumber;
     if (sampler < 0 || sampler >= cfg->inputTableSize) return Dimension::Unknown;
     return cfg->inputTable[sampler].type;
 }
@@ -124,13 +125,13 @@ CompSet OperandComponentsRead(const IrInstruction* inst, int i, Cfg* cfg, WriteM
     case ResourceLoad:
         return i == 2 ? kSetXY : kAll;
     case Synchronise:
-        if (!inst->is(OpClass::Synchronise) || inst->auxWord == 0) return kAll;
+        if (!inst->is(OpClass::Synchronise) || inst->classData.auxWord == 0) return kAll;
         return BySource(i, {kSetXYZ, kSetX}, kAll);
     case ResourceAccessA:
-        return i == 1 ? kAll : ResourceCoordComponents(cfg, inst->auxWord);
+        return i == 1 ? kAll : ResourceCoordComponents(cfg, inst->classData.auxWord);
     case ResourceStore:
         return i == 1 ? FetchOperandComponents(cfg, inst)
-                      : ResourceCoordComponents(cfg, inst->auxWord);
+                      : ResourceCoordComponents(cfg, inst->classData.auxWord);
     case ResourceUnary:
         return Halves(componentwise);
     case ResourceCounter:
@@ -191,9 +192,11 @@ CompSet ResourceCoordComponents(const Cfg* cfg, int slot) {
 
 CompSet FetchOperandComponents(const Cfg* cfg, const IrInstruction* inst) {
     if (inst->is(Op::ResourceStoreA)) {
-        return ResourceAt(cfg, inst->auxWord).kind == ResourceKind::Structured ? kAll : kSetX;
+        return ResourceAt(cfg, inst->classData.auxWord).kind == ResourceKind::Structured ? kAll
+                                                                                         : kSetX;
     }
-    return {!inst->is(Op::ResourceStoreN), inst->slotNumber != 0, 0, inst->is(Op::ResourceStoreL)};
+    return {!inst->is(Op::ResourceStoreN), inst->classData.slotNumber != 0, 0,
+            inst->is(Op::ResourceStoreL)};
 }
 
 }  // namespace k17::sc

@@ -17,12 +17,12 @@ IrInstruction* NewAllocation(Cfg* cfg, Op op, RegKind resource, int exports) {
     IrInstruction* alloc = InstCreate(op, cfg->compiler);
     alloc->dest().kind = resource;
     alloc->dest().number = 0;
-    alloc->auxWord = std::max(exports - 1, 0);
+    alloc->classData.auxWord = std::max(exports - 1, 0);
     return alloc;
 }
 
 IrInstruction* NewOutputAllocation(Cfg* cfg, int exports) {
-    return NewAllocation(cfg, cfg->stage == Stage::Pixel ? Op::AllocParameter : Op::AllocPixel,
+    return NewAllocation(cfg, cfg->stage == Stage::Pixel ? Op::AllocPixel : Op::AllocParameter,
                          RegKind::IC_RSC, exports);
 }
 
@@ -55,9 +55,9 @@ void FinalizeFixedLocations(Cfg* cfg) {
     IrInstruction *position = nullptr, *pointSize = nullptr;
     PtrArray<IrInstruction*> outputs(cfg->compiler->passArena());
     for (IrInstruction* inst : ExportsOf(cfg)) {
-        if (inst->decl.kind == RegKind::EP) {
+        if (inst->classData.decl.kind == RegKind::EP) {
             position = inst;
-        } else if (inst->decl.kind == RegKind::ES) {
+        } else if (inst->classData.decl.kind == RegKind::ES) {
             pointSize = inst;
         } else {
             outputs.push_back(inst);
@@ -78,7 +78,8 @@ void FinalizeFixedLocations(Cfg* cfg) {
 void FinalizeFloatingLocations(Cfg* cfg) {
     CfgMakeEntryFinalInst(cfg);
     for (IrInstruction* inst : ExportsOf(cfg)) {
-        (inst->decl.chained ? CfgLowerExportChain : CfgLowerExport)(cfg, cfg->finalInst, inst);
+        (inst->classData.decl.chained ? CfgLowerExportChain : CfgLowerExport)(cfg, cfg->finalInst,
+                                                                              inst);
     }
 }
 
@@ -206,7 +207,7 @@ void CfgFinalizeOutputs(Cfg* cfg) {
     while (!pending.empty()) {
         const auto [inst, component] = pending.pop();
         if ((inst->info->infoFlags & kInfoRecordsResourceUse) != 0) {
-            StageMarkConstant(inst->slotNumber, cfg->compiler);
+            StageMarkConstant(inst->classData.slotNumber, cfg->compiler);
         }
         if (!FollowsAlpha(inst)) continue;
         for (int i = InstIsSampleOpcode(inst) ? 2 : 1; i <= InstFixedSourceCount(inst); ++i) {
@@ -247,7 +248,7 @@ void CfgMakeFinalInst(Cfg* cfg, int exportCount) {
     }
     IrInstruction* alloc = cfg->finalInst;
     if (!alloc) return;
-    alloc->auxWord = std::max(exportCount - 1, 0);
+    alloc->classData.auxWord = std::max(exportCount - 1, 0);
 
     const bool many = exportCount > cfg->compiler->target->exportAllocThreshold;
     Block* block = many ? cfg->exitBlock : EarliestAllocationBlock(cfg);
@@ -266,7 +267,7 @@ void CfgMakeEntryFinalInst(Cfg* cfg) {
 void CfgCombinePosition(Cfg* cfg, IrInstruction* position, IrInstruction* pointSize) {
     cfg->finalInst2 = NewAllocation(cfg, Op::AllocPosition, RegKind::P_RSC, 0);
     if (cfg->stage != Stage::Vertex || !position) return;
-    if (pointSize) cfg->finalInst2->auxWord = 1;
+    if (pointSize) cfg->finalInst2->classData.auxWord = 1;
 
     const bool merge = CanMergePosition(cfg, position, pointSize);
     BlockInsertAfterPhis(merge ? position->def(1)->block : position->block, cfg->finalInst2);

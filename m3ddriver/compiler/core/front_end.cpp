@@ -19,8 +19,8 @@ constexpr int kFetchGroupSpan = 8;
 void AddDefaultColourExport(Cfg* cfg) {
     Compiler* compiler = cfg->compiler;
     IrInstruction* colour = InstCreate(Op::Export, compiler);
-    colour->dest().kind = colour->decl.kind = RegKind::EC;
-    colour->dest().number = colour->decl.index = 0;
+    colour->dest().kind = colour->classData.decl.kind = RegKind::EC;
+    colour->dest().number = colour->classData.decl.index = 0;
     colour->dest().mask = WriteMask::All();
     SetOperandImmediateF32(colour, cfg, 1, 0.0f, 0.0f, 0.0f, 0.0f);
     compiler->target->TargetNoteVReg(colour);
@@ -101,7 +101,7 @@ IrInstruction* OpenFetchGroup(Cfg* cfg, IrInstruction* head, VReg* group) {
     InstSetOperand(head, 0, group);
     head->dest().mask = WriteMask::All();
     VRegAddDef(group, head);
-    head->fetch.partner = copy;
+    head->classData.fetch.partner = copy;
     BlockInsertAfter(head->block, head, copy);
     CfgRegisterInst(cfg, copy);
     return copy;
@@ -114,7 +114,7 @@ void FormFetchGroup(Cfg* cfg, PtrArray<IrInstruction*>* fetches) {
     VReg* group = GetVReg(cfg->regTable, RegKind::MFN, 0);
     IrInstruction* copy = OpenFetchGroup(cfg, head, group);
     const int start = SpanOf(head).start;
-    head->fetch.groupSpan = SpanOf(head).end - start;
+    head->classData.fetch.groupSpan = SpanOf(head).end - start;
 
     const IrOperand index = head->operand(1);
     for (int i = 0; i < fetches->size();) {
@@ -130,7 +130,7 @@ void FormFetchGroup(Cfg* cfg, PtrArray<IrInstruction*>* fetches) {
         BlockInsertAfter(copy->block, copy, member);
         InstAppendSource(member, group);
         VRegAddUser(group, member->srcCount, member);
-        head->fetch.groupSpan = std::max(head->fetch.groupSpan, span);
+        head->classData.fetch.groupSpan = std::max(head->classData.fetch.groupSpan, span);
     }
 }
 

@@ -98,7 +98,8 @@ void ExpandIndexedWrite(Cfg* cfg, IrInstruction* write) {
             ReadImplicitly(write, value);
             copy->flags0.set(InstFlag::Keep);
         }
-        if (IrInstruction* exportInst = output->DefInst()) exportInst->decl.chained = true;
+        if (IrInstruction* exportInst = output->DefInst())
+            exportInst->classData.decl.chained = true;
     }
 }
 

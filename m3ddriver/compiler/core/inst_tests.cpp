@@ -120,7 +120,7 @@ bool InstIsConstant(const IrInstruction* inst) {
 }
 
 bool InstConstantComponent(const IrInstruction* inst, int c) {
-    return InstIsConstant(inst) && inst->literal.known(c);
+    return InstIsConstant(inst) && inst->classData.literal.known(c);
 }
 
 bool InstIsOutputA(const IrInstruction* inst) {
@@ -190,10 +190,10 @@ bool InstIsInputLoad(const IrInstruction* inst, Compiler* compiler) {
     using enum RegKind;
     if (!inst->is(OpClass::InputDecl)) return false;
     // An input of an indexed range already has its hardware register.
-    const RegKind kind = DestIs(inst, R) ? inst->decl.kind : inst->dest().kind;
+    const RegKind kind = DestIs(inst, R) ? inst->classData.decl.kind : inst->dest().kind;
     if (kind == INFOG) return compiler->target->TargetConstantLoadFlag(inst);
     if (kind == PIVO) {
-        return std::ranges::any_of(inst->decl.semantics, [](const Semantic& semantic) {
+        return std::ranges::any_of(inst->classData.decl.semantics, [](const Semantic& semantic) {
             return semantic.mode != 0 && !IsBuiltInSemantic(semantic.type);
         });
     }
@@ -203,8 +203,9 @@ bool InstIsInputLoad(const IrInstruction* inst, Compiler* compiler) {
 bool InstEncConstantOk(const IrInstruction* inst, Compiler* compiler, Swizzle select) {
     if (!DestIs(inst, RegKind::ENC)) return false;
     return std::ranges::all_of(select.lanes, [&](int c) {
-        return c == kUnused || (inst->literal.known(c) && compiler->target->TargetLiteralAllowed(
-                                                              inst->literal.components[c].value));
+        return c == kUnused || (inst->classData.literal.known(c) &&
+                                compiler->target->TargetLiteralAllowed(
+                                    inst->classData.literal.components[c].value));
     });
 }
 

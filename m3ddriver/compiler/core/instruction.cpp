@@ -329,7 +329,7 @@ int FixedFromFloat(float value, int integerBits, int fractionBits) {
 }
 
 void InstPackFloatA(IrInstruction* inst, float bias) {
-    inst->sampler->lodBias =
+    inst->classData.sampler->lodBias =
         static_cast<std::int16_t>(FixedFromFloat(bias, kLodIntegerBits, kLodFractionBits));
 }
 

@@ -190,12 +190,13 @@ struct ClassData {
     ConstantWindow window;
 };
 
-struct IrInstruction : ListItem<IrInstruction>, ClassData {
+struct IrInstruction : ListItem<IrInstruction> {
     static constexpr int kInlineOperands = 6;
 
     Compiler* compiler = nullptr;
     CompSet aux;  // Scratch of the passes; the scheduler keeps the written components here.
     PtrArray<IrInstruction*>* uses = nullptr;  // An entry per reading operand; pass arena.
+    ClassData classData;
     Flags<InstFlag> flags0;
     Flags<InstFlag1> flags1;
     std::int32_t dstCount = 0;
@@ -240,8 +241,8 @@ struct IrInstruction : ListItem<IrInstruction>, ClassData {
         return has(InstFlag::PreviousValue) ? def(srcCount) : nullptr;
     }
 
-    CompareKind compareKind() const { return static_cast<CompareKind>(auxWord); }
-    void setCompareKind(CompareKind kind) { auxWord = static_cast<std::int32_t>(kind); }
+    CompareKind compareKind() const { return static_cast<CompareKind>(classData.auxWord); }
+    void setCompareKind(CompareKind kind) { classData.auxWord = static_cast<std::int32_t>(kind); }
 
 private:
     IrOperand& ExtraOperand(int i);
@@ -327,17 +328,18 @@ void InstExpandSpecial(IrInstruction* inst, int i, RegKind kind, int number);
 void InstSetDeclaredDest(IrInstruction* inst, Cfg* cfg, RegKind kind, int number);
 
 inline void InstSetPackedByType(IrInstruction* inst, int c, int mode, int type, int index) {
-    inst->decl.semantics[c] = {static_cast<std::uint16_t>(index), static_cast<std::uint8_t>(type),
-                               static_cast<std::uint8_t>(mode)};
+    inst->classData.decl.semantics[c] = {static_cast<std::uint16_t>(index),
+                                         static_cast<std::uint8_t>(type),
+                                         static_cast<std::uint8_t>(mode)};
 }
 inline void InstSetFieldByType(IrInstruction* inst, int c, int type, int index) {
     InstSetPackedByType(inst, c, 0, type, index);
 }
 inline int NodeGetFieldByType(const IrInstruction* inst, int c) {
-    return inst->decl.semantics[c].type;
+    return inst->classData.decl.semantics[c].type;
 }
 inline int InstGetFieldByType(const IrInstruction* inst, int c) {
-    return inst->decl.semantics[c].index;
+    return inst->classData.decl.semantics[c].index;
 }
 
 int FixedFromFloat(float value, int integerBits, int fractionBits);

@@ -63,7 +63,13 @@ inline void ListInitHead(ListHead* list) {
     list->tail.prev = &list->head;
 }
 
-inline ListHead::ListHead() { ListInitHead(this); }
+// The sentinels' outer links are null, which is how an element knows that it stands at an end.
+inline void InstListCtor(ListHead* list) {
+    list->head.prev = list->tail.next = nullptr;
+    ListInitHead(list);
+}
+
+inline ListHead::ListHead() { InstListCtor(this); }
 
 inline bool ListIsEmpty(const ListHead* list) { return list->head.next == &list->tail; }
 

@@ -20,8 +20,8 @@ bool IsReference(TypedConstant value) { return value.tag == LiteralTag::Referenc
 bool SameValue(std::uint32_t a, std::uint32_t b) { return a == b || ((a | b) & ~kSignBit) == 0; }
 
 bool HoldsFloat(const IrInstruction* literal, int c, std::uint32_t bits) {
-    const TypedConstant held = literal->literal.components[c];
-    return literal->literal.known(c) && held.tag == LiteralTag::Float &&
+    const TypedConstant held = literal->classData.literal.components[c];
+    return literal->classData.literal.known(c) && held.tag == LiteralTag::Float &&
            SameValue(held.value, bits);
 }
 
@@ -35,7 +35,7 @@ void StoreValues(LiteralRecord* record, int first, std::span<const TypedConstant
 
 // The number of components in use when they are the leading ones; all four otherwise.
 int PooledCount(const IrInstruction* literal) {
-    const unsigned mask = literal->literal.immMask;
+    const unsigned mask = literal->classData.literal.immMask;
     return mask != 0 && std::has_single_bit(mask + 1) ? std::popcount(mask) : kComponents;
 }
 
@@ -43,8 +43,8 @@ int PooledCount(const IrInstruction* literal) {
 Swizzle& FoundPositions(IrInstruction* literal) { return literal->operand(1).select; }
 
 IrInstruction* FindPooled(VRegTable* table, std::span<const TypedConstant> values) {
-    table->keyInst->literal = {};
-    StoreValues(&table->keyInst->literal, 0, values);
+    table->keyInst->classData.literal = {};
+    StoreValues(&table->keyInst->classData.literal, 0, values);
     return HashSetFind(table->Pool(values.size()), table->keyInst);
 }
 
@@ -131,7 +131,9 @@ bool AllReadComponents(const IrInstruction* inst, int i, WriteMask skip, Accept 
     for (int k = 0; k < kComponents; ++k) {
         if (skip[k] != Write::Result || !select.uses(k)) continue;
         const int c = select[k];
-        if (!literal->literal.known(c) || !accept(k, literal->literal.components[c])) return false;
+        if (!literal->classData.literal.known(c) ||
+            !accept(k, literal->classData.literal.components[c]))
+            return false;
     }
     return true;
 }
@@ -171,9 +173,9 @@ IrOperand* SetOperandImmediate(IrInstruction* inst, Cfg* cfg, int i, const Liter
 
     Swizzle positions;
     if (cfg->has(CfgFlag::Ssa)) {
-        ReadLiteral(inst, i, LiteralFindOrCreate(cfg->regTable, distinct, &positions), cfg);
+        ReadLiteral(inst, i, LiteralFindOrCreateN(cfg->regTable, distinct, &positions), cfg);
     } else {
-        InstSetOperand(inst, i, LiteralRegister(cfg->regTable, distinct, &positions));
+        InstSetOperand(inst, i, LiteralRegisterN(cfg->regTable, distinct, &positions));
     }
     source.select = SwizzleCompose(positions, mapping);
     return &source;
@@ -195,8 +197,8 @@ IrOperand* SetOperandImmediateTag1(IrInstruction* inst, Cfg* cfg, int i, std::ui
     return SetTagged(inst, cfg, i, LiteralTag::Reference, {x, y, z, w});
 }
 
-IrInstruction* LiteralFindOrCreate(VRegTable* table, std::span<const TypedConstant> values,
-                                   Swizzle* select) {
+IrInstruction* LiteralFindOrCreateN(VRegTable* table, std::span<const TypedConstant> values,
+                                    Swizzle* select) {
     if (IrInstruction* found = FindPooled(table, values)) {
         *select = FoundPositions(found);
         return found;
@@ -206,13 +208,13 @@ IrInstruction* LiteralFindOrCreate(VRegTable* table, std::span<const TypedConsta
                            ? AllocateSlot(cfg->compiler, values[0].tag, -1)
                            : NextFreeTempNumber(table);
     IrInstruction* literal = DeclareLiteral(cfg, RegKind::K, number);
-    StoreValues(&literal->literal, 0, values);
+    StoreValues(&literal->classData.literal, 0, values);
     LiteralPoolInsertVariants(table, PooledCount(literal), literal);
     *select = Swizzle::Identity();
     return literal;
 }
 
-VReg* LiteralRegister(VRegTable* table, std::span<const TypedConstant> values, Swizzle* select) {
+VReg* LiteralRegisterN(VRegTable* table, std::span<const TypedConstant> values, Swizzle* select) {
     Compiler* compiler = table->compiler;
     const int count = static_cast<int>(values.size());
     if (IrInstruction* found = FindPooled(table, values)) {
@@ -229,7 +231,7 @@ VReg* LiteralRegister(VRegTable* table, std::span<const TypedConstant> values, S
         }
     }
     VReg* reg = VRegCreate(table, RegKind::K, NextFreeTempNumber(table));
-    StoreValues(&reg->FirstDef()->literal, 0, values);
+    StoreValues(&reg->FirstDef()->classData.literal, 0, values);
     LiteralPoolInsertVariants(table, count, reg->FirstDef());
     *select = Swizzle::Identity();
     return reg;
@@ -241,8 +243,9 @@ IrInstruction* LiteralPackInto(IrInstruction* start, int count, const IrInstruct
         const int used = PooledCount(inst);
         if (!IsLiveLiteral(inst) || used + count > kComponents) continue;
         // A reference is not marked as known, so its component only looks free.
-        if (std::ranges::any_of(inst->literal.components, IsReference)) return nullptr;
-        StoreValues(&inst->literal, used, std::span(key->literal.components).first(count));
+        if (std::ranges::any_of(inst->classData.literal.components, IsReference)) return nullptr;
+        StoreValues(&inst->classData.literal, used,
+                    std::span(key->classData.literal.components).first(count));
         FoundPositions(inst) = Swizzle::From([&](int k) { return k < count ? used + k : kUnused; });
         return inst;
     }
@@ -253,21 +256,22 @@ void LiteralPoolInsertVariants(VRegTable* table, int count, IrInstruction* liter
     // Every subset of the components, as bits; those of the first n components stand last.
     constexpr unsigned kSubsets[] = {0b1111, 0b1011, 0b1101, 0b1110, 0b1001, 0b1010, 0b1100, 0b1000,
                                      0b0111, 0b0101, 0b0110, 0b0100, 0b0011, 0b0010, 0b0001};
-    const LiteralRecord whole = literal->literal;
+    const LiteralRecord whole = literal->classData.literal;
     for (unsigned subset : std::span(kSubsets).last((1u << count) - 1)) {
         // The pool hashes the leading components, so the subset stands there meanwhile.
-        literal->literal = {};
+        literal->classData.literal = {};
         int size = 0;
         for (int c = 0; c < kComponents; ++c) {
-            if ((subset >> c & 1) != 0) literal->literal.components[size++] = whole.components[c];
+            if ((subset >> c & 1) != 0)
+                literal->classData.literal.components[size++] = whole.components[c];
         }
         HashSetInsert(table->Pool(size), literal);
     }
-    literal->literal = whole;
+    literal->classData.literal = whole;
 }
 
 void LiteralPoolRemove(VRegTable* table, IrInstruction* literal) {
-    const int leading = std::min(std::countr_one(literal->literal.immMask), kComponents);
+    const int leading = std::min(std::countr_one(literal->classData.literal.immMask), kComponents);
     if (leading > 0) HashSetRemove(table->Pool(leading), literal);
 }
 
@@ -283,9 +287,10 @@ IrInstruction* LiteralEncFindOrCreate(Cfg* cfg, const LiteralBits& values, Swizz
     LiteralValues wanted;
     for (int k = 0; k < kComponents; ++k) wanted[k] = {LiteralTag::Float, values[k]};
     for (IrInstruction* literal : table->list1) {
-        bool matches = literal->live() && literal->literal.encWord == encoding;
+        bool matches = literal->live() && literal->classData.literal.encWord == encoding;
         for (int k = 0; k < kComponents; ++k) {
-            matches = matches && (!select.uses(k) || literal->literal.components[k] == wanted[k]);
+            matches = matches &&
+                      (!select.uses(k) || literal->classData.literal.components[k] == wanted[k]);
         }
         if (matches) return literal;
     }
@@ -294,8 +299,8 @@ IrInstruction* LiteralEncFindOrCreate(Cfg* cfg, const LiteralBits& values, Swizz
     IrInstruction* literal = cfg->has(CfgFlag::Ssa)
                                  ? DeclareLiteral(cfg, RegKind::ENC, number)
                                  : VRegCreate(table, RegKind::ENC, number)->FirstDef();
-    literal->literal.encWord = encoding;
-    StoreValues(&literal->literal, 0, wanted);
+    literal->classData.literal.encWord = encoding;
+    StoreValues(&literal->classData.literal, 0, wanted);
     table->list1.push_back(literal);
     return literal;
 }
@@ -383,7 +388,8 @@ bool LiteralPoolAddUnique(VRegTable* table, IrInstruction* literal, int count,
         return false;
     }
     for (int c = 0; c < count; ++c) {
-        if (literal->literal.known(c) && literal->literal.components[c].value != values[c]) {
+        if (literal->classData.literal.known(c) &&
+            literal->classData.literal.components[c].value != values[c]) {
             return true;
         }
     }
@@ -392,7 +398,8 @@ bool LiteralPoolAddUnique(VRegTable* table, IrInstruction* literal, int count,
 
 void AssignConstantSlots(Cfg* cfg, Compiler* compiler) {
     for (IrInstruction* literal : cfg->constList) {
-        if (!IsLiveLiteral(literal) || !IsReference(literal->literal.components[0])) continue;
+        if (!IsLiveLiteral(literal) || !IsReference(literal->classData.literal.components[0]))
+            continue;
         const int slot = AllocateSlot(compiler, LiteralTag::Reference, literal->dest().number);
         literal->dest().number = slot;
         if (!compiler->target->TargetUsesConstantBuffers()) continue;
@@ -410,9 +417,9 @@ void AssignConstantSlots(Cfg* cfg, Compiler* compiler) {
 
 void AssignLiteralSlots(Cfg* cfg, Compiler* compiler) {
     for (IrInstruction* literal : cfg->constList) {
-        if (!IsLiveLiteral(literal) || !literal->literal.known(0)) continue;
-        literal->dest().number =
-            AllocateSlot(compiler, literal->literal.components[0].tag, literal->dest().number);
+        if (!IsLiveLiteral(literal) || !literal->classData.literal.known(0)) continue;
+        literal->dest().number = AllocateSlot(
+            compiler, literal->classData.literal.components[0].tag, literal->dest().number);
     }
 }
 

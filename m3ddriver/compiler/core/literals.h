@@ -30,9 +30,39 @@ IrOperand* SetOperandImmediateTag1(IrInstruction* inst, Cfg* cfg, int i, std::ui
 
 // The literal that holds one to four values; `select` receives their positions in it. The first
 // is for SSA form, the second for the time before.
-IrInstruction* LiteralFindOrCreate(VRegTable* table, std::span<const TypedConstant> values,
-                                   Swizzle* select);
-VReg* LiteralRegister(VRegTable* table, std::span<const TypedConstant> values, Swizzle* select);
+IrInstruction* LiteralFindOrCreateN(VRegTable* table, std::span<const TypedConstant> values,
+                                    Swizzle* select);
+VReg* LiteralRegisterN(VRegTable* table, std::span<const TypedConstant> values, Swizzle* select);
+
+inline IrInstruction* LiteralFindOrCreate1(VRegTable* table, TypedConstant a, Swizzle* select) {
+    return LiteralFindOrCreateN(table, std::array{a}, select);
+}
+inline IrInstruction* LiteralFindOrCreate2(VRegTable* table, TypedConstant a, TypedConstant b,
+                                           Swizzle* select) {
+    return LiteralFindOrCreateN(table, std::array{a, b}, select);
+}
+inline IrInstruction* LiteralFindOrCreate3(VRegTable* table, TypedConstant a, TypedConstant b,
+                                           TypedConstant c, Swizzle* select) {
+    return LiteralFindOrCreateN(table, std::array{a, b, c}, select);
+}
+inline IrInstruction* LiteralFindOrCreate4(VRegTable* table, const LiteralValues& values,
+                                           Swizzle* select) {
+    return LiteralFindOrCreateN(table, values, select);
+}
+inline VReg* LiteralRegister1(VRegTable* table, TypedConstant a, Swizzle* select) {
+    return LiteralRegisterN(table, std::array{a}, select);
+}
+inline VReg* LiteralRegister2(VRegTable* table, TypedConstant a, TypedConstant b, Swizzle* select) {
+    return LiteralRegisterN(table, std::array{a, b}, select);
+}
+inline VReg* LiteralRegister3(VRegTable* table, TypedConstant a, TypedConstant b, TypedConstant c,
+                              Swizzle* select) {
+    return LiteralRegisterN(table, std::array{a, b, c}, select);
+}
+inline VReg* LiteralRegister4(VRegTable* table, const LiteralValues& values, Swizzle* select) {
+    return LiteralRegisterN(table, values, select);
+}
+
 // Null when the target cannot encode the floats in an instruction.
 IrInstruction* LiteralEncFindOrCreate(Cfg* cfg, const LiteralBits& values, Swizzle select);
 IrInstruction* LiteralConstantRegister(VRegTable* table, RegKind kind, int number);

@@ -19,7 +19,7 @@ bool IsKnownConstant(const IrInstruction* inst, int i) {
 int ConstantOf(const IrInstruction* inst, int i) {
     const Swizzle select = inst->operand(i).select;
     return static_cast<int>(
-        inst->def(i)->literal.components[select.uses(kX) ? select[kX] : kX].value);
+        inst->def(i)->classData.literal.components[select.uses(kX) ? select[kX] : kX].value);
 }
 
 // The addition of a constant that computes the address, or null.
@@ -77,7 +77,7 @@ bool CombineMemPair(IrInstruction* inst, Compiler* compiler) {
     } else {
         InstCopyModifiers(inst, 3, earlier, 2);
     }
-    inst->array.offset = static_cast<int>(std::abs(distance)) / kBytesPerWord;
+    inst->classData.array.offset = static_cast<int>(std::abs(distance)) / kBytesPerWord;
     InstAddUse(inst, 4, InstChainNext(earlier), false, compiler);
     InstRemove(earlier, false, compiler);
     return true;

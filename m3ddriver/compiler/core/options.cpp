@@ -85,7 +85,7 @@ constexpr InterfaceEffect kInterfaceEffects[] = {
     On(48, NoTargetFeature),
     On(49, LateCombining),
     On(50, ThreadIdsByDivision),
-    On(51, ThreadIdsDirect),
+    On(51, ThreadIdsFlat),
     On(52, ClientHintM),
     On(53, ClientHintN),
     On(54, ClientHintO),

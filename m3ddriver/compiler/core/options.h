@@ -96,7 +96,7 @@ enum class Option : std::int32_t {
     ClientHintL = 137,
     CubeArraySlice = 138,
     ThreadIdsByDivision = 140,
-    ThreadIdsDirect = 141,
+    ThreadIdsFlat = 141,
     ClientHintM = 142,
     ClientHintN = 143,
     CanonicalMemoryIndex = 144,

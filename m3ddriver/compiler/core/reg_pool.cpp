@@ -82,7 +82,7 @@ int RegPoolTakeRegister(Cfg* cfg, int regClass) {
     RegPoolMarkUsed(cfg, reg);
 
     // The records follow the nodes of register assignment, whose colours emission still reads.
-    const int record = std::max(cfg->tempCount, cfg->nodeCount);
+    const int record = std::max(cfg->tempCount, cfg->tempsMade2);
     ReserveNode(cfg, record, RegisterCount(cfg));
     cfg->tempReg[record] = reg;
     cfg->tempClass[record] = regClass;
@@ -96,7 +96,7 @@ int RegPoolNewTemp(Cfg* cfg, std::int32_t* virtualCount) {
     cfg->tempClass[node] = 0;
     cfg->tempReg[node] = -1;
     ++cfg->tempsMade;
-    ++cfg->nodeCount;
+    ++cfg->tempsMade2;
     ++*virtualCount;
     return node;
 }
@@ -129,8 +129,8 @@ void TempFree(Cfg* cfg, int number) {
 }
 
 void TempSetArraySize(Cfg* cfg, IrInstruction* decl, int size) {
-    decl->array.size = decl->auxWord = size;
-    *PtrArrayAt(cfg->arraySizes, decl->array.number) = size;
+    decl->classData.array.size = decl->classData.auxWord = size;
+    *PtrArrayAt(cfg->arraySizes, decl->classData.array.number) = size;
 }
 
 int TempArrayOffset(const Cfg* cfg, int count) {
@@ -145,7 +145,7 @@ IrInstruction* TempArrayDecl(Cfg* cfg, int number, int offset, Compiler* compile
     IrInstruction* decl = InstCreate(Op::ConstantWindow, compiler);
     decl->dest().kind = RegKind::SMB;
     decl->dest().number = number;
-    decl->array = {number, offset, 0};
+    decl->classData.array = {number, offset, 0};
     BlockAppendInst(cfg->entryBlock, decl);
     return decl;
 }

@@ -125,6 +125,8 @@ constexpr int SwizzleSingleSelector(Swizzle s) {
     return SwizzleIsSplat(s) ? SwizzleFirstSelector(s) : -1;
 }
 
+constexpr int SwizzleSingleSelector2(Swizzle s) { return SwizzleSingleSelector(s); }
+
 constexpr bool SwizzleIsIdentityWhereUsed(Swizzle s) {
     return SwizzleCovers(Swizzle::Identity(), s);
 }
@@ -224,5 +226,8 @@ constexpr WriteMask MaskOfSwizzlePositions2(Swizzle s) {
 }
 
 constexpr WriteMask MaskOfSwizzleSources(Swizzle s) { return MaskFromCompSet(MaskFromSwizzle(s)); }
+
+// A constant's code names no source component, so here the two forms agree.
+constexpr WriteMask MaskOfSwizzleSources2(Swizzle s) { return MaskOfSwizzleSources(s); }
 
 }  // namespace k17::sc

@@ -46,7 +46,7 @@ IrInstruction* AddressElement(Cfg* cfg, IrInstruction* access, const IrOperand& 
     SetDest(element, RegKind::TBI, 0);
     InstAddUse(element, 1, address, false, compiler);
     element->operand(1).select = Swizzle::Splat(kX);
-    element->marks[1] = 1;
+    element->classData.marks[1] = 1;
     element->indexBase = base;
     BlockInsertBefore(access->block, access, element);
     access->flags0.clear(InstFlag::Wait);
@@ -67,7 +67,7 @@ void LowerStore(Cfg* cfg, IrInstruction* store, int base) {
     store->operand(1).mods = value.mods;
     if (index.select.uses(kX) && InstConstantComponent(index.def, index.select[kX])) {
         const auto element =
-            static_cast<int>(index.def->literal.components[index.select[kX]].value);
+            static_cast<int>(index.def->classData.literal.components[index.select[kX]].value);
         SetDest(store, RegKind::R, base + element);
         store->flags0.set(InstFlag::PhysicalDest);
         return;
@@ -93,12 +93,12 @@ void PlaceArray(Cfg* cfg, int number, int base, int size) {
     // Loads first: they know their array by the store they follow.
     ForEachInstruction(cfg, [&](IrInstruction* inst) {
         if (IsMoveClass(inst) && WritesArray(inst->def(1), number)) {
-            LowerLoad(cfg, inst, base + inst->array.offset);
+            LowerLoad(cfg, inst, base + inst->classData.array.offset);
         }
     });
     ForEachInstruction(cfg, [&](IrInstruction* inst) {
         if (IsStore(inst) && WritesArray(inst, number))
-            LowerStore(cfg, inst, base + inst->array.offset);
+            LowerStore(cfg, inst, base + inst->classData.array.offset);
     });
 }
 
@@ -168,9 +168,9 @@ private:
         for (IrInstruction* input : inputs_) {
             input->flags0.set(InstFlag::Keep);
             const int reg = input->dest().number;
-            if (reg == nextRegister && lastStore_->auxWord + 1 < kInputsPerStore) {
+            if (reg == nextRegister && lastStore_->classData.auxWord + 1 < kInputsPerStore) {
                 InstAppendSourceDef(lastStore_, input, compiler_);
-                ++lastStore_->auxWord;
+                ++lastStore_->classData.auxWord;
             } else {
                 IrInstruction* store = InstCreate(Op::Store, compiler_);
                 SetDest(store, RegKind::SMB, decl->dest().number);

@@ -18,7 +18,7 @@ constexpr std::uint32_t kDefaultDispatch = 0x10000;
 ThreadIdMode ChooseMode(Compiler* compiler) {
     if (compiler->target->TargetInputModeFlag()) return ThreadIdMode::Direct;
     if (CompilerOption(compiler, Option::ThreadIdsByDivision)) return ThreadIdMode::Divided;
-    if (CompilerOption(compiler, Option::ThreadIdsDirect)) return ThreadIdMode::Flat;
+    if (CompilerOption(compiler, Option::ThreadIdsFlat)) return ThreadIdMode::Flat;
     return compiler->instSerial < kDividedIdInstructionLimit ? ThreadIdMode::Divided
                                                              : ThreadIdMode::Flat;
 }
@@ -134,7 +134,7 @@ private:
     Value Constant(std::uint32_t number) {
         const TypedConstant value{LiteralTag::Integer, number};
         Value literal;
-        literal.reg = LiteralRegister(cfg_->regTable, {&value, 1}, &literal.select);
+        literal.reg = LiteralRegister1(cfg_->regTable, value, &literal.select);
         return literal[kX];
     }
 

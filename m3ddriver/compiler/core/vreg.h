@@ -101,6 +101,11 @@ struct VRegTable {
     }
 };
 
+template <typename T>
+void StoreRef(T** out, T* p) {
+    *out = p;
+}
+
 void VRegTableInit(VRegTable* table, bool isVertex);
 void VRegTableClearAll(VRegTable* table);
 void VRegTableDtor(VRegTable* table);

@@ -50,8 +50,8 @@ void CheckConstantLimit(RegKind kind, int number, Compiler* compiler) {
 }
 
 void RecordName(IrInstruction* inst, const VReg* reg) {
-    inst->decl.kind = reg->kind;
-    inst->decl.index = reg->number;
+    inst->classData.decl.kind = reg->kind;
+    inst->classData.decl.index = reg->number;
 }
 
 // An export of `value` to `reg` that writes nothing yet, and is not placed.
@@ -122,7 +122,7 @@ VReg* VRegConst::Redirect(WriteMask, Cfg* cfg) {
     Compiler* compiler = cfg->compiler;
     Target* target = compiler->target;
     if (kind != RegKind::K || target->TargetConstantsDirect()) return nullptr;
-    const auto& components = FirstDef()->literal.components;
+    const auto& components = FirstDef()->classData.literal.components;
     if (std::ranges::find(components, LiteralTag::Reference, &TypedConstant::tag) ==
         components.end()) {
         return nullptr;
@@ -147,9 +147,9 @@ ValueRecord* VRegIcb::MaterializeDef(Block* at, Compiler* compiler) {
     for (int c = 0; c < kComponents; ++c) {
         const std::int64_t word = std::int64_t{number} * kComponents + c;
         const bool inside = word >= 0 && word < data.size();
-        load->literal.components[c] = {LiteralTag::Integer,
-                                       inside ? data[static_cast<int>(word)] : 0};
-        load->literal.setKnown(c, true);
+        load->classData.literal.components[c] = {LiteralTag::Integer,
+                                                 inside ? data[static_cast<int>(word)] : 0};
+        load->classData.literal.setKnown(c, true);
     }
     return Materialized(load, at, compiler);
 }
@@ -160,7 +160,7 @@ VRegVx::VRegVx(int n, RegKind k, int v, Compiler* compiler) : VReg(n, k, v, comp
 
 ValueRecord* VRegVx::MaterializeDef(Block* at, Compiler* compiler) {
     IrInstruction* load = NewDefinition(Op::InputLoad, this, compiler);
-    load->auxWord = number;
+    load->classData.auxWord = number;
     return Materialized(load, at, compiler);
 }
 
@@ -283,7 +283,8 @@ IrInstruction* VRegInput::InputComponentLoad(RegKind loadKind, int loadNumber, C
     }
     if (!componentLoads) componentLoads = PtrArrayNew<IrInstruction*>(compiler->irArena());
     for (IrInstruction* earlier : *componentLoads) {
-        if (earlier->decl.kind == loadKind && earlier->decl.index == loadNumber) return earlier;
+        if (earlier->classData.decl.kind == loadKind && earlier->classData.decl.index == loadNumber)
+            return earlier;
     }
 
     IrInstruction* load =

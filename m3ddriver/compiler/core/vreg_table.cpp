@@ -25,7 +25,7 @@ int CompareRegisters(VReg* a, VReg* b) {
 template <int Count>
 std::uint32_t HashLiteral(IrInstruction* literal) {
     std::uint32_t sum = 0;
-    for (int c = 0; c < Count; ++c) sum += literal->literal.components[c].value;
+    for (int c = 0; c < Count; ++c) sum += literal->classData.literal.components[c].value;
     if (sum == 0) return 0;
     const auto zeros = static_cast<std::uint32_t>(std::countr_zero(sum));
     return sum >> zeros ^ zeros;
@@ -44,7 +44,8 @@ int CompareLiterals(IrInstruction* stored, IrInstruction* key) {
     if (!stored->live() || !key->live()) return 1;
     Swizzle positions = Swizzle::None();
     for (int k = 0; k < Count; ++k) {
-        const int position = FindValue(stored->literal, key->literal.components[k]);
+        const int position =
+            FindValue(stored->classData.literal, key->classData.literal.components[k]);
         if (position < 0) return 1;
         positions[k] = static_cast<std::uint8_t>(position);
     }

@@ -15,7 +15,7 @@ template <typename Visitor>
 void TakeExports(Cfg* cfg, Visitor visit) {
     for (int i = 0; i < cfg->instVector.size();) {
         IrInstruction* inst = cfg->instVector[i];
-        const int slot = inst->decl.index - kFirstChainedExport;
+        const int slot = inst->classData.decl.index - kFirstChainedExport;
         if (!inst->live() || !IsMoveLikeInst(inst) || slot < 0) {
             ++i;
             continue;

@@ -61,8 +61,8 @@ void DefineConstantRegister(Cfg* cfg, RegisterType type, int number,
     const int given = boolean ? 1 : static_cast<int>(values.size());
     if (LiteralPoolAddUnique(table, definition, given, values.data()) && !create) return;
     for (int c = 0; c < (boolean ? kComponents : given); ++c) {
-        definition->literal.components[c] = {tag, values[boolean ? 0 : c]};
-        definition->literal.setKnown(c, true);
+        definition->classData.literal.components[c] = {tag, values[boolean ? 0 : c]};
+        definition->classData.literal.setKnown(c, true);
     }
 }
 

@@ -47,7 +47,7 @@ void PushIf(Translator& t, IfHeaderBlock* header) {
     CfgRegisterInst(t.cfg, header->condInst);
     if (!t.ifs.empty()) header->ifFlagB = false;
     t.ifs.push_back(header);
-    if (!t.loops.empty()) ++t.loops.back()->openIfCount;
+    if (!t.loops.empty()) ++t.loops.back()->loopLink;
 }
 
 IfHeaderBlock* RelationHeader(Translator& t, Swizzle select) {
@@ -66,13 +66,13 @@ IfHeaderBlock* BooleanHeader(Translator& t) {
     t.Require(il::TypeOf(*t.source(0)) == il::RegisterType::BoolConstant);
     IrInstruction* condition =
         BuildInst(t.cfg, Op::IfRegister, {}, {RegisterOf(t.cfg, t.source(0))});
-    condition->auxWord = kBranchWhenSet;
+    condition->classData.auxWord = kBranchWhenSet;
     return IfHeaderSBlockCtor(condition, Innermost(t.ifs), t.compiler);
 }
 
 // The innermost construct, which has to be an IF.
 IfHeaderBlock* OpenIf(const Translator& t) {
-    t.Require(!t.ifs.empty() && (t.loops.empty() || t.loops.back()->openIfCount > 0));
+    t.Require(!t.ifs.empty() && (t.loops.empty() || t.loops.back()->loopLink > 0));
     return t.ifs.back();
 }
 
@@ -165,7 +165,7 @@ void TranslateEndIf(Translator& t) {
     if (BlockHasPreds(join)) BlockAddEdge(join, t.current);
 
     IlPtrArrayPop(&t.ifs);
-    if (!t.loops.empty()) --t.loops.back()->openIfCount;
+    if (!t.loops.empty()) --t.loops.back()->loopLink;
 }
 
 void TranslateLoop(Translator& t) {
@@ -183,7 +183,7 @@ void TranslateLoop(Translator& t) {
 
 // The loop is left from its header, through a block of its own that can take the copies of phis.
 void TranslateEndLoop(Translator& t) {
-    t.Require(!t.loops.empty() && t.loops.back()->openIfCount == 0);
+    t.Require(!t.loops.empty() && t.loops.back()->loopLink == 0);
     LoopHeaderBlock* header = t.loops.back();
     if (!IsJump(t.anchor) && BlockHasPreds(t.anchor)) BlockAddEdge(t.anchor, header->footer);
     Place(t, header->footer);
@@ -198,17 +198,17 @@ void TranslateEndLoop(Translator& t) {
 void TranslateBreak(Translator& t) {
     LoopHeaderBlock* loop = Innermost(t.loops);
     if (!loop) return;
-    t.current = Follow(t, BreakBlockCtor(loop, loop->openIfCount, t.compiler));
+    t.current = Follow(t, BreakBlockCtor(loop, loop->loopLink, t.compiler));
     BlockAddEdge(t.current, loop->postFooter);
-    ++loop->breakCount;
+    ++loop->loopLink2;
 }
 
 void TranslateContinue(Translator& t) {
     LoopHeaderBlock* loop = Innermost(t.loops);
     if (!loop) return;
-    t.current = Follow(t, ContinueBlockCtor(loop, loop->openIfCount, t.compiler));
+    t.current = Follow(t, ContinueBlockCtor(loop, loop->loopLink, t.compiler));
     BlockAddEdge(t.current, loop->footer);
-    loop->hasContinue = true;
+    loop->loopFlagA = true;
 }
 
 void TranslateCall(Translator& t) {
@@ -252,7 +252,7 @@ void TranslateReturnMarker(Translator& t) {
     const bool returns = t.opcode() == Opcode::Return;
     IrInstruction* marker = t.emitter()(returns ? Op::ReturnA : Op::ReturnB, {}, {});
     if (returns && t.reader->trailingCount > 0)
-        marker->auxWord = static_cast<int>(t.reader->trailing());
+        marker->classData.auxWord = static_cast<int>(t.reader->trailing());
     t.cfg->returnInsts.push_back(marker);
 }
 

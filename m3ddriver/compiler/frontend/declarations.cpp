@@ -108,7 +108,7 @@ void DeclarePixelInput(Translator& t) {
     for (int c = 0; c < kComponents; ++c) {
         InstSetPackedByType(input, c, field::ComponentMode(c).get(token), code, reg.number);
     }
-    Declaration& decl = input->decl;
+    Declaration& decl = input->classData.decl;
     if (field::kCentroid.test(token)) decl.inputFlags |= kInputCentroid;
     if (field::kInputBias.test(token)) decl.inputFlags |= kInputBiased;
     if (field::kInputInvert.test(token)) decl.inputFlags |= kInputInverted;
@@ -125,9 +125,10 @@ void DeclareInputUsage(Translator& t) {
     NoteUsageDeclared(t.cfg, reg.number);
 
     IrInstruction* input = InputDeclaration(t, reg);
-    if (!head::kNoCentroid.test(settings)) input->decl.inputFlags |= kInputCentroid;
-    if (head::kNoPerspective.test(settings)) input->decl.inputFlags |= kInputNoPerspective;
-    if (head::kConstant.test(settings)) input->decl.inputFlags |= kInputConstant;
+    if (!head::kNoCentroid.test(settings)) input->classData.decl.inputFlags |= kInputCentroid;
+    if (head::kNoPerspective.test(settings))
+        input->classData.decl.inputFlags |= kInputNoPerspective;
+    if (head::kConstant.test(settings)) input->classData.decl.inputFlags |= kInputConstant;
     for (int c = 0; c < kComponents; ++c) {
         if (const unsigned mode = head::ComponentMode(c).get(settings)) {
             InstSetPackedByType(input, c, mode, usage, field::kUsageIndex.get(t.token()));
@@ -229,8 +230,8 @@ void DeclareIndexedArray(Translator& t) {
     if (!t.compiler->target->has(Capability::ExtendedOperands)) return;
     IrInstruction* declaration = Emitter(cfg, cfg->entryBlock)(
         Op::ConstantWindow, Reg(KindOf(cfg, array.type()), number), {});
-    declaration->auxWord = array.value;
-    declaration->array = {.number = number, .size = array.value};
+    declaration->classData.auxWord = array.value;
+    declaration->classData.array = {.number = number, .size = array.value};
 }
 
 void AppendMemoryWrite(Translator& t, IrInstruction* inst) {

@@ -28,7 +28,7 @@ Source StreamIndex(Cfg* cfg, int stream) {
 }
 
 void EmitFetch(Emitter& emit, Reg result, int element, const Source& index) {
-    emit(Op::VertexFetch, result, {index})->fetch.fetchConstant = element;
+    emit(Op::VertexFetch, result, {index})->classData.fetch.fetchConstant = element;
 }
 
 PtrArray<IrInstruction*>* CacheList(Cfg* cfg, int list) {
@@ -47,9 +47,9 @@ Reg CachedInput(Cfg* cfg, const IlRegisterPart& stream, const IlRegisterPart& el
     if (!load) {
         load = BuildInst(cfg, Op::InputLoad, NewTemp(cfg), {});
         load->flags0.clear(InstFlag::NoIssueSlot);
-        load->auxWord = elementNumber;
-        load->slotNumber = streamNumber;
-        load->fetch.loadWord = 1;
+        load->classData.auxWord = elementNumber;
+        load->classData.slotNumber = streamNumber;
+        load->classData.fetch.loadWord = 1;
         AppendTranslatedInst(cfg, load, cfg->entryBlock);
     }
     return Reg(load->dest());
@@ -224,7 +224,7 @@ Reg BuildIndexedLoad(Emitter& emit, const IlRegisterPart& addressing, int number
         address = DirectAddress(type, addressing.value);
     } else {
         if (!loopIndex) CompilerAbort(cfg->compiler, Status::UnsupportedIndexing);
-        if (!loops.empty()) loops.back()->counterIsIndex = true;
+        if (!loops.empty()) loops.back()->loopFlagB = true;
         address = loopIndex;
     }
 
@@ -236,7 +236,7 @@ Reg BuildIndexedLoad(Emitter& emit, const IlRegisterPart& addressing, int number
         load = BuildInst(cfg, op, result, {file, address});
         if (addressing.byRegister()) LegaliseAddress(emit, load, 2);
     }
-    load->fetch.fetchConstant = number;
+    load->classData.fetch.fetchConstant = number;
     emit.Add(load);
     return result;
 }

@@ -24,8 +24,8 @@ void PerComponent(Emitter& emit, Op op, Reg result, const Source& a,
 IrInstruction* NewDriverConstant(Cfg* cfg) {
     IrInstruction* constant =
         VRegCreate(cfg->regTable, RegKind::K, NextFreeTempNumber(cfg->regTable))->FirstDef();
-    constant->literal.components.fill({LiteralTag::Integer, 0});
-    constant->literal.immMask = 0;
+    constant->classData.literal.components.fill({LiteralTag::Integer, 0});
+    constant->classData.literal.immMask = 0;
     constant->flags0.set(InstFlag::Control);
     return constant;
 }
@@ -42,7 +42,7 @@ Reg MinusOneConstant(Cfg* cfg, Compiler* compiler) {
             compiler->target->TargetAllocConstant(RegKind::KI, 3, -1, false, compiler);
     }
     const Reg reg(RegKind::KI, compiler->loopConstantSlot);
-    LiteralRecord& literal = Lookup(cfg, reg)->FirstDef()->literal;
+    LiteralRecord& literal = Lookup(cfg, reg)->FirstDef()->classData.literal;
     literal.components[kX] = {LiteralTag::Integer, ~0u};
     literal.setKnown(kX, true);
     return reg;
@@ -118,7 +118,7 @@ IrInstruction* EmitThreadAddress(Cfg* cfg, Compiler* compiler, IrInstruction** m
 
 IrInstruction* BuildSyncInstruction(Reg temp, IrInstruction* store, Cfg* cfg, Compiler* compiler) {
     IrInstruction* sync = BuildInst(cfg, Op::Synchronise, Reg(RegKind::F_T, 0), {});
-    sync->auxWord = 1;
+    sync->classData.auxWord = 1;
     if (compiler->target->TargetIlDeclFlag()) return sync;
 
     store->flags0.set(InstFlag::Keep);

@@ -31,7 +31,7 @@ void MaterialiseCoordinates(Cfg* cfg, IrInstruction* fetch, Block* block) {
     Emitter emit(cfg, block);
     const Source coordinates = SourceOf(fetch->operand(1));
     const Source scale = DriverValues({TextureWidth, TextureHeight, TextureHeight, TextureHeight},
-                                      fetch->slotNumber);
+                                      fetch->classData.slotNumber);
     const Reg scaled = emit.Value(Op::Mul, {scale, coordinates});
     emit(Op::Move, scaled.Span(kZ, kW), {coordinates});
     InstOperandClear(fetch, 1);
@@ -161,7 +161,7 @@ IrInstruction* Emitter::Add(IrInstruction* inst) {
 
 IrInstruction* Emitter::SetIntegerIndex(Reg index, const Source& address) {
     IrInstruction* inst = (*this)(Op::SetIndex, index, {address});
-    inst->marks[kMarkIntegerAddress] = 1;
+    inst->classData.marks[kMarkIntegerAddress] = 1;
     return inst;
 }
 

@@ -41,8 +41,8 @@ Reg ExportToMemory(Emitter& emit, const IlRegisterPart& part, Reg output, WriteM
     const Reg value = NewTemp(cfg);
     IrInstruction* store =
         BuildInst(cfg, Op::ExportPrevious, Reg(RegKind::MEM, 0).Masked(mask), {value});
-    store->decl.kind = RegKind::PIVO;
-    store->decl.index = output.number;
+    store->classData.decl.kind = RegKind::PIVO;
+    store->classData.decl.index = output.number;
     if (part.byRegister()) {
         SetSource(cfg, store, 2,
                   IndexOffset(emit, part.type(), IndexSource(cfg, part.relative), part.value));
@@ -50,7 +50,7 @@ Reg ExportToMemory(Emitter& emit, const IlRegisterPart& part, Reg output, WriteM
     } else {
         RegisterName key{RegKind::PIVO, output.number};
         VRegKeyNormalize(cfg->regTable, &key.kind, &key.number);
-        if (key.kind == RegKind::EP) store->decl.semantics = {};
+        if (key.kind == RegKind::EP) store->classData.decl.semantics = {};
     }
     emit.Add(store);
     return value;
@@ -85,7 +85,7 @@ void StoreInPairs(Emitter& emit, Reg address, Reg value, WriteMask mask) {
                                     WriteMask::Only(kX));
         if (const int second = takeComponent(); second >= 0) {
             emit(Op::LocalStorePair, kLocalMemory, {word[kX], value[first], value[second]})
-                ->auxWord = second - first;
+                ->classData.auxWord = second - first;
         } else {
             emit(Op::LocalStore, kLocalMemory, {word[kX], value[first]});
         }

@@ -29,7 +29,7 @@ int CoordinateCount(Dimension dimension) {
 
 Reg QuerySize(Emitter& emit, Reg size, int resource, const Source& level) {
     IrInstruction* query = BuildInst(emit.cfg, Op::FetchH, size, {level});
-    query->slotNumber = resource;
+    query->classData.slotNumber = resource;
     emit.Add(query);
     return size;
 }
@@ -109,7 +109,7 @@ void EmitCubeCoordinates(Cfg* cfg, il::Opcode opcode, Reg coordinates,
 void EmitTargetSequence(Reg destination, Reg source, int targetInstruction, Swizzle code,
                         Block* block, Cfg* cfg) {
     IrInstruction* read = Emitter(cfg, block)(Op::BufferLoad, destination, {source[kX]});
-    read->slotNumber = targetInstruction;
+    read->classData.slotNumber = targetInstruction;
     read->resultSelect = code;
 }
 
@@ -163,7 +163,7 @@ IrInstruction* LowerGradientSample(Cfg* cfg, IrInstruction* sample) {
     const Reg across = WorkingCopy(emit, sample, 2);
     const Reg down = WorkingCopy(emit, sample, 3);
 
-    const int resource = sample->sampler->resource;
+    const int resource = sample->classData.sampler->resource;
     const int count = CoordinateCount(DimensionOf(cfg, resource));
     const Reg size = QuerySize(emit, NewTemp(cfg), resource, Float(0));
     for (int c = 0; c < kComponents; ++c) emit(Op::IntToFloat, size.Only(c), {size[c]});
@@ -181,7 +181,7 @@ IrInstruction* LowerGradientSample(Cfg* cfg, IrInstruction* sample) {
     IrInstruction* lowered =
         BuildInst(cfg, ExplicitLodOpcodeFor(sample->op()),
                   Reg(sample->dest()).Masked(sample->dest().mask), {coordinates});
-    static_cast<ClassData&>(*lowered) = *sample;
+    lowered->classData = sample->classData;
     lowered->resultSelect = sample->resultSelect;
     if (OpInfoIsTextureOp(sample->info)) {
         SetSource(cfg, lowered, 2, SourceOf(sample->operand(sample->srcCount)));
@@ -197,7 +197,7 @@ Reg EmitRangeCheckedResult(Cfg* cfg, Reg result, Reg index, int resource, Block*
     if (resource > kLastDirectResource) {
         IrInstruction* query =
             BuildInst(cfg, Op::ResourceQueryB, size, {Int(0), Reg(RegKind::CF_INDEX, 0)});
-        query->slotNumber = static_cast<int>(dimension);
+        query->classData.slotNumber = static_cast<int>(dimension);
         emit.Add(query);
     } else {
         QuerySize(emit, size, resource, Int(0));

@@ -77,7 +77,7 @@ void IndexByAddress(Emitter& emit, const IlRegisterPart& part) {
     const Reg base = RegisterOf(cfg, part.token);
     const Reg index = NewIndexRegister(cfg, RegKind::CBI, base.number);
     const AddressIndex address = AddressOf(cfg, *part.relative);
-    emit(Op::SetIndex, index, {address.component, base})->marks[kMarkRoundsAddress] =
+    emit(Op::SetIndex, index, {address.component, base})->classData.marks[kMarkRoundsAddress] =
         address.rounds;
     IlRewriteRegister(part.token, RegisterType::ConstantByAddress, index.number, cfg->compiler);
 }
@@ -201,7 +201,7 @@ Reg LoadIndexedConstant(Emitter& emit, Token* group, const Token* indexToken) {
     const int number = IlRegisterNumber(group, cfg->compiler);
     if (const VReg* defined = indexToken ? nullptr : VRegFind(cfg->regTable, RegKind::C, number)) {
         for (int c = 0; c < kComponents; ++c) {
-            const float value = defined->FirstDef()->literal.components[c].asFloat();
+            const float value = defined->FirstDef()->classData.literal.components[c].asFloat();
             emit(Op::Move, result.Only(c), {Float(value)});
         }
     } else {
@@ -219,7 +219,7 @@ void ReadLoopCounter(Emitter& emit, Reg index, const LoopStack& loops) {
         emit.cfg->flags.set(CfgFlag::LoopIndexOutsideLoop);
         return;
     }
-    loops.back()->counterIsIndex = true;
+    loops.back()->loopFlagB = true;
     AppendTranslatedInst(emit.cfg, read, loops.back());
 }
 

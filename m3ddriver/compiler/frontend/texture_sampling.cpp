@@ -149,7 +149,8 @@ SamplerInfo& SamplerOf(Cfg* cfg, int sampler) {
 
 void NameSampler(Cfg* cfg, IrInstruction* fetch, int sampler) {
     SamplerOf(cfg, sampler);
-    fetch->slotNumber = fetch->auxWord = fetch->sampler->resource = sampler;
+    fetch->classData.slotNumber = fetch->classData.auxWord = fetch->classData.sampler->resource =
+        sampler;
 }
 
 void UseSampler(Cfg* cfg, IrInstruction* fetch, int sampler) {
@@ -157,7 +158,7 @@ void UseSampler(Cfg* cfg, IrInstruction* fetch, int sampler) {
     cfg->highestSampler = std::max(cfg->highestSampler, sampler);
     StageMarkInput(sampler, cfg->compiler);
     const int declared = SamplerOf(cfg, sampler).dimensionCode;
-    fetch->fetch.dimension = IsOneOf(declared, 1, 2) ? declared - 1 : 2;
+    fetch->classData.fetch.dimension = IsOneOf(declared, 1, 2) ? declared - 1 : 2;
 }
 
 void TranslateSampling(Translator& t) {
@@ -195,7 +196,7 @@ void TranslateSampling(Translator& t) {
     for (const Reg& gradient : gradients) SetSource(cfg, fetch, ++sources, gradient);
     if (slice) SetSource(cfg, fetch, ++sources, slice[kZ]);
     UseSampler(cfg, fetch, sampler);
-    *fetch->sampler = BuildSamplerRecord(t.reader, row, resource);
+    *fetch->classData.sampler = BuildSamplerRecord(t.reader, row, resource);
     if (!declared.scale) return WriteResult(t, fetch, MacroWord::DstViaTemp);
 
     using enum DriverValue;

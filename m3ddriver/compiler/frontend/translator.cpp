@@ -187,7 +187,7 @@ void FinishHullProgram(Cfg* cfg) {
         VRegAddUser(move->operand(1).reg, 1, move);
     }
     Emitter atExit(cfg, cfg->exitBlock);
-    atExit(Op::Synchronise, Reg(RegKind::F_T, 0), {Reg(RegKind::LDS, 0)})->slotNumber = 1;
+    atExit(Op::Synchronise, Reg(RegKind::F_T, 0), {Reg(RegKind::LDS, 0)})->classData.slotNumber = 1;
 }
 
 void ResetDeclarations(Cfg* cfg) {
@@ -237,7 +237,7 @@ IrInstruction* TranslateAluOpcode(Cfg* cfg, Token instruction) {
     if (IsOneOf(opcode, Opcode::GradientX, Opcode::GradientY) &&
         il::instruction::kFineGradient.test(instruction) && InstIsClass20(inst) &&
         (inst->info->infoFlags & kInfoSchedulingBarrier)) {
-        inst->auxWord = 1;
+        inst->classData.auxWord = 1;
     }
     return inst;
 }

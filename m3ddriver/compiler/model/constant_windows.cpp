@@ -22,7 +22,7 @@ bool SameSource(const ConstantWindow& a, const ConstantWindow& b) {
 ConstantWindow WindowFor(const IrInstruction* load) {
     IrInstruction* source = load->def(1);
     return {
-        .constantSlot = load->slotNumber,
+        .constantSlot = load->classData.slotNumber,
         .base = ConstantIndex(load) / kNarrow * kNarrow,
         .size = kNarrow,
         .kindCode = load->dest().kind == RegKind::kc_al ? ConstantWindow::Addressing::ByLoop

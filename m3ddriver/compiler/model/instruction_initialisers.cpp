@@ -44,7 +44,7 @@ void InitControlMarker(IrInstruction* inst, Compiler* compiler) {
     inst->flags0.set(InstFlag::Control, InstFlag::Keep);
 }
 
-void InitSecondSlot(IrInstruction* inst, Compiler*) { inst->slotNumber = 1; }
+void InitSecondSlot(IrInstruction* inst, Compiler*) { inst->classData.slotNumber = 1; }
 
 void InitSideEffectInSecondSlot(IrInstruction* inst, Compiler* compiler) {
     InitSideEffect(inst, compiler);
@@ -52,10 +52,10 @@ void InitSideEffectInSecondSlot(IrInstruction* inst, Compiler* compiler) {
 }
 
 void InitTextureFetch(IrInstruction* inst, Compiler* compiler) {
-    inst->slotNumber = -1;
+    inst->classData.slotNumber = -1;
     NameRegisterZero(inst->dest(), RegKind::R);
     NameRegisterZero(inst->operand(1), RegKind::R);
-    inst->sampler = ArenaNew<SamplerRecord>(compiler->irArena());
+    inst->classData.sampler = ArenaNew<SamplerRecord>(compiler->irArena());
     if (inst->is(Op::SampleComponentwise)) inst->flags0.set(InstFlag::Control);
 }
 
@@ -73,7 +73,7 @@ void InitDefinition(IrInstruction* inst, Compiler* compiler) {
 
 void InitConstantLoad(IrInstruction* inst, Compiler* compiler) {
     InitDefinition<RegKind::C>(inst, compiler);
-    inst->slotNumber = -1;
+    inst->classData.slotNumber = -1;
     CfgAddOutput(compiler->cfg, inst);
 }
 
@@ -94,7 +94,7 @@ void InitGather(IrInstruction* inst, Compiler* compiler) {
 }
 
 void DeclareNothing(IrInstruction* inst) {
-    inst->decl.kind = RegKind::U;
+    inst->classData.decl.kind = RegKind::U;
     for (int c = 0; c < kComponents; ++c) InstSetFieldByType(inst, c, Semantic::kGeneric, 0);
 }
 
@@ -173,7 +173,7 @@ void InstallInitialisers(OpcodeTable& table) {
     use(InitSecondSlot, {ResourceStoreN});
     use(InitMarker, {{LoopValue, Anchor},
                      {BlockBegin, BlockEnd},
-                     {AllocPosition, AllocPixel},
+                     {AllocPosition, AllocParameter},
                      {CombineUnaryA, CombineUnaryB},
                      ConstantWindow,
                      MemoryDefinition});

@@ -108,7 +108,7 @@ constexpr Shape kShapes[] = {
     {IfRegister, Class::IfRegister, 0, 1, Rule::All},
     {Phi, Class::Phi, 1, 0},
     Reserved({ReservedF, ReservedK}),
-    {{AllocPosition, AllocPixel}, Class::Allocation, 1, 0},
+    {{AllocPosition, AllocParameter}, Class::Allocation, 1, 0},
     {{CombineUnaryA, CombineUnaryB}, Class::CombineUnary, 1, 1},
     {{CombineSub, CombineAdd}, Class::CombineBinary, 1, 2},
     Ternary(VectorTernary),

@@ -56,7 +56,7 @@ bool IsConstantCompareOp(const IrInstruction* inst) {
     const IrInstruction* source = inst->def(1);
     const int component = inst->operand(1).select[kX];
     return component < kComponents && InstConstantComponent(source, component) &&
-           source->literal.components[component].asFloat() == 0.0f;
+           source->classData.literal.components[component].asFloat() == 0.0f;
 }
 
 }  // namespace k17::sc

@@ -44,7 +44,7 @@ Reg GeneratedPosition(Cfg* cfg) {
 
 void ExpandWindowPosition(Cfg* cfg, VReg* position) {
     using enum DriverValue;
-    const std::uint32_t flags = position->FirstDef()->decl.inputFlags;
+    const std::uint32_t flags = position->FirstDef()->classData.decl.inputFlags;
     const Source bias =
         flags & kPositionDriverBias
             ? DriverValues({PositionBiasX, PositionBiasY, PositionBiasX, PositionBiasY}, 0)
@@ -111,8 +111,8 @@ Block* AppendIf(Cfg* cfg, Reg tested, CompareKind kind) {
 void EmitMaskedKill(Emitter emit, Reg coordinates) {
     const Reg texel = NewTemp(emit.cfg);
     IrInstruction* sample = emit(Op::Sample, texel, {coordinates});
-    sample->slotNumber = 0;
-    sample->fetch.dimension = 1;
+    sample->classData.slotNumber = 0;
+    sample->classData.fetch.dimension = 1;
     emit(Op::KillES, Reg(RegKind::KN, 0), {texel[kW]});
 }
 
@@ -141,7 +141,7 @@ void AddFogBlend(Cfg* cfg, IrInstruction* fogExport) {
     IrInstruction* colourExport = cfg->ecExport;
     IrInstruction* blend = InstCreate(Op::ExportFogBlend, compiler);
     blend->dest() = colourExport->dest();
-    blend->decl = colourExport->decl;
+    blend->classData.decl = colourExport->classData.decl;
     InstCopyModifiers(blend, 1, colourExport, 1);
     InstCopyModifiers(blend, 2, fogExport, 1);
     InstSetDeclaredDest(blend, cfg, RegKind::EC, 0);

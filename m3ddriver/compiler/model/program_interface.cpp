@@ -61,7 +61,7 @@ int UsageIndexOf(RegKind kind, int semanticIndex) {
 
 // One declaration for each semantic among the written components.
 void DeclareComponents(Target* target, const IrInstruction* exportInst, Cfg* cfg) {
-    const auto& semantics = exportInst->decl.semantics;
+    const auto& semantics = exportInst->classData.decl.semantics;
     unsigned remaining = MaskFromWriteMask(exportInst->dest().mask).bits();
     while (remaining != 0) {
         const Semantic first = semantics[std::countr_zero(remaining)];
@@ -69,7 +69,7 @@ void DeclareComponents(Target* target, const IrInstruction* exportInst, Cfg* cfg
             return semantics[c].type == first.type && semantics[c].index == first.index;
         });
         DeclareVertexOutput(target, exportInst->dest().number, first.type,
-                            UsageIndexOf(exportInst->decl.kind, first.index),
+                            UsageIndexOf(exportInst->classData.decl.kind, first.index),
                             alike.bits() & remaining, cfg);
         remaining &= ~alike.bits();
     }
@@ -158,10 +158,10 @@ void TargetHw::TargetEmitOutputDecls(Cfg* cfg) {
     IrInstruction* fog = nullptr;
     for (IrInstruction* inst : cfg->exitBlock->insts) {
         if (!inst->live() || !InstIsExport(inst)) continue;
-        const Semantic first = inst->decl.semantics[kX];
-        if (inst->decl.kind == RegKind::INFOG) {
+        const Semantic first = inst->classData.decl.semantics[kX];
+        if (inst->classData.decl.kind == RegKind::INFOG) {
             fog = inst;
-        } else if (IsOneOf(RegKindCanonical(inst->decl.kind), RegKind::EP, RegKind::ES)) {
+        } else if (IsOneOf(RegKindCanonical(inst->classData.decl.kind), RegKind::EP, RegKind::ES)) {
             DeclareVertexOutput(this, 0, first.type, first.index, kAllComponents, cfg);
         } else {
             if (inst->dest().kind != RegKind::SLOT) takeNextSlot(inst);
@@ -169,7 +169,7 @@ void TargetHw::TargetEmitOutputDecls(Cfg* cfg) {
         }
     }
     if (fog)
-        DeclareVertexOutput(this, takeNextSlot(fog), fog->decl.semantics[kX].type, 0,
+        DeclareVertexOutput(this, takeNextSlot(fog), fog->classData.decl.semantics[kX].type, 0,
                             kAllComponents, cfg);
 }
 

@@ -46,7 +46,7 @@ void SplitConstantBanks(Cfg* cfg, IrInstruction* inst) {
 void RenumberClashingLiterals(Cfg* cfg) {
     for (int number = 0; number < std::ssize(kBuiltinLiterals); ++number) {
         const VReg* reg = VRegFind(cfg->regTable, RegKind::K, number);
-        if (reg && reg->FirstDef()->literal.immMask != 0)
+        if (reg && reg->FirstDef()->classData.literal.immMask != 0)
             reg->FirstDef()->dest().number = NextFreeTempNumber(cfg->regTable);
     }
 }
@@ -68,7 +68,7 @@ void TargetHw::TargetLoadBuiltinLiterals(IlReader*, Compiler* owner) {
     for (const auto& [x, y, z, w] : kBuiltinLiterals) {
         Swizzle positions;
         auto* reg = static_cast<VRegConst*>(
-            LiteralRegister(owner->cfg->regTable, *Floats(x, y, z, w).literal, &positions));
+            LiteralRegister4(owner->cfg->regTable, *Floats(x, y, z, w).literal, &positions));
         reg->slot = reg->location = number;
         reg->vflags.set(VRegFlag::FixedLocation);
         reg->FirstDef()->dest().number = number++;

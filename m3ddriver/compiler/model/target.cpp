@@ -131,7 +131,7 @@ IrInstruction* Target::TargetEmitFetch(Cfg* cfg, const FetchRequest&) {
 
 IrInstruction* Target::TargetCreateInputLoad(int number, Compiler* compiler) {
     IrInstruction* load = InstCreate(Op::InputLoad, compiler);
-    load->auxWord = number;
+    load->classData.auxWord = number;
     load->flags0.clear(InstFlag::NoIssueSlot);
     return load;
 }

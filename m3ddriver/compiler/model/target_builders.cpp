@@ -118,8 +118,8 @@ IrInstruction* TargetHw::TargetEmitFetch(Cfg* cfg, const FetchRequest& request) 
     for (int offset = 0; offset < fetches; ++offset) {
         fetch =
             BuildInst(cfg, Op::VertexFetch, RegisterOf(cfg, &request.destinationToken), {index});
-        fetch->fetch.fetchConstant = request.element;
-        fetch->fetch.elementOffset = offset;
+        fetch->classData.fetch.fetchConstant = request.element;
+        fetch->classData.fetch.elementOffset = offset;
         SetFetchComponents(fetch, Swizzle(request.componentCodes));
         AppendTranslatedInst(cfg, fetch, request.block);
     }
@@ -129,7 +129,7 @@ IrInstruction* TargetHw::TargetEmitFetch(Cfg* cfg, const FetchRequest& request) 
 // Called while SSA form is built, so the index is given by its definer.
 IrInstruction* TargetHw::TargetCreateInputLoad(int number, Compiler* owner) {
     IrInstruction* fetch = InstCreate(Op::VertexFetch, owner);
-    fetch->fetch.fetchConstant = number;
+    fetch->classData.fetch.fetchConstant = number;
     fetch->dest().number = number;
     IrInstruction* vertexIndex = CfgParameterDecl(owner->cfg, 0);
     InstAddUse(fetch, 1, vertexIndex, false, owner);

@@ -25,7 +25,7 @@ bool IsLiveExport(const IrInstruction* inst) { return inst->live() && InstIsExpo
 
 bool ExportsKind(const Cfg* cfg, RegKind kind) {
     for (const IrInstruction* inst : cfg->exitBlock->insts) {
-        if (IsLiveExport(inst) && inst->decl.kind == kind) return true;
+        if (IsLiveExport(inst) && inst->classData.decl.kind == kind) return true;
     }
     return false;
 }
@@ -75,7 +75,7 @@ std::span<const d3dm_link_record> LinksOf(const d3dm_compile_block& block) {
 
 // The semantic of w decides, whether or not w is written.
 const d3dm_link_record* FindLink(const IrInstruction* exportInst, const d3dm_compile_block& block) {
-    const Semantic semantic = exportInst->decl.semantics[kW];
+    const Semantic semantic = exportInst->classData.decl.semantics[kW];
     for (const d3dm_link_record& link : LinksOf(block)) {
         if (link.usage == OpcodeTableD(semantic.type) &&
             link.usageIndex == OutputRegisterIndex(semantic.type, semantic.index))
@@ -95,7 +95,7 @@ void AddDefaultExport(Cfg* cfg, const d3dm_link_record& link) {
     IrInstruction* exportInst =
         InstCreate(compiler->target->TargetDefaultLoadOpcode(compiler), compiler);
     SetOperandImmediateF32(exportInst, cfg, 1, x, y, z, w);
-    exportInst->decl.kind = RegKind::SLOT;
+    exportInst->classData.decl.kind = RegKind::SLOT;
     for (int c = 0; c < kComponents; ++c) {
         exportInst->dest().mask[c] = link.componentMap[c] == d3dm_link_record::kComponentAbsent
                                          ? Write::Keep
@@ -116,7 +116,7 @@ void LinkOutputs(Cfg* cfg, const d3dm_compile_block& block, int* slotCount) {
 
     for (IrInstruction* inst : cfg->exitBlock->insts) {
         if (!IsLiveExport(inst) ||
-            IsOneOf(RegKindCanonical(inst->decl.kind), RegKind::EP, RegKind::ES))
+            IsOneOf(RegKindCanonical(inst->classData.decl.kind), RegKind::EP, RegKind::ES))
             continue;
         if (const d3dm_link_record* link = FindLink(inst, block)) {
             ExportToSlot(inst, link->slot);

@@ -149,9 +149,9 @@ void LoopRestructure(Cfg* cfg) {
     for (Block* block : cfg->blocks) {
         auto* loop = BlockAs<LoopHeaderBlock>(block);
         if (!loop) continue;
-        loop->breakCount =
+        loop->loopLink2 =
             static_cast<int>(std::ranges::count_if(loop->postFooter->preds, &Block::IsBreak));
-        loop->predicated = loop->hasContinue =
+        loop->predicated = loop->loopFlagA =
             std::ranges::any_of(loop->footer->preds, &Block::IsContinue);
     }
 }

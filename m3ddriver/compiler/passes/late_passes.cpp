@@ -42,7 +42,7 @@ void RunOutputDependenceMarking(Cfg* cfg) {
         pending.push_back(inst);
     };
     ForEachInstruction(cfg, [&](IrInstruction* inst) {
-        if (InstIsExport(inst) && IsSpecialRegKind(inst->decl.kind)) mark(inst);
+        if (InstIsExport(inst) && IsSpecialRegKind(inst->classData.decl.kind)) mark(inst);
         if (inst->is(Op::AllocMemory)) inst->block->flags.set(BlockFlag::ExportsToMemory);
     });
     while (!pending.empty()) {

@@ -79,7 +79,8 @@ int ComponentRead(const IrInstruction* inst, int source, int channel) {
 
 std::optional<std::uint32_t> KnownComponent(const IrInstruction* def, int component) {
     if (!def || component >= kComponents) return {};
-    if (InstConstantComponent(def, component)) return def->literal.components[component].value;
+    if (InstConstantComponent(def, component))
+        return def->classData.literal.components[component].value;
     const ValueRecord* record = RecordOf(def);
     // A record has numbers once its results are valid.
     if (!record || record->values[component] == 0 ||

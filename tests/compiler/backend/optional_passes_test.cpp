@@ -120,8 +120,8 @@ IrInstruction* DeclareInput(PixelIr& ir, RegKind kind, int index, CompSet compon
                             int semanticType) {
     IrInstruction* input = InstCreate(Op::InputDecl, ir.compiler);
     input->dest() = {.number = index, .kind = kind, .mask = MaskFromCompSet(components)};
-    input->decl.kind = kind;
-    input->decl.index = index;
+    input->classData.decl.kind = kind;
+    input->classData.decl.index = index;
     for (int c = 0; c < kComponents; ++c) InstSetPackedByType(input, c, 3, semanticType, index);
     ir.cfg->entryBlock->AddDeclaration(input);
     return input;
@@ -178,7 +178,7 @@ int PackValues(const std::vector<ValueLane>& registers, bool reorder, int firstR
         IrInstruction* source = ir.Input();
         valuesOf[source] = values;
         IrInstruction* inst = ir.Export(source);
-        inst->decl.kind = inst->dest().kind = RegKind::PIVO;
+        inst->classData.decl.kind = inst->dest().kind = RegKind::PIVO;
         inst->dest().number = reg++;
         inst->dest().mask = MaskFromCompSet(CompSet::From([&](int c) { return values[c] != 0; }));
         ValueRecord* record = InstEnsureValueRecord(inst, ir.compiler);

@@ -18,7 +18,7 @@ const test::MicrocodeInputs kInputs{{0, {1, 2, 3, 4}}};
 class Graph {
 public:
     explicit Graph(int nodes) : classes_(nodes, 0), colours(nodes, -1) {
-        ir.cfg->nodeCount = nodes;
+        ir.cfg->tempsMade2 = nodes;
         ir.cfg->tempClass = classes_.data();
         ir.cfg->tempReg = colours.data();
         graph = ArenaNew<InterferenceGraph>(ir.compiler->passArena(), ir.cfg, ir.compiler);

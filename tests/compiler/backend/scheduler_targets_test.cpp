@@ -128,7 +128,7 @@ public:
 // The sum that an instruction of the dot-product family computes from the two inputs.
 float Evaluate(const IrInstruction* inst, int component) {
     if (inst->is(InputDecl)) return kInputs.at(inst->dest().number)[component];
-    if (inst->is(ConstantLoad)) return inst->literal.components[component].asFloat();
+    if (inst->is(ConstantLoad)) return inst->classData.literal.components[component].asFloat();
     const auto source = [&](int i, int position) {
         return Evaluate(inst->def(i), inst->operand(i).select[position]);
     };
@@ -218,7 +218,7 @@ IrInstruction* LoadConstant(PixelIr& ir, int slot, int index) {
     IrInstruction* load =
         ir.Add(SetIndex, "xyzw", {LiteralConstantRegister(ir.cfg->regTable, RegKind::C, 0)});
     load->dest().kind = RegKind::kc;
-    load->slotNumber = slot;
+    load->classData.slotNumber = slot;
     load->indexBase = index;
     return load;
 }
@@ -230,8 +230,8 @@ TEST(OtherSchedulers, ConstantLoadsShareWindowsAheadOfTheirFirstReader) {
     ir.Export(ir.Add(Add, "xyzw", {ir.Add(Mul, "xyzw", {first, far}), near}));
     ir.Schedule();
     EXPECT_EQ(first->def(1), near->def(1));
-    EXPECT_EQ(first->def(1)->window.base, 16);
-    EXPECT_EQ(far->def(1)->window.base, 32);
+    EXPECT_EQ(first->def(1)->classData.window.base, 16);
+    EXPECT_EQ(far->def(1)->classData.window.base, 32);
     for (const IrInstruction* load : {first, near, far})
         EXPECT_TRUE(InstDominates(load->def(1), load));
     EXPECT_TRUE(InstDominates(far, ir.All(Mul).at(0)) && InstDominates(ir.All(Mul).at(0), near));
@@ -293,7 +293,7 @@ TEST(OtherSchedulers, BufferLoadsAmongTextureFetchesAreMarked) {
                       *load = ir.Add(BufferLoad, "xyzw", {a});
         ir.Export(ir.Add(Add, "xyzw", {other, load}));
         ir.Schedule();
-        EXPECT_EQ(load->marks[0], company == Sample);
+        EXPECT_EQ(load->classData.marks[0], company == Sample);
     }
 }
 

@@ -160,7 +160,7 @@ TEST_F(Scheduler, RefusesFetchesBeyondTheTargetsLimits) {
         PixelIr ir([](AdjustableTarget& target) { target.schedNodeLimit = 4; });
         IrInstruction* value = ir.Input();
         for (int i = 0; i < depth; ++i)
-            (value = ir.Add(Sample, "xyzw", {value}))->slotNumber = sampler;
+            (value = ir.Add(Sample, "xyzw", {value}))->classData.slotNumber = sampler;
         ir.Export(value);
         return ir.StatusOf([&] { ir.Schedule(); });
     };

@@ -232,7 +232,7 @@ TEST_F(MachineModelTest, NoFetchComesBetweenThePositionsAllocationAndItsExport) 
     hazards.HazardEndGroup(group);
     hazards.HazardEndGroup({});
     EXPECT_FALSE(hazards.HazardCanIssue(fetch));
-    EXPECT_FALSE(hazards.HazardCanIssue(InstCreate(AllocParameter, ir.compiler)));
+    EXPECT_FALSE(hazards.HazardCanIssue(InstCreate(AllocPixel, ir.compiler)));
     group.slots[0]->pendingUses[kX] = 0;
     hazards.HazardEndGroup({});
     EXPECT_TRUE(hazards.HazardCanIssue(fetch));

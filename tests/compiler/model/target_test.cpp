@@ -216,7 +216,7 @@ TEST_F(HardwareTarget, TheKeyAddsToAVertexProgram) {
     test::TestTarget& target = session.UseTarget();
     target.beforeScheduling = [](Cfg* cfg) {
         EXPECT_TRUE(cfg->esExport && cfg->efSeen);
-        EXPECT_EQ(cfg->inputLoads.back()->fetch.fetchConstant, -1);
+        EXPECT_EQ(cfg->inputLoads.back()->classData.fetch.fetchConstant, -1);
     };
     EXPECT_EQ(session.Compile(Vertex().Finish()), CompileResult::Ok);
 }

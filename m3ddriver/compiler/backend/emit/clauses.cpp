@@ -69,8 +69,8 @@ void AssemblerHw::EmitAllocation(const IrInstruction* inst) {
     const AllocType type = inst->is(Op::AllocPosition) ? AllocType::Position
                            : inst->is(Op::AllocMemory) ? AllocType::Memory
                                                        : AllocType::Parameter;
-    if (type == AllocType::Parameter) state_->cfg->exportCount = inst->auxWord;
-    AppendCf(Op::CfAlloc)->set(cf::kAllocType, type).set(cf::kAllocSize, inst->auxWord);
+    if (type == AllocType::Parameter) state_->cfg->exportCount = inst->classData.auxWord;
+    AppendCf(Op::CfAlloc)->set(cf::kAllocType, type).set(cf::kAllocSize, inst->classData.auxWord);
 }
 
 // A scalar copy beside a vector operation stays: it costs no word, and the next word may use its

@@ -17,11 +17,11 @@ struct Reference {
 };
 
 bool IsReference(const IrInstruction* definition, int channel) {
-    return definition->literal.components[channel].tag == LiteralTag::Reference;
+    return definition->classData.literal.components[channel].tag == LiteralTag::Reference;
 }
 
 bool IsDefined(const IrInstruction* definition, int channel) {
-    return definition->literal.known(channel) || IsReference(definition, channel);
+    return definition->classData.literal.known(channel) || IsReference(definition, channel);
 }
 
 // A channel that is already listed is not listed again.
@@ -35,7 +35,7 @@ void RecordLiteral(const IrInstruction* definition, int channel, Compiler* compi
     ConstantEntry* entry = table.append();
     if (!entry) CompilerAbort(compiler, Status::BadProgram);
 
-    const std::uint32_t value = definition->literal.components[channel].value;
+    const std::uint32_t value = definition->classData.literal.components[channel].value;
     *entry = {.reg = reg, .component = channel, .kind = EntryKind::Float, .value = value};
     if (!IsReference(definition, channel)) return;
     const Reference reference(value);
@@ -78,7 +78,7 @@ void AsmRecordRegisterUse(const IrInstruction* definition, int channel, Assemble
         return RegAllocHookC(compiler, reg, value != 0, channel);
     case RegKind::I:
     case RegKind::KI:
-        if (definition->literal.components[channel].tag == LiteralTag::Integer) {
+        if (definition->classData.literal.components[channel].tag == LiteralTag::Integer) {
             return RegAllocHookB(compiler, reg, value, channel, kind == RegKind::KI);
         }
         OutputAddInput(compiler->handle, definition, channel, CompilerStageInfo(compiler));
@@ -99,7 +99,7 @@ void Assembler::AsmRecordConstantUse(IrInstruction* definition) {
 }
 
 std::uint32_t Assembler::AsmLiteralWord(const IrInstruction* definition, int channel) {
-    return definition->literal.components[channel].value;
+    return definition->classData.literal.components[channel].value;
 }
 
 void RecordConstantDefinition(IrInstruction* definition, Assembler* assembler, Compiler* compiler) {

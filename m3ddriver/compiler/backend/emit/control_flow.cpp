@@ -54,9 +54,7 @@ bool IsZeroOrOne(const IrOperand& value) {
 
 IrOperand ChannelW(IrInstruction* value) { return {.def = value, .select = Swizzle::Splat(kW)}; }
 
-bool NeedsPredicate(const LoopHeaderBlock* loop) {
-    return loop->breakCount > 0 || loop->predicated;
-}
+bool NeedsPredicate(const LoopHeaderBlock* loop) { return loop->loopLink2 > 0 || loop->predicated; }
 
 }  // namespace
 
@@ -88,7 +86,7 @@ IrInstruction* AssemblerHw::NewPredicateInst(Op op, IrInstruction* source, bool 
 void AssemblerHw::ReadLiteral(IrInstruction* inst, int source, float value) {
     const TypedConstant constant{LiteralTag::Float, std::bit_cast<std::uint32_t>(value)};
     Swizzle positions = Swizzle::Identity();
-    IrInstruction* literal = LiteralFindOrCreate(state_->cfg->regTable, {&constant, 1}, &positions);
+    IrInstruction* literal = LiteralFindOrCreate1(state_->cfg->regTable, constant, &positions);
     inst->operand(source) = {.def = literal, .select = Swizzle::Splat(positions[kX])};
     RecordConstantDefinition(literal, this, compiler_);
 }
@@ -248,7 +246,7 @@ void AssemblerHw::AsmLoopHeader(Block* block) {
 // The lanes that took a CONTINUE come back first, since the footer's copies are theirs too.
 void AssemblerHw::AsmLoopFooter(Block* block) {
     const LoopHeaderBlock* loop = static_cast<LoopFooterBlock*>(block)->header;
-    const bool someStayOff = loop->breakCount > 0 || !savedPredicates_.empty();
+    const bool someStayOff = loop->loopLink2 > 0 || !savedPredicates_.empty();
     if (loop->predicated && someStayOff) {
         IrInstruction* broken = NewPredicateInst(Op::SetGt, AsmPredicateScratch(), false);
         ReadLiteral(broken, 2, kContinued);

@@ -92,8 +92,9 @@ SourceRef FindLiteralOne(const Cfg* cfg) {
     ForEachInstruction(cfg, [&](IrInstruction* inst) {
         if (!InstIsConstant(inst) || inst->dest().kind != RegKind::K) return;
         for (int c = 0; c < kComponents; ++c) {
-            const TypedConstant& value = inst->literal.components[c];
-            if (inst->literal.known(c) && value.tag == LiteralTag::Float && value.asFloat() == 1) {
+            const TypedConstant& value = inst->classData.literal.components[c];
+            if (inst->classData.literal.known(c) && value.tag == LiteralTag::Float &&
+                value.asFloat() == 1) {
                 found = {inst, Swizzle::Splat(c)};
             }
         }
@@ -320,7 +321,7 @@ void AssemblerHw::AsmEncodeAddressLoad(IrInstruction* inst, MicrocodeWord* word)
 }
 
 void AssemblerHw::EncodeKill(IrInstruction* inst, MicrocodeWord* word) {
-    const IrInstruction* receiver = inst->fetch.partner;
+    const IrInstruction* receiver = inst->classData.fetch.partner;
     if (receiver && receiver->live()) {
         CopyDestRegister(inst, receiver);
         inst->dest().mask = receiver->dest().mask;

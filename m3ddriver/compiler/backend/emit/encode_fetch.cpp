@@ -38,7 +38,7 @@ ElementFormat ElementFormatOf(int element, Compiler* compiler) {
 
 // The head of a group delivers its result to the register of its partner.
 void TakePartnerDestination(IrInstruction* head) {
-    const IrInstruction* partner = head->fetch.partner;
+    const IrInstruction* partner = head->classData.fetch.partner;
     if (partner->live()) CopyDestRegister(head, partner);
     head->dest().mask = partner->live() ? partner->dest().mask : WriteMask::None();
 }
@@ -80,7 +80,7 @@ void AssemblerHw::EncodeFetchCommon(IrInstruction* inst, MicrocodeWord* word) {
 void AssemblerHw::AsmEncodeVertexFetch(IrInstruction* inst, MicrocodeWord* word) {
     using namespace microcode::vertex_fetch;
     constexpr std::uint32_t kDwordBytes = 4;
-    const FetchFields& fields = inst->fetch;
+    const FetchFields& fields = inst->classData.fetch;
     if (fields.partner) {
         TakePartnerDestination(inst);
         word->set(kGroupCount, std::max(fields.groupSpan, 1) - 1);
@@ -114,7 +114,7 @@ void AssemblerHw::AsmEncodeVertexFetch(IrInstruction* inst, MicrocodeWord* word)
 }
 
 void AssemblerHw::AsmAddFetchInputRecord(const IrInstruction* inst) {
-    target_->TargetAddPixelInputRecordB(inst->fetch.fetchConstant,
+    target_->TargetAddPixelInputRecordB(inst->classData.fetch.fetchConstant,
                                         InstDestPhysReg(state_->cfg, inst), inst->dest().mask);
 }
 
@@ -128,9 +128,10 @@ void AssemblerHw::AsmEncodeTextureFetch(IrInstruction* inst, MicrocodeWord* word
     for (int c = kX; c <= kZ; ++c)
         word->set(source_channel(c), SelectedComponent(inst->operand(1), c));
 
-    const SamplerRecord sampler = inst->sampler ? *inst->sampler : SamplerRecord{};
-    word->set(fetch::kConstantIndex, std::max(inst->slotNumber, 0))
-        .set(kUnnormalized, inst->fetch.unnormalised)
+    const SamplerRecord sampler =
+        inst->classData.sampler ? *inst->classData.sampler : SamplerRecord{};
+    word->set(fetch::kConstantIndex, std::max(inst->classData.slotNumber, 0))
+        .set(kUnnormalized, inst->classData.fetch.unnormalised)
         .set(kMagFilter, sampler.magFilter)
         .set(kMinFilter, sampler.minFilter)
         .set(kMipFilter, sampler.mipFilter)

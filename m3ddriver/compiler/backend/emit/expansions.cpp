@@ -66,7 +66,7 @@ IrInstruction* InsertSampleState(Op op, RegKind state, const IrOperand& source,
     IrInstruction* inst = InsertPart(op, sample, compiler);
     inst->dest() = {.number = 0, .kind = state, .mask = WriteMask::None()};
     inst->operand(1) = source;
-    inst->slotNumber = sample->slotNumber;
+    inst->classData.slotNumber = sample->classData.slotNumber;
     return inst;
 }
 

@@ -64,7 +64,7 @@ public:
         RemoveSubsumed();
         if (reorder) OrderByFullness();
         FillSlots();
-        for (ExportRecord* record : packed_) record->inst->decl.semantics = {};
+        for (ExportRecord* record : packed_) record->inst->classData.decl.semantics = {};
         for (int excess = reorder ? RegistersInUse() - best : 0; excess > 0; --excess)
             SplitSmallest();
 

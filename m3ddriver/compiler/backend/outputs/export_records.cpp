@@ -25,7 +25,7 @@ ExportClass ExportKindClass(RegKind kind) {
 void ClassifyExport(Cfg* cfg, ValueRecord* value) {
     Compiler* compiler = cfg->compiler;
     IrInstruction* inst = value->inst;
-    const RegKind kind = inst->decl.kind;
+    const RegKind kind = inst->classData.decl.kind;
     if (!InstIsExport(inst) || IsOneOf(kind, RegKind::EP, RegKind::ES)) return;
     if (inst->dest().mask == WriteMask::None()) {
         CfgRemoveInst(cfg, inst);

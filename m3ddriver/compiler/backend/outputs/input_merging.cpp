@@ -9,13 +9,13 @@ constexpr std::uint8_t kMergedSemanticMode = 3;
 
 bool IsCandidate(const IrInstruction* inst, const Cfg* cfg) {
     if (!inst->live() || !inst->is(Op::InputDecl) ||
-        !IsOneOf(inst->decl.kind, RegKind::PIVO, RegKind::INTEX)) {
+        !IsOneOf(inst->classData.decl.kind, RegKind::PIVO, RegKind::INTEX)) {
         return false;
     }
     // No index lies both below and above a declared range, so relative addressing stops all
     // merging.
     const bool indexed = cfg->idxFlags.hasAny(IndexFlag::Interpolants, IndexFlag::Outputs);
-    const int index = inst->decl.index;
+    const int index = inst->classData.decl.index;
     if (indexed && !(index < cfg->rangeC.first && index > cfg->rangeC.last)) return false;
     return OperandMaskCount(inst) > 0 && OperandMaskCount(inst) < kComponents;
 }
@@ -23,10 +23,11 @@ bool IsCandidate(const IrInstruction* inst, const Cfg* cfg) {
 // Takes the first candidate and the later ones that fit beside it out of the list.
 PtrArray<IrInstruction*> TakeMembers(PtrArray<IrInstruction*>* candidates) {
     PtrArray<IrInstruction*> members(candidates->arena);
-    const Declaration lead = candidates->front()->decl;
+    const Declaration lead = candidates->front()->classData.decl;
     int used = 0;
     for (IrInstruction* candidate : *candidates) {
-        if (candidate->decl.kind != lead.kind || candidate->decl.inputFlags != lead.inputFlags ||
+        if (candidate->classData.decl.kind != lead.kind ||
+            candidate->classData.decl.inputFlags != lead.inputFlags ||
             used + OperandMaskCount(candidate) > kComponents) {
             continue;
         }
@@ -52,11 +53,11 @@ void TurnIntoMove(IrInstruction* input, IrInstruction* merged, Swizzle select, C
 }
 
 void Merge(const PtrArray<IrInstruction*>& members, Cfg* cfg) {
-    const Declaration lead = members.front()->decl;
+    const Declaration lead = members.front()->classData.decl;
     IrInstruction* merged = InstCreate(Op::InputDecl, cfg->compiler);
-    merged->decl.kind = lead.kind;
-    merged->decl.index = lead.index;
-    merged->decl.inputFlags = lead.inputFlags;
+    merged->classData.decl.kind = lead.kind;
+    merged->classData.decl.index = lead.index;
+    merged->classData.decl.inputFlags = lead.inputFlags;
     merged->dest() = {.number = lead.index, .kind = lead.kind, .mask = WriteMask::None()};
     DeclarationBlock(cfg)->AddDeclaration(merged);
 
@@ -67,8 +68,8 @@ void Merge(const PtrArray<IrInstruction*>& members, Cfg* cfg) {
             if (!DestWritesComponent(member, c)) continue;
             merged->dest().mask[position] = Write::Result;
             merged->operand(1).select[position] = c;
-            merged->decl.semantics[position] = member->decl.semantics[c];
-            merged->decl.semantics[position].mode = kMergedSemanticMode;
+            merged->classData.decl.semantics[position] = member->classData.decl.semantics[c];
+            merged->classData.decl.semantics[position].mode = kMergedSemanticMode;
             select[c] = position++;
         }
         TurnIntoMove(member, merged, select, cfg);

@@ -30,7 +30,7 @@ PtrArray<IrInstruction*> OrderInputs(Target* target, Cfg* cfg) {
     IrInstruction *fog = nullptr, *primitive = nullptr, *ap = nullptr;
     for (IrInstruction* inst : DeclarationBlock(cfg)->insts) {
         if (!inst->live() || !inst->is(Op::InputDecl)) continue;
-        switch (inst->decl.kind) {
+        switch (inst->classData.decl.kind) {
         case RegKind::AP:
             ap = inst;
             break;
@@ -42,7 +42,8 @@ PtrArray<IrInstruction*> OrderInputs(Target* target, Cfg* cfg) {
             primitive = inst;
             break;
         default:
-            (inst->decl.kind == RegKind::BARY_COORD ? barycentric : order).push_back(inst);
+            (inst->classData.decl.kind == RegKind::BARY_COORD ? barycentric : order)
+                .push_back(inst);
         }
     }
     target->TargetOrderExports(&barycentric, cfg->compiler);
@@ -65,7 +66,7 @@ private:
     int PlaceInLocalMemory(IrInstruction* input) {
         int reg = -1;
         if (target_->TargetExportOrderCount() > 0) {
-            const auto& semantics = input->decl.semantics;
+            const auto& semantics = input->classData.decl.semantics;
             const auto first = std::ranges::find_if(semantics, &Semantic::mode);
             if (first != semantics.end()) reg = first->index;
         } else {
@@ -107,7 +108,7 @@ private:
 
 // One declaration for each set of components that share a semantic.
 void DeclareSemantics(Target* target, Cfg* cfg, const IrInstruction* input, int reg) {
-    const Declaration& decl = input->decl;
+    const Declaration& decl = input->classData.decl;
     InterfaceDeclaration declaration{.slot = reg,
                                      .select = input->operand(1).select,
                                      .flagA = (decl.inputFlags & kInputFlagA) != 0,
@@ -155,8 +156,8 @@ void AssignPixelInputs(Target* target, Cfg* cfg) {
         cfg->pixelIndexMax = std::max(cfg->pixelIndexMax, reg);
         if (reg >= 0 && reg < 32) cfg->pixelIndexMask |= 1u << reg;
         if (!hasSemantics) continue;
-        if (input->decl.kind == RegKind::PIVO) input->decl.index = reg;
-        if (input->decl.kind != RegKind::AP) DeclareSemantics(target, cfg, input, reg);
+        if (input->classData.decl.kind == RegKind::PIVO) input->classData.decl.index = reg;
+        if (input->classData.decl.kind != RegKind::AP) DeclareSemantics(target, cfg, input, reg);
     }
 }
 

@@ -52,14 +52,14 @@ int UnionFindRoot(int node, int* parents) {
 }
 
 InterferenceGraph::InterferenceGraph(Cfg* program, Compiler* owner)
-    : pairs(BitVectorNew(PairCount(program->nodeCount), owner->passArena())),
+    : pairs(BitVectorNew(PairCount(program->tempsMade2), owner->passArena())),
       nodes(owner->passArena()),
       precoloured(program->precolouredCount),
       parents(owner->passArena()),
-      overflow(BitVectorNew(program->nodeCount, owner->passArena())),
+      overflow(BitVectorNew(program->tempsMade2, owner->passArena())),
       cfg(program),
       compiler(owner) {
-    while (nodeCount() < cfg->nodeCount) AppendNode(this);
+    while (nodeCount() < cfg->tempsMade2) AppendNode(this);
     compiler->target->TargetReservedRegisters(classBase.data(), compiler);
 }
 

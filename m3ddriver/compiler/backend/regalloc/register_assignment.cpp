@@ -30,12 +30,12 @@ void RegAssignSetupMaps(Cfg* cfg) {
     Compiler* compiler = cfg->compiler;
     cfg->tempsMade = compiler->allocCounter + 1;
     cfg->precolouredCount = RegPoolCountUsed(cfg);
-    cfg->nodeCount = cfg->precolouredCount + cfg->tempsMade;
-    cfg->tempCount = cfg->nodeCount;
-    if (cfg->nodeCount >= kNodeLimit) CompilerAbort(compiler, Status::OutOfRegisters);
+    cfg->tempsMade2 = cfg->precolouredCount + cfg->tempsMade;
+    cfg->tempCount = cfg->tempsMade2;
+    if (cfg->tempsMade2 >= kNodeLimit) CompilerAbort(compiler, Status::OutOfRegisters);
 
     const int registers = CfgTableSizes(compiler->target, compiler);
-    cfg->tempCapacity = registers * (cfg->nodeCount / registers + 2);
+    cfg->tempCapacity = registers * (cfg->tempsMade2 / registers + 2);
     for (std::int32_t** map : {&cfg->tempClass, &cfg->tempReg, &cfg->precolouredIndex}) {
         *map = ArenaArray<std::int32_t>(compiler->irArena(), cfg->tempCapacity);
         std::fill_n(*map, cfg->tempCapacity, -1);
@@ -64,7 +64,7 @@ void RegAssignNumberNodes(Cfg* cfg, bool retry) {
             cfg->tempReg[number] = reg;
         } else {
             if (!retry) number += graph->precoloured;
-            if (number < graph->precoloured || number >= cfg->nodeCount) {
+            if (number < graph->precoloured || number >= cfg->tempsMade2) {
                 CompilerAbort(cfg->compiler, Status::BadProgram);
             }
             if (cfg->tempClass[number] < 0) ++graph->virtualCount[regClass];

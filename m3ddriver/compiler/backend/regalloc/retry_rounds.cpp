@@ -117,13 +117,15 @@ void RenumberScratchSlots(Cfg* cfg) {
     IrInstruction* scratch = ScratchTemp(cfg);
     PtrArray<int> slots(cfg->compiler->passArena());
     for (IrInstruction* inst : cfg->entryBlock->insts) {
-        if (!inst->live() || !IsOpcode295(inst) || inst->array.number != scratch->array.number)
+        if (!inst->live() || !IsOpcode295(inst) ||
+            inst->classData.array.number != scratch->classData.array.number)
             continue;
-        if (inst->slotNumber < 0 || inst->slotNumber >= kScratchSlotLimit) {
+        if (inst->classData.slotNumber < 0 || inst->classData.slotNumber >= kScratchSlotLimit) {
             CompilerAbort(cfg->compiler, Status::BadProgram);
         }
-        if (!slots.contains(inst->slotNumber)) slots.push_back(inst->slotNumber);
-        inst->dest().number = inst->slotNumber = slots.find(inst->slotNumber);
+        if (!slots.contains(inst->classData.slotNumber))
+            slots.push_back(inst->classData.slotNumber);
+        inst->dest().number = inst->classData.slotNumber = slots.find(inst->classData.slotNumber);
     }
     cfg->scratchSlotCount = slots.size();
     TempSetArraySize(cfg, scratch, slots.size());

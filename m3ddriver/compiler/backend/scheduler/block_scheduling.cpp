@@ -170,7 +170,7 @@ void PlaceIssuedNode(SchedulerState* state, DependencyNode* node) {
     if (IsCombine(inst)) {
         ListAppend(&state->combineNodes, node);
     } else if (InstIsOutputC(inst)) {
-        ++state->constantUses[inst->slotNumber];
+        ++state->constantUses[inst->classData.slotNumber];
         InsertByRank(state, state->constantLoads, node);
     } else {
         state->model->ModelAddToGroup(node, &state->group);

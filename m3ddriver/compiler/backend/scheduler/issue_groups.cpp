@@ -81,7 +81,8 @@ void MarkFetchRun(SchedulerState* state, IrInstruction* last) {
     PtrArray<IrInstruction*> undecided(state->arena);
     const auto decide = [&] {
         for (IrInstruction* load : undecided) {
-            if (company != Company::Vertices) load->marks[load->is(OpClass::LoadC) ? 1 : 0] = 1;
+            if (company != Company::Vertices)
+                load->classData.marks[load->is(OpClass::LoadC) ? 1 : 0] = 1;
         }
         undecided.clear();
     };

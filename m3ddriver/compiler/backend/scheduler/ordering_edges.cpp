@@ -58,7 +58,8 @@ private:
             LoadIndexLast(node);
         if (inst->has(InstFlag::ExportDest)) FollowOverwrittenExports(node);
         if (!state_->enabled(Option::Reorder)) FollowProgramOrder(node);
-        if (inst->is(OpClass::SetIndex) && inst->def(1) && inst->def(1)->fetch.partner == inst)
+        if (inst->is(OpClass::SetIndex) && inst->def(1) &&
+            inst->def(1)->classData.fetch.partner == inst)
             TieToFetch(node);
 
         if (inst->is(OpClass::Allocation)) allocations_.push_back(node);
@@ -170,7 +171,7 @@ private:
         if (state_->enabled(Option::OrderAllocations))
             return inst->has(InstFlag::ExportDest) && !isPosition ? cfg->finalInst2 : nullptr;
         return isPosition && cfg->finalInst &&
-                       state_->target->exportAllocThreshold < cfg->finalInst->auxWord + 1
+                       state_->target->exportAllocThreshold < cfg->finalInst->classData.auxWord + 1
                    ? cfg->finalInst
                    : nullptr;
     }

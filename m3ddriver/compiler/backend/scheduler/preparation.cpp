@@ -24,7 +24,8 @@ void ResetAndPin(SchedulerState* state, IrInstruction* inst) {
     inst->dest().def = nullptr;
     if (inst->is(Op::MoveVariant)) inst->info = OpcodeInfoGet(Op::Move);
     if (InstIsOutputC(inst))
-        state->constantSlotCount = std::max(state->constantSlotCount, inst->slotNumber + 1);
+        state->constantSlotCount =
+            std::max(state->constantSlotCount, inst->classData.slotNumber + 1);
 
     const bool isPhi = inst->is(Op::Phi);
     const bool expandsInPlace = inst->is(Op::Lit) && !state->target->TargetSchedDepFlagB();
@@ -104,7 +105,7 @@ void MarkBarrierFeeders(SchedulerState* state) {
 }
 
 // The registers that a block or its successors read. Writes are not taken into account.
-BitVector* UsedIn(const Block* block) { return block->liveIn; }
+BitVector* UsedIn(const Block* block) { return block->liveSet1; }
 
 bool BitVectorCovers(const BitVector* a, const BitVector* b) {
     for (int word = 0; word < a->wordCount; ++word) {
@@ -117,7 +118,8 @@ bool BitVectorCovers(const BitVector* a, const BitVector* b) {
 BitVector* ReadersSet(Block* block, int phiSource) {
     if (phiSource == 0) return UsedIn(block);
     auto* subroutine = BlockAs<SubrEntryBlock>(block);
-    return (subroutine ? subroutine->callers[phiSource - 1] : block->preds[phiSource - 1])->liveOut;
+    return (subroutine ? subroutine->callers[phiSource - 1] : block->preds[phiSource - 1])
+        ->liveSet2;
 }
 
 void MarkDefinerRegisterLive(const IrInstruction* definer, CompSet sought, Block* block,
@@ -150,16 +152,16 @@ bool PropagateLiveness(Block* block, bool followReturns) {
     if (auto* exit = BlockAs<SubrExitBlock>(block)) {
         for (const CallBlock* call : exit->entryBlock->callers) {
             if (followReturns && BlockHasSuccs(call))
-                BitVectorOr(block->liveOut, UsedIn(BlockSucc(call, 0)));
+                BitVectorOr(block->liveSet2, UsedIn(BlockSucc(call, 0)));
         }
     } else {
-        for (const Block* successor : block->succs) BitVectorOr(block->liveOut, UsedIn(successor));
+        for (const Block* successor : block->succs) BitVectorOr(block->liveSet2, UsedIn(successor));
     }
     if (followReturns && block->IsSubrEntry()) return false;
 
-    if (auto* call = BlockAs<CallBlock>(block)) BitVectorOr(block->liveOut, UsedIn(call->callee));
-    if (BitVectorCovers(UsedIn(block), block->liveOut)) return false;
-    BitVectorOr(UsedIn(block), block->liveOut);
+    if (auto* call = BlockAs<CallBlock>(block)) BitVectorOr(block->liveSet2, UsedIn(call->callee));
+    if (BitVectorCovers(UsedIn(block), block->liveSet2)) return false;
+    BitVectorOr(UsedIn(block), block->liveSet2);
     return true;
 }
 
@@ -188,8 +190,8 @@ void ComputeBlockRegisterLiveness(SchedulerState* state) {
     Cfg* cfg = state->cfg;
     bool hasCalls = false;
     for (Block* block : cfg->blocks) {
-        block->liveIn = BitVectorNew(state->registerCount, state->arena);
-        block->liveOut = BitVectorNew(state->registerCount, state->arena);
+        block->liveSet1 = BitVectorNew(state->registerCount, state->arena);
+        block->liveSet2 = BitVectorNew(state->registerCount, state->arena);
         block->visitStamp = cfg->stamp;
         hasCalls |= block->IsCallBlock();
     }

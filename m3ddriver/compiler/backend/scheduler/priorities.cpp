@@ -29,8 +29,9 @@ void CountFetch(SchedulerState* state, const DependencyNode* node, FetchProfile*
     profile->deepFetch |= node->fetchDepth > 0;
     ++(IsMoveLikeInst(inst) ? profile->moveFetches : profile->fetches);
     if (!inst->is(OpClass::FetchAlu, OpClass::TextureFetchMulti, OpClass::TextureFetch)) return;
-    if (inst->slotNumber >= kFetchConstants) CompilerAbort(state->compiler, Status::BadSampler);
-    if (inst->slotNumber >= 0) profile->constants.set(inst->slotNumber);
+    if (inst->classData.slotNumber >= kFetchConstants)
+        CompilerAbort(state->compiler, Status::BadSampler);
+    if (inst->classData.slotNumber >= 0) profile->constants.set(inst->classData.slotNumber);
 }
 
 void ReserveIndexedRegister(SchedulerState* state, const IrInstruction* inst) {

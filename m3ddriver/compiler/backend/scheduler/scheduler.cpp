@@ -88,7 +88,7 @@ void PrepareScheduling(SchedulerState* state) {
 
     MarkRegistersUsed(state);
     cfg->flags.clear(CfgFlag::OutputLowering);
-    for (Block* block : cfg->blocks) block->liveIn = block->liveOut = nullptr;
+    for (Block* block : cfg->blocks) block->liveSet1 = block->liveSet2 = nullptr;
 }
 
 void RunScheduler(Cfg* cfg) {

@@ -14,7 +14,7 @@ public:
         : count_(std::min(state->target->TargetSchedUnitCount(), kMaxSlots)) {
         for (int slot = 0; slot < count_; ++slot) {
             if (const DependencyNode* window = state->windowNodes[slot])
-                windows_[slot] = window->instruction->window;
+                windows_[slot] = window->instruction->classData.window;
         }
     }
 
@@ -31,7 +31,7 @@ DependencyNode* OpenWindow(SchedulerState* state, const DependencyNode* load) {
     if (slot < 0) CompilerAbort(state->compiler, Status::SchedulerLimit);
 
     IrInstruction* inst = InstCreate(Op::ConstantWindow, state->compiler);
-    inst->window = WindowFor(load->instruction);
+    inst->classData.window = WindowFor(load->instruction);
     inst->dest().kind = RegKind::CK;
     inst->dest().number = slot;
     InstAppendSourceDef(inst, load->instruction->def(1), state->compiler);
@@ -44,7 +44,8 @@ DependencyNode* OpenWindow(SchedulerState* state, const DependencyNode* load) {
 
 DependencyNode* WindowServing(SchedulerState* state, const DependencyNode* load) {
     for (DependencyNode* window : state->windowNodes) {
-        if (window && WindowServes(&window->instruction->window, load->instruction, state->model))
+        if (window &&
+            WindowServes(&window->instruction->classData.window, load->instruction, state->model))
             return window;
     }
     return OpenWindow(state, load);
@@ -141,7 +142,7 @@ bool NodeConstantsFitWindows(SchedulerState* state, const DependencyNode* node) 
 
 void IssueConstantLoad(SchedulerState* state, DependencyNode* load) {
     load->Unlist();
-    --state->constantUses[load->instruction->slotNumber];
+    --state->constantUses[load->instruction->classData.slotNumber];
     DependencyNode* window = WindowServing(state, load);
     load->instruction->operand(1).def = window->instruction;
     ChainSlotReader(window, load);
@@ -166,7 +167,7 @@ void PromoteConstantLoads(SchedulerState* state, int maximum) {
         if (channels.empty()) {
             load->Unlist();
         } else if (state->model->ModelCanIssueChannels(channels.count(), channels.has(kY)) &&
-                   state->constantUses[load->instruction->slotNumber] <= 1 &&
+                   state->constantUses[load->instruction->classData.slotNumber] <= 1 &&
                    ConstantWindowFits(state->model, load->instruction, trial.windows()) &&
                    PromoteLoad(state, load, channels)) {
             --wanted;

@@ -79,4 +79,12 @@ K17_API GLenum yglDrvAPI_glGetError() {
     return ctx->error != GL_NO_ERROR ? std::exchange(ctx->error, GL_NO_ERROR) : gl2.glGetError();
 }
 
+K17_API GLenum yglToolsExchangeError(GLenum error) {
+    es1_context* ctx = current_context();
+    if (!ctx) return GL_NO_ERROR;
+    const GLenum in_es2 = gl2.glGetError();
+    const GLenum own = std::exchange(ctx->error, error);
+    return own != GL_NO_ERROR ? own : in_es2;
+}
+
 }  // namespace k17::es1

@@ -24,3 +24,7 @@ K17_API void oglGetClientAPIFunctions(client_api_table* table);
 
 // 1 routes the exported entries through the tracing shim, any other value straight to the driver.
 K17_API void yglToolsJumpTableSelectTarget(int target);
+
+// Replaces the current context's pending error and returns the old one. The tools use it to keep
+// their refused queries from the application.
+K17_API GLenum yglToolsExchangeError(GLenum error);

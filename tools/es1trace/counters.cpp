@@ -1,7 +1,6 @@
 // Steps the monitor ring, and turns its results into records.
 #include "counters.h"
 
-
 #include "instance.h"
 
 namespace k17::trace::es1 {

@@ -131,7 +131,8 @@ void yglToolsApplyStateOverrides(YglToolsInstance& tools, ApplyMode mode) {
 }
 
 void yglToolsPushTextureOverrides(YglToolsInstance& tools) {
-    const FilterOverride filter = tools.overrides.filter.on ? tools.overrides.filter : FilterOverride{};
+    const FilterOverride filter =
+        tools.overrides.filter.on ? tools.overrides.filter : FilterOverride{};
     const SizeOverride size = tools.overrides.size.on ? tools.overrides.size : SizeOverride{};
 
     const HiddenErrors hidden;

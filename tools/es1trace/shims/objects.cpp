@@ -109,8 +109,8 @@ void shim::glRenderbufferStorageOES(GLenum target, GLenum format, GLsizei width,
 
 void shim::glFramebufferTexture2DOES(GLenum target, GLenum attachment, GLenum image_target,
                                      GLuint texture, GLint level) {
-    change(ENTRY(glFramebufferTexture2DOES), &Logging::framebuffers, yglToolsDumpFramebuffer, target,
-           attachment, image_target, texture, level);
+    change(ENTRY(glFramebufferTexture2DOES), &Logging::framebuffers, yglToolsDumpFramebuffer,
+           target, attachment, image_target, texture, level);
 }
 
 void shim::glFramebufferRenderbufferOES(GLenum target, GLenum attachment,

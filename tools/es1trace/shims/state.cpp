@@ -84,7 +84,8 @@ void shim::glStencilFunc(GLenum function, GLint reference, GLuint mask) {
         shadow.stencil_reference = reference;
         shadow.stencil_mask = mask;
     };
-    set_state(ENTRY(glStencilFunc), &Overrides::stencil_reject, remember, function, reference, mask);
+    set_state(ENTRY(glStencilFunc), &Overrides::stencil_reject, remember, function, reference,
+              mask);
 }
 
 }  // namespace k17::trace::es1

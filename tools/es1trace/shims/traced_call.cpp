@@ -7,7 +7,9 @@ namespace k17::trace::es1 {
 namespace {
 
 constexpr ValueArray whole(size_t words) { return {words, words}; }
-constexpr ValueArray whole_if(bool is_vector, size_t words) { return {words, is_vector ? words : 1}; }
+constexpr ValueArray whole_if(bool is_vector, size_t words) {
+    return {words, is_vector ? words : 1};
+}
 
 }  // namespace
 

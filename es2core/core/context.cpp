@@ -20,14 +20,28 @@ namespace {
 constinit std::mutex list_mutex;
 constinit es2_context_node* es2_context_list = nullptr;
 constinit uint32_t contexts_created = 0;
+constinit std::atomic<uint32_t> contexts_destroyed = 0;
 
 // eglcore and es1core keep current contexts in different slots, and eglcore's may hold an
 // ES 1.1 context. So a slot's value counts only while it is the context last made current here.
 struct Selection {
     int es2_tls_index = -1;
     es2_context* context = nullptr;
+    uint32_t serial = 0;
+    uint32_t destructions_seen = 0;
 };
 constinit thread_local Selection selection;
+
+// es1core is not told of a release, so its slot goes on naming a context that another thread may
+// destroy.
+[[gnu::noinline]] es2_context* drop_selection_if_destroyed() {
+    const std::scoped_lock lock(list_mutex);
+    selection.destructions_seen = contexts_destroyed;
+    for (const es2_context_node* node = es2_context_list; node; node = node->next)
+        if (node->context->serial == selection.serial) return selection.context;
+    selection = {};
+    return nullptr;
+}
 
 bool add_node(es2_context& ctx, uint32_t device, void* display) {
     OsPtr<es2_context_node> node = os_make<es2_context_node>();
@@ -47,6 +61,7 @@ void remove_node(es2_context& ctx) {
     while (*link != ctx.node) link = &(*link)->next;
     *link = ctx.node->next;
     os_delete(ctx.node);
+    ++contexts_destroyed;
     if (!es2_context_list) os_mutex_free(std::exchange(es2_global_mutex, nullptr));
 }
 
@@ -129,7 +144,9 @@ void destroy_context(es2_context* ctx) {
     os_delete(ctx);
 }
 
-void select_context(es2_context& ctx) { selection = {ctx.tls_index, &ctx}; }
+void select_context(es2_context& ctx) {
+    selection = {ctx.tls_index, &ctx, ctx.serial, contexts_destroyed};
+}
 
 void set_context_surfaces(es2_context& ctx, es2_surface* draw, es2_surface* read) {
     const std::scoped_lock lock(list_mutex);
@@ -148,8 +165,11 @@ void forget_surface(const es2_surface& surface) {
 
 es2_context* current_context() {
     const Selection selected = selection;
-    if (!selected.context) return nullptr;
-    return os_tls_read(selected.es2_tls_index) == selected.context ? selected.context : nullptr;
+    if (!selected.context || os_tls_read(selected.es2_tls_index) != selected.context)
+        return nullptr;
+    if (selected.destructions_seen == contexts_destroyed.load(std::memory_order_relaxed))
+        return selected.context;
+    return drop_selection_if_destroyed();
 }
 
 void es2_set_error(GLenum code) {

@@ -174,6 +174,7 @@ struct es2_context {
     bool counted_by_tools = false;
     bool dying = false;
     dw_orientation orientation = DW_ORIENTATION_WINDOW;  // of the scissor and front face last sent
+    uint32_t attachment_changes_seen = 0;  // the share group's count when the targets were sent
     ActiveMonitor monitor;
     egl_client_callbacks callbacks = {};
     panel_settings* settings = nullptr;

@@ -20,6 +20,8 @@ struct es2_share_group {
 
     // Counts changes to buffer contents, which outdate the attached streams of every context.
     std::atomic<uint32_t> buffer_changes = 0;
+    // Counts changes to attachments and their storage, which outdate every context's targets.
+    std::atomic<uint32_t> attachment_changes = 0;
 };
 
 using TableOfGroup = es2_name_table es2_share_group::*;

@@ -141,14 +141,15 @@ bool make_current(es2_context& ctx, const egl_surface_desc& draw, const egl_surf
     if (separate && !prepare_depth_buffer(ctx, read)) return false;
     prepare_color_buffers(draw);
     if (separate) prepare_color_buffers(read);
+    const bool fast = ctx.infinitely_fast();
+    if (!fast) {
+        set_context_surfaces(ctx, &record_of(draw), &record_of(read));
+        mark_write_only_buffers(ctx);
+        if (!es2_update_render_targets(ctx)) return false;
+    }
     // Not earlier: when the surfaces are refused, the thread keeps the context that it had.
     select_context(ctx);
-    if (ctx.infinitely_fast()) return true;
-
-    set_context_surfaces(ctx, &record_of(draw), &record_of(read));
-    mark_write_only_buffers(ctx);
-    if (!es2_update_render_targets(ctx)) return false;
-    if (!ctx.was_current) finish_first_make_current(ctx, draw);
+    if (!fast && !ctx.was_current) finish_first_make_current(ctx, draw);
     return true;
 }
 

@@ -39,7 +39,8 @@ bool sampler_types_agree(const es2_program& program) {
     return true;
 }
 
-bool check_framebuffer_complete(es2_context& ctx) {
+bool prepare_framebuffer(es2_context& ctx) {
+    refresh_render_targets(ctx);
     return es2_check_framebuffer(ctx) == GL_FRAMEBUFFER_COMPLETE ||
            fail(GL_INVALID_FRAMEBUFFER_OPERATION);
 }
@@ -55,7 +56,7 @@ uint32_t validate_draw(es2_context& ctx, GLenum mode, GLsizei count) {
     if (!program.is_linked() || !attach_buffer_streams(ctx, program) ||
         !sampler_types_agree(program))
         return fail<uint32_t>(GL_INVALID_OPERATION);
-    return check_framebuffer_complete(ctx) ? drawn : 0;
+    return prepare_framebuffer(ctx) ? drawn : 0;
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ K17_API void ygl2DrvAPI_glDrawElements(GLenum mode, GLsizei count, GLenum type,
 // Unknown bits are ignored, and write-only rendering has no depth or stencil to clear.
 K17_API void ygl2DrvAPI_glClear(GLbitfield mask) {
     es2_context* ctx = entry_context();
-    if (!ctx || !check_framebuffer_complete(*ctx)) return;
+    if (!ctx || !prepare_framebuffer(*ctx)) return;
     if (ctx->write_only) mask &= GL_COLOR_BUFFER_BIT;
     uint32_t buffers = 0;
     if (mask & GL_COLOR_BUFFER_BIT) buffers |= DW_CLEAR_COLOR;

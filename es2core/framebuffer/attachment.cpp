@@ -136,7 +136,12 @@ void es2_detach(es2_context& ctx, es2_attachment& attachment) {
     }
 }
 
+void outdate_render_targets(es2_context& ctx) {
+    ctx.shared->attachment_changes.fetch_add(1, std::memory_order_relaxed);
+}
+
 void attachments_changed(es2_context& ctx) {
+    outdate_render_targets(ctx);
     ctx.framebuffer->recheck = true;
     es2_update_render_targets(ctx);
 }

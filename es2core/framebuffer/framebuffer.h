@@ -57,6 +57,8 @@ void unmap_attachment(es2_context& ctx, es2_attachment& attachment);
 // For a texture whose storage was replaced, where the current framebuffer holds it.
 void remap_attachments(es2_context& ctx, const es2_texture& texture);
 void es2_detach(es2_context& ctx, es2_attachment& attachment);
+// Makes every context of the share group send its targets again before it draws.
+void outdate_render_targets(es2_context& ctx);
 // Outdates the current framebuffer's status and pushes its targets.
 void attachments_changed(es2_context& ctx);
 
@@ -85,6 +87,8 @@ int32_t draw_surface_height(const es2_context& ctx);
 
 // Tells the back end where to draw, and resends the state that depends on it.
 bool es2_update_render_targets(es2_context& ctx);
+// For draws and clears: a sharing context may have freed the memory behind the targets last sent.
+void refresh_render_targets(es2_context& ctx);
 // Completes the rendering into the current targets, before they change.
 void es2_resolve_render_target(es2_context& ctx);
 // Brings the write-only marks of the draw surface's colour buffers up to date.

@@ -54,6 +54,7 @@ int32_t draw_surface_height(const es2_context& ctx) {
 
 bool es2_update_render_targets(es2_context& ctx) {
     if (ctx.dying) return true;
+    ctx.attachment_changes_seen = ctx.shared->attachment_changes.load(std::memory_order_relaxed);
     const RenderTargets targets = current_targets(ctx);
     if (targets.color) mark_write_only(ctx, *targets.color);
     const int32_t result =
@@ -61,6 +62,12 @@ bool es2_update_render_targets(es2_context& ctx) {
     es2_apply_write_masks(ctx, targets.color, targets.depth);
     push_viewport(ctx);
     return result >= 0;
+}
+
+void refresh_render_targets(es2_context& ctx) {
+    const uint32_t changes = ctx.shared->attachment_changes.load(std::memory_order_relaxed);
+    if (ctx.draws_offscreen() && changes != ctx.attachment_changes_seen)
+        es2_update_render_targets(ctx);
 }
 
 void es2_resolve_render_target(es2_context& ctx) {

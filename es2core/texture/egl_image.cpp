@@ -149,7 +149,10 @@ K17_API void ygl2DrvAPI_glEGLImageTargetRenderbufferStorageOES(GLenum target,
     } else {
         es2_set_error(GL_OUT_OF_MEMORY);
     }
-    if (attached) attachments_changed(*ctx);
+    if (attached)
+        attachments_changed(*ctx);
+    else if (renderbuffer->attachment_count != 0)
+        outdate_render_targets(*ctx);
 }
 
 }  // namespace k17::es2

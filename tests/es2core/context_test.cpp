@@ -188,6 +188,20 @@ TEST_F(ClientTable, EachThreadLooksInTheSlotOfItsOwnContext) {
     EXPECT_EQ(get_integer(GL_RED_BITS), 8);
 }
 
+TEST_F(ClientTable, ContextDestroyedOnAnotherThreadIsNotCurrentThoughItsSlotNamesIt) {
+    ASSERT_EQ(make_current(), 0);
+    std::jthread([&] { api.destroy_context(std::exchange(context, nullptr)); }).join();
+    EXPECT_EQ(glGetError(), GLenum{GL_INVALID_OPERATION});
+    egl.make_current();
+}
+
+TEST_F(ClientTable, RefusedTargetsLeaveTheThreadItsContext) {
+    desc.height = 64;  // more than the colour memory holds
+    desc.pitch = 4096;
+    EXPECT_EQ(make_current(), -1);
+    EXPECT_EQ(get_integer(GL_RED_BITS), 8);
+}
+
 TEST_F(ClientTable, SwapsAlternateUnlessTheSurfaceIsSingleBuffered) {
     for (const int32_t single_buffered : {0, 1}) {
         desc.single_buffered = single_buffered;

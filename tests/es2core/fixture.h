@@ -29,6 +29,14 @@ using testing::HasSubstr;
 
 inline constexpr int kSize = 8;
 
+using Bytes = std::vector<uint8_t>;
+
+template <class T>
+Bytes bytes_of(std::initializer_list<T> values) {
+    const auto* first = reinterpret_cast<const uint8_t*>(values.begin());
+    return {first, first + values.size() * sizeof(T)};
+}
+
 // No test may leave an error behind.
 class Es2Test : public testing::Test {
 protected:
@@ -60,6 +68,13 @@ std::vector<Texel> read_texels(int width, int height, GLenum format, GLenum type
 
 inline std::vector<Rgba> read_rgba_texels(int width, int height) {
     return read_texels<Rgba>(width, height, GL_RGBA, GL_UNSIGNED_BYTE);
+}
+
+// The bound texture, drawn texel for pixel.
+inline std::vector<Rgba> sampled(int width = 1, int height = 1) {
+    glViewport(0, 0, width, height);
+    draw_quad();
+    return read_pixels(width, height);
 }
 
 inline void attach_color(GLuint texture, GLint level = 0) {

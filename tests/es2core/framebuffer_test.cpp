@@ -195,7 +195,6 @@ TEST_F(Framebuffers, MipmapLevelsCubeFacesAndDepthTexturesCanBeDrawnInto) {
 using Reads = Es2Test;
 
 TEST_F(Reads, EverySurfaceFormatHasItsNativePair) {
-    using Bytes = std::vector<uint8_t>;
     const struct {
         GLenum storage;
         GLenum point;

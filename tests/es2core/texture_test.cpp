@@ -4,24 +4,9 @@
 namespace k17::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-Bytes bytes_of(std::initializer_list<T> values) {
-    const auto* first = reinterpret_cast<const uint8_t*>(values.begin());
-    return {first, first + values.size() * sizeof(T)};
-}
-
 class Textures : public Es2Test {
 protected:
     Textures() { use_texture_program(); }
-
-    // The bound texture, drawn texel for pixel.
-    static std::vector<Rgba> sampled(int width = 1, int height = 1) {
-        glViewport(0, 0, width, height);
-        draw_quad();
-        return read_pixels(width, height);
-    }
 
     static void upload(GLenum format, GLenum type, int width, int height, const void* data) {
         glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, type, data);
@@ -414,66 +399,32 @@ TEST_F(Textures, ImageSizedByTexelsIsPaddedToWholeBlocks) {
                                                          GL_ETC1_RGB8_OES, 0, stored.data()));
 }
 
-class EglImages : public Textures {
-protected:
-    EGLImageKHR create_image(EGLint format) const {
-        const EGLint attributes[] = {EGL_WIDTH, 2,       EGL_HEIGHT, 2, EGL_IMAGE_FORMAT_BRENNIC,
-                                     format,    EGL_NONE};
-        return eglCreateImageKHR(egl.display, EGL_NO_CONTEXT, EGL_NEW_IMAGE_BRENNIC, nullptr,
-                                 attributes);
-    }
+TEST_F(Textures, NrxChannelsSampleAsLuminanceOrRedAndGreen) {
+    // The first row has the indices 1, 2, 6, 7: sevenths of the way, or fifths with 0 and 255.
+    const Bytes one = {210, 70, 0x91, 0x0F, 0, 0, 0, 0};
+    Bytes two = one;
+    two.insert(two.end(), {50, 100, 0x91, 0x0F, 0, 0, 0, 0});
+    const auto grey = [](uint8_t value) { return Rgba{value, value, value, 255}; };
+    const struct {
+        GLenum format;
+        Bytes block;
+        std::vector<Rgba> first_row;
+    } rows[] = {
+        {GL_NRX_X_TVX, one, {grey(70), grey(190), grey(110), grey(90)}},
+        {GL_NRX_XY_TVX,
+         two,
+         {{70, 100, 0, 255}, {190, 60, 0, 255}, {110, 0, 0, 255}, {90, 255, 0, 255}}},
+    };
+    for (const auto& [format, block, first_row] : rows) {
+        upload_compressed(format, 4, 4, block);
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(format, 4, 4, Bytes(block.size() - 1)));
+        sampled(4, 4);
+        EXPECT_EQ(read_pixels(4, 1), first_row);
 
-    // An image that EGL has destroyed is listed until its last reference goes.
-    EGLint live_images() const {
-        EGLint count = 0;
-        eglGetImagesKHR(egl.display, nullptr, 0, &count);
-        return count;
-    }
-};
-
-TEST_F(EglImages, RenderbufferAndTextureShareTheImagesMemory) {
-    for (const EGLint format : {EGL_FORMAT_RGBA_8888_BRENNIC, EGL_FORMAT_RGB_565_BRENNIC}) {
-        const EGLImageKHR image = create_image(format);
-        const GLuint renderbuffer = make_renderbuffer(GL_RGBA4, 4, 4);
-        const GLuint framebuffer = make_framebuffer();
-        attach_renderbuffer(GL_COLOR_ATTACHMENT0, renderbuffer);
-        glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image);
-        glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
-        EXPECT_GL_ERROR(GL_INVALID_OPERATION,
-                        glEGLImageTargetTexture2DOES(GL_TEXTURE_YUV_TVX, image));
-        EXPECT_GL_ERROR(GL_INVALID_VALUE, upload(GL_RGBA, GL_INT, 1, 1, nullptr));
-        eglDestroyImageKHR(egl.display, image);
-
-        clear_to(kRed);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 1, 2, 1);
-        clear_to(kGreen);
-        glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        EXPECT_THAT(sampled(2, 2), ElementsAre(kRed, kRed, kGreen, kGreen));
-
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteRenderbuffers(1, &renderbuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        EXPECT_EQ(live_images(), 1);
-        glGenerateMipmap(GL_TEXTURE_2D);
-        EXPECT_EQ(live_images(), 0);
-        EXPECT_THAT(sampled(2, 2), ElementsAre(kRed, kRed, kGreen, kGreen));
-    }
-}
-
-TEST_F(EglImages, YuvImagesBackOnlyTheYuvTarget) {
-    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, nullptr));
-    make_renderbuffer(GL_RGBA4, 1, 1);
-    for (EGLint format = EGL_FORMAT_YUV_PACKED_A_BRENNIC;
-         format <= EGL_FORMAT_YUV_TWO_PLANES_422_BRENNIC; ++format) {
-        const EGLImageKHR image = create_image(format);
-        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image));
-        EXPECT_GL_ERROR(GL_INVALID_OPERATION,
-                        glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image));
-        EXPECT_GL_ERROR(GL_NO_ERROR, glEGLImageTargetTexture2DOES(GL_TEXTURE_YUV_TVX, image));
-        eglDestroyImageKHR(egl.display, image);
-        EXPECT_EQ(live_images(), 1);
+        Bytes stored(block.size());
+        glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 4, 4, 1, format, 0, stored.data());
+        EXPECT_EQ(stored, block);
+        EXPECT_GL_ERROR(GL_INVALID_ENUM, read_rgba_texels(4, 4));
     }
 }
 

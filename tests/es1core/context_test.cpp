@@ -1,0 +1,240 @@
+// Contexts and threads, the binding to es2core, memory, and the dispatch tables.
+#include <latch>
+#include <thread>
+
+#include "fixture.h"
+#include "k17/sysport.h"
+#include "substitute_library.h"
+#include "temporary_device.h"
+
+namespace k17::test {
+namespace {
+
+using Contexts = Es1Test;
+
+Rgba es2_clear_and_read(float green) {
+    Rgba pixel = {};
+    ES2(glClearColor)(0, green, 0, 1);
+    ES2(glClear)(GL_COLOR_BUFFER_BIT);
+    ES2(glReadPixels)(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+    return pixel;
+}
+
+TEST_F(Contexts, Es1AndEs2TakeTurnsOnOneThread) {
+    const EGLContext es2 = egl.create_context(Api::Es2);
+    const EGLContext second = egl.create_context(Api::Es1);
+    glColor4f(1, 0, 0, 1);
+    for (int turn = 0; turn < 2; ++turn) {
+        egl.make_current(egl.surface, es2);
+        EXPECT_EQ(es2_clear_and_read(1), kGreen);
+        glColor4f(0, 0, 1, 1);
+        EXPECT_EQ(glGetString(GL_VERSION), nullptr);
+        egl.make_current(egl.surface, second);
+        EXPECT_EQ(draw_quad(), kWhite);
+        egl.make_current();
+        EXPECT_EQ(draw_quad(), kRed);
+    }
+    egl.release();
+    EXPECT_EQ(glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES),
+              GLenum{GL_FRAMEBUFFER_UNSUPPORTED_OES});
+    EXPECT_ERROR(GL_NO_ERROR, glPopMatrix());
+}
+
+TEST_F(Contexts, Es1AndEs2DrawAtOnceOnThreeThreads) {
+    std::latch start(3);
+    const auto run = [&](Api api, int index) {
+        const EGLSurface surface = egl.create_pbuffer(kSize, kSize);
+        const EGLContext context = egl.create_context(api);
+        start.arrive_and_wait();
+        egl.make_current(surface, context);
+        for (int frame = 0; frame < 20; ++frame) {
+            if (api == Api::Es2) {
+                EXPECT_EQ(es2_clear_and_read(static_cast<float>(frame % 2)),
+                          frame % 2 ? kGreen : grey(0));
+                continue;
+            }
+            const auto level = static_cast<GLubyte>(100 * index + frame);
+            (frame % 2 ? glEnable : glDisable)(GL_FOG);
+            glColor4ub(level, level, level, 255);
+            EXPECT_EQ(draw_quad(), grey(level));
+        }
+        egl.release();
+    };
+    const std::jthread threads[] = {std::jthread(run, Api::Es1, 0), std::jthread(run, Api::Es1, 1),
+                                    std::jthread(run, Api::Es2, 2)};
+}
+
+TEST_F(Contexts, ASharedBufferDrawsInBoth) {
+    glBindBuffer(GL_ARRAY_BUFFER, 3);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
+    egl.make_current(egl.surface, egl.create_context(Api::Es1, egl.context));
+    glBindBuffer(GL_ARRAY_BUFFER, 3);
+    glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_EQ(centre(), kWhite);
+}
+
+// vgcore creates contexts in this way, with a thread-local slot of its own.
+TEST_F(Contexts, AContextWithAnotherSlotDoesNotCutEglsOff) {
+    client_api_table table = {};
+    oglGetClientAPIFunctions(&table);
+    const egl_client_callbacks callbacks = {};
+    const int slot = os_tls_alloc();
+    constexpr uint32_t kFirstDevice = 0x0DE00001;
+    uint32_t backend_id = 0;
+    void* other =
+        table.create_context(nullptr, nullptr, kFirstDevice, slot, &callbacks, &backend_id);
+    ASSERT_NE(other, nullptr);
+    glPointSize(2);
+    EXPECT_EQ(draw_quad(), kWhite);
+
+    const egl_surface_desc no_pixels = {};
+    os_tls_write(slot, other);
+    EXPECT_EQ(table.make_current(other, &no_pixels, &no_pixels), -1);
+    EXPECT_THAT(ask<GLint>(glGetIntegerv, GL_POINT_SIZE), ElementsAre(1));
+    table.viewport(1, 2, 3, 4);
+    EXPECT_THAT(ask<GLint>(table.get_integer, GL_VIEWPORT), ElementsAre(1, 2, 3, 4));
+    table.destroy_context(other);
+    os_tls_free(slot);
+
+    egl.release();
+    egl.make_current();
+    EXPECT_THAT(ask<GLint>(glGetIntegerv, GL_POINT_SIZE), ElementsAre(2));
+}
+
+TEST(Binding, WithoutEs2coreTheTableIsLeftAloneUntilItAppears) {
+    client_api_table table = {};
+    es2_watch.hidden_entries = {"ogl2GetClientAPIFunctions"};
+    oglGetClientAPIFunctions(&table);
+    EXPECT_EQ(table.create_context, nullptr);
+    es2_watch = {};
+    oglGetClientAPIFunctions(&table);
+    oglGetClientAPIFunctions(&table);
+    EXPECT_NE(table.create_context, nullptr);
+    EXPECT_EQ(load_count(L"es2core.dll"), 1);
+}
+
+TEST(Binding, MissingEntriesFallBackOrRefuseTheContext) {
+    es2_watch.hidden_entries = {"glGetFixedvTVX", "glBeginPerfMonitorTVX", "glGetBufferPointervKYX",
+                                "glIsProgramBinaryTVX", "glCheckFramebufferStatus"};
+    const EglSession egl(kEs1Setup);
+    GLfixed value = 0;
+    void* pointer = &value;
+    EXPECT_ERROR(GL_INVALID_ENUM, glGetFixedv(GL_DEPTH_FUNC, &value));
+    EXPECT_ERROR(GL_INVALID_VALUE, glBeginPerfMonitorTVX(1));
+    EXPECT_ERROR(GL_INVALID_VALUE, glGetBufferPointervKYX(GL_ARRAY_BUFFER, &pointer));
+    EXPECT_EQ(pointer, nullptr);
+    EXPECT_FALSE(glIsProgramBinaryTVX(1));
+    EXPECT_EQ(glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES),
+              GLenum{GL_FRAMEBUFFER_UNSUPPORTED_OES});
+
+    es2_watch.hidden_entries = {"glDrawArrays"};
+    EXPECT_FALSE(
+        eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.create_context(Api::Es1)));
+    es2_watch = {};
+}
+
+TEST(NoOpMode, SettersAndDrawsDoNothingButQueriesWork) {
+    const TemporaryDevice device;
+    device.write_file("varnel_panel.txt", "performance es11ifd\n");
+    const EglSession egl(kEs1Setup);
+    EXPECT_ERROR(GL_NO_ERROR, glEnable(GL_FOG), glPointSize(0), glDrawArrays(GL_POINTS, 0, 1));
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    EXPECT_THAT(es2_watch.sources, testing::IsEmpty());
+    glNormal3f(1, 2, 3);  // one of the few setters that ignore the mode
+    EXPECT_THAT(ask<GLfloat>(glGetFloatv, GL_CURRENT_NORMAL), ElementsAre(1, 2, 3));
+}
+
+// False when something was refused for want of memory.
+bool draw_lit_and_textured() {
+    glBindTexture(GL_TEXTURE_2D, 300);
+    glBindTexture(GL_TEXTURE_2D, 40);
+    glEnable(GL_LIGHTING);
+    // A point light and a spot, both black, make the text outgrow its first buffer.
+    for (const GLenum light : {GL_LIGHT1, GL_LIGHT2}) {
+        glEnable(light);
+        set_light(light, GL_POSITION, {0, 0, 1, 1});
+    }
+    glLightf(GL_LIGHT2, GL_SPOT_CUTOFF, 45);
+    const Rgba pixel = draw_quad();
+    const GLenum error = glGetError();
+    EXPECT_THAT(error, testing::AnyOf(GL_NO_ERROR, GL_OUT_OF_MEMORY));
+    if (error == GL_NO_ERROR) {
+        EXPECT_THAT(pixel, IsNear(grey(10)));
+    }
+    return error == GL_NO_ERROR;
+}
+
+TEST(Memory, AnyOneAllocationMayFailAndNothingLeaks) {
+    const EglSession egl(kEs1Setup);
+    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    int refusals = 0;
+    for (int failing = 1;; ++failing) {
+        HeapWatch heap = {.failing_request = failing};
+        heap_watch = &heap;
+        if (const EGLContext context =
+                eglCreateContext(egl.display, egl.config, EGL_NO_CONTEXT, attributes)) {
+            egl.make_current(egl.surface, context);
+            refusals += !draw_lit_and_textured();
+            EXPECT_TRUE(draw_lit_and_textured()) << "after request " << failing;
+            egl.make_current();
+            eglDestroyContext(egl.display, context);
+        }
+        heap_watch = nullptr;
+        EXPECT_THAT(heap.live, testing::IsEmpty()) << "request " << failing;
+        if (heap.requests < failing) break;
+    }
+    EXPECT_EQ(refusals, 6) << "the table, two shadows, the node, and the text twice";
+}
+
+TEST_F(Contexts, EntriesAreFoundByNameAndAlias) {
+    client_api_table table = {};
+    oglGetClientAPIFunctions(&table);
+    const auto find = [&](const char* name) { return export_of(table.get_proc_address(name)); };
+    EXPECT_EQ(find("glBlendEquationEXT"), export_of(glBlendEquationOES));
+    EXPECT_EQ(find("glTexGenxv"), export_of(glTexGenxvOES));
+    EXPECT_EQ(find("glBufferDataARB"), export_of(glBufferData));
+    EXPECT_EQ(export_of(eglGetProcAddress("glDrawTexiOES")), export_of(glDrawTexiOES));
+    for (const char* name :
+         {"glMapBufferOES", "glBufferData", "glBeginPerfMonitorTVX", "gldrawtexioes"})
+        EXPECT_EQ(find(name), nullptr) << name;
+}
+
+class Shim : public testing::Test {
+protected:
+    Shim() {
+        substitute_library(L"es1trace.dll", {{L"yglToolsInit", export_of(init)},
+                                             {L"yglShimAPI_glPointSize", export_of(point_size)}});
+    }
+
+    static void init(void*, int selector) { selectors.push_back(selector); }
+    static void point_size(GLfloat size) { yglDrvAPI_glPointSize(size + 100); }
+
+    static GLint size_after_setting_one() {
+        glPointSize(1);
+        return ask<GLint>(glGetIntegerv, GL_POINT_SIZE).at(0);  // has no shim
+    }
+
+    static inline std::vector<int> selectors;
+};
+
+TEST_F(Shim, IsLoadedOnceAndSwitchedInAndOut) {
+    const EglSession egl(kEs1Setup);
+    egl.make_current(egl.surface, egl.create_context(Api::Es1));
+    EXPECT_THAT(selectors, ElementsAre(1));
+    EXPECT_EQ(size_after_setting_one(), 1);
+    yglToolsJumpTableSelectTarget(1);
+    EXPECT_EQ(size_after_setting_one(), 101);
+    yglToolsJumpTableSelectTarget(2);
+    EXPECT_EQ(size_after_setting_one(), 1);
+}
+
+TEST_F(Shim, ASelectionBeforeItLoadsHidesTheNext) {
+    yglToolsJumpTableSelectTarget(1);
+    const EglSession egl(kEs1Setup);
+    yglToolsJumpTableSelectTarget(1);
+    EXPECT_EQ(size_after_setting_one(), 1);
+}
+
+}  // namespace
+}  // namespace k17::test

@@ -1,0 +1,71 @@
+// This program defines some of sysport's entries itself, to stand between es1core and the rest.
+#include <cstring>
+
+#include "fixture.h"
+#include "k17/sysport.h"
+#include "substitute_library.h"
+
+namespace k17::test {
+
+thread_local Es2Watch es2_watch;
+thread_local HeapWatch* heap_watch = nullptr;
+
+void* es2_entry(const char* name) {
+    static os_lib_handle* const module = os_lib_map("es2core.dll");
+    return K17_REAL(os_lib_getaddr)(module, name);
+}
+
+namespace {
+
+void watched_shader_source(GLuint shader, GLsizei, const GLchar* const* text, const GLint*) {
+    es2_watch.sources.push_back(text[0]);
+    const GLchar* source = es2_watch.break_shaders ? "no shader" : text[0];
+    ES2(glShaderSource)(shader, 1, &source, nullptr);
+}
+
+void watched_link(GLuint program) {
+    ++es2_watch.links;
+    ES2(glLinkProgram)(program);
+}
+
+bool is_in_es1core(void* code) {
+    Dl_info info;
+    return dladdr(code, &info) && std::strstr(info.dli_fname, "libes1core");
+}
+
+template <class Allocate>
+void* watched(void* caller, void* replaced, Allocate allocate) {
+    if (!heap_watch || !is_in_es1core(caller)) return allocate();
+    if (++heap_watch->requests == heap_watch->failing_request) return nullptr;
+    heap_watch->live.erase(replaced);
+    return *heap_watch->live.insert(allocate()).first;
+}
+
+}  // namespace
+}  // namespace k17::test
+
+using namespace k17::test;
+
+void* os_lib_getaddr(os_lib_handle* library, const char* name) {
+    const std::string wanted = name;
+    if (es2_watch.hidden_entries.contains(wanted)) return nullptr;
+    if (wanted == "glShaderSource") return export_of(watched_shader_source);
+    if (wanted == "glLinkProgram") return export_of(watched_link);
+    return K17_REAL(os_lib_getaddr)(library, name);
+}
+
+void* os_malloc(size_t size) {
+    static const auto real = K17_REAL(os_malloc);
+    return watched(__builtin_return_address(0), nullptr, [&] { return real(size); });
+}
+
+void* os_realloc(void* block, size_t size) {
+    static const auto real = K17_REAL(os_realloc);
+    return watched(__builtin_return_address(0), block, [&] { return real(block, size); });
+}
+
+void os_free(void* block) {
+    static const auto real = K17_REAL(os_free);
+    if (heap_watch) heap_watch->live.erase(block);
+    real(block);
+}

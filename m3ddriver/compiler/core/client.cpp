@@ -146,9 +146,9 @@ std::uint32_t CompilerQueryVersion(std::uint32_t requested) {
     return requested == kInterfaceRequest ? kInterfaceVersion : 0;
 }
 
-std::uint32_t CompilerQueryPassthrough(std::uint32_t value, const void*, std::size_t,
-                                       void (*)(const char*)) {
-    return value;
+CompilerHandle* CompilerQueryPassthrough(CompilerHandle* handle, const void*, std::size_t,
+                                         LineWriter) {
+    return handle;
 }
 
 }  // namespace k17::sc

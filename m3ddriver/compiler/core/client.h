@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -283,8 +284,10 @@ CompileResult CompilerDestroy(CompilerHandle* handle);
 CompileResult CompilerCompile(CompilerHandle* handle, const d3dm_compile_input* input,
                               d3dm_program_output* output);
 std::uint32_t CompilerQueryVersion(std::uint32_t requested);
-// Reserved for a token listing; answers `value` and prints nothing.
-std::uint32_t CompilerQueryPassthrough(std::uint32_t value, const void* tokens, std::size_t size,
-                                       void (*print)(const char* text));
+using LineWriter = void (*)(void* user, const char* prefix, const char* format,
+                            std::va_list arguments);
+// Reserved for a token listing; answers `handle` and prints nothing.
+CompilerHandle* CompilerQueryPassthrough(CompilerHandle* handle, const void* tokens,
+                                         std::size_t size, LineWriter writeLine);
 
 }  // namespace k17::sc

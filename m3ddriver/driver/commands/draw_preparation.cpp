@@ -1,0 +1,108 @@
+// Brings the back end's programs, constants, streams and samplers up to date for a draw.
+#include "commands/commands.h"
+#include "driver.h"
+#include "matrix.h"
+#include "resources/buffers.h"
+#include "resources/texture.h"
+
+namespace k17::d3dm {
+namespace {
+
+constexpr int kWrapBitsPerInterpolator = 4;
+
+void analyse_stages(d3dm_context& context) {
+    bool first = true;  // until a stage has run, the current colour is the diffuse one
+    for (d3dm_stage& stage : context.stages) {
+        if (!stage.active) continue;
+        stage.reads_texture = stage_reads_source(stage, kArgumentTexture);
+        stage.reads_specular = stage_reads_source(stage, kArgumentSpecular);
+        stage.reads_diffuse = stage_reads_source(stage, kArgumentDiffuse) ||
+                              (first && stage_reads_source(stage, kArgumentCurrent));
+        stage.active = context.processed.running ? stage.transform_count != 0
+                                                 : !stage.reads_texture || stage.texture;
+        first = first && !stage.active;
+    }
+}
+
+void send_interpolation(const d3dm_context& context, const fft_pixel_program& program) {
+    const bool flat = context.states.as<ShadeMode>(RenderState::ShadeMode) == ShadeMode::Flat;
+    dw_shade_mode_mask(context.backend, flat ? program.colour_interp_mask : ~0u);
+
+    uint32_t wrapping = 0;
+    for (uint32_t s = 0; s < kStageCount; ++s) {
+        if (context.stages[s].active && program.coord_interp[s] != kAbsent)
+            wrapping |= context.states.wrap(s)
+                        << kWrapBitsPerInterpolator * program.coord_interp[s];
+    }
+    dw_wrap_mode_mask(context.backend, 0, wrapping);
+    dw_wrap_mode_mask(context.backend, 1, 0);
+}
+
+// Stages that name the same set share its input register.
+int32_t input_of_set(const d3dm_context& context, const fft_vertex_program& program, uint32_t set) {
+    for (uint32_t s = 0; s < kStageCount; ++s) {
+        if (program.in_texcoord[s] != kAbsent && context.stages[s].coordinate_index == set)
+            return program.in_texcoord[s];
+    }
+    return kAbsent;
+}
+
+void map_attributes(d3dm_context& context, const fft_vertex_program& program) {
+    auto& map = context.vertex_binding.attribute_map;
+    map.fill(kAbsent);
+    size_t count = 0;
+    const auto feed = [&](uint32_t attribute, int32_t input) {
+        if (context.stream->has(attribute)) map[count++] = input;
+    };
+    feed(kAttributePosition, program.in_position);
+    feed(kAttributeNormal, program.in_normal);
+    feed(kAttributeDiffuse, program.in_diffuse);
+    feed(kAttributeSpecular, program.in_specular);
+    for (uint32_t set = 0; set < VertexFormat::kMaxSets; ++set)
+        feed(kAttributeSet << set, input_of_set(context, program, set));
+}
+
+// Another context may have processed vertices into the buffer since it was bound here.
+void attach_stream(d3dm_context& context) {
+    const auto descriptors = context.stream->build_descriptors(DescriptorForm::Stream);
+    dw_primitive_attachvbos(context.backend, context.stream->descriptor_count, descriptors.data(),
+                            context.vertex_binding.attribute_map.data());
+}
+
+void load_samplers(const d3dm_context& context) {
+    std::array<int32_t, kStageCount> slots;
+    std::array<dw_texture*, kStageCount> textures;
+    int32_t count = 0;
+    for (uint32_t s = 0; s < kStageCount; ++s) {
+        if (!context.stages[s].texture) continue;
+        slots[count] = s;
+        textures[count++] = context.stages[s].texture->chain->backend;
+    }
+    if (count > 0)
+        dw_gpuprogram_loadsamplers(context.backend, count, slots.data(), textures.data());
+}
+
+}  // namespace
+
+bool prepare_draw(d3dm_context& context) {
+    if (context.has_changed(kChangedWorld | kChangedView | kChangedProjection)) {
+        context.combined =
+            matrix_multiply_rows(context.projection, matrix_multiply(context.view, context.world));
+    }
+    if (context.has_changed(kChangedAnyCoordinates)) analyse_stages(context);
+
+    const fft_pixel_program* pixel = context.pixel_binding.prepare();
+    const fft_vertex_program* vertex = pixel ? context.vertex_binding.prepare(*pixel) : nullptr;
+    if (!vertex) return false;
+    build_linker_data(context.backend, context.program, context.linker_data, *vertex,
+                      context.vertex_binding.utility_program_for(*vertex), *pixel);
+    send_interpolation(context, *pixel);
+
+    map_attributes(context, *vertex);
+    attach_stream(context);
+    if (dw_gpuprogram_loadexecutable(context.backend, context.program, 1) != DW_OK) return false;
+    load_samplers(context);
+    return true;
+}
+
+}  // namespace k17::d3dm

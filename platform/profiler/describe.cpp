@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "k17/es2_trace_format.h"
 #include "profiler.h"
 
 namespace k17::profiler {
@@ -28,7 +29,6 @@ constexpr Name kCalls[] = {
 };
 
 // The items of ES 2.0 follow its slots.
-constexpr uint32_t kFirstEs2Call = call_id(Y3DToolsApi::Es2, 2);
 constexpr const char* kEs2Calls[] = {
 #define ES2_ENTRY(result, name, parameters, arguments) #name,
 #include "k17/es2_entries.inc"
@@ -67,7 +67,7 @@ std::string hex(uint32_t value) {
 }  // namespace
 
 std::string call_name(uint32_t id) {
-    if (id - kFirstEs2Call < std::size(kEs2Calls)) return kEs2Calls[id - kFirstEs2Call];
+    if (id - es2::kFirstCall < std::size(kEs2Calls)) return kEs2Calls[id - es2::kFirstCall];
     return find_name(kCalls, id);
 }
 

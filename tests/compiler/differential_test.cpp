@@ -240,11 +240,12 @@ TEST(CompiledPrograms, TakeGradientsAcrossAQuad) {
         {GradientX, R(0), Interpolant(0), {1, 2, 3, 4}},
         {GradientY, R(0), -Interpolant(0)["wzyx"], {2, 4, 6, 8}},
         {GradientY, R(0).Saturate(), Interpolant(0), {0, 0, 0, 0}},
+        {GradientX, R(0), R(0)["zwxy"], {3, 4, 1, 2}},
         {GradientSum, R(0), Interpolant(0), {9, 8, 7, 6}},
     };
     CompilerSession session;
     for (const auto& c : cases) {
-        Builder b = Builder(Stage::Pixel).PixelInput(Interpolant(0));
+        Builder b = Builder(Stage::Pixel).PixelInput(Interpolant(0)).Move(R(0), Interpolant(0));
         const Program program =
             b.Op(c.opcode, c.destination, {c.source}).Move(Colour(), R(0)).Finish();
         const MicrocodeState state = Compiled(session, program);

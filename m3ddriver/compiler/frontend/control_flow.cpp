@@ -113,7 +113,10 @@ bool SkipUnreachable(Translator& t) {
     switch (t.opcode()) {
     case Opcode::If:
     case Opcode::IfBool:
+    case Opcode::IfZero:
+    case Opcode::IfNonZero:
     case Opcode::Loop:
+    case Opcode::While:
         ++t.unreachableNesting;
         return true;
     case Opcode::Else:

@@ -33,6 +33,10 @@ inline IlSourceParts IlParseSource(il::Token* group) {
     IlParseRegisterGroup(group, &parts);
     return parts;
 }
+inline IlRegisterPart IlLastDimension(il::Token* sourceGroup) {
+    const IlSourceParts parts = IlParseSource(sourceGroup);
+    return parts[1].token ? parts[1] : parts[0];
+}
 
 // The tokens between a destination's modifier and its relative-address tokens.
 int IlDstExtraTokens(il::Token destination);

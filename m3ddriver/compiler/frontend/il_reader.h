@@ -72,7 +72,7 @@ struct IlReader {
     SparseSet* writtenTemps = nullptr;  // The translator's.
     Compiler* compiler;
 
-    // The first entry for a register number counts.
+    // One entry for each register number.
     PtrArray<IlConstant> boolConstants;
     PtrArray<IlConstant> intLiterals;
     PtrArray<IlConstant> floatLiterals;

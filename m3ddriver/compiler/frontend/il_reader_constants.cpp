@@ -1,4 +1,5 @@
 // The constants whose values the reader knows, from the client and from the program's definitions.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -15,9 +16,11 @@ float BeforeDivision(float value, il::Token modifier) {
     return value;
 }
 
-// Subroutines are read once for each call, and would add their definitions each time.
+// The program's definition replaces the client's, as it does in the register that arithmetic reads.
 void Add(PtrArray<IlConstant>* constants, int number, const ConstantVector& values) {
-    if (!IlFindConstant(*constants, number)) constants->push_back({number, values});
+    const auto known = std::ranges::find(*constants, number, &IlConstant::number);
+    if (known == constants->end()) return constants->push_back({number, values});
+    known->values = values;
 }
 
 }  // namespace

@@ -106,16 +106,23 @@ void CheckSelects(const IlReader* reader, const Token* group, il::Select highest
 }
 
 // The relative-address tokens and the immediate of one register token.
-void TakeAddressing(IlReader* reader, Token token, bool destination) {
-    if (il::RelativeOf(token) == il::Relative::Index) {
+void TakeAddressing(IlReader* reader, Token* part, bool destination) {
+    const bool indexed = il::RelativeOf(*part) == il::Relative::Index;
+    if (indexed) {
         Require(reader, il::index::kComponent.get(*Take(reader)) <= kW);
-    } else if (il::RelativeOf(token) == il::Relative::Register) {
+    } else if (il::RelativeOf(*part) == il::Relative::Register) {
         const Token* index = Take(reader);
         CheckRegister(reader, *index);
         Take(reader, destination ? IlDstIndexTokens(*index) : 1);
         CheckSelects(reader, index, il::Select::W);
     }
-    Take(reader, il::reg::kHasImmediate.test(token));
+    if (!il::reg::kHasImmediate.test(*part)) return;
+
+    // The immediate is the base of an indexed register. Only a buffer still needs its own number.
+    const Token immediate = *Take(reader);
+    if (!indexed || IlSourceIsSpecialRegister(part)) return;
+    Require(reader, immediate <= INT16_MAX);
+    il::reg::kNumber.set(*part, immediate);
 }
 
 Token* TakeSourcePart(IlReader* reader) {
@@ -123,17 +130,23 @@ Token* TakeSourcePart(IlReader* reader) {
     CheckRegister(reader, *part);
     Take(reader, IlHasModifier(part));
     CheckSelects(reader, part, il::Select::One);
-    TakeAddressing(reader, *part, false);
+    TakeAddressing(reader, part, false);
     return part;
 }
 
-// Copies the group that was just taken, for a register further on.
-Token* Replicate(IlReader* reader, const Token* group, int row, std::span<Token> replica) {
+// Copies the group that was just taken, for a register further on in its last dimension.
+Token* Replicate(IlReader* reader, const Token* group, const IlRegisterPart& last, int row,
+                 std::span<Token> replica) {
     const Token* end = reader->buffer.data() + reader->tokenCount;
     Require(reader, end - group <= std::ssize(replica));
     std::copy(group, end, replica.begin());
-    il::reg::kNumber.set(replica[0], il::reg::kNumber.get(*group) + row);
-    CheckRegister(reader, replica[0]);
+
+    if (last.immediate) replica[last.immediate - group] += row;
+    if (!last.immediate || !IlSourceIsSpecialRegister(group)) {
+        Token& token = replica[last.token - group];
+        il::reg::kNumber.set(token, il::reg::kNumber.get(token) + row);
+        CheckRegister(reader, token);
+    }
     return replica.data();
 }
 
@@ -141,10 +154,10 @@ void TakeDestination(IlReader* reader) {
     Token* group = reader->destinations[0] = Take(reader);
     CheckRegister(reader, *group);
     Take(reader, IlHasModifier(group) + IlDstExtraTokens(*group));
-    TakeAddressing(reader, *group, true);
+    TakeAddressing(reader, group, true);
     for (int row = 1; row <= IlOperandRegisterRepeat(IlTokenLow16(reader), 0); ++row) {
-        reader->destinations[row] =
-            Replicate(reader, group, row, reader->destinationReplicas[row - 1]);
+        reader->destinations[row] = Replicate(reader, group, IlParseDestination(group), row,
+                                              reader->destinationReplicas[row - 1]);
     }
 }
 
@@ -153,8 +166,8 @@ void TakeSource(IlReader* reader, int index) {
     Token* group = reader->sources[0][index] = TakeSourcePart(reader);
     if (il::reg::kSecondDimension.test(*group)) TakeSourcePart(reader);
     for (int row = 1; row <= IlOperandRegisterRepeat(IlTokenLow16(reader), index + 1); ++row) {
-        reader->sources[row][index] =
-            Replicate(reader, group, row, reader->sourceReplicas[row - 1][index]);
+        reader->sources[row][index] = Replicate(reader, group, IlLastDimension(group), row,
+                                                reader->sourceReplicas[row - 1][index]);
     }
 }
 

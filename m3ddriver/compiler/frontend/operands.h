@@ -64,7 +64,7 @@ void LegaliseAddress(Emitter& emit, IrInstruction* access, int index);
 void LoadAddressRegister(Emitter& emit, const il::Token* indexGroup);
 // Defines an index register from the counter of the innermost loop.
 void ReadLoopCounter(Emitter& emit, Reg index, const LoopStack& loops);
-// Aborts unless the Target can encode accesses to memory registers, and returns inside flow.
+// Aborts unless the Target can encode memory registers, buffers, and returns inside flow.
 void RequireExtendedIl(Cfg* cfg);
 
 void EmitStage4ArrayBases(Cfg* cfg);

@@ -35,7 +35,7 @@ Reg QuerySize(Emitter& emit, Reg size, int resource, const Source& level) {
 }
 
 // `face` is the result of Op::Cube with z already inverted; `plane` and `halfAxis` are its x, y and
-// half its z from before.
+// half the magnitude of its z from before.
 void ProjectGradients(Emitter& emit, Reg face, Reg plane, Reg halfAxis,
                       std::span<const Reg> gradients) {
     const auto scalar = [&](Op op, std::initializer_list<Source> sources) {
@@ -97,7 +97,7 @@ void EmitCubeCoordinates(Cfg* cfg, il::Opcode opcode, Reg coordinates,
         plane = NewTemp(cfg);
         halfAxis = NewTemp(cfg);
         emit(Op::Move, plane.Span(kX, kY), {face[kSwapped]});
-        emit(Op::Move, halfAxis.Only(kX), {face[kZ]})->shift = -1;
+        emit(Op::Move, halfAxis.Only(kX), {face[kZ].Abs()})->shift = -1;
     }
     // The sampler expects face coordinates in [1, 2].
     emit(Op::RecipIeee, face.Only(kZ), {face[kZ].Abs()});

@@ -29,6 +29,18 @@ void CheckConstantBase(Cfg* cfg, int base) {
     }
 }
 
+// This GPU would read some other register in the place of one that is refused here.
+void CheckSource(Cfg* cfg, il::Opcode opcode, RegisterType type) {
+    using enum RegisterType;
+    // The types from here on name registers that only translation may make.
+    if (type >= IndexedConstantBuffer) CompilerAbort(cfg->compiler, Status::BadProgram);
+    const bool steersFlow = IsOneOf(opcode, il::Opcode::IfBool, il::Opcode::Loop);
+    if (IsOneOf(type, ImmediateBuffer, This) ||
+        (IsOneOf(type, BoolConstant, IntConstant) && !steersFlow)) {
+        RequireExtendedIl(cfg);
+    }
+}
+
 // Answers the index register. A memory register keeps its token, since it still has to be loaded.
 Reg IndexByLoop(Emitter& emit, const IlRegisterPart& part, const LoopStack& loops) {
     Cfg* cfg = emit.cfg;
@@ -84,8 +96,7 @@ void IndexByAddress(Emitter& emit, const IlRegisterPart& part) {
 
 // A Target without constant buffers keeps their contents in its float constants.
 void FlattenConstantBuffer(Cfg* cfg, il::Token* group) {
-    const IlSourceParts parts = IlParseSource(group);
-    const IlRegisterPart& element = parts[1].token ? parts[1] : parts[0];
+    const IlRegisterPart element = IlLastDimension(group);
     if (element.addressing() != il::Relative::None) {
         CompilerAbort(cfg->compiler, Status::UnsupportedIndexing);
     }
@@ -166,9 +177,7 @@ void TranslateSourceOperand(Cfg* cfg, InstList* pending, Token instruction, Toke
     Target* target = compiler->target;
     Emitter emit(cfg, pending);
     const IlRegisterPart part = IlParseSource(group)[0];
-    // The types from here on name registers that only translation may make.
-    if (part.type() >= RegisterType::IndexedConstantBuffer)
-        CompilerAbort(compiler, Status::BadProgram);
+    CheckSource(cfg, il::OpcodeOf(instruction), part.type());
 
     const bool buffered =
         part.type() == RegisterType::FloatConstant && !target->TargetConstantsDirect();

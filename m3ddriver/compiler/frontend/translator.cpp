@@ -87,11 +87,25 @@ void PrepareMacroDestination(Translator& t, Token* group) {
     for (int c = ComponentsComputed(t.opcode()); c < kComponents && IlHasModifier(group); ++c) {
         if (IlDstComponentMode(group, c) == il::Write::Result) il::dst::Mode(c).clear(group[1]);
     }
+    // An indexed output cannot be read back.
+    if (t.opcode() == Opcode::MoveIfNonZero && il::RelativeOf(*group) != il::Relative::None) {
+        CompilerAbort(t.compiler, Status::UnsupportedIndexing);
+    }
     const Reg real = t.namedDestination = RegisterOf(t.cfg, group);
     PrepareDestination(t, group);
     const Reg written = RegisterOf(t.cfg, group);
     if (t.opcode() == Opcode::MoveIfNonZero && written.number != real.number) {
         t.emitter()(Op::Move, written, {real});
+    }
+}
+
+// A gradient writes half of its destination before it reads the other half of its source.
+void SeparateGradientSource(Translator& t) {
+    if (!IsOneOf(t.opcode(), Opcode::GradientX, Opcode::GradientY)) return;
+    const Reg source = RegisterOf(t.cfg, t.source(0));
+    const Reg destination = RegisterOf(t.cfg, t.destination());
+    if (source.kind == destination.kind && source.number == destination.number) {
+        MoveSourceToTemp(t.cfg, t.source(0), t.current);
     }
 }
 
@@ -104,6 +118,7 @@ void TranslateMacro(Translator& t, const IlTranslationEntry& entry) {
             if (row[i]) PrepareSource(t, row[i]);
         }
     }
+    SeparateGradientSource(t);
     RunMacroProgram(t, entry.program);
 }
 

@@ -257,5 +257,36 @@ TEST_F(MachineModelTest, ConstantLoadsClaimAlignedWindows) {
     EXPECT_TRUE(fits(5));
 }
 
+TEST(ConstantWindows, GrowOnceOnATargetWithWideOnes) {
+    struct WideTarget : AdjustableTarget {
+        using AdjustableTarget::AdjustableTarget;
+        int TargetSchedConstantWindow(const IrInstruction*) override { return 32; }
+    };
+    PixelIr ir(std::type_identity<WideTarget>{});
+    const struct {
+        RegKind kind;
+        int second;
+        std::optional<int> base;
+    } cases[] = {{RegKind::kc, 63, 32},
+                 {RegKind::kc, 16, 16},
+                 {RegKind::kc, 64, {}},
+                 {RegKind::kc, 15, {}},
+                 {RegKind::kc_al, 48, {}}};
+    for (const auto& c : cases) {
+        sc::ConstantWindow window;
+        const auto fits = [&](int index) {
+            IrInstruction* load = InstCreate(SetIndex, ir.compiler);
+            load->dest().kind = c.kind;
+            load->indexBase = index;
+            return ConstantWindowFits(CompilerMachineModel(ir.compiler), load, {&window, 1});
+        };
+        ASSERT_TRUE(fits(40));
+        EXPECT_EQ(fits(c.second), c.base.has_value()) << c.second;
+        EXPECT_EQ(window.base, c.base.value_or(32));
+        EXPECT_EQ(window.size, c.base ? 32 : 16);
+        EXPECT_FALSE(fits(window.base + 32));
+    }
+}
+
 }  // namespace
 }  // namespace k17::sc

@@ -5,6 +5,7 @@
 #include "microcode.h"
 #include "model/opcode_info.h"
 #include "passes/passes.h"
+#include "rewrite/rewrite.h"
 
 namespace k17::sc {
 namespace {
@@ -141,6 +142,82 @@ TEST(OpcodeHooks, NestedSubtractionsFromZeroCollapse) {
         EXPECT_EQ(outer->operand(c.sourceOfX).select, Swizzle(kZ, kZ, kY, kY));
         EXPECT_FALSE(inner->live());
     }
+}
+
+void Enable(PixelIr& ir, Option option) {
+    ir.target->TargetSetOption(option);
+    ir.compiler->options.set(option);
+}
+
+TEST(OpcodeHooks, AMemoryAccessLooksThroughCopiesOfItsIndexOnRequest) {
+    PixelIr ir;
+    IrInstruction* index = ir.Add(Floor, "xyzw", {ir.Input()});
+    IrInstruction* copy = ir.Add(Move, "xyzw", {ir.Add(Move, "xyzw", {index})});
+    IrInstruction* load = ir.Add(Load, "xyzw", {ir.Input(), copy});
+    load->info->LateRewrite(load, ir.compiler);
+    EXPECT_EQ(load->def(2), copy);
+    Enable(ir, Option::CanonicalMemoryIndex);
+    load->info->LateRewrite(load, ir.compiler);
+    EXPECT_EQ(load->def(2), index);
+}
+
+TEST(OpcodeHooks, AConstantLoadIsRepeatedForAUserInAnotherBlock) {
+    PixelIr ir;
+    Enable(ir, Option::FoldMoveChains);
+    IrInstruction* address = ir.Input();
+    IrInstruction* load = ir.Add(SetIndex, "xyzw", {address});
+    load->dest().kind = RegKind::kc;
+    IrInstruction* near = ir.Add(Floor, "xyzw", {load});
+    const auto inExitBlock = [&](Op op) {
+        IrInstruction* user = InstCreate(op, ir.compiler);
+        user->srcCount = 1;
+        user->operand(1).def = load;
+        BlockAppendInst(ir.cfg->exitBlock, user);
+        return user;
+    };
+    IrInstruction *phi = inExitBlock(Phi), *far = inExitBlock(Floor);
+    CfgRecountUses(ir.cfg);
+
+    RewritePass pass{ir.cfg};
+    for (IrInstruction* user : {near, phi, far}) {
+        EXPECT_TRUE(ir.target->TargetFoldHook(user, 1, load, &pass));
+    }
+    EXPECT_FALSE(ir.target->TargetFoldHook(load, 1, address, &pass));
+    EXPECT_EQ(near->def(1), load);
+    EXPECT_TRUE(far->def(1) == far->Prev() && far->def(1)->is(SetIndex));
+    EXPECT_TRUE(phi->def(1)->is(Move) && phi->def(1)->block == ir.body);
+    EXPECT_EQ(InstUseCount(load, ir.cfg), 2) << "its neighbour, and the move for the phi";
+    EXPECT_EQ(InstUseCount(address, ir.cfg), 2);
+}
+
+TEST(InstructionHelpers, AChainOfLogarithmsEndsAtAModifiedOne) {
+    PixelIr ir;
+    IrInstruction* input = ir.Input();
+    IrInstruction* x = ir.Add(LogClamp, "x", {input});
+    IrInstruction* y = ir.Add(LogIeee, "y", {input}, x);
+    IrInstruction* z = ir.Add(LogClamp, "z", {input}, y);
+    const auto writerOf = [&](int channel) {
+        IrInstruction* link = z;
+        return InstWalkChain(&link, channel, ir.compiler) ? link : nullptr;
+    };
+    EXPECT_EQ(writerOf(kX), x);
+    EXPECT_EQ(writerOf(kW), nullptr);
+    y->clamp = true;
+    EXPECT_EQ(writerOf(kX), nullptr);
+    EXPECT_EQ(writerOf(kZ), z);
+}
+
+TEST(InstructionHelpers, OnlyACombineIsDuplicated) {
+    PixelIr ir;
+    IrInstruction* input = ir.Input();
+    IrInstruction* combine = ir.Add(CombineAdd, "xyzw", {input, input});
+    IrInstruction* user = ir.Add(Floor, "xyzw", {combine});
+    CfgRecountUses(ir.cfg);
+    EXPECT_EQ(InstDuplicateSplit(user, ir.compiler), nullptr);
+    const IrInstruction* copy = InstDuplicateSplit(combine, ir.compiler);
+    EXPECT_EQ(copy, combine->Next());
+    EXPECT_EQ(InstUseCount(copy, ir.cfg), 1);
+    EXPECT_EQ(InstUseCount(input, ir.cfg), 4);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "backend/pixel_ir.h"
 #include "differential.h"
+#include "frontend/ir_runner.h"
+#include "frontend/translated.h"
 #include "microcode_listing.h"
 #include "microcode_validator.h"
 #include "model/shader_key.h"
@@ -147,6 +149,58 @@ TEST_F(HardwareTarget, ReportsEachVertexFetchAndRefusesAnUnknownElement) {
     EXPECT_NE(session.Compile(
                   Builder(il::Stage::Vertex).Stream(V(0), 48).Move(Position(), V(0)).Finish()),
               CompileResult::Ok);
+}
+
+TEST(VertexInputLoads, TakeTheFreeRegistersBehindTheIndex) {
+    PixelIr ir;
+    const auto load = [&](int element) {
+        IrInstruction* inst = ir.target->Target::TargetCreateInputLoad(element, ir.compiler);
+        BlockAppendInst(ir.cfg->entryBlock, inst);
+        return inst;
+    };
+    const IrInstruction *first = load(7), *second = load(4);
+    RegPoolMarkUsed(ir.cfg, 2);
+    ir.target->TargetVertexInputHook(ir.cfg);
+    EXPECT_EQ(first->dest().number, 1);
+    EXPECT_EQ(second->dest().number, 3);
+    EXPECT_FALSE(RegPoolIsFree(ir.cfg, 3));
+}
+
+TEST(LiteralLookup, FindsADefinedConstantUnderAnyOrderOfItsComponents) {
+    test::frontend::Inspect(Vertex().Define(C(9), {1, 2, 3, 4}).Finish(), [](Cfg* cfg) {
+        const auto lookUp = [&](Vec4 values, Swizzle* select) {
+            return cfg->compiler->target->TargetLiteralLookup(cfg, values.data(), select);
+        };
+        Swizzle select = Swizzle::Identity();
+        EXPECT_EQ(lookUp({4, 2, 2, 1}, &select),
+                  VRegFind(cfg->regTable, RegKind::C, 9)->FirstDef());
+        EXPECT_EQ(select, Swizzle(kW, kY, kY, kX));
+        EXPECT_EQ(lookUp({5, 5, 5, 5}, &select), nullptr);
+        select = Swizzle::None();
+        EXPECT_EQ(lookUp({1, 2, 3, 4}, &select), nullptr);
+    });
+}
+
+TEST(IntegerConditions, TestForZeroWhereTheirRelationHolds) {
+    // By relation: whether -3, 5 and 6 stand in it to 5.
+    const std::string_view holds[] = {"101", "010", "011", "001", "110", "100"};
+    for (int relation = 0; relation < std::ssize(holds); ++relation) {
+        test::frontend::Inspect(Builder(il::Stage::Vertex).Finish(), [&](Cfg* cfg) {
+            const IrInstruction* condition = cfg->compiler->target->TargetBuildConditionLiteral(
+                relation, {0, int(RegisterType::Temp)}, 5, Swizzle::Splat(kY), nullptr,
+                cfg->entryBlock->succs[0], cfg->compiler);
+            EXPECT_EQ(condition->compareKind(), CompareKind::Equal);
+            const IrOperand& tested = condition->operand(1);
+            std::string taken;
+            for (int value : {-3, 5, 6}) {
+                test::frontend::IrRunner runner;
+                runner.Temp(0)[kY] = value;
+                runner.Run(cfg, [](auto&&...) { return std::nullopt; });
+                taken += runner.Temp(tested.number)[tested.select[kX]] == 0 ? '1' : '0';
+            }
+            EXPECT_EQ(taken, holds[relation]);
+        });
+    }
 }
 
 TEST(InterfaceRecords, DoNotOverflow) {

@@ -1,6 +1,7 @@
 #include "il_builder.h"
 
 #include <bit>
+#include <utility>
 
 namespace k17::il {
 namespace {
@@ -67,23 +68,46 @@ Operand Operand::Scaled(Scale scale) const {
     return result;
 }
 
-Operand Operand::ByLoop() const {
+Operand Operand::Addressed(Relative mode, Program tokens) const {
     Operand result = *this;
-    result.index_ = index::kLoopCounter(1);
+    reg::kRelative.set(result.register_, mode);
+    result.relative_ = std::move(tokens);
     return result;
 }
 
+Operand Operand::ByLoop() const { return Addressed(Relative::Index, {index::kLoopCounter(1)}); }
+
 Operand Operand::ByAddress(unsigned addressRegister, unsigned component) const {
+    return Addressed(Relative::Index,
+                     {index::kAddressRegister(addressRegister) | index::kComponent(component)});
+}
+
+Operand Operand::ByRegister(unsigned temp, unsigned component) const {
+    Program group;
+    R(temp)[kSelectLetters.substr(component, 1)].AppendTo(group);
+    return Addressed(Relative::Register, group);
+}
+
+Operand Operand::Immediate(unsigned value) const {
     Operand result = *this;
-    result.index_ = index::kAddressRegister(addressRegister) | index::kComponent(component);
+    result.immediate_ = value;
+    return result;
+}
+
+Operand Operand::Element(const Operand& element) const {
+    Operand result = *this;
+    element.AppendTo(result.element_);
     return result;
 }
 
 void Operand::AppendTo(Program& tokens) const {
     tokens.push_back(register_ | reg::kHasModifier(modifier_.has_value()) |
-                     reg::kRelative(index_ ? Relative::Index : Relative::None));
+                     reg::kHasImmediate(immediate_.has_value()) |
+                     reg::kSecondDimension(!element_.empty()));
     if (modifier_) tokens.push_back(*modifier_);
-    if (index_) tokens.push_back(*index_);
+    tokens.insert(tokens.end(), relative_.begin(), relative_.end());
+    if (immediate_) tokens.push_back(*immediate_);
+    tokens.insert(tokens.end(), element_.begin(), element_.end());
 }
 
 Builder& Builder::Op(Opcode opcode, Operand dst, const std::vector<Operand>& sources,

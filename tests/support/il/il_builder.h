@@ -42,15 +42,24 @@ public:
     // Adds the loop counter, or a component of an address register, to the register number.
     Operand ByLoop() const;
     Operand ByAddress(unsigned addressRegister, unsigned component) const;
+    // Addresses by an integer in a temporary's component instead.
+    Operand ByRegister(unsigned temp, unsigned component) const;
+    // The base of a relative access, or the element of a buffer.
+    Operand Immediate(unsigned value) const;
+    // The second dimension of a source.
+    Operand Element(const Operand& element) const;
 
     void AppendTo(Program& tokens) const;
 
 private:
     Token& Modifier(Token neutral);
+    Operand Addressed(Relative mode, Program tokens) const;
 
     Token register_;
     std::optional<Token> modifier_;
-    std::optional<Token> index_;
+    Program relative_;
+    std::optional<Token> immediate_;
+    Program element_;
 };
 
 inline Operand R(unsigned n) { return {RegisterType::Temp, n}; }

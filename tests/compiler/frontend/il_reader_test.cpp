@@ -118,6 +118,28 @@ TEST(IlReader, ReplicatesTheRowsOfAMatrix) {
     EXPECT_THAT(rows, testing::ElementsAre(0x410007, 0xba98, 0x410008, 0xba98, 0x410009, 0xba98));
 }
 
+TEST(IlReader, SpellsOutARepeatedBlockForATableThatHasItsOperands) {
+    CompilerSession session;
+    TestTarget& target = session.UseTarget();
+    const auto shape = [&](Opcode opcode, unsigned destinations, unsigned sources) {
+        target.ilTranslation[unsigned(opcode)] = {.sources = sources, .destinations = destinations};
+    };
+    shape(DataBlock, 0, 1);
+    shape(IntegerCompare, 1, 2);
+    shape(IfNonZero, 0, 1);
+
+    Builder b = Start().Do(RepeatBlock);
+    const Program program = F(b).Finish();
+    Opcodes opcodes;
+    target.afterTranslation = [&](sc::Cfg* cfg) {
+        sc::IlReader* reader = sc::IlReaderCreate(program, nullptr, cfg->compiler);
+        while (sc::IlReadInstruction(reader)) opcodes.push_back(IlTokenLow16(reader));
+    };
+    EXPECT_EQ(session.Compile(Start().Finish()), CompileResult::Ok);
+    EXPECT_EQ(opcodes, (Opcodes{DataBlock, Move, While, IntegerCompare, IfNonZero, Break, EndIf,
+                                RepeatBody, EndLoop, Floor}));
+}
+
 TEST(IlReader, RefusesMalformedStreams) {
     const std::pair<const char*, Program> cases[] = {
         {"no end", {kHeaderWord, VersionToken(Stage::Vertex), InstructionToken(Nop)}},

@@ -1,0 +1,220 @@
+// Call records, and the client data that goes with them.
+#include <numeric>
+
+#include "fixture.h"
+#include "k17/es1_api.h"
+
+namespace k17::test {
+namespace {
+
+constexpr uint32_t kCall = 0x03050000;
+
+// The argument words that the profiler expects, by item; -1 where there is no such call.
+// clang-format off
+constexpr int kArgumentWords[] = {
+    -1, -1,  1,  2,  2,  2,  2,  1,  4,  4,  1,  1,  1,  1,  4,  4,
+     4,  4,  7,  8,  8,  8,  1,  1,  1,  1,  2,  2,  1,  1,  3,  4,
+     5,  5,  5,  5,  5,  5,  5,  5,  1,  1,  0,  0,  2,  5,  2,  5,
+     1,  6,  6,  1,  0,  1,  1,  2,  2,  5,  2,  5,  3,  6,  3,  6,
+     1,  1,  0, 16, 16,  1,  3,  6,  3,  6,  1, 16, 16,  5,  5,  3,
+     3,  3,  6,  6,  2,  1,  1,  2,  2,  0,  0,  7,  4,  4,  2,  2,
+     3,  3,  4,  1,  3,  1,  3,  4,  3,  6,  3,  6,  9,  3,  6,  3,
+     9,  3,  3,  4,  4,  2,  3,  3,  1,  2,  2,  1, -1,  3,  6,  6,
+     5,  5,  1,  1,  1,  1,  1,  1,  1,  2,  2,  2,  2,  1,  2,  2,
+     2,  2,  2,  2,  1,  1,  0,  4,  2,  2,  4,  4,  3,  3,  6,  4,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  1,  4,  2,  3,  3,
+     3,  3,  3,  3,  2,  2,  2,  1,  2,  1,  1,  4,  2, -1,  1,  2,
+     1,  1,  1,  5, -1,  4,  3,  1,  3,  5,  4,  5,  4,  2,  2,  5,
+     1,  1,  5,
+};
+// clang-format on
+
+template <typename Result, typename... Parameters>
+void call_with_zeros(Result (*entry)(Parameters...)) {
+    entry(Parameters{}...);
+}
+
+TEST_F(Es1Trace, EveryEntryHasItsRecordOrNoneAndSurvivesNullArrays) {
+    capture({kLogCalls});
+#define ES1_ENTRY(result, name, parameters, arguments) \
+    call_with_zeros(tools_entry<result parameters>(L"yglShimAPI_" #name));
+#define ES1_UNEXPORTED_ENTRY(result, name, parameters, arguments) \
+    EXPECT_FALSE(tools_entry<void()>(L"yglShimAPI_" #name));
+#include "k17/es1_entries.inc"
+
+    std::vector<int> words(std::size(kArgumentWords), -1);
+    const Records calls = records();
+    for (const Record& call : calls) words.at(call.id - kCall) = call.payload.size() / 4;
+    EXPECT_THAT(words, testing::ElementsAreArray(kArgumentWords));
+    EXPECT_EQ(calls.size(), 211u - 16u);
+}
+
+TEST_F(Es1Trace, ArgumentsBecomeWords) {
+    capture({kLogCalls});
+    // On the heap and no longer than needed, so that the sanitizer sees a read too far.
+    const std::vector<GLfloat> one = {0.5f}, three = {1, 2, 3}, four = {1, 2, 3, 4};
+    const std::vector<GLfixed> fixed_one = {0x8000};
+    const GLshort rectangle[] = {-1, 2, 0, 16, 16};
+    const GLuint names[] = {7, 8, 9};
+    GLint count = 0, max_active = 0;
+    GLuint list[2];
+    const uint32_t half = 0x3f000000, f1 = bits(1), f2 = bits(2), f3 = bits(3), f4 = bits(4);
+
+    const struct {
+        std::function<void()> call;
+        uint32_t item;
+        Words words;
+    } cases[] = {
+        {[] { glAlphaFunc(GL_GREATER, 0.5f); }, 0x03, {0x0204, half}},
+        {[] { glAlphaFuncx(GL_GREATER, 0x8000); }, 0x04, {0x0204, 0x8000}},
+        {[] { glColor4ub(0x11, 0x22, 0x33, 0x44); }, 0x82, {0x44332211}},
+        {[] { glDrawTexsOES(-1, 2, 0, 16, 16); }, 0x21, {0xffffffff, 2, 0, 16, 16}},
+        {[&] { glDrawTexsvOES(rectangle); }, 0x24, {0xffffffff, 2, 0, 16, 16}},
+        {[&] { glLightfv(GL_LIGHT1, GL_POSITION, four.data()); },
+         0x3d,
+         {0x4001, 0x1203, f1, f2, f3, f4}},
+        {[&] { glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, three.data()); },
+         0x3d,
+         {0x4001, 0x1204, f1, f2, f3, 0}},
+        {[&] { glLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, one.data()); },
+         0x3d,
+         {0x4001, 0x1206, half, 0, 0, 0}},
+        {[&] { glMaterialxv(GL_FRONT_AND_BACK, GL_SHININESS, fixed_one.data()); },
+         0x49,
+         {0x0408, 0x1601, 0x8000, 0, 0, 0}},
+        {[&] { glFogfv(GL_FOG_COLOR, four.data()); }, 0x2d, {0x0b66, f1, f2, f3, f4}},
+        {[&] { glFogfv(GL_FOG_DENSITY, one.data()); }, 0x2d, {0x0b62, half, 0, 0, 0}},
+        {[&] { glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, three.data()); },
+         0x9a,
+         {0x8129, f1, f2, f3}},
+        {[&] { glClipPlanef(GL_CLIP_PLANE0, four.data()); }, 0x81, {0x3000, f1, f2, f3, f4}},
+        {[&] { glVertexPointer(3, GL_FLOAT, 12, three.data()); },
+         0x73,
+         {3, 0x1406, 12, low_half(three.data())}},
+        {[&] { glDeleteTextures(3, names); }, 0x17, {3, 7, 8, 9}},
+        {[&] { glDeleteBuffers(-1, names); }, 0x78, {0xffffffff}},
+        {[&] { glGenTextures(-2, list); }, 0x33, {0xfffffffe}},
+        {[&] { glBufferData(GL_ARRAY_BUFFER, -4, names, GL_STATIC_DRAW); },
+         0x76,
+         {0x8892, 0xfffffffc, 0x88e4}},
+        {[&] { glGetPerfMonitorGroupsTVX(&count, 2, list); },
+         0xc8,
+         {2, low_half(&count), low_half(list)}},
+        {[&] { glGetPerfMonitorCountersTVX(1, &count, &max_active, 2, list); },
+         0xc9,
+         {1, 2, low_half(&count), low_half(&max_active), low_half(list)}},
+    };
+    switch_on({kLogArrayData});
+    for (const auto& [call, item, words] : cases) call();
+    const Records calls = records();
+    ASSERT_EQ(calls.size(), std::size(cases));
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].id, kCall + cases[i].item) << i;
+        EXPECT_EQ(calls[i].words(), cases[i].words) << i;
+        EXPECT_EQ(calls[i].instance, registration[1].word(0));
+    }
+}
+
+TEST_F(Es1Trace, CallsAreRecordedOnlyWhileCapturingWithLoggingOn) {
+    switch_on({kLogCalls});
+    glLoadIdentity();
+    EXPECT_THAT(records(), IsEmpty());
+    capture({});
+    EXPECT_TRUE(glIsEnabled(GL_DITHER));
+    pc.send(kLogCalls, {0});
+    EXPECT_THAT(ids_of(swap()), ElementsAre(0x03050094));
+    glLoadIdentity();
+    EXPECT_THAT(records(), IsEmpty());
+}
+
+TEST_F(Es1Trace, DrawArraysSendsTheElementsThatItReads) {
+    capture({kLogCalls, kLogArrayData});
+    std::vector<GLfloat> positions(9 * 3);
+    std::iota(positions.begin(), positions.end(), 0.0f);
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    records();
+    glDrawArrays(GL_TRIANGLES, 3, 6);
+    Records draw = records();
+    ASSERT_THAT(ids_of(draw), ElementsAre(0x03040002, 0x0305001e));
+    EXPECT_THAT(sizes_of(draw), ElementsAre(80, 12));
+    EXPECT_THAT(first_words(draw[0], 2), ElementsAre(0, 72));
+    EXPECT_EQ(payload_from(draw[0], 8), bytes_at(&positions[9], 72));
+
+    // An interleaved array that ends with its last element, on the second unit.
+    const std::vector<GLshort> coordinates = {1, 2, 9, 9, 3, 4};
+    glClientActiveTexture(GL_TEXTURE1);
+    glTexCoordPointer(2, GL_SHORT, 8, coordinates.data());
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClientActiveTexture(GL_TEXTURE0);
+    glNormalPointer(GL_FLOAT, 0, positions.data());
+    glEnableClientState(GL_NORMAL_ARRAY);
+    records();
+    glDrawArrays(GL_LINES, 0, 2);
+    draw = records();
+    ASSERT_THAT(ids_of(draw), ElementsAre(0x03040002, 0x03040004, 0x03040005, 0x0305001e));
+    EXPECT_EQ(draw[1].word(1), 24u);
+    EXPECT_THAT(draw[2].words(), ElementsAre(1, 16, 0x00020001, 0x00090009, 0x00040003, 0));
+
+    glDrawArrays(GL_LINES, -1, 2);
+    glDrawArrays(GL_LINES, 0, -2);
+    EXPECT_THAT(ids_of(records()), ElementsAre(0x0305001e, 0x0305001e));
+}
+
+TEST_F(Es1Trace, DrawElementsSendsVerticesUpToTheHighestIndex) {
+    const std::vector<GLfloat> positions(6 * 2);
+    const std::vector<GLushort> shorts = {0, 5, 2, 5};
+    const std::vector<GLubyte> bytes = {0, 1, 2};
+    glVertexPointer(2, GL_FLOAT, 0, positions.data());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    capture({kLogCalls, kLogArrayData});
+    const auto sizes = [&](GLsizei count, GLenum type, const void* indices) {
+        records();
+        glDrawElements(GL_POINTS, count, type, indices);
+        return sizes_of(records());
+    };
+    EXPECT_THAT(sizes(4, GL_UNSIGNED_SHORT, shorts.data()), ElementsAre(8 + 48, 8 + 8, 16));
+    EXPECT_THAT(sizes(3, GL_UNSIGNED_BYTE, bytes.data()), ElementsAre(8 + 24, 8 + 3, 16));
+    EXPECT_THAT(sizes(0, GL_UNSIGNED_BYTE, bytes.data()), ElementsAre(8 + 8, 8, 16));
+    EXPECT_THAT(sizes(-1, GL_UNSIGNED_BYTE, bytes.data()), ElementsAre(8, 8, 16));
+    EXPECT_THAT(sizes(3, GL_FLOAT, bytes.data()), ElementsAre(8, 8, 16));
+    EXPECT_THAT(sizes(3, GL_UNSIGNED_BYTE, nullptr), ElementsAre(8, 8, 16));
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 1);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, 8, shorts.data(), GL_STATIC_DRAW);
+    const void* const third = reinterpret_cast<const void*>(4);
+    EXPECT_THAT(sizes(1, GL_UNSIGNED_SHORT, third), ElementsAre(8 + 24, 16));
+    EXPECT_THAT(sizes(1000, GL_UNSIGNED_SHORT, third), ElementsAre(8, 16));
+
+    glBindBuffer(GL_ARRAY_BUFFER, 2);
+    glBufferData(GL_ARRAY_BUFFER, 48, positions.data(), GL_STATIC_DRAW);
+    glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    EXPECT_THAT(sizes(4, GL_UNSIGNED_SHORT, nullptr), ElementsAre(16));
+}
+
+TEST_F(Es1Trace, UploadsCarryTheirDataWhenAskedTo) {
+    ByteList data(64);
+    std::iota(data.begin(), data.end(), 1);
+    const auto upload = [&] {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, 3, GL_RGB, GL_UNSIGNED_BYTE, data.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, -4, -4, 0, GL_RGB, GL_UNSIGNED_BYTE, data.data());
+        glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_ETC1_RGB8_OES, 4, 4, 0, 8, data.data());
+        glBufferData(GL_ARRAY_BUFFER, 10, data.data(), GL_STATIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 2, 5, data.data());
+        return records();
+    };
+    capture({kLogCalls});
+    EXPECT_THAT(sizes_of(upload()), ElementsAre(36, 36, 36, 28, 12, 12));
+    switch_on({kLogImageData});
+    EXPECT_THAT(sizes_of(upload()), ElementsAre(36, 36 + 27, 36, 28 + 8, 12, 12));
+    switch_on({kLogArrayData});
+    const Records calls = upload();
+    ASSERT_THAT(sizes_of(calls), ElementsAre(36, 36 + 27, 36, 28 + 8, 12 + 10, 12 + 5));
+    EXPECT_EQ(calls[0].word(8), 48u);
+    EXPECT_EQ(payload_from(calls[1], 36), bytes_at(data.data(), 27));
+    EXPECT_EQ(payload_from(calls[5], 12), bytes_at(data.data(), 5));
+}
+
+}  // namespace
+}  // namespace k17::test

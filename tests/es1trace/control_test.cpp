@@ -1,0 +1,205 @@
+// Registration, commands, counters and the life of the tools instance.
+#include <random>
+#include <thread>
+
+#include "fixture.h"
+#include "substitute_library.h"
+
+namespace k17::test {
+namespace {
+
+void* find_tools() { return tools_entry<void*(uint32_t)>(L"yglToolsGetInstancePtr")(0); }
+
+// The link hands over one record at a time, so longer messages are given to the decoder directly.
+void decode(const Words& message) {
+    tools_entry<void(const void*, uint32_t)>(L"yglToolsYXDecodeStream")(message.data(),
+                                                                        message.size() * 4);
+}
+
+void step_counters() {
+    tools_entry<void(void*, uint32_t)>(L"yglToolsDrvUpdateMetrics")(find_tools(), 0);
+}
+
+TEST_F(Es1Trace, RegistersAndDeregisters) {
+    const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    ASSERT_THAT(ids_of(registration), ElementsAre(0x03010002, 0x03010003, 0x03010006));
+    ASSERT_THAT(sizes_of(registration), ElementsAre(40, 396 + (extensions.size() + 3) / 4 * 4, 160));
+    EXPECT_THAT(registration[0].words(), ElementsAre(0x03010001, 2, 0x03020001, 2, 0x03030001, 2,
+                                                     0x03040001, 2, 0x03050001, 2));
+    const Record& info = registration[1];
+    const auto text = [&](size_t at) { return reinterpret_cast<const char*>(&info.payload[at]); };
+    EXPECT_THAT(first_words(info, 3),
+                ElementsAre(info.instance, low_half(y3dToolsGetInstancePtr(nullptr)), 0));
+    EXPECT_STREQ(text(12), "Tarvix, Inc.");
+    EXPECT_STREQ(text(140), "OpenGL ES-CM 1.1");
+    EXPECT_STREQ(text(268), "TVX K17");
+    EXPECT_EQ(std::string(text(396), extensions.size()), extensions);
+    const Words commands = registration[2].words();
+    EXPECT_THAT((Words{commands[0], commands[9], commands[10], commands[39]}),
+                ElementsAre(0x03020002, 0x0302000b, 0x03020010, 0x0302002d));
+
+    tools_entry<void(void*)>(L"yglToolsYXDeregisterFromProfilerApp")(find_tools());
+    EXPECT_THAT(ids_of(records()), ElementsAre(0x03010004));
+}
+
+TEST_F(Es1Trace, RejectedCommandEndsItsMessage) {
+    const std::pair<Words, bool> cases[] = {
+        {{0x03020004, 0, 0}, true},
+        {{0x0302000d, 8, 0, 1, 1}, true},
+        {{0x0302ffff, 0, 0}, true},
+        {{kTextureSize, 12, 0, 1, 4096, 0}, true},
+        {{kTextureOff, 8, 0, 1, 7}, true},
+        {{kTextureFilter, 12, 0, 1, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST}, true},
+        {{kLogCalls, 8, 0, 1, 0}, false},
+        {{kConnect, 0, 0}, false},
+        {{kSkipNothing, 0, 0}, false},
+        {{kSelectCounter, 8, 0, 0, 0}, false},
+        {{kTextureOff, 8, 0, 1, 8}, false},
+        {{kTextureSize, 12, 0, 1, 2048, 100}, false},
+        {{kTextureSize, 12, 0, 1, 8192, 1}, false},
+        {{kTextureFilter, 12, 0, 0, 0, GL_NEAREST}, false},
+        {{kTextureFilter, 12, 0, 1, GL_NEAREST, GL_LINEAR_MIPMAP_LINEAR}, false},
+        {{kLogArrayData, 0xfffffffc, 0}, false},
+        {{0x04020003, 4, 0, 1}, false},
+        {{0x03030003, 4, 0, 1}, false},
+    };
+    capture({});
+    for (auto [message, accepted] : cases) {
+        decode({kLogCalls, 4, 0, 0});
+        message.insert(message.end(), {kLogCalls, 4, 0x1234, 2});
+        decode(message);
+        swap();
+        glLoadIdentity();
+        EXPECT_EQ(records().size(), accepted ? 1u : 0u) << testing::PrintToString(message);
+    }
+}
+
+TEST_F(Es1Trace, RandomCommandsWhileTwoThreadsDrawDoNoHarm) {
+    capture({kLogCalls});
+    const EGLContext second = app.create_context(Api::Es1);
+    const EGLSurface second_surface = app.create_pbuffer(kSide, kSide);
+    std::atomic<bool> done = false;
+    std::thread drawer([&] {
+        app.make_current(second_surface, second);
+        while (!done) {
+            glEnable(GL_DEPTH_TEST);
+            clear_and_draw();
+            eglSwapBuffers(app.display, second_surface);
+        }
+        eglReleaseThread();
+    });
+
+    std::mt19937 random(1);
+    const uint32_t values[] = {0, 1, 1, 2, 7, 8, GL_NEAREST, GL_LINEAR, 0x80000000, 0xffffffff};
+    for (int round = 0; round < 20; ++round) {
+        for (uint32_t id = 0x03020000; id < 0x03020031; ++id) {
+            Words payload(random() % 4);
+            for (uint32_t& word : payload) word = values[random() % std::size(values)];
+            pc.send(id, payload);
+        }
+        glDisable(GL_DEPTH_TEST);
+        clear_and_draw();
+        step_counters();
+        for (const Record& record : swap()) EXPECT_EQ(record.instance, registration[0].instance);
+    }
+    done = true;
+    drawer.join();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+TEST_F(Es1Trace, CounterResultsComeFourStepsLateAndAllAtAReset) {
+    constexpr uint32_t kVertices = 0, kDraws = 0, kIndices = 1;
+    pc.send(kSelectCounter, {kVertices, kDraws, 1});
+    pc.send(kSelectCounter, {kVertices, kDraws, 1});
+    pc.send(kSelectCounter, {kVertices, kIndices, 1});
+    pc.send(kSelectCounter, {kVertices, kDraws, 0});
+    swap();
+    const auto counted_indices = [](const Records& results) {
+        Words counts;
+        for (const Record& result : results) {
+            EXPECT_EQ(result.id, 0x03010009u);
+            // Whichever unsigned type it has, the other's words are 0.
+            const uint32_t type = result.word(3), count = result.word(type == 0 ? 5 : 6);
+            EXPECT_THAT(result.words(),
+                        ElementsAre(kIndices, kVertices, testing::_, testing::Le(1u), 0,
+                                    type == 0 ? count : 0, type == 1 ? count : 0, 0));
+            counts.push_back(count);
+        }
+        return counts;
+    };
+    for (int draws = 1; draws <= 4; ++draws) {
+        step_counters();
+        for (int i = 0; i < draws; ++i) clear_and_draw();
+    }
+    EXPECT_THAT(records(), IsEmpty());
+    step_counters();
+    EXPECT_THAT(counted_indices(records()), ElementsAre(4));
+
+    pc.send(hub::kReset);
+    EXPECT_THAT(counted_indices(swap()), ElementsAre(0, 8, 12, 16));
+    for (int i = 0; i < 5; ++i) step_counters();
+    EXPECT_THAT(records(), IsEmpty());
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+TEST_F(Es1Trace, DriverWorkWaitsForAnEs1Context) {
+    glBindBuffer(GL_ARRAY_BUFFER, 1);
+    switch_on({kDepthReject});
+    clear_and_draw();
+
+    app.make_current(app.surface, app.create_context(Api::Es2));
+    pc.send(hub::kConnect);
+    pc.send(kConnect, {0});
+    EXPECT_THAT(capture({kLogBuffers}), IsEmpty());
+
+    app.make_current();
+    EXPECT_THAT(ids_of(swap()), ElementsAre(kVersions, kDriverInfo, kCommandList, kBuffer));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(Es1Trace, OneInstanceServesEveryContextUntilItIsReleased) {
+    const int loads = load_count(L"es1core.dll");
+    void* const tools = find_tools();
+    int other_context;
+    EXPECT_EQ(tools_entry<void*(void*, int)>(L"yglToolsInit")(&other_context, 1), tools);
+    Y3DToolsInstance* hub = nullptr;
+    tools_entry<void*(void*, Y3DToolsInstance**)>(L"yglToolsGetY3DToolsPtr")(tools, &hub);
+    EXPECT_EQ(hub, y3dToolsGetInstancePtr(nullptr));
+    EXPECT_EQ(tools_entry<uint32_t(void*)>(L"yglToolsGetInstanceID")(tools),
+              registration[0].instance);
+
+    capture({kLogCalls});
+    tools_entry<void(void*)>(L"yglToolsRelease")(&other_context);
+    EXPECT_EQ(find_tools(), nullptr);
+    EXPECT_EQ(load_count(L"es1core.dll"), loads);  // the second init still counts
+    EXPECT_TRUE(tools_entry<GLboolean(GLenum)>(L"yglShimAPI_glIsEnabled")(GL_DITHER));
+    EXPECT_THAT(swap(), IsEmpty());
+}
+
+TEST(Es1TraceLoading, IncompleteDriverIsFreedAndNothingIsTraced) {
+    const auto init = tools_entry<void*(void*, int)>(L"yglToolsInit");
+    EXPECT_EQ(init(nullptr, 0), nullptr);  // there is no es1compat
+
+    Exports exports = {{L"yglToolsJumpTableSelectTarget", export_of(+[] {})}};
+#define ES1_ENTRY(result, name, parameters, arguments) \
+    exports[L"yglDrvAPI_" #name] = export_of(+[]() -> GLenum { return GL_OUT_OF_MEMORY; });
+#include "k17/es1_entries.inc"
+    Exports incomplete = exports;
+    incomplete.erase(L"yglDrvAPI_glFogCoordf");
+    substitute_library(L"es1core.dll", incomplete);
+    EXPECT_EQ(init(nullptr, 1), nullptr);
+    EXPECT_EQ(load_count(L"es1core.dll"), 0);
+    const auto get_error = tools_entry<GLenum()>(L"yglShimAPI_glGetError");
+    EXPECT_EQ(get_error(), 0u);
+
+    exports[L"yglDrvAPI_glGetString"] = export_of(+[](GLenum) -> const GLubyte* { return nullptr; });
+    substitute_library(L"es1compat.dll", exports);
+    ASSERT_NE(init(nullptr, 0), nullptr);
+    EXPECT_EQ(get_error(), GLenum{GL_OUT_OF_MEMORY});
+    tools_entry<void(void*)>(L"yglToolsRelease")(nullptr);
+    EXPECT_EQ(load_count(L"es1compat.dll"), 0);
+    EXPECT_EQ(get_error(), 0u);
+}
+
+}  // namespace
+}  // namespace k17::test

@@ -45,7 +45,8 @@ TEST_F(Es1Trace, EveryEntryHasItsRecordOrNoneAndSurvivesNullArrays) {
     std::vector<int> words(std::size(kArgumentWords), -1);
     const Records calls = records();
     for (const Record& call : calls) words.at(call.id - kCall) = call.payload.size() / 4;
-    EXPECT_THAT(words, testing::ElementsAreArray(kArgumentWords));
+    for (size_t item = 0; item < words.size(); ++item)
+        EXPECT_EQ(words[item], kArgumentWords[item]) << std::hex << item;
     EXPECT_EQ(calls.size(), 211u - 16u);
 }
 

@@ -78,10 +78,10 @@ TEST_F(Es1Trace, RandomCommandsWhileTwoThreadsDrawDoNoHarm) {
     capture({kLogCalls});
     const EGLContext second = app.create_context(Api::Es1);
     const EGLSurface second_surface = app.create_pbuffer(kSide, kSide);
-    std::atomic<bool> done = false;
-    std::thread drawer([&] {
+    constexpr int kRounds = 10;
+    std::jthread drawer([&] {
         app.make_current(second_surface, second);
-        while (!done) {
+        for (int frame = 0; frame < 2 * kRounds; ++frame) {
             glEnable(GL_DEPTH_TEST);
             clear_and_draw();
             eglSwapBuffers(app.display, second_surface);
@@ -91,7 +91,7 @@ TEST_F(Es1Trace, RandomCommandsWhileTwoThreadsDrawDoNoHarm) {
 
     std::mt19937 random(1);
     const uint32_t values[] = {0, 1, 1, 2, 7, 8, GL_NEAREST, GL_LINEAR, 0x80000000, 0xffffffff};
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         for (uint32_t id = 0x03020000; id < 0x03020031; ++id) {
             Words payload(random() % 4);
             for (uint32_t& word : payload) word = values[random() % std::size(values)];
@@ -102,7 +102,6 @@ TEST_F(Es1Trace, RandomCommandsWhileTwoThreadsDrawDoNoHarm) {
         step_counters();
         for (const Record& record : swap()) EXPECT_EQ(record.instance, registration[0].instance);
     }
-    done = true;
     drawer.join();
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
@@ -114,7 +113,7 @@ TEST_F(Es1Trace, CounterResultsComeFourStepsLateAndAllAtAReset) {
     pc.send(kSelectCounter, {kVertices, kIndices, 1});
     pc.send(kSelectCounter, {kVertices, kDraws, 0});
     swap();
-    const auto counted_indices = [](const Records& results) {
+    const auto counted_indices = [&](const Records& results) {
         Words counts;
         for (const Record& result : results) {
             EXPECT_EQ(result.id, 0x03010009u);

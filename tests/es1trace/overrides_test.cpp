@@ -90,6 +90,7 @@ TEST_P(StateOverride, HoldsUntilTheDisconnect) {
     swap();
     EXPECT_THAT(draw(), Each(row.own));
     switch_on({kConnect});  // which reads the state from the driver
+    paint_blue();
     EXPECT_THAT(draw(), Each(row.forced));
     pc.send(kConnect, {0});
     swap();

@@ -27,6 +27,15 @@ struct ValueArray {
 // `pname` is the argument before the array, if there is one.
 ValueArray value_array_of(Es1Slot slot, GLenum pname);
 
+template <typename T>
+constexpr bool kIsOutput = std::is_pointer_v<T> && !std::is_const_v<std::remove_pointer_t<T>>;
+
+// The other entries leave out where their answers go.
+constexpr bool records_output_addresses(Es1Slot slot) {
+    return slot == Es1Slot::glReadPixels || (slot >= Es1Slot::glGetPerfMonitorGroupsTVX &&
+                                             slot <= Es1Slot::glGetPerfMonitorCounterDataTVX);
+}
+
 // A call's arguments as the words of its record.
 class ArgumentWords {
 public:
@@ -40,6 +49,7 @@ public:
 private:
     template <typename T>
     void add(T value) {
+        if (kIsOutput<T> && !records_output_addresses(slot_)) return;
         words_.add(value);
         previous_ = to_word(value);
     }

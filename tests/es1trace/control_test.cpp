@@ -23,7 +23,8 @@ void step_counters() {
 TEST_F(Es1Trace, RegistersAndDeregisters) {
     const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     ASSERT_THAT(ids_of(registration), ElementsAre(0x03010002, 0x03010003, 0x03010006));
-    ASSERT_THAT(sizes_of(registration), ElementsAre(40, 396 + (extensions.size() + 3) / 4 * 4, 160));
+    ASSERT_THAT(sizes_of(registration),
+                ElementsAre(40, 396 + (extensions.size() + 3) / 4 * 4, 160));
     EXPECT_THAT(registration[0].words(), ElementsAre(0x03010001, 2, 0x03020001, 2, 0x03030001, 2,
                                                      0x03040001, 2, 0x03050001, 2));
     const Record& info = registration[1];
@@ -191,7 +192,8 @@ TEST(Es1TraceLoading, IncompleteDriverIsFreedAndNothingIsTraced) {
     const auto get_error = tools_entry<GLenum()>(L"yglShimAPI_glGetError");
     EXPECT_EQ(get_error(), 0u);
 
-    exports[L"yglDrvAPI_glGetString"] = export_of(+[](GLenum) -> const GLubyte* { return nullptr; });
+    exports[L"yglDrvAPI_glGetString"] =
+        export_of(+[](GLenum) -> const GLubyte* { return nullptr; });
     substitute_library(L"es1compat.dll", exports);
     ASSERT_NE(init(nullptr, 0), nullptr);
     EXPECT_EQ(get_error(), GLenum{GL_OUT_OF_MEMORY});

@@ -16,14 +16,13 @@ TEST_F(Es1Trace, SnapshotHasEveryGroupInOrder) {
     glFlush();
     // Item, payload bytes, records.
     constexpr uint32_t kRuns[][3] = {
-        {0x02, 332, 1}, {0x03, 288, 1}, {0x04, 28, 1},  {0x05, 28, 1},  {0x06, 28, 1},
-        {0x07, 28, 8},  {0x08, 28, 1},  {0x09, 28, 1},  {0x0a, 28, 1},  {0x0c, 76, 1},
-        {0x0d, 76, 1},  {0x0e, 76, 8},  {0x0f, 76, 32}, {0x0b, 16, 1},  {0x10, 24, 1},
-        {0x11, 4, 1},   {0x12, 28, 1},  {0x13, 68, 1},  {0x14, 104, 8}, {0x15, 40, 1},
-        {0x16, 8, 1},   {0x17, 8, 1},   {0x18, 16, 1},  {0x19, 20, 8},  {0x1a, 16, 1},
-        {0x1b, 12, 1},  {0x1c, 40, 1},  {0x1d, 4, 1},   {0x1e, 8, 1},   {0x1f, 20, 1},
-        {0x20, 32, 1},  {0x21, 32, 1},  {0x22, 8, 1},   {0x24, 104, 8}, {0x23, 8, 1},
-        {0x27, 8, 1},   {0x2a, 4, 1},   {0x2d, 4, 1},   {0x30, 4, 1}};
+        {0x02, 332, 1}, {0x03, 288, 1}, {0x04, 28, 1}, {0x05, 28, 1},  {0x06, 28, 1}, {0x07, 28, 8},
+        {0x08, 28, 1},  {0x09, 28, 1},  {0x0a, 28, 1}, {0x0c, 76, 1},  {0x0d, 76, 1}, {0x0e, 76, 8},
+        {0x0f, 76, 32}, {0x0b, 16, 1},  {0x10, 24, 1}, {0x11, 4, 1},   {0x12, 28, 1}, {0x13, 68, 1},
+        {0x14, 104, 8}, {0x15, 40, 1},  {0x16, 8, 1},  {0x17, 8, 1},   {0x18, 16, 1}, {0x19, 20, 8},
+        {0x1a, 16, 1},  {0x1b, 12, 1},  {0x1c, 40, 1}, {0x1d, 4, 1},   {0x1e, 8, 1},  {0x1f, 20, 1},
+        {0x20, 32, 1},  {0x21, 32, 1},  {0x22, 8, 1},  {0x24, 104, 8}, {0x23, 8, 1},  {0x27, 8, 1},
+        {0x2a, 4, 1},   {0x2d, 4, 1},   {0x30, 4, 1}};
     Words ids, sizes;
     for (const auto& [item, size, count] : kRuns) {
         ids.insert(ids.end(), count, 0x03030000 + item);
@@ -86,14 +85,15 @@ TEST_F(Es1Trace, SnapshotHoldsTheStateAndFixedValuesBeyondTheDriversLimits) {
     EXPECT_EQ(group(kPaletteMatrix, 31), palette);
 
     EXPECT_EQ(group(kLightModel).at(5), 2u);
-    EXPECT_THAT(group(kLight, 1), ElementsAre(1, 0, 0, 0, kOne, 0, 0, 0, testing::_, 0, 0, 0,
-                                              testing::_, 0, 0, kOne, 0, 0, 0, bits(-1), 0, 0,
-                                              bits(180), kOne, 0, 0));
+    EXPECT_THAT(group(kLight, 1),
+                ElementsAre(1, 0, 0, 0, kOne, 0, 0, 0, testing::_, 0, 0, 0, testing::_, 0, 0, kOne,
+                            0, 0, 0, bits(-1), 0, 0, bits(180), kOne, 0, 0));
     EXPECT_THAT(group(kFog), ElementsAre(GL_EXP, kOne, 0, kOne, 0, 0, 0, 0, 0, 0));
     EXPECT_THAT(group(kClipPlane, 0), ElementsAre(0, kOne, bits(2), bits(3), bits(4)));
     EXPECT_THAT(group(kClipPlane, 1), ElementsAre(1, 0, 0, 0, 0));
-    EXPECT_THAT(group(kBlending), ElementsAre(0, 0, 0, testing::_, GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA,
-                                              GL_SRC_ALPHA, GL_SRC_COLOR, GL_SRC_COLOR));
+    EXPECT_THAT(group(kBlending),
+                ElementsAre(0, 0, 0, testing::_, GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA,
+                            GL_SRC_ALPHA, GL_SRC_COLOR, GL_SRC_COLOR));
     EXPECT_THAT(group(kDepth), ElementsAre(GL_LESS, bits(0.5f), kOne, kOne, 1));
     EXPECT_THAT(group(kStencil),
                 ElementsAre(GL_EQUAL, 1, 0xf, GL_KEEP, GL_KEEP, GL_KEEP, 0, testing::_));
@@ -115,10 +115,10 @@ TEST_F(Es1Trace, UploadedTextureIsDescribedAndReadBack) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     const Records dumps = records();
     ASSERT_THAT(ids_of(dumps), ElementsAre(0x03030025, 0x0304000a));
-    EXPECT_THAT(dumps[0].words(),
-                ElementsAre(5, GL_TEXTURE_2D, 64, 64, 1, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE,
-                            GL_REPEAT, GL_REPEAT, 0, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, 0, 1, 2,
-                            3, 4, 1, 0, 0));
+    EXPECT_THAT(
+        dumps[0].words(),
+        ElementsAre(5, GL_TEXTURE_2D, 64, 64, 1, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT,
+                    GL_REPEAT, 0, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, 0, 1, 2, 3, 4, 1, 0, 0));
     EXPECT_THAT(first_words(dumps[1], 14),
                 ElementsAre(5, GL_TEXTURE_2D, 0, 1, 4, 8, 8, 8, 8, 64, 64, 1, 256, 16384));
     EXPECT_EQ(payload_from(dumps[1], 56), texels);

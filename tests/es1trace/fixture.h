@@ -30,9 +30,9 @@ inline constexpr Rgba kRed = {255, 0, 0, 255};
 inline constexpr Rgba kGreen = {0, 255, 0, 255};
 inline constexpr GLfloat kWholeSurface[] = {-1, -1, 1, -1, -1, 1, 1, 1};  // a triangle strip
 
-inline const Words kEveryLog = {
-    kLogCalls,         kLogSnapshots, kLogImageData,  kLogArrayData,     kLogTextures,
-    kLogTextureImages, kLogBuffers,   kLogBufferData, kLogRenderbuffers, kLogFramebuffers};
+inline const Words kEveryLog = {kLogCalls,         kLogSnapshots,     kLogImageData, kLogArrayData,
+                                kLogTextures,      kLogTextureImages, kLogBuffers,   kLogBufferData,
+                                kLogRenderbuffers, kLogFramebuffers};
 
 inline uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 inline uint32_t low_half(const void* address) {

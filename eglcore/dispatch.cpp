@@ -23,8 +23,12 @@ const k17::dispatch::Row kDriverTable[] = {
 using egl_jump_table = k17::dispatch::Tables<Slot>;
 
 egl_jump_table tables(kDriverTable);
-constinit k17::dispatch::ShimLibrary<Slot> egltrace(tables, {L"egltrace.dll", L"yeglToolsInit",
-                                                             L"yeglToolsRelease", L"yeglShimAPI_"});
+
+void egl_load_shim_table(HMODULE library) { load_exported_shims(tables, library, L"yeglShimAPI_"); }
+
+constinit k17::dispatch::ShimLibrary<Slot> egltrace(tables, egl_load_shim_table,
+                                                    {L"egltrace.dll", L"yeglToolsInit",
+                                                     L"yeglToolsRelease"});
 
 }  // namespace
 

@@ -70,6 +70,7 @@ EGLImageKHR publish_image(OsPtr<Image> image) {
 }
 
 egl_image* egl_image_acquire(void* handle) {
+    if (!egl_current_thread_state()) return nullptr;
     const GlobalLock lock;
     egl_image* image = find_node(globals.images, handle_value(handle));
     if (!image || image->references->count == INT16_MAX) return nullptr;
@@ -83,7 +84,8 @@ int egl_image_release(void* handle) {
     egl_image* image = find_node(globals.images, handle_value(handle));
     if (image && (image->references->dead || image->references->count > 1))
         unused = drop_reference(*image);
-    return 1;
+    // The reference goes even without a state: process detach destroys contexts after freeing it.
+    return egl_current_thread_state() != nullptr;
 }
 
 void destroy_all_images() {

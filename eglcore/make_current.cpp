@@ -229,24 +229,24 @@ bool refresh_surface(egl_thread_state& thread, egl_surface& surface) {
 }
 
 // This runs before draws, so it stays clear of the global lock: what is current cannot go away.
+bool follow_window(egl_thread_state& thread, const Binding& binding) {
+    egl_surface& surface = *binding.draw;
+    if (!surface.is_window() || !has_been_resized(surface) || !follows_window(surface)) return true;
+
+    const ClientCall client_call(thread);
+    finish_rendering(*binding.context);
+    if (refresh_surface(thread, surface)) return true;
+    egl_set_error(EGL_BAD_ALLOC, &thread);
+    return false;
+}
+
 int egl_revalidate_window() {
     egl_thread_state* thread = egl_current_thread_state();
     if (!thread) return 0;
     if (thread->client_calls > 0) return 1;
-    egl_set_error(EGL_SUCCESS, thread);
-    egl_surface* surface = thread->vg.draw ? thread->vg.draw : thread->gl.draw;
-    if (!surface) {
-        egl_set_error(EGL_BAD_SURFACE, thread);
-        return 0;
-    }
-    if (!surface->is_window() || !has_been_resized(*surface) || !follows_window(*surface)) return 1;
-
-    const ClientCall client_call(*thread);
-    if (const egl_context* context = thread->bound_api_binding().context)
-        finish_rendering(*context);
-    if (refresh_surface(*thread, *surface)) return 1;
-    egl_set_error(EGL_BAD_ALLOC, thread);
-    return 0;
+    const Binding& binding = thread->vg.draw ? thread->vg : thread->gl;
+    egl_set_error(binding.draw ? EGL_SUCCESS : EGL_BAD_SURFACE, thread);
+    return binding.draw && follow_window(*thread, binding);
 }
 
 }  // namespace k17::egl

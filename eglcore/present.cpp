@@ -142,7 +142,7 @@ EGLBoolean yeglDrvAPI_eglSwapBuffers(EGLDisplay dpy, EGLSurface handle) {
     if (!binding) return call.fail(EGL_BAD_SURFACE);
     if (!binding->draw->is_window()) return EGL_TRUE;
     swap_window(call.thread(), *binding);
-    return egl_revalidate_window();
+    return follow_window(call.thread(), *binding);
 }
 
 // An interval out of range is refused, not clamped.

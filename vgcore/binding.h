@@ -13,6 +13,7 @@ struct vg_surface {
     std::shared_ptr<k17::vg::Drawable> drawable;  // null until first needed
     pvl_memdesc memory;                           // only for a surface made from a VGImage
     egl_surface_desc descriptor;                  // of the last make current
+    vg_surface* next_export;
 };
 
 // Its address is the context that eglcore keeps.
@@ -20,9 +21,6 @@ struct vg_context_wrapper {
     void* es_context;
     k17::vg::Context* engine_context;
     vg_surface* current_surface;
-    // eglcore releases a context without telling us, so a thread's slot may name a wrapper that
-    // has since been destroyed or gone to another thread.
-    uint32_t thread;
     vg_context_wrapper* next;
 };
 
@@ -31,9 +29,11 @@ struct Binding {
     os_lib_handle* es1core;
     int es_slot = -1;  // the thread's es1core context
     int vg_slot = -1;  // the thread's wrapper
-    // Guards the list, and each wrapper's thread and current surface. Never held across a call out.
+    // Guards the lists and each wrapper's current surface. Never held across a call out.
     std::mutex lock;
     vg_context_wrapper* wrappers;
+    // The surfaces whose memory holds a copy of their VGImage, for an EGL image to show.
+    vg_surface* exports;
 };
 
 extern Binding binding;
@@ -51,5 +51,7 @@ void detach_surface(const vg_surface* surface, const vg_context_wrapper* except 
 void* vg_client_alloc_surface();
 void vg_client_free_surface(void* record);
 int vg_client_create_image_pbuffer(void* context, uint32_t image, egl_surface_desc* descriptor);
+// From now on the surface's memory is a colour buffer, and no longer a copy of its VGImage.
+void end_export(const vg_surface& surface);
 // Gives the surface a drawable of the descriptor's size, with its mask. False without memory.
 bool prepare_drawable(vg_surface& surface, const egl_surface_desc& descriptor);

@@ -1,7 +1,7 @@
 // An OpenVG context is an engine context and a private OpenGL ES 1.1 context to draw through.
-#include <GLES/gl.h>
-
 #include "binding.h"
+#include "k17/egl_driver.h"
+#include "k17/es1_api.h"
 #include "k17/os_scoped.h"
 
 using namespace k17::vg;
@@ -10,43 +10,52 @@ namespace {
 
 constexpr int32_t kDepthBits = 24;
 constexpr int32_t kStencilBits = 8;
-// The texture that the engine draws its tiles with. No glGenTextures gets as far as this name, so
-// finding it bound shows that GL calls still reach an OpenVG context.
-constexpr int32_t kEngineTexture = 0x7F564700;
 
 struct Current {
     vg_context_wrapper* wrapper;
     vg_surface* surface;
 };
 
+// eglcore releases a context without telling us, so the thread's slot may name a wrapper that has
+// since been destroyed or gone to another thread.
 Current current_of_thread() {
-    const void* named = os_tls_read(binding.vg_slot);
+    auto* wrapper = static_cast<vg_context_wrapper*>(os_tls_read(binding.vg_slot));
+    if (!wrapper || wrapper != eglGetContext(egl_client_api::OpenVg)) return {};
     std::lock_guard lock(binding.lock);
-    for (vg_context_wrapper* wrapper = binding.wrappers; wrapper; wrapper = wrapper->next) {
-        if (wrapper == named && wrapper->thread == os_thread_getid())
-            return {wrapper, wrapper->current_surface};
-    }
-    return {};
+    return {wrapper, wrapper->current_surface};
 }
 
-bool bind_es(vg_context_wrapper& wrapper, const egl_surface_desc& descriptor) {
-    os_tls_write(binding.es_slot, wrapper.es_context);
-    os_tls_write(binding.vg_slot, &wrapper);
-    if (binding.es.make_current(wrapper.es_context, &descriptor, &descriptor) != 0) return false;
-    VG_ES_ENTRY(glBindTexture)(GL_TEXTURE_2D, kEngineTexture);
-    return true;
-}
+// The application may have an OpenGL ES context current, so ours has the GL entries only while
+// this lives.
+class GuestContext {
+public:
+    explicit GuestContext(const vg_context_wrapper& wrapper)
+        : previous_(VG_ES_ENTRY(yglExchangeGuestContext)(wrapper.es_context)) {}
+    ~GuestContext() { VG_ES_ENTRY(yglExchangeGuestContext)(previous_); }
+    GuestContext(const GuestContext&) = delete;
+    GuestContext& operator=(const GuestContext&) = delete;
 
-bool has_gl_entries() {
-    int32_t texture = 0;
-    binding.es.get_integer(kClientQueryBoundTexture, &texture);
-    return texture == kEngineTexture;
+private:
+    void* previous_;
+};
+
+bool bind_es(const vg_context_wrapper& wrapper, const egl_surface_desc& descriptor) {
+    const GuestContext guest(wrapper);
+    return binding.es.make_current(wrapper.es_context, &descriptor, &descriptor) == 0;
 }
 
 void record_current(vg_context_wrapper& wrapper, vg_surface* surface) {
+    os_tls_write(binding.es_slot, wrapper.es_context);
+    os_tls_write(binding.vg_slot, &wrapper);
     std::lock_guard lock(binding.lock);
-    wrapper.thread = os_thread_getid();
     wrapper.current_surface = surface;
+}
+
+// Whether OpenGL ES, or the application through a lock, can have drawn into the surface while it
+// was not current. EGL finished it when it was last left, so it holds our drawing too.
+bool others_may_draw_into(const egl_surface_desc& descriptor) {
+    return descriptor.surface_class == egl_surface_class::Pbuffer ||
+           (descriptor.surface_class == egl_surface_class::Native && descriptor.gl_surface);
 }
 
 bool try_make_resident(const vg_surface& surface, Residency where) try {
@@ -63,12 +72,12 @@ Context* vg_port_current_context() {
     return wrapper ? wrapper->engine_context : nullptr;
 }
 
-// The thread may have made an OpenGL ES context current since, which then has the GL entries.
-// Binding again is the exception, as it starts over at the first colour buffer.
-bool vg_port_bind_surface(const Image* image) {
+bool vg_port_transfer(Image& image, void (*transfer)(Image&)) {
     const auto [wrapper, surface] = current_of_thread();
-    return surface && image->surface == surface &&
-           (has_gl_entries() || bind_es(*wrapper, surface->descriptor));
+    if (!surface || image.surface != surface) return false;
+    const GuestContext guest(*wrapper);
+    transfer(image);
+    return true;
 }
 
 // EGL lets one thread at a time use a context, and that is all the locking there is.
@@ -128,27 +137,31 @@ int vg_client_make_current(void* context, egl_surface_desc* descriptor) {
         try_make_resident(*old.surface, Residency::Host);
     if (!surface) return 0;
 
+    const bool read_back = surface != old.surface && others_may_draw_into(*descriptor);
+    // Binding starts over at the first colour buffer, so a frame in the second is out of reach.
+    const bool in_second_buffer = surface->es_surface->current != 0;
     descriptor->gl_surface = surface->es_surface;
     if (!prepare_drawable(*surface, *descriptor)) return 0;
     if (descriptor->stencil_size != kStencilBits) {
         descriptor->depth_size = kDepthBits;
         descriptor->stencil_size = kStencilBits;
     }
+    // When the surface is refused, EGL keeps the thread's old binding, and so do we.
+    if (!bind_es(wrapper, *descriptor)) return 0;
     detach_surface(surface, &wrapper);
+    end_export(*surface);
     surface->descriptor = *descriptor;
-    const bool bound = bind_es(wrapper, *descriptor);
+    if (read_back || in_second_buffer)
+        surface->drawable->image->residency = read_back ? Residency::Surface : Residency::Host;
     set_targets(*wrapper.engine_context, surface->drawable);
     record_current(wrapper, surface);
-    return bound;
+    return 1;
 }
 
 void vg_client_swap(void* context, uint32_t mode, int32_t* next_index) {
     const auto [wrapper, surface] = current_of_thread();
-    if (wrapper != context || !surface) return;
-    const std::shared_ptr<Image> image = surface->drawable->image;
-    if (!try_make_resident(*surface, Residency::Surface) || !vg_port_bind_surface(image.get()))
-        return;
+    if (wrapper != context || !surface || !try_make_resident(*surface, Residency::Surface)) return;
     binding.es.swap(wrapper->es_context, mode, next_index);
     // The buffer that takes the frame's place holds an older one.
-    image->residency = Residency::Host;
+    surface->drawable->image->residency = Residency::Host;
 }

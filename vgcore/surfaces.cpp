@@ -1,4 +1,6 @@
 // Surface records, and the engine's image, drawable and mask behind each.
+#include <cstring>
+
 #include "binding.h"
 #include "formats.h"
 #include "k17/os_scoped.h"
@@ -29,11 +31,42 @@ void drop_drawable(vg_surface& surface) {
     surface.drawable.reset();
 }
 
+// In the image's own format, and with its first row first, as textures have it.
+void copy_to_memory(const Image& image, const pvl_memdesc& memory) {
+    const egl_surface_desc layout = describe_as_surface(image);
+    const uint32_t* pixel = image.pixels.data();
+    for (int32_t y = 0; y < image.height; ++y) {
+        auto* target = static_cast<uint8_t*>(memory.hostptr) + y * layout.pitch;
+        for (int32_t x = 0; x < image.width; ++x, target += layout.bytes_per_pixel)
+            std::memcpy(target, pixel++, layout.bytes_per_pixel);
+    }
+}
+
+void begin_export(vg_surface& surface) {
+    copy_to_memory(*surface.drawable->image, surface.memory);
+    std::lock_guard lock(binding.lock);
+    surface.next_export = std::exchange(binding.exports, &surface);
+}
+
 struct FreeSurface {
     void operator()(vg_surface* surface) const { vg_client_free_surface(surface); }
 };
 
 }  // namespace
+
+void vg_port_image_changed(const Image& image) {
+    std::lock_guard lock(binding.lock);
+    for (const vg_surface* surface = binding.exports; surface; surface = surface->next_export) {
+        if (surface->drawable->image.get() == &image) copy_to_memory(image, surface->memory);
+    }
+}
+
+void end_export(const vg_surface& surface) {
+    std::lock_guard lock(binding.lock);
+    vg_surface** link = &binding.exports;
+    while (*link && *link != &surface) link = &(*link)->next_export;
+    if (*link) *link = surface.next_export;
+}
 
 void* vg_client_alloc_surface() {
     auto surface = k17::os_make<vg_surface>();
@@ -45,6 +78,7 @@ void vg_client_free_surface(void* record) {
     auto* surface = static_cast<vg_surface*>(record);
     if (!surface) return;
     detach_surface(surface);
+    end_export(*surface);
     drop_drawable(*surface);
     binding.es.free_surface(surface->es_surface);
     if (surface->memory.gpuaddr) pvl_memory_free(&surface->memory);
@@ -56,10 +90,7 @@ bool prepare_drawable(vg_surface& surface, const egl_surface_desc& descriptor) t
     if (!old || old->width != descriptor.width || old->height != descriptor.height) {
         const auto image = std::make_shared<Image>(vg_config_to_image_format(descriptor),
                                                    descriptor.width, descriptor.height);
-        // A resized window keeps the frame in the making. A new image starts from what the surface
-        // holds.
-        if (old) copy_image(*old, *image);
-        if (!old) image->residency = Residency::Surface;
+        if (old) copy_image(*old, *image);  // a resized window keeps the frame in the making
         auto drawable = drawable_over(image);
         drop_drawable(surface);
         surface.drawable = std::move(drawable);
@@ -87,7 +118,10 @@ int vg_client_create_image_pbuffer(void* context, uint32_t handle,
         return 0;
 
     make_resident(image, Residency::Host);
-    point_images_at(*surface);
+    // A pbuffer that is being drawn into keeps its image.
+    if (!image->surface) point_images_at(*surface);
+    // We are not told whether this is for a pbuffer or for an EGL image.
+    begin_export(*surface);
     descriptor->single_buffered = 1;
     descriptor->color_buffers[0] = descriptor->color_buffers[1] = &surface->memory;
     descriptor->vg_surface = surface.release();

@@ -11,6 +11,8 @@ namespace {
 constinit std::mutex load_mutex;
 constinit client_api_table es2_client_table = {};
 constinit os_lib_handle* es2_module = nullptr;
+using GuestSetter = void (*)(void* es2_context);
+constinit GuestSetter es2_set_guest = nullptr;
 
 // Where es2core finds its current context: our caller's slot holds the ES 1.1 one.
 constinit int es1_private_tls = -1;
@@ -21,6 +23,8 @@ bool load_es2core() {
     if (es1_private_tls < 0) es1_private_tls = os_tls_alloc();
     if (!es2_module) es2_module = os_lib_map("es2core.dll");
     if (es1_private_tls < 0 || !es2_module) return false;
+    es2_set_guest =
+        reinterpret_cast<GuestSetter>(os_lib_getaddr(es2_module, "ygl2SetGuestContext"));
     if (void* getter = os_lib_getaddr(es2_module, "ogl2GetClientAPIFunctions"))
         reinterpret_cast<client_api_getter>(getter)(&es2_client_table);
     return es2_client_table.create_context != nullptr;
@@ -54,9 +58,13 @@ void destroy(void* context) {
 
 int make_current(void* context, const egl_surface_desc* draw, const egl_surface_desc* read) {
     es1_context& ctx = *static_cast<es1_context*>(context);
-    os_tls_write(es1_private_tls, ctx.es2_context);
-    const int result = es2_client_table.make_current(ctx.es2_context, draw, read);
-    return es1_context_make_current(ctx, draw, read) ? result : -1;
+    void* const previous = os_tls_read(es1_private_tls);
+    if (!is_guest(ctx)) os_tls_write(es1_private_tls, ctx.es2_context);
+    if (es2_client_table.make_current(ctx.es2_context, draw, read) == 0)
+        return es1_context_make_current(ctx, draw, read) ? 0 : -1;
+    // When the surfaces are refused, the thread keeps the context that it had.
+    os_tls_write(es1_private_tls, previous);
+    return -1;
 }
 
 void get_integer(int code, int32_t* value) {
@@ -90,6 +98,11 @@ auto unwrapped(void* context, Arguments... arguments) {
 void* identity(void* value) { return value; }
 
 }  // namespace
+
+K17_API void* yglExchangeGuestContext(void* context) {
+    if (es2_set_guest) es2_set_guest(unwrap(context));
+    return exchange_guest(static_cast<es1_context*>(context));
+}
 
 K17_API void oglGetClientAPIFunctions(client_api_table* table) {
     if (!table || !load_es2core()) return;

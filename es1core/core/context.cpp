@@ -15,6 +15,7 @@ struct Selection {
     es1_context* context = nullptr;
 };
 constinit thread_local Selection selection;
+constinit thread_local es1_context* guest = nullptr;
 
 // The constant defaults stand beside their fields.
 void es1_init_context_state(es1_context& ctx) {
@@ -49,7 +50,7 @@ void es1_destroy_context(es1_context* ctx) {
 bool es1_context_make_current(es1_context& ctx, const egl_surface_desc* draw,
                               const egl_surface_desc* read) {
     if (!ctx.initialised && !es1_bind_es2_api(ctx)) return false;
-    selection = {ctx.es1_tls_from_egl, &ctx};
+    if (!is_guest(ctx)) selection = {ctx.es1_tls_from_egl, &ctx};
     if (!std::exchange(ctx.initialised, true)) {
         es1_init_context_state(ctx);
         es1_tools_load(ctx);
@@ -60,7 +61,12 @@ bool es1_context_make_current(es1_context& ctx, const egl_surface_desc* draw,
     return true;
 }
 
+es1_context* exchange_guest(es1_context* ctx) { return std::exchange(guest, ctx); }
+
+bool is_guest(const es1_context& ctx) { return &ctx == guest; }
+
 es1_context* current_context() {
+    if (guest) return guest;
     const Selection selected = selection;
     if (!selected.context) return nullptr;
     return os_tls_read(selected.tls_index) == selected.context ? selected.context : nullptr;

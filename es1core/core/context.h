@@ -170,6 +170,10 @@ void es1_destroy_context(es1_context* ctx);
 bool es1_context_make_current(es1_context& ctx, const egl_surface_desc* draw,
                               const egl_surface_desc* read);
 
+// While a thread has a guest, its entries act on that in place of its current context.
+es1_context* exchange_guest(es1_context* ctx);
+bool is_guest(const es1_context& ctx);
+
 es1_context* current_context();
 
 // For the entries that do nothing in no-op mode.

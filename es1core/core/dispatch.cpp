@@ -16,9 +16,12 @@ const dispatch::Row kDriverTable[] = {
 };
 
 dispatch::Tables<Es1Slot> tables(kDriverTable);
-constinit dispatch::ShimLibrary<Es1Slot> es1trace(tables, {.library = L"es1trace.dll",
-                                                           .init = L"yglToolsInit",
-                                                           .shim_prefix = L"yglShimAPI_"});
+
+void load_shim_table(HMODULE library) { load_exported_shims(tables, library, L"yglShimAPI_"); }
+
+constinit dispatch::ShimLibrary<Es1Slot> es1trace(tables, load_shim_table,
+                                                  {.library = L"es1trace.dll",
+                                                   .init = L"yglToolsInit"});
 
 BOOL es1_dll_main(HINSTANCE instance, DWORD reason, void*) {
     if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);

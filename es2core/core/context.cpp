@@ -31,6 +31,7 @@ struct Selection {
     uint32_t destructions_seen = 0;
 };
 constinit thread_local Selection selection;
+constinit thread_local es2_context* guest = nullptr;
 
 // es1core is not told of a release, so its slot goes on naming a context that another thread may
 // destroy.
@@ -145,8 +146,10 @@ void destroy_context(es2_context* ctx) {
 }
 
 void select_context(es2_context& ctx) {
-    selection = {ctx.tls_index, &ctx, ctx.serial, contexts_destroyed};
+    if (&ctx != guest) selection = {ctx.tls_index, &ctx, ctx.serial, contexts_destroyed};
 }
+
+K17_API void ygl2SetGuestContext(void* context) { guest = static_cast<es2_context*>(context); }
 
 void set_context_surfaces(es2_context& ctx, es2_surface* draw, es2_surface* read) {
     const std::scoped_lock lock(list_mutex);
@@ -164,6 +167,7 @@ void forget_surface(const es2_surface& surface) {
 }
 
 es2_context* current_context() {
+    if (guest) return guest;
     const Selection selected = selection;
     if (!selected.context || os_tls_read(selected.es2_tls_index) != selected.context)
         return nullptr;

@@ -13,8 +13,12 @@ const dispatch::Row kDriverTable[] = {
 };
 
 dispatch::Tables<Es2Slot> tables(kDriverTable);
-constinit dispatch::ShimLibrary<Es2Slot> es2trace(tables, {L"es2trace.dll", L"ygl2ToolsInit",
-                                                           L"ygl2ToolsRelease", L"ygl2ShimAPI_"});
+
+void load_shim_table(HMODULE library) { load_exported_shims(tables, library, L"ygl2ShimAPI_"); }
+
+constinit dispatch::ShimLibrary<Es2Slot> es2trace(tables, load_shim_table,
+                                                  {L"es2trace.dll", L"ygl2ToolsInit",
+                                                   L"ygl2ToolsRelease"});
 
 // The shim knows its instance by the context that loaded it, which need not be the last to go.
 constinit std::atomic<void*> shim_identifier = nullptr;

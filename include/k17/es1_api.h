@@ -22,6 +22,11 @@ static_assert(static_cast<int>(Es1Slot::Count) == 219);
 // Leaves the table untouched when es2core cannot be loaded.
 K17_API void oglGetClientAPIFunctions(client_api_table* table);
 
+// Lends the thread's entries to a context, or with null gives them back, and returns the guest that
+// had them before. The current context stays as it is, even when the guest is made current. This
+// lets vgcore draw while the application has an OpenGL ES context of its own.
+K17_API void* yglExchangeGuestContext(void* context);
+
 // 1 routes the exported entries through the tracing shim, any other value straight to the driver.
 K17_API void yglToolsJumpTableSelectTarget(int target);
 

@@ -21,6 +21,10 @@ static_assert(static_cast<int>(Es2Slot::Count) == 195);
 
 K17_API void ogl2GetClientAPIFunctions(client_api_table* table);
 
+// es1core's half of yglExchangeGuestContext: until it is called with null, the thread's entries act
+// on this context in place of the current one.
+K17_API void ygl2SetGuestContext(void* context);
+
 // 1 routes the exported entries through the tracing shim, any other value straight to the driver.
 K17_API void ygl2ToolsJumpTableSelectTarget(int target);
 

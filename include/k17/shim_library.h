@@ -9,17 +9,25 @@
 namespace k17::dispatch {
 
 struct ShimNames {
-    const wchar_t* library;      // "egltrace.dll"
-    const wchar_t* init;         // "yeglToolsInit"
-    const wchar_t* release;      // "yeglToolsRelease"; unused when the library stays for good
-    const wchar_t* shim_prefix;  // "yeglShimAPI_"
+    const wchar_t* library;  // "egltrace.dll"
+    const wchar_t* init;     // "yeglToolsInit"
+    const wchar_t* release;  // "yeglToolsRelease"; unused when the library stays for good
 };
+
+// The usual body of a table loader: the shims are the exports named prefix + entry.
+template <typename Slot>
+void load_exported_shims(Tables<Slot>& tables, HMODULE library, const wchar_t* prefix) {
+    tables.load_shims(prefix, [=](const wchar_t* name) { return GetProcAddressW(library, name); });
+}
 
 template <typename Slot>
 class ShimLibrary {
 public:
-    constexpr ShimLibrary(Tables<Slot>& tables, const ShimNames& names)
-        : tables_(tables), names_(names) {}
+    // Fills the shim table from the library.
+    using TableLoader = void (*)(HMODULE library);
+
+    constexpr ShimLibrary(Tables<Slot>& tables, TableLoader load_table, const ShimNames& names)
+        : tables_(tables), load_table_(load_table), names_(names) {}
 
     // The arguments go to the library's init entry. Without the library tracing stays off, nobody
     // is counted, and the next user tries again. Returns the number of users now counted.
@@ -35,8 +43,8 @@ public:
             return 0;
         }
 
-        tables_.load_shims(names_.shim_prefix,
-                           [this](const wchar_t* name) { return GetProcAddressW(module_, name); });
+        // First, because a profiler may connect and select the shims as soon as init has run.
+        load_table_(module_);
         reinterpret_cast<void (*)(Arguments...)>(init)(arguments...);
         return users_ = 1;
     }
@@ -60,6 +68,7 @@ private:
     }
 
     Tables<Slot>& tables_;
+    TableLoader load_table_;
     ShimNames names_;
     std::mutex mutex_;
     HMODULE module_ = nullptr;

@@ -90,5 +90,8 @@ int vg_port_image_is_target(const k17::vg::Image* image);
 // 2.0 would lend us its entries of the same names.
 void* vg_port_es_entry(const char* name);
 #define VG_ES_ENTRY(name) (reinterpret_cast<decltype(&name)>(vg_port_es_entry(#name)))
-// Directs the thread's OpenGL ES 1.1 calls at the image's surface, if that is the current one.
-bool vg_port_bind_surface(const k17::vg::Image* image);
+// Runs `transfer` with the thread's OpenGL ES 1.1 calls directed at the image's surface. False,
+// with nothing run, unless that is the current surface.
+bool vg_port_transfer(k17::vg::Image& image, void (*transfer)(k17::vg::Image&));
+// Called after the host pixels were written by the image's handle, or finished as a target.
+void vg_port_image_changed(const k17::vg::Image& image);

@@ -26,6 +26,12 @@ private:
     std::shared_ptr<Image> image_;
 };
 
+class WrittenImage : public UsedImage {
+public:
+    using UsedImage::UsedImage;
+    ~WrittenImage() { vg_port_image_changed(**this); }
+};
+
 // Pixels of the application. The first lies at the corner of `area`.
 struct Memory {
     Memory(const void* start, VGint row_stride, VGImageFormat code, Area covered)
@@ -116,7 +122,7 @@ void vgClear(VGint x, VGint y, VGint width, VGint height) {
 
 void vgClearImage(VGImage handle, VGint x, VGint y, VGint width, VGint height) {
     entry([&](Context& context) {
-        const UsedImage image(context, handle);
+        const WrittenImage image(context, handle);
         clear(*image, area_at(x, y, width, height), context.clear_color, nullptr);
     });
 }
@@ -124,7 +130,7 @@ void vgClearImage(VGImage handle, VGint x, VGint y, VGint width, VGint height) {
 void vgImageSubData(VGImage handle, const void* data, VGint stride, VGImageFormat format, VGint x,
                     VGint y, VGint width, VGint height) {
     entry([&](Context& context) {
-        const UsedImage image(context, handle);
+        const WrittenImage image(context, handle);
         write_pixels(Memory(data, stride, format, area_at(x, y, width, height)), *image, nullptr);
     });
 }
@@ -148,7 +154,7 @@ void vgSetPixels(VGint dx, VGint dy, VGImage handle, VGint sx, VGint sy, VGint w
 void vgGetPixels(VGImage handle, VGint dx, VGint dy, VGint sx, VGint sy, VGint width,
                  VGint height) {
     entry([&](Context& context) {
-        const UsedImage image(context, handle);
+        const WrittenImage image(context, handle);
         copy_pixels(context.target(), sx, sy, *image, area_at(dx, dy, width, height), nullptr);
     });
 }

@@ -37,6 +37,7 @@ void upload(Image& image) {
         }
     }
     VG_ES_ENTRY(glFinish)();
+    vg_port_image_changed(image);
 }
 
 void download(Image& image) {
@@ -56,10 +57,9 @@ void download(Image& image) {
 // Hence the new residency is recorded first, and the image held until the end.
 void make_resident(const std::shared_ptr<Image>& wanted, Residency where) {
     const std::shared_ptr<Image> image = wanted;
-    if (image->residency == where) return;
-    const bool bound = vg_port_bind_surface(image.get());
-    image->residency = bound ? where : Residency::Host;
-    if (bound) where == Residency::Surface ? upload(*image) : download(*image);
+    if (image->residency.exchange(where) == where) return;
+    if (!vg_port_transfer(*image, where == Residency::Surface ? upload : download))
+        image->residency = Residency::Host;
 }
 
 }  // namespace k17::vg

@@ -91,7 +91,10 @@ TEST_F(Contexts, AContextWithAnotherSlotDoesNotCutEglsOff) {
     const egl_surface_desc no_pixels = {};
     os_tls_write(slot, other);
     EXPECT_EQ(table.make_current(other, &no_pixels, &no_pixels), -1);
+    EXPECT_THAT(ask<GLint>(glGetIntegerv, GL_POINT_SIZE), ElementsAre(2));
+    EXPECT_EQ(yglExchangeGuestContext(other), nullptr);
     EXPECT_THAT(ask<GLint>(glGetIntegerv, GL_POINT_SIZE), ElementsAre(1));
+    EXPECT_EQ(yglExchangeGuestContext(nullptr), other);
     table.viewport(1, 2, 3, 4);
     EXPECT_THAT(ask<GLint>(table.get_integer, GL_VIEWPORT), ElementsAre(1, 2, 3, 4));
     table.destroy_context(other);

@@ -138,7 +138,6 @@ TEST(Binding, FinishingNeverDrawsIntoTheCurrentOpenGlEsContext) {
     const EGLContext gl = session.create_context(Api::Es2);
     session.make_current(gl_surface, gl);
     vgFinish();
-    session.make_current(gl_surface, gl);
     Rgba first;
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &first);
     EXPECT_EQ(first, Rgba{});

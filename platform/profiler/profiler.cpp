@@ -11,13 +11,12 @@
 #include <utility>
 
 #include "k17/egl_trace_format.h"
+#include "k17/es2_trace_format.h"
 
 namespace k17::profiler {
 namespace {
 
 // The two commands of each ES shim that a list of calls needs.
-constexpr uint32_t kEs2Connect = 0x04020001;
-constexpr uint32_t kEs2LogCalls = 0x04020003;
 constexpr uint32_t kEs1Connect = 0x03020002;
 constexpr uint32_t kEs1LogCalls = 0x03020003;
 
@@ -95,8 +94,8 @@ bool Profiler::send_bytes(std::span<const uint8_t> bytes) {
 }
 
 void Profiler::request_call_records() {
-    for (const uint32_t command :
-         {kEs2Connect, kEs1Connect, trace::egl::kLogCalls, kEs2LogCalls, kEs1LogCalls})
+    for (const uint32_t command : {trace::es2::kSelectShims, kEs1Connect, trace::egl::kLogCalls,
+                                   trace::es2::kLogCalls, kEs1LogCalls})
         send(command, {1});
 }
 

@@ -5,7 +5,6 @@
 #include <future>
 
 #include "gles2_helpers.h"
-#include "scripted_shim.h"
 #include "trace_session.h"
 
 namespace k17::test {
@@ -20,9 +19,9 @@ std::vector<std::string> read_lines(std::FILE* output) {
     return lines;
 }
 
-// What the command prints about two frames of an application that clears and swaps.
-std::vector<std::string> profile_two_frames() {
-    std::FILE* output = popen(PROFILER_COMMAND " --port 0 --frames 2", "r");
+// What the command prints about four frames of an application that clears and swaps.
+std::vector<std::string> profile_four_frames() {
+    std::FILE* output = popen(PROFILER_COMMAND " --port 0 --frames 4", "r");
     unsigned port = 0;
     if (!output || std::fscanf(output, "listening on port %u", &port) != 1) return {};
     point_link_at(static_cast<uint16_t>(port));
@@ -38,10 +37,10 @@ std::vector<std::string> profile_two_frames() {
 }
 
 TEST(Command, PrintsTheCallsOfItsFramesByName) {
-    script_the_es_shims();
-    const std::vector<std::string> lines = profile_two_frames();
-    EXPECT_THAT(lines, Contains(StartsWith("hub frame start")).Times(2));
-    EXPECT_THAT(lines, Contains(StartsWith("EGL eglSwapBuffers")).Times(2));
+    const std::vector<std::string> lines = profile_four_frames();
+    EXPECT_THAT(lines, Contains(StartsWith("hub frame start")).Times(4));
+    EXPECT_THAT(lines, Contains(StartsWith("EGL eglSwapBuffers")).Times(4));
+    EXPECT_THAT(lines, Contains(StartsWith("ES2 glClear 0x4500")));
     EXPECT_THAT(lines, Contains("hub capture stopped\n"));
 }
 

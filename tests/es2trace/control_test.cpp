@@ -1,0 +1,165 @@
+// Registration, commands, and the instance's life.
+#include <set>
+#include <thread>
+
+#include "fixture.h"
+
+namespace k17::test {
+namespace {
+
+TEST_F(Es2Trace, RegistersItsVersionsStringsCommandsAndLimits) {
+    ASSERT_THAT(ids_of(registration), ElementsAre(0x04010002, 0x04010003, 0x04010006, 0x04010005));
+    Words sizes;
+    for (const Record& record : registration) sizes.push_back(record.payload.size());
+    ASSERT_THAT(sizes, ElementsAre(40, 2568, 228, 260));
+
+    const Record& info = registration[1];
+    EXPECT_EQ(info.word(0), info.instance);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[136]), "OpenGL ES 2.0");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[2440]), "OpenGL ES GLSL ES 1.00");
+    EXPECT_EQ(head(registration[2], 4), words(0x04020001, 0x04020003, 0x0402003f, 0x04020004));
+    EXPECT_EQ(registration[2].word(56), 0x0402003cu);
+
+    const Words limits = registration[3].words();
+    EXPECT_EQ(std::ranges::find(limits, 0u) - limits.begin(),
+              get_integer(GL_NUM_COMPRESSED_TEXTURE_FORMATS));
+    EXPECT_EQ(limits[184 / 4], to_word(get_integer(GL_MAX_VERTEX_ATTRIBS)));
+    EXPECT_EQ(limits[212 / 4], to_word(get_integer(GL_MAX_TEXTURE_SIZE)));
+    EXPECT_EQ(1u << (limits[228 / 4] - 1), limits[212 / 4]);
+    EXPECT_EQ(limits[236 / 4], 1u);
+    EXPECT_EQ(limits[256 / 4], to_word(get_integer(GL_MAX_RENDERBUFFER_SIZE)));
+
+    void* tools = shim_export<void*(uint32_t)>(L"ygl2ToolsGetInstancePtr")(12345);
+    EXPECT_EQ(shim_export<void*(void*)>(L"ygl2ToolsInit")(nullptr), tools);
+    shim_export<void(void*)>(L"ygl2ToolsYXDeregisterFromProfilerApp")(tools);
+    EXPECT_THAT(ids_of(read()), ElementsAre(0x04010004));
+}
+
+TEST_F(Es2Trace, DriverWorkWaitsForACurrentContext) {
+    capture();
+    app.release();
+    pc.send(hub::kConnect);
+    pc.send(kDumpGroups, {1});
+    pc.settle();
+    y3dToolsNewFrame(y3dToolsGetInstancePtr(nullptr));
+    EXPECT_THAT(read(), IsEmpty());
+
+    app.make_current();
+    const Records records = swap();
+    EXPECT_EQ(with_id(records, kLimits).size(), 1u);
+    EXPECT_EQ(with_id(records, kViewport).at(0).words(), words(0, 0, kSide, kSide));
+}
+
+TEST_F(Es2Trace, ARequestWaitsForTheCaptureAndIsServedOnce) {
+    make_rgba_texture(1, 1, &kRed);
+    EXPECT_THAT(set({kDumpGroups, kDumpTextureStates}), IsEmpty());
+    EXPECT_THAT(set({kTrackBuffers}), IsEmpty());
+    const Records served = capture();
+    EXPECT_EQ(served.at(0).id, kTextureState);
+    EXPECT_EQ(with_id(served, kEnables).size(), 1u);
+    EXPECT_THAT(set({kTrackShaders}), IsEmpty());
+}
+
+// Each message ends with a well-formed request, which is served only if the walk reaches it.
+TEST_F(Es2Trace, AMalformedCommandEndsItsMessage) {
+    struct Case {
+        const char* what;
+        Words record;
+        bool accepted = false;
+    };
+    const Case cases[] = {
+        {"a flag", {kLogDraws, 4, 0, 0}, true},
+        {"the last marked flag", {kMarkFlag, 8, 0, 1, 31}, true},
+        {"a marked flag out of range", {kMarkFlag, 8, 0, 1, 32}},
+        {"too long", {kLogCalls, 8, 0, 1, 0}},
+        {"too short", {kOverrideTextureSize, 4, 0, 1}},
+        {"empty", {kSkipAll, 0, 0}},
+        {"longer than the message", {kReplaceProgram, 400, 0, 1, 1, 1, 1}},
+        {"of an absurd length", {kReplaceProgram, 0xfffffffc, 0}},
+        {"a short replacement", {kReplaceProgram, 12, 0, 1, 1, 0}},
+        {"an event", {kReplacementEnded, 4, 0, 1}},
+        {"an unknown item", {0x04020037, 4, 0, 1}},
+        {"another class", {0x04030003, 4, 0, 1}},
+        {"another API", {hub::kProfileLog, 4, 0, 0}},
+    };
+    const auto decode = shim_export<void(const void*, uint32_t)>(L"ygl2ToolsYXDecodeStream");
+    capture();
+    decode(nullptr, 12);
+    for (const Case& row : cases) {
+        Words message = row.record;
+        message.insert(message.end(), {kDumpGroups, 4, 0, 1});
+        message.shrink_to_fit();
+        decode(message.data(), message.size() * 4);
+        EXPECT_EQ(!swap().empty(), row.accepted) << row.what;
+    }
+}
+
+TEST_F(Es2Trace, NoWordsFromThePeerHarmTheApplication) {
+    use_texture_program();
+    make_rgba_texture(1, 1, &kGreen);
+    capture();
+    for (const uint32_t word : {0xffffffffu, 0x80000000u, 77u}) {
+        for (uint32_t id = kSelectShims; id <= kLogDraws + 1; ++id) {
+            if (id == kInfiniteFastDriver || id == kInfiniteFastHardware) continue;
+            for (size_t length = 0; length <= 5; ++length) {
+                pc.send(id, Words(length, word));
+                if (length < 3 || id == kReplaceProgram) pc.settle();  // a rejection ends a message
+            }
+        }
+        pc.send(kSkipAll, {0});
+        swap();
+        draw_quad();
+    }
+    EXPECT_FALSE(glIsBuffer(77) || glIsRenderbuffer(77) || glIsTexture(77));
+}
+
+TEST_F(Es2Trace, TwoThreadsDrawWhileCommandsArrive) {
+    constexpr size_t kFrames = 20;
+    capture(
+        {kLogCalls, kDumpStatePerDraw, kLogVertexData, kTrackPrograms, kUseReplacementPrograms});
+    const auto draw_often = [&](EGLSurface surface) {
+        use_color_program(kRed);
+        for (size_t i = 0; i < kFrames; ++i) {
+            glViewport(0, 0, kSide, kSide);
+            set_color("color", kGreen);
+            draw_quad();
+            eglSwapBuffers(app.display, surface);
+        }
+        EXPECT_EQ(count(kGreen), size_t{kSide * kSide});
+    };
+    std::jthread chatter([&](std::stop_token stop) {
+        while (!stop.stop_requested() && pc.send(kNoBlending, {1}) &&
+               pc.send(kDumpProgramStates, {1}))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    std::thread other([&] {
+        const EGLSurface surface = app.create_pbuffer(kSide, kSide);
+        app.make_current(surface, app.create_context(Api::Es2));
+        draw_often(surface);
+        app.release();
+    });
+    draw_often(app.surface);
+    other.join();
+
+    std::set<uint32_t> numbers;
+    for (const Record& draw : with_id(read(), 0x0405002a)) numbers.insert(draw.word(3));
+    EXPECT_EQ(numbers.size(), 2 * kFrames);
+}
+
+TEST_F(Es2Trace, ANewContextAfterTheLastStartsAfresh) {
+    capture({kLogCalls});
+    app.release();
+    eglDestroyContext(app.display, app.context);
+    EXPECT_EQ(shim_export<void*(uint32_t)>(L"ygl2ToolsGetInstancePtr")(0), nullptr);
+    shim_export<void(GLenum)>(L"ygl2ShimAPI_glEnable")(GL_BLEND);
+
+    app.context = app.create_context(Api::Es2);
+    app.make_current();
+    glEnable(GL_BLEND);
+    EXPECT_THAT(set({kSelectShims, kLogCalls}), IsEmpty());
+    glEnable(GL_BLEND);
+    EXPECT_THAT(ids_of(read()), ElementsAre(0x0405002c));
+}
+
+}  // namespace
+}  // namespace k17::test

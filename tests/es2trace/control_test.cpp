@@ -101,10 +101,7 @@ TEST_F(Es2Trace, NoWordsFromThePeerHarmTheApplication) {
     for (const uint32_t word : {0xffffffffu, 0x80000000u, 77u}) {
         for (uint32_t id = kSelectShims; id <= kLogDraws + 1; ++id) {
             if (id == kInfiniteFastDriver || id == kInfiniteFastHardware) continue;
-            for (size_t length = 0; length <= 5; ++length) {
-                pc.send(id, Words(length, word));
-                if (length < 3 || id == kReplaceProgram) pc.settle();  // a rejection ends a message
-            }
+            for (size_t length = 0; length <= 5; ++length) pc.send(id, Words(length, word));
         }
         pc.send(kSkipAll, {0});
         swap();

@@ -235,6 +235,36 @@ TEST_F(CompilerObject, OnlyASpillRepeatsASuccessfulAttempt) {
     }
 }
 
+TEST_F(CompilerObject, FetchEntriesTakeTheirKindFromTheDescriptor) {
+    const struct {
+        FetchDescriptor fetch;
+        int kind;
+        std::uint32_t loaded;  // As bits.
+    } cases[] = {
+        {{.reg = 1, .components = 255}, 22, 0b010},
+        {{.reg = 1}, 23, 0b010},
+        {{.reg = 1, .components = 255, .pairedReg = 2}, 24, 0b110},
+        {{.reg = 1, .pairedReg = 2}, 25, 0b110},
+        {{.reg = 1, .index = 4, .indexFlag = 1}, 26, 0},
+        {{.reg = 1, .index = 4, .pairedReg = 2}, 27, 0b100},
+        {{.reg = 1, .index = 4, .indexFlag = 1, .secondIndex = 6}, 29, 0},
+        {{.reg = 1, .index = 4, .detail = 3, .secondIndex = 6, .offset = 8}, 30, 0},
+    };
+    IrInstruction* constant = GetVReg(cfg->regTable, RegKind::KI, 9)->FirstDef();
+    ConstantEntry entry;
+    for (const auto& c : cases) {
+        const auto output = std::make_unique<d3dm_program_output>();
+        output->intLiterals = {1, 0, &entry};
+        constant->classData.descriptor = &c.fetch;
+        ASSERT_TRUE(OutputAddInput(handle, constant, kZ, output.get()));
+        EXPECT_FALSE(OutputAddInput(handle, constant, kW, output.get()));
+        EXPECT_EQ(static_cast<int>(entry.kind), c.kind);
+        EXPECT_EQ(output->usage.loadedRegisters.words[0], c.loaded) << c.kind;
+    }
+    using Words = std::array<int, 11>;
+    EXPECT_EQ(std::bit_cast<Words>(entry), (Words{9, kZ, 30, 3, 1, 4, 0, 0, 8, 0, 6}));
+}
+
 TEST_F(CompilerObject, FullTablesDropNewRegistersButUpdateOldOnes) {
     const auto output = std::make_unique<d3dm_program_output>();
     ConstantRow row;

@@ -7,7 +7,7 @@
 
 #include "core/ir.h"
 #include "model/opcode_info.h"
-#include "model/target.h"
+#include "model/target_hw.h"
 
 namespace k17::sc {
 
@@ -57,6 +57,23 @@ protected:
     ~CoreFixture() override {
         CompilerDestroy(handle);
         EXPECT_EQ(client.outstanding, 0);
+    }
+
+    // Replaces this GPU's target by one derived from it.
+    template <typename Derived>
+    Derived& UseTarget() {
+        auto* target =
+            new (CompilerAllocOrAbort(compiler, sizeof(Derived))) Derived(false, compiler);
+        target->CompleteSetUp();
+        TargetHolder* holder = compiler->holder;
+        TargetDestroy(holder->stage0Target, compiler);
+        compiler->target = holder->stage0Target = holder->stage1Target = target;
+        holder->TargetHolderSetupVertex();
+        return *target;
+    }
+
+    void AddCapability(Capability capability) {
+        compiler->target->capabilityFlags |= static_cast<std::uint32_t>(capability);
     }
 
     VReg* Temp(int number) { return GetVReg(cfg->regTable, RegKind::R, number); }

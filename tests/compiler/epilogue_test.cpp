@@ -162,6 +162,41 @@ TEST(Epilogue, IndexedInputsAndOutputsReachTheirRegisters) {
     EXPECT_GT(perOutput, 0);
 }
 
+TEST(Epilogue, IndexedReadsStepOverUndeclaredInputs) {
+    Builder vertex = Vertex().Stream(il::V(2), 2).DefineLoop(il::I(3), 1, 2, 1).Loop(il::I(3));
+    vertex.Move(il::Position(), il::V(0).ByLoop()).EndLoop();
+    Builder pixel = Pixel().PixelInput(il::Interpolant(2)).DefineLoop(il::I(3), 1, 2, 1);
+    pixel.Do(Opcode::DeclareInputRange, {il::Interpolant(0), il::Interpolant(3)});
+    pixel.Loop(il::I(3)).Move(il::Colour(), il::Interpolant(0).ByLoop()).EndLoop();
+
+    test::CompilerSession session;
+    for (const il::Program& program : {vertex.Finish(), pixel.Finish()}) {
+        const test::Comparison comparison = test::CompareWithEvaluator(session, program, 1);
+        EXPECT_EQ(comparison.fault, "") << test::DescribeFailure(session, program, 1);
+        EXPECT_GT(comparison.compared, 0);
+    }
+}
+
+TEST(Epilogue, StencilExportIsTheClampedValuePlusAtLeastAHalf) {
+    // The interpreter has no stencil output, so the value is shown as the colour.
+    struct StencilAsColour : test::TestTarget {
+        using TestTarget::TestTarget;
+        void TargetPixelLateHook(Compiler* owner) override {
+            owner->cfg->ezsExport->dest().kind = RegKind::EC;
+        }
+    };
+    test::CompilerSession session;
+    session.UseTarget<StencilAsColour>();
+    const Builder b = Pixel().Move({il::RegisterType::Stencil, 0}, il::Interpolant(0));
+    ASSERT_EQ(session.Compile(b.Finish()), CompileResult::Ok);
+    for (auto [value, expected] :
+         {std::pair{-1.0f, 0.5f}, {0.25f, 0.75f}, {0.75f, 1.5f}, {3.0f, 2.0f}}) {
+        const auto outputs = test::run_pixels(session.microcode(), test::LoadConstants(session, {}),
+                                              {{{0, {value, 9, 9, 9}}}});
+        EXPECT_NEAR(outputs[0].color[kX], expected, 1e-6);
+    }
+}
+
 TEST(Epilogue, IndexedOutputCopiesWriteTheExportsWithoutFixedLocations) {
     struct Floating : test::TestTarget {
         using TestTarget::TestTarget;
@@ -228,23 +263,89 @@ TEST_F(Lowering, BarrierFollowsTheOutermostConstructThatNeedsIt) {
     EXPECT_TRUE(header->footer->Next()->IsBarrier());
 }
 
-TEST_F(Lowering, StoresBehindTheLastKeptEmitAreDropped) {
+TEST_F(Lowering, SelectOfAnIndexedOutputWritesTheExportOverItsOtherSource) {
+    Block* block = AddBlock();
+    IrInstruction* plain = AddValue(block, Op::InputLoad);
+    IrInstruction* write = AddValue(block, Op::Move, {plain});
+    write->dest().kind = RegKind::OLI;
+    IrInstruction* copy = AddValue(block, Op::SetIndex, {write});
+    IrInstruction* select = AddValue(block, Op::CndE, {plain, copy, plain});
+    IrInstruction* exportInst = AddValue(block, Op::Export, {select});
+    exportInst->dest() = {.number = 3, .kind = RegKind::INTEX, .mask = WriteMask::Only(kY)};
+
+    CfgLowerExportChain(cfg, nullptr, exportInst);
+    const IrInstruction* move = select->def(3);
+    EXPECT_EQ(move, select->Prev());
+    EXPECT_EQ(move->def(1), plain);
+    EXPECT_EQ(move->dest().mask, WriteMask::Only(kY));
+    for (const IrInstruction* writer : {copy, select, select->def(3)}) {
+        EXPECT_EQ(writer->dest().kind, RegKind::INTEX);
+        EXPECT_EQ(writer->dest().number, 3);
+    }
+    EXPECT_FALSE(exportInst->live());
+}
+
+// The program may emit one vertex.
+class OutputChains : public CoreFixture {
+protected:
+    IrInstruction* Store(IrInstruction* chain) {
+        return AddValue(block, Op::ExportPrevious, {value, offset, chain});
+    }
+    IrInstruction* Emit(IrInstruction* chain) { return AddValue(block, Op::OutputChainA, {chain}); }
+    IrInstruction* End(IrInstruction* chain) {
+        IrInstruction* end = AddValue(block, Op::Export, {chain, chain});
+        end->dest() = {.number = 0, .kind = RegKind::MEM};
+        return end;
+    }
+
     Block* block = AddBlock();
     IrInstruction* value = AddValue(block, Op::InputLoad);
-    IrInstruction* chain = AddValue(block, Op::ConstantWindow);
-    std::vector<IrInstruction*> links;
-    for (int vertex = 0; vertex < 2; ++vertex) {
-        links.push_back(AddValue(block, Op::ExportPrevious, {value, chain}));
-        links.push_back(chain = AddValue(block, Op::OutputChainA, {links.back()}));
-    }
-    IrInstruction* end = AddValue(block, Op::Export, {chain, chain});
-    end->dest().kind = RegKind::MEM;
-    end->dest().number = 0;
+    IrInstruction* offset = AddValue(block, Op::Move, {value});
+    IrInstruction* start = AddValue(block, Op::ConstantWindow);
+};
+
+TEST_F(OutputChains, JoinOfArmsThatOnlyExceedTheLimitGoes) {
+    IrInstruction* first = Emit(Store(start));
+    IrInstruction* surplus = Emit(Store(first));
+    IrInstruction* join = AddValue(block, Op::Phi, {surplus, Store(first)});
+    const IrInstruction* end = End(join);
 
     EXPECT_TRUE(CfgSimplifyOutputChain(cfg, 0));
-    EXPECT_EQ(end->def(1), links[1]);
-    EXPECT_TRUE(links[0]->live());
-    EXPECT_FALSE(links[2]->live() || links[3]->live());
+    EXPECT_EQ(end->def(1), first);
+    EXPECT_EQ(first->Next(), end);
+}
+
+TEST_F(OutputChains, EmitInOneArmKeepsTheJoinAndWhatFollows) {
+    SetOperandImmediateI32(offset, cfg, 1, 8, 8, 8, 8);
+    IrInstruction *early = Store(start), *late = nullptr;
+    IrInstruction* join = AddValue(block, Op::Phi, {Emit(early), start});
+    const IrInstruction* last = End(Emit(late = Store(join)))->def(1);
+
+    CfgSimplifyOutputChain(cfg, 0);
+    EXPECT_TRUE(join->live() && late->live() && last->live());
+    EXPECT_TRUE(cfg->has(CfgFlag::UnevenOutputChain));
+    // Only the first store's place among the vertices is known.
+    EXPECT_EQ(early->def(2), offset->def(1));
+    EXPECT_EQ(late->def(2), offset);
+}
+
+TEST_F(OutputChains, EmitsInALoopAreNotCounted) {
+    IrInstruction* join =
+        AddValue(LoopBlocksCtor(0, nullptr, false, compiler), Op::Phi, {start, start});
+    InstAddUse(join, 2, Emit(Store(Emit(Store(join)))), false, compiler);
+    End(join);
+    EXPECT_FALSE(CfgSimplifyOutputChain(cfg, 0));
+    EXPECT_TRUE(cfg->has(CfgFlag::UnevenOutputChain));
+}
+
+TEST_F(OutputChains, StoresBehindTheLastKeptEmitAreDropped) {
+    IrInstruction* first = Emit(Store(start));
+    const IrInstruction* end = End(Emit(Store(first)));
+
+    EXPECT_TRUE(CfgSimplifyOutputChain(cfg, 0));
+    EXPECT_EQ(end->def(1), first);
+    EXPECT_TRUE(first->def(1)->live());
+    EXPECT_EQ(first->Next(), end);
 }
 
 }  // namespace

@@ -108,6 +108,11 @@ TEST_F(Literals, FillTheFreeComponentsOfEarlierOnes) {
     EXPECT_EQ(ValueAt(single, kW), 5);
 }
 
+TEST_F(Literals, HoldOneZeroForBothSigns) {
+    const IrOperand zeros = Immediate(0.0f, -0.0f, 0.0f, -0.0f);
+    EXPECT_EQ(zeros.select, Swizzle::Splat(kX));
+}
+
 TEST_F(Literals, NeverStandInForAReferenceOrOverwriteOne) {
     IrInstruction* move = InstCreate(Op::Move, compiler);
     const VReg* integer = SetOperandImmediateI32(move, cfg, 1, 20, 20, 20, 20)->reg;
@@ -213,6 +218,39 @@ TEST_F(Ir, ClonesAreEmptyAndKeepOnlyTheKindsThatCanBeCopied) {
     EXPECT_TRUE(clone->flags.has(BlockFlag::LoopCopy));
     EXPECT_NE(clone->idBit, loop->idBit);
     EXPECT_STREQ(cfg->entryBlock->Clone()->KindName(), "SIMPLE");
+}
+
+TEST_F(Ir, LoopBoundsComeFromTheConstantOrElseFromTheHeader) {
+    LoopHeaderBlock* loop = LoopBlocksCtor(3, nullptr, false, compiler);
+    LiteralRecord& constant = LoopCounterInst(loop, loop->setupInst)->classData.literal;
+    const auto define = [&](int c, std::uint32_t value) {
+        constant.components[c] = {LiteralTag::Integer, value};
+        constant.setKnown(c, true);
+    };
+    const auto bounds = [&] { return std::pair{LoopStartValue(loop), LoopStrideValue(loop)}; };
+    EXPECT_EQ(BlockLoopConstNumber(loop), 3);
+    EXPECT_FALSE(LoopIsCounted(loop));
+
+    define(kX, 10);
+    LoopSetBounds(loop, 2, 5);
+    EXPECT_TRUE(LoopIsCounted(loop));
+    EXPECT_EQ(bounds(), std::pair(5, 2));
+    EXPECT_EQ(LoopTripEnd(loop), 25);
+
+    loop->boundsKind = LoopBounds::Float;
+    LoopSetBounds(loop, std::bit_cast<int>(3.0f), std::bit_cast<int>(4.5f));
+    EXPECT_EQ(bounds(), std::pair(4, 3));
+    EXPECT_EQ(LoopTripEnd(loop), -1);
+
+    // A counter that indexes registers needs its start and step too.
+    loop->loopFlagB = true;
+    define(kY, 7);
+    EXPECT_FALSE(LoopIsCounted(loop));
+    define(kZ, 1);
+    EXPECT_TRUE(LoopIsCounted(loop));
+    EXPECT_EQ(bounds(), std::pair(7, 1));
+    loop->usesKiConst = true;
+    EXPECT_FALSE(LoopIsCounted(loop));
 }
 
 TEST_F(Ir, BlockIdsGrowAndAreReused) {

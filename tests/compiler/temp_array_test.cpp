@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "core/pipeline.h"
 #include "core_fixture.h"
-#include "model/target_hw.h"
 
 namespace k17::sc {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 class RegisterArrays : public CoreFixture {
 protected:
     RegisterArrays() {
-        compiler->target->capabilityFlags |= static_cast<std::uint32_t>(Capability::IndexedTemps);
+        AddCapability(Capability::IndexedTemps);
         compiler->retry.placeTempArrays = true;
         BlockAddEdge(cfg->entryBlock, body);
     }
@@ -58,6 +58,36 @@ TEST_F(RegisterArrays, AccessesBecomeMovesBehindTheRegistersInUse) {
     EXPECT_EQ(load->def(1)->def(1)->def(1), value);
 }
 
+TEST_F(RegisterArrays, IndexedRangesDoNotOverlap) {
+    AddCapability(Capability::IndexedTempRange);
+    TempSetArraySize(cfg, ScratchTemp(cfg), 3);
+    cfg->idxFlags.set(IndexFlag::VertexInputs, IndexFlag::RangeASet);
+    cfg->rangeA = {0, 0};
+    const VReg* input = GetVReg(cfg->regTable, RegKind::V, 0);
+
+    // Register 0 holds the vertex index.
+    const struct {
+        RegisterRange outputs;
+        int temporaries;
+    } cases[] = {{{}, 1}, {{0, 3}, 4}, {{2, 5}, 6}};
+    for (const auto& c : cases) {
+        cfg->rangeC = c.outputs;
+        cfg->idxFlags.assign(IndexFlag::RangeCSet, !c.outputs.empty());
+        CfgAssignIndexRangesB(cfg);
+        CfgAssignIndexRangesA(cfg);
+        EXPECT_EQ(cfg->offsetB, c.temporaries);
+        EXPECT_FALSE(RegPoolIsAssignable(cfg, c.temporaries + 2));
+        EXPECT_EQ(input->location, c.temporaries + 3);
+    }
+
+    VReg* indexed = GetVReg(cfg->regTable, RegKind::TRI, 0);
+    VRegSetIndexBase(indexed, 2);
+    IrInstruction* write = InstBuildUnary(Op::Move, indexed, WriteMask::All(), Temp(0), {}, cfg);
+    BlockAppendInst(body, write);
+    CfgApplyIndexBases(cfg);
+    EXPECT_EQ(write->indexBase, 6 + 2);
+}
+
 TEST_F(RegisterArrays, InputsBelowTheTopSixteenRegistersStay) {
     Inputs(30, 46);
     TempPoolLayout(cfg);
@@ -99,20 +129,31 @@ TEST_F(RegisterArrays, NearbyLocalStoresPairWithTheLowerAddressFirst) {
     }
 }
 
-// Its one parameter counts the threads of groups padded to a multiple of 16.
+// Pads groups to a multiple of 16 threads. An id that the hardware gives has a parameter register
+// of its own, numbered as below.
 struct ComputeTarget : TargetHw {
+    enum Parameter { kAbsoluteFlat, kThreadFlat, kGroupFlat, kThread, kGroup };
+
     using TargetHw::TargetHw;
-    int TargetInputSlotIndex(Swizzle*, RegKind, Compiler*) override { return 0; }
     int TargetAlignWidth(Compiler*) override { return 16; }
+    bool TargetInputModeFlag() override { return mode == ThreadIdMode::Direct; }
+    int TargetInputSlotIndex(Swizzle*, RegKind kind, Compiler*) override {
+        if (mode == ThreadIdMode::Divided) return kAbsoluteFlat;
+        if (mode == ThreadIdMode::Direct) return kind == RegKind::T_BID ? kGroup : kThread;
+        if (kind == RegKind::A_TIDF) return kAbsoluteFlat;
+        return kind == RegKind::T_BIDF ? kGroupFlat : kThreadFlat;
+    }
+
+    ThreadIdMode mode = ThreadIdMode::Divided;
 };
 
-class ThreadIds : public CoreFixture {
+class ThreadIds : public CoreFixture, public testing::WithParamInterface<ThreadIdMode> {
 protected:
     using Vector = std::array<std::uint32_t, 4>;
 
     // Runs the entry block. A division is judged by its last instruction, which carries both
     // operands.
-    std::map<const VReg*, Vector> Evaluate(std::uint32_t parameter) {
+    std::map<const VReg*, Vector> Evaluate(std::span<const Vector> parameters) {
         std::map<const VReg*, Vector> values;
         for (const IrInstruction* inst : cfg->entryBlock->insts) {
             Vector result = values[inst->dest().reg];
@@ -122,7 +163,7 @@ protected:
                 for (int i = 1; i <= std::min(inst->srcCount, 3); ++i) {
                     sources[i] = values[inst->operand(i).reg][inst->operand(i).select[c] % 4];
                 }
-                if (inst->is(Op::PredicateScratch)) result[c] = parameter;
+                if (inst->is(Op::PredicateScratch)) result[c] = parameters[inst->dest().number][c];
                 if (InstIsConstant(inst)) result[c] = inst->classData.literal.components[c].value;
                 if (inst->is(OpClass::Move)) result[c] = sources[1];
                 if (inst->is(Op::IntAdd)) result[c] = sources[1] + sources[2];
@@ -136,20 +177,25 @@ protected:
     }
 };
 
-TEST_F(ThreadIds, AreDividedOutOfTheHardwaresCount) {
-    Target* real = compiler->target;
-    ComputeTarget target(false, compiler);
-    target.opcodeProperties = real->opcodeProperties;
+TEST_P(ThreadIds, AgreeWhicheverOfThemTheHardwareGives) {
+    const ThreadIdMode mode = UseTarget<ComputeTarget>().mode = GetParam();
+    if (mode == ThreadIdMode::Flat) compiler->instSerial = 600;  // Too long a program to divide.
     cfg->threadGroup = {.size = 24, .dimensions = {2, 3, 4}, .dispatch = {5, 2}};
     const VReg* absolute = GetVReg(cfg->regTable, RegKind::A_TID, 0);
     const VReg* flat = GetVReg(cfg->regTable, RegKind::A_TIDF, 0);
+    EXPECT_EQ(cfg->threadGroup.idMode, mode);
 
     // Thread 17 = (1, 2, 2) of group 13 = (3, 0, 1).
-    auto values = Evaluate(13 * 32 + 17);
+    const std::uint32_t groupStride = mode == ThreadIdMode::Divided ? 32 : 24;
+    const Vector parameters[] = {{13 * groupStride + 17}, {17}, {13}, {1, 2, 2}, {3, 0, 1}};
+    auto values = Evaluate(parameters);
     EXPECT_EQ(values[flat][kX], 13u * 24 + 17);
     EXPECT_THAT(std::span(values[absolute]).first(3), testing::ElementsAre(7u, 2u, 6u));
-    compiler->target = real;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ThreadIds,
+                         testing::Values(ThreadIdMode::Divided, ThreadIdMode::Flat,
+                                         ThreadIdMode::Direct));
 
 }  // namespace
 }  // namespace k17::sc

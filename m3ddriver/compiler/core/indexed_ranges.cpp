@@ -1,5 +1,6 @@
 // Implicit operands, and relatively indexed registers: a range of them gets consecutive hardware
-// registers, which register assignment then leaves alone.
+// registers, which register assignment then leaves alone. A register that the program lacks leaves
+// a gap, since the index counts it too.
 #include <algorithm>
 
 #include "core/ir.h"
@@ -53,6 +54,13 @@ void ClaimRegister(Cfg* cfg, int reg) {
 void SettleRange(Cfg* cfg, IndexFlag isSet, RegisterRange* range, RegisterRange declared) {
     if (!cfg->idxFlags.has(isSet)) *range = declared;
     cfg->idxFlags.set(isSet);
+}
+
+// The hardware register behind those of a range that has been placed at the offset.
+int EndOf(RegisterRange range, int offset) { return range.empty() ? 0 : range.last + offset + 1; }
+
+int EndOfRangeC(const Cfg* cfg) {
+    return cfg->idxFlags.has(IndexFlag::RangeCSet) ? EndOf(cfg->rangeC, cfg->offsetC) : 0;
 }
 
 void AddImplicitOperands(Cfg* cfg, IrInstruction* inst) {
@@ -145,11 +153,11 @@ void CfgAssignIndexRangesC(Cfg* cfg) {
     if (cfg->rangeC.empty()) return;
 
     Target* target = cfg->compiler->target;
-    int base = std::max(cfg->rangeC.first, target->TargetTempArrayBound(cfg));
-    cfg->offsetC = base - cfg->rangeC.first;
+    cfg->offsetC = std::max(target->TargetTempArrayBound(cfg) - cfg->rangeC.first, 0);
     for (int number = cfg->rangeC.first; number <= cfg->rangeC.last; ++number) {
         VReg* reg = FindInterpolant(cfg, number);
         if (!reg) continue;
+        const int base = number + cfg->offsetC;
         KeepDefinitions(cfg, reg);
         for (IrInstruction* def : reg->defs) {
             if (def->live()) target->TargetNoteTempArray(def, base, cfg->compiler);
@@ -158,7 +166,6 @@ void CfgAssignIndexRangesC(Cfg* cfg) {
         ClaimRegister(cfg, base);
         cfg->pixelIndexMax = std::max(cfg->pixelIndexMax, base);
         if (base < 32) cfg->pixelIndexMask |= 1u << base;
-        ++base;
     }
 }
 
@@ -167,7 +174,7 @@ void CfgAssignIndexRangesB(Cfg* cfg) {
     if (!target->has(Capability::IndexedTempRange) || !cfg->arraySizes) return;
     cfg->rangeB = {0, TempArrayOffset(cfg, cfg->arraySizes->size()) - 1};
 
-    int base = cfg->idxFlags.has(IndexFlag::RangeCSet) ? cfg->rangeC.size() : 0;
+    int base = EndOfRangeC(cfg);
     if (cfg->stage == Stage::Pixel) base = std::max(base, target->TargetTempArrayBound(cfg));
     if (cfg->stage == Stage::Vertex) base = std::max(base, target->TargetTempCount(cfg));
     cfg->offsetB = base;
@@ -184,9 +191,8 @@ void CfgAssignIndexRangesA(Cfg* cfg) {
 
     Target* target = cfg->compiler->target;
     const bool placed = !target->has(Capability::UnplacedInputRanges);
-    const int outputsEnd = cfg->idxFlags.has(IndexFlag::RangeCSet) ? cfg->rangeC.last + 1 : 0;
-    int base = std::max(
-        {outputsEnd + cfg->rangeB.size(), target->TargetTempCount(cfg), cfg->rangeA.first});
+    const int base = std::max({EndOfRangeC(cfg), EndOf(cfg->rangeB, cfg->offsetB),
+                               target->TargetTempCount(cfg), cfg->rangeA.first});
     if (placed) cfg->offsetA = base - cfg->rangeA.first;
 
     for (int number = cfg->rangeA.first; number <= cfg->rangeA.last; ++number) {
@@ -194,8 +200,8 @@ void CfgAssignIndexRangesA(Cfg* cfg) {
         if (!reg) continue;
         KeepDefinitions(cfg, reg);
         if (!placed) continue;
-        FixLocation(reg, base);
-        ClaimRegister(cfg, base++);
+        FixLocation(reg, number + cfg->offsetA);
+        ClaimRegister(cfg, reg->location);
     }
 }
 

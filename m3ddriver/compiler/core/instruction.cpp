@@ -301,8 +301,8 @@ bool InstFoldThroughTarget(IrInstruction* inst, int i, IrInstruction* def, bool 
 void InstExpandSpecial(IrInstruction* inst, int i, RegKind kind, int number) {
     Cfg* cfg = inst->compiler->cfg;
     if (inst->is(Op::ConstantBufferLoad)) {
+        inst->operand(i).select = Swizzle::Identity();
         SetOperandImmediateI32(inst, cfg, i, number, number, number, number);
-        inst->operand(i).select = Swizzle::Splat(kX);
     } else if (cfg->has(CfgFlag::Ssa)) {
         InstAddUse(inst, i, LiteralConstantRegister(cfg->regTable, kind, number),
                    cfg->has(CfgFlag::UseLists), cfg->compiler);

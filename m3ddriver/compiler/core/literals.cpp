@@ -19,6 +19,18 @@ bool IsReference(TypedConstant value) { return value.tag == LiteralTag::Referenc
 // Zeros of either sign count as equal.
 bool SameValue(std::uint32_t a, std::uint32_t b) { return a == b || ((a | b) & ~kSignBit) == 0; }
 
+bool SameConstant(TypedConstant a, TypedConstant b) {
+    const bool floats = a.tag == LiteralTag::Float && b.tag == LiteralTag::Float;
+    return floats ? SameValue(a.value, b.value) : a == b;
+}
+
+// The position of the value, or the number of values.
+std::size_t PositionOf(TypedConstant value, std::span<const TypedConstant> values) {
+    std::size_t position = 0;
+    while (position < values.size() && !SameConstant(values[position], value)) ++position;
+    return position;
+}
+
 bool HoldsFloat(const IrInstruction* literal, int c, std::uint32_t bits) {
     const TypedConstant held = literal->classData.literal.components[c];
     return literal->classData.literal.known(c) && held.tag == LiteralTag::Float &&
@@ -80,8 +92,11 @@ IrInstruction* TryEncodedLiteral(IrInstruction* inst, Cfg* cfg, int i,
     if (!literal) return nullptr;
 
     ReadLiteral(inst, i, literal, cfg);
+    // The old selectors belong to what the source read before.
+    Swizzle& select = inst->operand(i).select;
+    select = SwizzleIdentityForMask(MaskOfSwizzlePositions(select));
     if (literal->dest().mask != WriteMask::All()) {
-        for (int c : inst->operand(i).select.lanes) {
+        for (int c : select.lanes) {
             if (c >= kUnused) continue;
             literal->dest().mask[c] = Write::Result;
             literal->aux[c] |= 1 << c;
@@ -91,14 +106,14 @@ IrInstruction* TryEncodedLiteral(IrInstruction* inst, Cfg* cfg, int i,
 }
 
 // Sorting the values makes requests for the same set meet in one literal.
-int DistinctDescending(const LiteralValues& values, LiteralValues* distinct) {
-    int count = 0;
+std::size_t DistinctDescending(const LiteralValues& values, LiteralValues* distinct) {
+    std::size_t count = 0;
     for (const TypedConstant& value : values) {
-        const auto end = distinct->begin() + count;
-        if (std::find(distinct->begin(), end, value) == end) (*distinct)[count++] = value;
+        if (PositionOf(value, std::span(*distinct).first(count)) == count)
+            (*distinct)[count++] = value;
     }
-    for (int pass = 1; pass < count; ++pass) {
-        for (int k = 0; k + pass < count; ++k) {
+    for (std::size_t pass = 1; pass < count; ++pass) {
+        for (std::size_t k = 0; k + pass < count; ++k) {
             if (CompareOrder((*distinct)[k], (*distinct)[k + 1])) {
                 std::swap((*distinct)[k], (*distinct)[k + 1]);
             }
@@ -166,9 +181,9 @@ IrOperand* SetOperandImmediate(IrInstruction* inst, Cfg* cfg, int i, const Liter
     LiteralValues storage;
     const std::span distinct(storage.data(), DistinctDescending(values, &storage));
     IrOperand& source = inst->operand(i);
-    const Swizzle mapping = Swizzle::From([&](int k) -> std::ptrdiff_t {
+    const Swizzle mapping = Swizzle::From([&](int k) -> std::size_t {
         if (source.select[k] == kUnused) return kUnused;
-        return std::ranges::find(distinct, values[k]) - distinct.begin();
+        return PositionOf(values[k], distinct);
     });
 
     Swizzle positions;

@@ -57,7 +57,7 @@ void Define(OpcodeTable& table, OpList opcodes) {
 }
 
 // Zero times anything, even an infinity or a NaN, is +0 on this GPU.
-float MulZ(float a, float b) { return a == 0.0f || b == 0.0f ? 0.0f : a * b; }
+float mulz(float a, float b) { return a == 0.0f || b == 0.0f ? 0.0f : a * b; }
 
 float Narrow(double value) { return static_cast<float>(value); }
 
@@ -115,9 +115,9 @@ float Cosine(Sources s) {
 
 void InstallFloatArithmetic(OpcodeTable& table) {
     Define<[](Sources s) { return s.f(2) + s.f(1); }>(table, {Add, AddS});
-    Define<[](Sources s) { return MulZ(s.f(1), s.f(2)); }>(table, {Mul});
+    Define<[](Sources s) { return mulz(s.f(1), s.f(2)); }>(table, {Mul});
     Define<[](Sources s) { return s.f(2) * s.f(1); }>(table, {MulS, MulIeee});
-    Define<[](Sources s) { return s.f(3) + MulZ(s.f(1), s.f(2)); }>(table, {MulAdd});
+    Define<[](Sources s) { return s.f(3) + mulz(s.f(1), s.f(2)); }>(table, {MulAdd});
     Define<[](Sources s) { return std::floor(s.f(1)); }>(table, {Floor});
     Define<[](Sources s) { return Narrow(s.f(1) - std::floor(double{s.f(1)})); }>(table, {Frac});
     Define<[](Sources s) { return std::trunc(s.f(1)); }>(table, {Trunc});
@@ -234,13 +234,13 @@ void InstallConversions(OpcodeTable& table) {
 void InstallDotProducts(OpcodeTable& table) {
     using Vector = const float*;
     table[Dot3].hooks.evaluateVector = [](Vector a, Vector b, Vector) {
-        return (MulZ(a[2], b[2]) + MulZ(a[1], b[1])) + MulZ(a[0], b[0]);
+        return (mulz(a[2], b[2]) + mulz(a[1], b[1])) + mulz(a[0], b[0]);
     };
     table[Dot4].hooks.evaluateVector = [](Vector a, Vector b, Vector) {
-        return ((MulZ(a[3], b[3]) + MulZ(a[2], b[2])) + MulZ(a[1], b[1])) + MulZ(a[0], b[0]);
+        return ((mulz(a[3], b[3]) + mulz(a[2], b[2])) + mulz(a[1], b[1])) + mulz(a[0], b[0]);
     };
     table[Dot2Add].hooks.evaluateVector = [](Vector a, Vector b, Vector c) {
-        return (c[2] + MulZ(a[1], b[1])) + MulZ(a[0], b[0]);
+        return (c[2] + mulz(a[1], b[1])) + mulz(a[0], b[0]);
     };
     table[Dot4Ieee].hooks.evaluateVector = [](Vector a, Vector b, Vector) {
         return ((a[3] * b[3] + a[2] * b[2]) + a[1] * b[1]) + a[0] * b[0];

@@ -95,8 +95,7 @@ inline constexpr CfField kExecReserved{34, 9};
 
 inline constexpr CfField kTarget{0, 13};  // loops, calls and jumps: a control-flow index
 
-inline constexpr CfField kLoopSkipTarget{
-    0, 11};  // the part of LOOP_START's target that the assembler writes
+inline constexpr CfField kLoopSkipTarget{0, 11};  // what the assembler writes of a loop's target
 inline constexpr CfField kLoopRepeat{13, 1};
 inline constexpr CfField kLoopReserved{13, 3};
 inline constexpr CfField kLoopId{16, 5};

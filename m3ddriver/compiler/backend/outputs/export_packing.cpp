@@ -215,8 +215,7 @@ private:
                 partial.push_back(&slot);
             }
         }
-        while (MergeTightestSlots(&partial)) {
-        }
+        MergePartialSlots(&partial);
         for (const ExportSlot* slot : partial) Output(slot);
     }
 
@@ -227,25 +226,33 @@ private:
         }
     }
 
-    // Fills the slot with the least room that can take another whole; false when none can.
-    bool MergeTightestSlots(PtrArray<ExportSlot*>* partial) {
+    // Moves another slot's exports whole into the host; false when none fits.
+    bool TakeGuest(ExportSlot* host, PtrArray<ExportSlot*>* partial) {
+        const auto guest = std::ranges::find_if(*partial, [&](const ExportSlot* slot) {
+            return slot != host && kComponents - slot->freeCount() <= host->freeCount();
+        });
+        if (guest == partial->end()) return false;
+        for (ExportRecord* record : (*guest)->members) MoveInto(host, record);
+        PtrArrayRemove(partial, *guest);
+        return true;
+    }
+
+    // The slots with the least room are filled first. One that keeps some room gets another turn.
+    void MergePartialSlots(PtrArray<ExportSlot*>* partial) {
         for (int room = 1; room < kComponents; ++room) {
-            for (ExportSlot* host : *partial) {
-                if (host->freeCount() != room) continue;
-                const auto guest = std::ranges::find_if(*partial, [&](const ExportSlot* slot) {
-                    return slot != host && kComponents - slot->freeCount() <= room;
-                });
-                if (guest == partial->end()) continue;
-                for (ExportRecord* record : (*guest)->members) MoveInto(host, record);
-                PtrArrayRemove(partial, *guest);
-                if (host->freeCount() == 0) {
+            for (int i = 0; i < partial->size();) {
+                ExportSlot* host = (*partial)[i];
+                if (host->freeCount() != room || !TakeGuest(host, partial)) {
+                    ++i;
+                } else if (host->freeCount() == 0) {
                     Output(host);
                     PtrArrayRemove(partial, host);
+                } else {
+                    room = host->freeCount() - 1;
+                    i = 1;
                 }
-                return true;
             }
         }
-        return false;
     }
 
     void MoveInto(ExportSlot* host, ExportRecord* record) {

@@ -58,7 +58,7 @@ DependencyEdge* LinkData(SchedulerState* state, IrInstruction* writer, Dependenc
 }
 
 void AddPreviousValueEdge(SchedulerState* state, DependencyNode* node, const IrInstruction* user) {
-    if (state->forwardsPartialWrites && !user->has(InstFlag::CrossesBlock)) return;
+    if (state->reordersPartialWrites && !user->has(InstFlag::CrossesBlock)) return;
     DependencyEdge* edge =
         LinkNodes(state, NodeOf(state, user->previousValue()), node, EdgeKind::PreviousValue);
     edge->channels = user->aux;

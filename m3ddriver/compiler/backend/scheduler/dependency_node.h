@@ -41,12 +41,12 @@ struct DependencyEdge {
     EdgeKind kind = EdgeKind::Data;
     int latency = 1;
     int operandIndex = 0;
-    int level = 0;  // For a value that the operand reads through a combine or an index: that
-                    // instruction's source.
+    // For a value that the operand reads through a combine or an index: that instruction's source.
+    int level = 0;
     CompSet channels = CompSet::All();
     bool fromIsFetch = false;
-    bool programOrderOnly =
-        false;  // A preference, which gives way when the block cannot be finished with it.
+    // A preference, which gives way when the block cannot be finished with it.
+    bool programOrderOnly = false;
 
     bool isData() const { return kind == EdgeKind::Data; }
     bool feedsSameOperand(const DependencyEdge* other) const {
@@ -111,8 +111,8 @@ struct DependencyNode : ListItem<DependencyNode> {
     bool insertedMove = false;
     bool copiesForGroup = false;  // A move made by splitting a register group.
     bool coIssue = false;
-    DependencyNode* slotReaders =
-        nullptr;  // Of a slot's holder, the latest reader; of a reader, the one before.
+    // Of a slot's holder, the latest reader; of a reader, the one before.
+    DependencyNode* slotReaders = nullptr;
     DependencyNode* hazardChain = nullptr;  // The next node that the hazard tracker awaits.
     bool exportFeeder = false;              // A kill depends on it.
 };

@@ -50,7 +50,9 @@ DependencyNode* MoveSourceAhead(SchedulerState* state, DependencyNode* node, int
     DependencyNode* move = InsertMoveNode(state, operand.def, read, state->cycle, node);
     for (int e = node->predecessors.size() - 1; e >= 0; --e) {
         DependencyEdge* edge = node->predecessors[e];
-        if (edge->isData() && edge->operandIndex == i) ChangeEdgeTarget(edge, move);
+        if (!edge->isData() || edge->operandIndex != i) continue;
+        ChangeEdgeTarget(edge, move);
+        edge->operandIndex = 1;
     }
     operand.def = move->instruction;
     node->Unlist();

@@ -197,6 +197,8 @@ void WriteGroupRegister(SchedulerState* state, DependencyNode* node) {
     if (group->earliestCycle == 0) HoldFromBlockStart(state, group->reg, node->instruction->aux);
 }
 
+// A previous value from outside the group lies in another register. The assembler would copy it
+// over channels that have been given to other values.
 void ChainBehindGroupOwner(SchedulerState* state, const DependencyNode* node) {
     IrInstruction* inst = node->instruction;
     if (const DependencyNode* owner = node->group ? node->group->owner : nullptr) {
@@ -328,13 +330,16 @@ void CommitNodeRegisters(SchedulerState* state, DependencyNode* node) {
     IrInstruction* inst = node->instruction;
     ConsumeOperands(state, node);
     if (!inst->live()) return;
-    if (state->forwardsPartialWrites) ForwardOperands(inst);
-    if (!state->forwardsPartialWrites) SkipDroppedPreviousValues(inst, state->compiler);
+    if (state->assignsRegisters) {
+        ForwardOperands(inst);
+    } else {
+        SkipDroppedPreviousValues(inst, state->compiler);
+    }
 
     if (state->assignsRegisters && node->group && node->group->reg != kNoRegister)
         WriteGroupRegister(state, node);
     if (!IsLocalValue(inst)) return;
-    if (state->forwardsPartialWrites) ChainBehindGroupOwner(state, node);
+    if (state->assignsRegisters) ChainBehindGroupOwner(state, node);
     if (node->group && !inst->aux.empty()) BecomeGroupOwner(state, node);
 }
 

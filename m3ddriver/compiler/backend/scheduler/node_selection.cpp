@@ -5,8 +5,8 @@ namespace k17::sc {
 namespace {
 
 constexpr int kLocalResultQueueLength = 7;
-constexpr int kSecondFileShare =
-    4;  // The registers of the second file that ordinary values may take.
+// The registers of the second file that ordinary values may take.
+constexpr int kSecondFileShare = 4;
 constexpr int kPromotedLoads = 2;
 
 // A producer of this very cycle whose result an operand can take without a register.

@@ -55,7 +55,7 @@ SchedulerState::SchedulerState(Cfg* program)
       model(CompilerMachineModel(compiler)),
       hazards(CompilerHazardTracker(compiler)),
       assignsRegisters(enabled(Option::ScheduleRegisters)),
-      forwardsPartialWrites(assignsRegisters && enabled(Option::ForwardPartialWrites)),
+      reordersPartialWrites(assignsRegisters && enabled(Option::ForwardPartialWrites)),
       externalNodes(arena),
       nodes(arena),
       modelInitialValue(model->ModelInitialValue()),

@@ -38,11 +38,10 @@ struct SchedulerState {
     Arena* arena;
     MachineModel* model;
     HazardTracker* hazards;
+    // The partial writes of a block-local value then share a register: each takes as its previous
+    // value whichever issued before it, and the `def` of its destination leads on to the next.
     bool assignsRegisters;
-    // The partial writes of a block-local value share a register, so they need no order: each takes
-    // as its previous value whichever issued before it, and the `def` of its destination leads on
-    // to the next.
-    bool forwardsPartialWrites;
+    bool reordersPartialWrites;
     IrInstruction* undefinedValue = nullptr;
 
     // The graph of the block.
@@ -67,8 +66,8 @@ struct SchedulerState {
     NodeList aluReady;
     NodeList waiting;  // Their predecessors have issued, but not long enough ago.
     NodeList holding;  // Passed over in this cycle.
-    std::array<NodeList, kUnitClasses>
-        unitDeferred;  // Passed over, unless a part can be split off.
+    // Passed over, unless a part can be split off.
+    std::array<NodeList, kUnitClasses> unitDeferred;
     NodeList combineNodes;
     NodeList coIssueSet;  // Held back until all `coIssueSetCount` can issue together.
     int coIssueSetCount = 0;
@@ -96,8 +95,8 @@ struct SchedulerState {
     int extraSize;
     BitVector* freeRegisters;
     PtrArray<ChannelOwners> owners;
-    ChannelCounts* freeTimeTemp =
-        nullptr;  // When each channel was last released; only with an extra file.
+    // When each channel was last released; only with an extra file.
+    ChannelCounts* freeTimeTemp = nullptr;
     ChannelCounts* freeTimeExtra = nullptr;
     int highTemp = -1;
     int highKind1 = -1;
@@ -204,8 +203,8 @@ void FormCoIssueSets(SchedulerState* state);
 void MarkCoIssueSetNodes(SchedulerState* state);
 
 // ready_lists.cpp
-int CompareReadyNodes(SchedulerState* state, const DependencyNode* a,
-                      const DependencyNode* b);  // Positive: a first.
+// Positive when `a` goes first.
+int CompareReadyNodes(SchedulerState* state, const DependencyNode* a, const DependencyNode* b);
 void InsertByRank(SchedulerState* state, NodeList& list, DependencyNode* node);
 void MakeNodeReady(SchedulerState* state, DependencyNode* node);
 bool NodeMayEnterReadyList(SchedulerState* state, const DependencyNode* node);

@@ -136,6 +136,15 @@ TEST(Assembler, RefusesWhatItCannotEncode) {
              SetOperandImmediateF32(ir.Export(in), ir.cfg, 1, 1, 2, 3, 4);
          },
          Status::BadProgram},
+        {[](PixelIr& ir, IrInstruction* in) {
+             ir.output->vertexFetchCount = kMaxVertexFetches;
+             ir.In(1, ir.Add(Op::VertexFetch, "xyzw", {in}));
+         },
+         Status::BadProgram},
+        {[](PixelIr& ir, IrInstruction*) {
+             CfgInsertBlockAfter(ir.cfg, ir.body, BlockNew<JumpTableBlock>(ir.compiler));
+         },
+         Status::BadProgram},
     };
     for (const auto& [build, status] : cases) {
         PixelIr ir;

@@ -2,10 +2,12 @@
 // and fetches that random programs do not make.
 #include <gmock/gmock.h>
 
+#include "core/ir.h"
 #include "differential.h"
 #include "il_random.h"
 #include "microcode_listing.h"
 #include "microcode_validator.h"
+#include "model/shader_key.h"
 
 namespace k17::test {
 namespace {
@@ -29,8 +31,7 @@ Builder& ShowResults(Builder& b) {
     return b.Move(Position(), R(0)).Move(Interpolant(0), R(1)).EndMain();
 }
 
-void ExpectAgreement(const Builder& builder) {
-    CompilerSession session;
+void ExpectAgreement(CompilerSession& session, const Builder& builder) {
     const Program program = builder.Finish();
     int compared = 0;
     for (int seed = 0; seed < 6; ++seed) {
@@ -39,6 +40,11 @@ void ExpectAgreement(const Builder& builder) {
         ASSERT_EQ(comparison.fault, "") << listing_of(session.microcode());
     }
     EXPECT_GT(compared, 100);
+}
+
+void ExpectAgreement(const Builder& builder) {
+    CompilerSession session;
+    ExpectAgreement(session, builder);
 }
 
 // Compiles and validates.
@@ -83,6 +89,40 @@ TEST(Predication, ASkippedCallLeavesTheLanesOn) {
     b.If(R(0), Less, R(1)).Move(R(0), C(0)).EndIf();
     b.Loop(I(3)).Call(1).EndLoop().If(B(0)).Call(1).EndIf().Op(Add, R(1), {R(1), R(2)});
     ExpectAgreement(ShowResults(b).Label(1).Op(Add, R(0), {R(0), C(1)}).EndSubroutine());
+}
+
+// Changes each IF just before it is encoded.
+struct IfEditor : TestTarget {
+    using TestTarget::TestTarget;
+
+    void TargetFinishProgram(sc::Compiler* owner) override {
+        for (sc::Block* block : owner->cfg->blocks) {
+            if (auto* header = sc::BlockAs<sc::IfHeaderBlock>(block)) edit(header);
+        }
+    }
+
+    void (*edit)(sc::IfHeaderBlock*) = nullptr;
+};
+
+TEST(Predication, AnOutermostElseMayFlipTheSenseInsteadOfThePredicate) {
+    Builder b = VertexPrologue();
+    b.If(R(0), Less, R(1)).Move(R(0), C(0)).Else().Op(Mul, R(1), {R(2), C(1)}).EndIf();
+    CompilerSession session;
+    session.UseTarget<IfEditor>().edit = [](sc::IfHeaderBlock* header) { header->modeFlip = true; };
+    EXPECT_THAT(listing_of(Microcode(session, ShowResults(b))),
+                testing::AllOf(HasSubstr("?(!p) MULv"), testing::Not(HasSubstr("PRED_SET_INV"))));
+    ExpectAgreement(session, b);
+}
+
+TEST(Predication, ABreakOnATwoSourceComparisonIsRefused) {
+    Builder b = VertexPrologue();
+    b.Loop(I(2)).BreakIf(R(0), Less, R(1)).Op(Add, R(0), {R(0), C(0)}).EndLoop();
+    CompilerSession session;
+    session.UseTarget<IfEditor>().edit = [](sc::IfHeaderBlock* header) {
+        sc::InstChangeOpcode(header->condInst, sc::Op::IfCompare);
+        header->condInst->operand(2) = header->condInst->operand(1);
+    };
+    EXPECT_EQ(session.Compile(ShowResults(b).Finish()), CompileResult::BadProgram);
 }
 
 TEST(Emission, TheProgramGoesOnBeforeAConditionalJumpToItsEnd) {
@@ -147,6 +187,19 @@ TEST(Emission, FetchRecordsPointAtTheirWords) {
         EXPECT_THAT(record.fetchConstant, testing::AnyOf(5, 9));
         EXPECT_EQ(word.get(microcode::fetch::kConstantIndex), std::uint32_t(record.fetchConstant));
     }
+}
+
+TEST(Emission, AKeyGivesAVertexFetchItsFormat) {
+    sc::ShaderKey key{};
+    // Signed fractions, four 16-bit components, at byte 8 of 24.
+    key.elementFormats[5] = {0, 1, 0, 1, 1, 26, 2, 24, 8, 0};
+    CompilerSession session;
+    session.block.key = &key;
+    const std::string listing =
+        listing_of(Microcode(session, Builder(Stage::Vertex).Stream(V(0), 5).Move(Position(), V(0))));
+    EXPECT_THAT(listing, testing::ContainsRegex(
+                             "F5.M STRIDE.0x6. OFFSET.0x2.\n +NUM_FORMAT_ALL.REP_FRACT. MODE.OGL. \n"
+                             " +DATA_FORMAT.FMT_16_16_16_16. EXP_ADJUST_ALL"));
 }
 
 TEST(Emission, PointSizeAndMemoryExportsArrive) {

@@ -149,6 +149,36 @@ TEST(PixelInputs, FogComesLastAndEachSemanticIsDeclaredOnce) {
                 ElementsAre(0, 0, 1));
 }
 
+TEST(PixelInputs, InLocalMemoryAreNumberedInOrderOrByTheirSemantics) {
+    struct LocalInputs : AdjustableTarget {
+        using AdjustableTarget::AdjustableTarget;
+        bool TargetTempArrayFlag() override { return true; }
+        int TargetExportOrderCount() override { return bySemantic; }
+        int TargetInputRegisterLimit(Compiler*) override { return 8; }
+        bool bySemantic = false;
+    };
+    const struct {
+        bool bySemantic;
+        int index, parameter;
+        Status status;
+    } cases[] = {
+        {false, 8, 1, Status::Ok}, {true, 7, 7, Status::Ok}, {true, 8, 0, Status::ResourceLimit}};
+    for (const auto& c : cases) {
+        PixelIr ir(std::type_identity<LocalInputs>{});
+        static_cast<LocalInputs*>(ir.target)->bySemantic = c.bySemantic;
+        DeclareInput(ir, RegKind::INTEX, 3, CompSet::All(), kGeneric);
+        IrInstruction* input = DeclareInput(ir, RegKind::INTEX, c.index, CompSet::All(), kGeneric);
+        IrInstruction* fog = DeclareInput(ir, RegKind::INFOG, 0, CompSet::All(), 4);
+        ASSERT_EQ(ir.StatusOf([&] { RunStageOutputHooks(ir.cfg); }), c.status);
+        if (c.status != Status::Ok) continue;
+
+        EXPECT_EQ(input->dest().kind, RegKind::LDS_PARAM);
+        EXPECT_EQ(input->dest().number, c.parameter);
+        EXPECT_EQ(fog->dest().kind, RegKind::R);
+        EXPECT_EQ(fog->dest().number, 0);
+    }
+}
+
 TEST(PixelInputs, PartlyUsedInputsOfOneKindShareARegister) {
     PixelIr ir;
     IrInstruction* single = DeclareInput(ir, RegKind::PIVO, 0, {1, 0, 0, 0}, kGeneric);
@@ -214,6 +244,7 @@ TEST(ExportPacking, ComponentsStayFindableInFewerRegisters) {
         {{{2, 1}, {1, 2, 3, 4}, {}}, 1, 1},      // subsumed, and empty
         {{{1, 2, 3}, {3, 4}}, 2, 1},             // shared only in part
         {{{1, 2, 3}, {4, 5, 6}, {7, 8}}, 3, 2},  // has to be split
+        {{{1}, {2, 3, 4}, {5, 6, 7}, {8}}, 2, 2},  // a guest ahead of its host
         {{{1, 2, 3, 4}, {5, 6, 7}}, 2, 2},       // already tight
     };
     for (const Case& c : cases) {
@@ -221,6 +252,27 @@ TEST(ExportPacking, ComponentsStayFindableInFewerRegisters) {
         EXPECT_EQ(PackValues(c.registers, true), c.reordered);
     }
     EXPECT_EQ(PackValues({{1}, {2}}, false, 11), 2);
+}
+
+TEST(ExportPacking, ColoursAreRenumberedWithTheirComponents) {
+    PixelIr ir;
+    Cfg* cfg = ir.cfg;
+    cfg->exportComponentList = PtrArrayNew<ExportComponentRecord*>(ir.compiler->irArena());
+    cfg->colourExportList = PtrArrayNew<ExportRecord*>(ir.compiler->irArena());
+    // Both are register 0 of their kind; the semantic types are those of the two colours.
+    for (const auto& [kind, type] : {std::pair{RegKind::INC0, 7}, {RegKind::INC1, 8}}) {
+        IrInstruction* inst = ir.Export(ir.Input());
+        inst->classData.decl.kind = inst->dest().kind = kind;
+        for (int c = 0; c < kComponents; ++c) InstSetFieldByType(inst, c, type, 0);
+        ClassifyExport(cfg, InstEnsureValueRecord(inst, ir.compiler));
+    }
+    RenumberExportRegisters(cfg, ExportClass::Colour, cfg->colourExportList);
+
+    EXPECT_EQ(ir.All(Op::Export).at(1)->dest().number, 1);
+    std::vector<int> registers;
+    for (const ExportComponentRecord* record : *cfg->exportComponentList)
+        registers.push_back(record->packedRegister);
+    EXPECT_THAT(registers, ElementsAre(0, 0, 0, 0, 1, 1, 1, 1));
 }
 
 }  // namespace

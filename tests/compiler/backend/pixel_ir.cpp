@@ -102,14 +102,18 @@ std::vector<std::vector<Op>> PixelIr::Schedule() {
     return words;
 }
 
-std::vector<std::uint32_t> PixelIr::Assemble() {
-    if (!image_.empty()) return image_;
+void PixelIr::AssignRegisters() {
     ForEachInstruction(cfg, [&](IrInstruction* inst) {
         if (InstWritesAllocatable(inst) && !inst->has(InstFlag::PhysicalDest)) {
             inst->dest().number = ++compiler->allocCounter;
         }
     });
     RunRegisterAssignment(cfg);
+}
+
+std::vector<std::uint32_t> PixelIr::Assemble() {
+    if (!image_.empty()) return image_;
+    AssignRegisters();
     AssignLiteralSlots(cfg, compiler);
     cfg->flags.set(CfgFlag::LiteralSlotsAssigned);
     EmitProgram(cfg, &compiler->programLength[0], 0);

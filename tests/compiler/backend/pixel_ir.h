@@ -56,6 +56,7 @@ public:
 
     // Runs the scheduler. The answer has the opcodes of each word, in order.
     std::vector<std::vector<Op>> Schedule();
+    void AssignRegisters();
     // Register assignment and emission, without the scheduler: each instruction gets a word, unless
     // it is grouped by hand.
     std::vector<std::uint32_t> Assemble();

@@ -5,7 +5,9 @@
 #include <set>
 
 #include "backend/pixel_ir.h"
-#include "backend/regalloc/graph.h"
+#include "backend/regalloc/liveness.h"
+#include "backend/regalloc/register_assignment.h"
+#include "passes/dominators.h"
 
 namespace k17::sc {
 namespace {
@@ -174,6 +176,112 @@ TEST(RegisterAssignment, ARetryDemotesPhysicalRegisters) {
         EXPECT_EQ(status, roundLimit > 0 ? Status::Ok : Status::OutOfRegisters);
         EXPECT_EQ(ir.cfg->assignRounds, roundLimit > 0 ? 1 : 0);
     }
+}
+
+TEST(RegisterAssignment, ARegisterReachedThroughAnIndexIsNotGivenAway) {
+    for (const RegKind indexed : {RegKind::TBI, RegKind::ORI}) {
+        PixelIr ir;
+        IrInstruction* input = ir.Input();
+        IrInstruction* sum = ir.Add(Op::Add, "xyzw", {input, input});
+        IrInstruction* access =
+            ir.Add(indexed == RegKind::TBI ? Op::SetIndex : Op::Move, "xyzw", {-Read(input)});
+        access->dest().kind = indexed;
+        access->indexBase = 1;
+        IrInstruction* next =
+            ir.Add(Op::MulAdd, "xyzw", {sum, input, indexed == RegKind::TBI ? access : sum});
+        ir.Export(next);
+        ir.AssignRegisters();
+
+        EXPECT_EQ(InstDestPhysReg(ir.cfg, sum), 2);
+        ASSERT_EQ(next->srcCount, 4);
+        EXPECT_EQ(InstDestPhysReg(ir.cfg, next->def(4)), 1);
+    }
+}
+
+TEST(RegisterAssignment, TheFirstOverflowMovesStoresUpAndLoadsDown) {
+    PixelIr ir([](AdjustableTarget& target) {
+        target.capabilityFlags |= static_cast<std::uint32_t>(Capability::IndexedTemps);
+    });
+    IrInstruction* input = ir.Input();
+    IrInstruction* value = ir.Add(Op::Add, "xyzw", {input, input});
+    IrInstruction* other = ir.Add(Op::Mul, "xyzw", {input, input});
+    IrInstruction* load = ir.Add(Op::Load, "xyzw", {input, input});
+    IrInstruction* indexedStore = ir.Add(Op::Store, "xyzw", {other, input});
+    IrInstruction* storeOfLoad = ir.Add(Op::Store, "xyzw", {load, input});
+    IrInstruction* fixedStore = ir.Add(Op::Store, "xyzw", {value, input});
+    SetOperandImmediateF32(fixedStore, ir.cfg, 2, 0, 0, 0, 0);
+    RegAssignFirstOverflow(ir.compiler);
+
+    std::vector<IrInstruction*> order;
+    for (IrInstruction* inst = value; inst != ir.body->endInst; inst = inst->Next())
+        order.push_back(inst);
+    EXPECT_THAT(order, ElementsAre(value, fixedStore, other, indexedStore, load, storeOfLoad));
+    EXPECT_TRUE(other->has(InstFlag::Wait));
+}
+
+TEST(RegisterAssignment, ScratchSlotsAreNumberedDensely) {
+    for (const int highest : {8095, 8096}) {
+        PixelIr ir;
+        const int scratch = ScratchTemp(ir.cfg)->classData.array.number;
+        for (const auto& [array, slot] :
+             {std::pair{scratch, highest}, {scratch + 1, 9}, {scratch, 3}, {scratch, highest}}) {
+            IrInstruction* definition = InstCreate(Op::TempArrayDefinition, ir.compiler);
+            definition->classData.array.number = array;
+            definition->classData.slotNumber = slot;
+            BlockAppendInst(ir.cfg->entryBlock, definition);
+        }
+        const Status status = ir.StatusOf([&] { RenumberScratchSlots(ir.cfg); });
+        ASSERT_EQ(status, highest < 8096 ? Status::Ok : Status::BadProgram);
+        if (status != Status::Ok) continue;
+
+        std::vector<int> slots;
+        for (const IrInstruction* definition : ir.All(Op::TempArrayDefinition))
+            slots.push_back(definition->classData.slotNumber);
+        EXPECT_THAT(slots, ElementsAre(0, 9, 1, 0));
+        EXPECT_EQ(ir.cfg->scratchSlotCount, 2);
+    }
+}
+
+// One arm of an IF is an ANY block and a fetch from what it computes; the other arm is the mirror.
+TEST(Liveness, AMirrorKeepsWhatTheOtherArmFetchesFrom) {
+    PixelIr ir;
+    Compiler* compiler = ir.compiler;
+    IrInstruction* input = ir.Input();
+    IrInstruction* outside = ir.Add(Op::Add, "xy", {input, input});
+    IrInstruction* own = ir.Add(Op::Mul, "z", {input, input});
+    IrInstruction* removed = ir.Add(Op::Max, "xyzw", {input, input});
+    IrInstruction* fetch = ir.Add(Op::SampleBias, "xyzw", {outside, own});
+    fetch->srcCount = 2;
+
+    auto* header = BlockNew<IfHeaderBlock>(compiler);
+    AnyBlock* any = AnyBlockCtor(compiler);
+    Block* region = BlockNew(compiler);
+    auto* mirror = BlockNew<MirrorBlock>(compiler, any);
+    Block* footer = header->footer = BlockNew<IfFooterBlock>(compiler, header);
+    Block* exit = ir.cfg->exitBlock;
+    for (Block* block : std::array<Block*, 5>{header, any, region, mirror, footer})
+        CfgInsertBlockBefore(ir.cfg, exit, block);
+    BlockRemoveEdge(ir.body, exit);
+    const std::pair<Block*, Block*> edges[] = {
+        {ir.body, header}, {header, any},    {any, region}, {region, footer},
+        {header, mirror},  {mirror, footer}, {footer, exit}};
+    for (const auto& [from, to] : edges) BlockAddEdge(from, to);
+    BuildDominatorTree(ir.cfg);
+    for (const auto& [inst, block] : {std::pair<IrInstruction*, Block*>{own, any}, {fetch, region}}) {
+        ListUnlink(inst);
+        BlockAppendInst(block, inst);
+    }
+    // A stale entry makes liveness work the lists out anew.
+    BlockAddPartner(any, removed);
+    InstRemove(removed, false, compiler);
+
+    int& nodes = ir.cfg->tempsMade2 = 0;
+    for (IrInstruction* value : {input, outside, own, fetch}) value->dest().number = nodes++;
+    ir.target->TargetComputeLiveness(nullptr, ir.cfg, compiler);
+    EXPECT_EQ(LaneOf(mirror->liveSet1, NodeOf(outside)), 0b0011u);
+    EXPECT_EQ(LaneOf(mirror->liveSet1, NodeOf(own)), 0b0100u);
+    EXPECT_EQ(LaneOf(footer->liveSet3, NodeOf(own)), 0b0100u);
+    EXPECT_EQ(LaneOf(mirror->liveSet1, NodeOf(fetch)), 0u);
 }
 
 }  // namespace

@@ -251,6 +251,7 @@ TEST(RandomBlocks, OfOverlappingPartialWritesKeepTheirValues) {
     for (unsigned seed : seeds) {
         PixelIr ir;
         if (seed % 4 == 1) ir.compiler->options.clear(Option::ScheduleRegisters);
+        if (seed % 4 == 0) ir.compiler->options.clear(Option::ForwardPartialWrites);
         if (seed % 8 == 2) ir.compiler->options.clear(Option::Reorder);
         ir.compiler->retry.forceRegisterMode = seed % 3 == 0;
         const RandomBlock block(ir, seed);

@@ -54,7 +54,7 @@ private:
                 readsVirtual |= inst->def(i) && !inst->def(i)->has(InstFlag::PhysicalDest);
             }
         }
-        // An indexed write lands a word late, so the next result must keep off its register.
+        // The register of an indexed write stays taken up to the next word that reads others.
         if (IsValue(inst) && (attached || readsVirtual)) {
             for (int index; (index = BitVectorFirstSet(pending_)) >= 0; pending_->clear(index)) {
                 Attach(inst, index);

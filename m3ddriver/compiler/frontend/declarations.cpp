@@ -2,6 +2,7 @@
 // exports that are translated by hand.
 #include <string_view>
 
+#include "core/input_flags.h"
 #include "core/reg_pool.h"
 #include "core/vreg_classes.h"
 #include "frontend/code_maps.h"
@@ -15,16 +16,6 @@ using il::Opcode;
 using il::RegisterType;
 using il::Token;
 namespace field = il::instruction;
-
-// The bits of Declaration::inputFlags.
-enum InputFlag : std::uint32_t {
-    kInputCentroid = 0x1,
-    kInputConstant = 0x4,
-    kInputNoPerspective = 0x8,
-    kInputBiased = 0x10,
-    kInputInverted = 0x20,
-    kInputCentred = 0x40,
-};
 
 // The usages that stand for a fixed export.
 constexpr int kPositionUsage = 0;

@@ -1,16 +1,12 @@
 // The sequences that this GPU adds to a pixel program. The hardware delivers face, sprite
 // coordinates and primitive type inside the window position: in its signs and in its z and w.
+#include "core/input_flags.h"
 #include "model/shader_key.h"
 #include "model/stage_expansions.h"
 #include "model/target_hw.h"
 
 namespace k17::sc {
 namespace {
-
-// Declaration::inputFlags of the window position.
-constexpr std::uint32_t kPositionDriverBias = 0x10;
-constexpr std::uint32_t kPositionInvertY = 0x20;
-constexpr std::uint32_t kPositionCentred = 0x40;
 
 constexpr float kPositionBias = -4194304.0f;
 constexpr float kStippleBias = 4194303.5f;
@@ -46,14 +42,14 @@ void ExpandWindowPosition(Cfg* cfg, VReg* position) {
     using enum DriverValue;
     const std::uint32_t flags = position->FirstDef()->classData.decl.inputFlags;
     const Source bias =
-        flags & kPositionDriverBias
+        flags & kInputBiased
             ? DriverValues({PositionBiasX, PositionBiasY, PositionBiasX, PositionBiasY}, 0)
             : Float(kPositionBias);
     const Reg result = ReplaceReads(cfg, position);
     Emitter emit(cfg, cfg->entryBlock);
     emit(Op::Add, result.Span(kX, kY), {Source(Reg(position)).Abs(), bias});
-    if (!(flags & kPositionCentred)) emit(Op::Add, result.Span(kX, kY), {result, Float(0.5f)});
-    if (flags & kPositionInvertY) emit(Op::Move, result.Only(kY), {-result});
+    if (!(flags & kInputCentred)) emit(Op::Add, result.Span(kX, kY), {result, Float(0.5f)});
+    if (flags & kInputInverted) emit(Op::Move, result.Only(kY), {-result});
 }
 
 // The signs are taken from reciprocals, which tell -0 from +0.

@@ -195,11 +195,12 @@ TEST(Emission, AKeyGivesAVertexFetchItsFormat) {
     key.elementFormats[5] = {0, 1, 0, 1, 1, 26, 2, 24, 8, 0};
     CompilerSession session;
     session.block.key = &key;
-    const std::string listing =
-        listing_of(Microcode(session, Builder(Stage::Vertex).Stream(V(0), 5).Move(Position(), V(0))));
-    EXPECT_THAT(listing, testing::ContainsRegex(
-                             "F5.M STRIDE.0x6. OFFSET.0x2.\n +NUM_FORMAT_ALL.REP_FRACT. MODE.OGL. \n"
-                             " +DATA_FORMAT.FMT_16_16_16_16. EXP_ADJUST_ALL"));
+    const std::string listing = listing_of(
+        Microcode(session, Builder(Stage::Vertex).Stream(V(0), 5).Move(Position(), V(0))));
+    EXPECT_THAT(listing,
+                testing::ContainsRegex(
+                    "F5.M STRIDE.0x6. OFFSET.0x2.\n +NUM_FORMAT_ALL.REP_FRACT. MODE.OGL. \n"
+                    " +DATA_FORMAT.FMT_16_16_16_16. EXP_ADJUST_ALL"));
 }
 
 TEST(Emission, PointSizeAndMemoryExportsArrive) {

@@ -240,12 +240,12 @@ TEST(ExportPacking, ComponentsStayFindableInFewerRegisters) {
     };
     const Case cases[] = {
         {{{1}, {2}, {3}}, 1, 1},
-        {{{1, 1, 0, 2}, {0, 3, 0, 0}}, 1, 1},    // a duplicate and gaps
-        {{{2, 1}, {1, 2, 3, 4}, {}}, 1, 1},      // subsumed, and empty
-        {{{1, 2, 3}, {3, 4}}, 2, 1},             // shared only in part
-        {{{1, 2, 3}, {4, 5, 6}, {7, 8}}, 3, 2},  // has to be split
+        {{{1, 1, 0, 2}, {0, 3, 0, 0}}, 1, 1},      // a duplicate and gaps
+        {{{2, 1}, {1, 2, 3, 4}, {}}, 1, 1},        // subsumed, and empty
+        {{{1, 2, 3}, {3, 4}}, 2, 1},               // shared only in part
+        {{{1, 2, 3}, {4, 5, 6}, {7, 8}}, 3, 2},    // has to be split
         {{{1}, {2, 3, 4}, {5, 6, 7}, {8}}, 2, 2},  // a guest ahead of its host
-        {{{1, 2, 3, 4}, {5, 6, 7}}, 2, 2},       // already tight
+        {{{1, 2, 3, 4}, {5, 6, 7}}, 2, 2},         // already tight
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PackValues(c.registers, false), c.packed);

@@ -267,7 +267,8 @@ TEST(Liveness, AMirrorKeepsWhatTheOtherArmFetchesFrom) {
         {header, mirror},  {mirror, footer}, {footer, exit}};
     for (const auto& [from, to] : edges) BlockAddEdge(from, to);
     BuildDominatorTree(ir.cfg);
-    for (const auto& [inst, block] : {std::pair<IrInstruction*, Block*>{own, any}, {fetch, region}}) {
+    for (const auto& [inst, block] :
+         {std::pair<IrInstruction*, Block*>{own, any}, {fetch, region}}) {
         ListUnlink(inst);
         BlockAppendInst(block, inst);
     }

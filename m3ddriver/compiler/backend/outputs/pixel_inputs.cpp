@@ -4,6 +4,7 @@
 
 #include "backend/backend.h"
 #include "backend/outputs/declarations.h"
+#include "core/input_flags.h"
 #include "model/target.h"
 
 namespace k17::sc {
@@ -12,9 +13,6 @@ namespace {
 // The semantic types of the two colours; their indexes interleave.
 constexpr int kPrimaryColourSemantic = 7;
 constexpr int kSecondaryColourSemantic = 8;
-
-// The bits of Declaration::inputFlags.
-constexpr std::uint32_t kInputFlagA = 0x1, kInputFlagD = 0x2, kInputFlagC = 0x4, kInputFlagB = 0x8;
 
 std::uint8_t InterpolationCode(const Semantic& semantic) {
     constexpr std::array<std::uint8_t, 3> kByMode{4, 5, 6};
@@ -111,10 +109,10 @@ void DeclareSemantics(Target* target, Cfg* cfg, const IrInstruction* input, int 
     const Declaration& decl = input->classData.decl;
     InterfaceDeclaration declaration{.slot = reg,
                                      .select = input->operand(1).select,
-                                     .flagA = (decl.inputFlags & kInputFlagA) != 0,
-                                     .flagB = (decl.inputFlags & kInputFlagB) != 0,
-                                     .flagC = (decl.inputFlags & kInputFlagC) != 0,
-                                     .flagD = (decl.inputFlags & kInputFlagD) != 0,
+                                     .flagA = (decl.inputFlags & kInputCentroid) != 0,
+                                     .flagB = (decl.inputFlags & kInputNoPerspective) != 0,
+                                     .flagC = (decl.inputFlags & kInputConstant) != 0,
+                                     .flagD = (decl.inputFlags & kInputReserved) != 0,
                                      .index = decl.index};
     std::ranges::transform(decl.semantics, declaration.interpolationCodes.begin(),
                            InterpolationCode);

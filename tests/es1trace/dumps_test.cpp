@@ -92,7 +92,7 @@ TEST_F(Es1Trace, SnapshotHoldsTheStateAndFixedValuesBeyondTheDriversLimits) {
     EXPECT_THAT(group(kClipPlane, 0), ElementsAre(0, kOne, bits(2), bits(3), bits(4)));
     EXPECT_THAT(group(kClipPlane, 1), ElementsAre(1, 0, 0, 0, 0));
     EXPECT_THAT(group(kBlending),
-                ElementsAre(0, 0, 0, testing::_, GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA,
+                ElementsAre(0, 0, 0, kOne, GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA,
                             GL_SRC_ALPHA, GL_SRC_COLOR, GL_SRC_COLOR));
     EXPECT_THAT(group(kDepth), ElementsAre(GL_LESS, bits(0.5f), kOne, kOne, 1));
     EXPECT_THAT(group(kStencil),

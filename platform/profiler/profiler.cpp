@@ -11,14 +11,11 @@
 #include <utility>
 
 #include "k17/egl_trace_format.h"
+#include "k17/es1_trace_format.h"
 #include "k17/es2_trace_format.h"
 
 namespace k17::profiler {
 namespace {
-
-// The two commands of each ES shim that a list of calls needs.
-constexpr uint32_t kEs1Connect = 0x03020002;
-constexpr uint32_t kEs1LogCalls = 0x03020003;
 
 int checked(int result, const char* call) {
     if (result < 0) throw std::system_error(errno, std::generic_category(), call);
@@ -94,9 +91,10 @@ bool Profiler::send_bytes(std::span<const uint8_t> bytes) {
 }
 
 void Profiler::request_call_records() {
-    for (const uint32_t command : {trace::es2::kSelectShims, kEs1Connect, trace::egl::kLogCalls,
-                                   trace::es2::kLogCalls, kEs1LogCalls})
-        send(command, {1});
+    constexpr uint32_t kSwitches[] = {trace::es2::kSelectShims, trace::es1::kConnect,
+                                      trace::egl::kLogCalls, trace::es2::kLogCalls,
+                                      trace::es1::kLogCalls};
+    for (const uint32_t command : kSwitches) send(command, {1});
 }
 
 std::optional<Record> Profiler::next(Duration timeout) {

@@ -91,9 +91,8 @@ TEST_F(Es1Trace, SnapshotHoldsTheStateAndFixedValuesBeyondTheDriversLimits) {
     EXPECT_THAT(group(kFog), ElementsAre(GL_EXP, kOne, 0, kOne, 0, 0, 0, 0, 0, 0));
     EXPECT_THAT(group(kClipPlane, 0), ElementsAre(0, kOne, bits(2), bits(3), bits(4)));
     EXPECT_THAT(group(kClipPlane, 1), ElementsAre(1, 0, 0, 0, 0));
-    EXPECT_THAT(group(kBlending),
-                ElementsAre(0, 0, 0, kOne, GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA,
-                            GL_SRC_ALPHA, GL_SRC_COLOR, GL_SRC_COLOR));
+    EXPECT_THAT(group(kBlending), ElementsAre(0, 0, 0, kOne, GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA,
+                                              GL_SRC_ALPHA, GL_SRC_COLOR, GL_SRC_COLOR));
     EXPECT_THAT(group(kDepth), ElementsAre(GL_LESS, bits(0.5f), kOne, kOne, 1));
     EXPECT_THAT(group(kStencil),
                 ElementsAre(GL_EQUAL, 1, 0xf, GL_KEEP, GL_KEEP, GL_KEEP, 0, testing::_));
@@ -334,11 +333,8 @@ TEST_F(Invisible, WithEveryDumpOn) { expect_same_scene_under(kEveryLog, kDelimit
 
 // The ES 2.0 calls that es1core makes now end frames too, in the midst of ES 1.1 calls and dumps.
 TEST_F(Invisible, WithBothShimsOn) {
-    constexpr uint32_t kEs2Connect = 0x04020001;
-    Words commands = kEveryLog;
-    commands.push_back(kEs2Connect);
     pc.request_call_records();
-    expect_same_scene_under(commands, kDelimitEverything);
+    expect_same_scene_under(kEveryLog, kDelimitEverything);
 
     GLuint name = 0;
     glGenTextures(1, &name);

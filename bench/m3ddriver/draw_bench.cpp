@@ -1,0 +1,63 @@
+// A small textured draw with two lights. One that hits the caches must allocate nothing in the
+// driver; one that misses both should take under 10 ms.
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+#include "d3dmruntime.h"
+#include "heap_watch.h"
+
+namespace {
+
+using namespace k17::d3dm;
+
+void set_scene(Device& device) {
+    const std::vector<float> triangle{-1, -1, 0, 0, 0, -1, 0, 0,  //
+                                      -1, 1,  0, 0, 0, -1, 0, 1,  //
+                                      1,  -1, 0, 0, 0, -1, 1, 0};
+    Matrix world = kIdentity;
+    world[14] = 0.5f;
+    device.set_transform(kWorld, world)
+        .set_light(0,
+                   {.type = LightType::Directional, .diffuse = {1, 1, 1}, .direction = {0, 0, 1}})
+        .set_light(1, {.type = LightType::Point, .range = 9, .attenuation = {1}})
+        .set(RenderState::Lighting, true)
+        .set(RenderState::Specular, true)
+        .set(0, StageState::Texture, device.make_texture(1, 1, {0xFF808080}))
+        .add(VertexStreamRecord{0,
+                                device.make_vertices(kNormalFloat | coordinate_sets(1), triangle)})
+        .begin_scene();
+    device.submit();
+}
+
+void draw(Device& device, benchmark::State& state) {
+    device.add(DrawRecord{Primitive::Triangles, 0, 1});
+    if (device.submit() != S_OK) state.SkipWithError("the draw failed");
+}
+
+void CachedDraw(benchmark::State& state) {
+    const Runtime runtime;
+    Device device(runtime, {8, 8});
+    set_scene(device);
+    draw(device, state);
+    if (k17::test::heap.allocations == 0) state.SkipWithError("the heap is not being watched");
+    const long before = k17::test::heap.allocations;
+    for (auto _ : state) draw(device, state);
+    state.counters["allocations"] = static_cast<double>(k17::test::heap.allocations - before);
+}
+
+void FirstDraw(benchmark::State& state) {
+    const Runtime runtime;
+    std::optional<Device> device;
+    for (auto _ : state) {
+        state.PauseTiming();
+        set_scene(device.emplace(runtime, DeviceParameters{8, 8}));
+        state.ResumeTiming();
+        draw(*device, state);
+    }
+}
+
+BENCHMARK(CachedDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FirstDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace

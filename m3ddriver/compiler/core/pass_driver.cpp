@@ -17,10 +17,22 @@ void StartUseLists(Cfg* cfg) {
     CfgRecountUses(cfg);
 }
 
+// Enough for whatever token may name a temporary. Clearing room for all of them would take longer
+// than compiling a typical program.
+std::uint32_t TemporaryBound(const CompileInput& input, int index) {
+    if ((input.stageFlags & kStageFlagChained) != 0) return kIlTemporaries;
+    std::uint32_t bound = 1;
+    for (const il::Token token : input.Program(index)) {
+        if (il::TypeOf(token) == il::RegisterType::Temp)
+            bound = std::max(bound, il::reg::kNumber.get(token) + 1);
+    }
+    return bound;
+}
+
 void Translate(Cfg* cfg, const CompileInput& input, int index) {
     Compiler* compiler = cfg->compiler;
     SparseSet writtenTemps;
-    ArenaListCtor(&writtenTemps, kIlTemporaries, compiler->passArena());
+    ArenaListCtor(&writtenTemps, TemporaryBound(input, index), compiler->passArena());
     IlReader* reader = IlReaderCreate(input.Program(index), &writtenTemps, compiler);
     if ((input.stageFlags & kStageFlagChained) != 0) {
         IlReaderSetNext(reader, input.Program(index + 1));

@@ -54,7 +54,7 @@ void CompileInputRelease(CompileInput* input);
 // ---- Reading and translating a program ----
 
 // Constructs a reader in the pass arena, which also makes the program's stage and its Target
-// current. The translator notes in `writtenTemps` (room for 65,536 entries) every temporary that
+// current. The translator notes in `writtenTemps` every temporary that
 // the program writes.
 IlReader* IlReaderCreate(IlProgram tokens, SparseSet* writtenTemps, Compiler* compiler);
 void IlReaderSetNext(IlReader* reader, IlProgram next);

@@ -3,6 +3,7 @@
 
 #include "backend/pixel_ir.h"
 #include "microcode_listing.h"
+#include "model/opcode_info.h"
 
 namespace k17::sc {
 namespace {
@@ -114,6 +115,19 @@ TEST(Assembler, PreviousValueIsSavedBeforeTheWordOverwritesIt) {
         IrInstruction* over = ir.In(0, ir.Add(Op::MoveS, "xyzw", {Read(b, "x")}));
         ir.Export(ir.In(0, ir.Add(Op::Add, "xyzw", {x, over})));
         EXPECT_THAT(ir.Run(kInputs), ElementsAre(50, 12, 13, 14)) << reg;
+    }
+}
+
+TEST(Assembler, APartialWriteSeesThroughAnExpandedSample) {
+    for (const Op op : {Op::SampleGradients, Op::SampleBias}) {
+        PixelIr ir;
+        IrInstruction* a = ir.Input();
+        const std::vector<Read> sources(OpcodeInfoGet(op)->srcCount, a);
+        IrInstruction* sample = ir.In(0, ir.Add(op, "x", sources, a));
+        // The sample is read afterwards, so this needs a register of its own.
+        IrInstruction* changed = ir.Add(Op::Move, "xy", {-Read(sample, "w")}, sample);
+        ir.Export(ir.Add(Op::Add, "xyzw", {changed, Read(sample, "y")}));
+        EXPECT_THAT(ir.Run(kInputs), ElementsAre(-2, -2, 5, 6));
     }
 }
 

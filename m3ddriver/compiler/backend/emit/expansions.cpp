@@ -74,8 +74,11 @@ IrInstruction* ExpandGradients(IrInstruction* sample, Compiler* compiler) {
     IrInstruction* first =
         InsertSampleState(Op::SetGradientV, RegKind::GRAD, sample->operand(2), sample, compiler);
     InsertSampleState(Op::SetGradientH, RegKind::GRAD, sample->operand(3), sample, compiler);
-    sample->srcCount = 1;
+    // Later partial writes look along the chain for the channels that they have to copy.
+    IrInstruction* previous = sample->previousValue();
     sample->flags0.clear(InstFlag::PreviousValue);
+    sample->srcCount = 1;
+    if (previous) InstSetPreviousValue(sample, previous, false, compiler);
     return first;
 }
 
@@ -90,7 +93,8 @@ IrInstruction* ExpandLod(IrInstruction* sample, Compiler* compiler) {
 
 IrInstruction* ExpandForHardware(IrInstruction* inst, Compiler* compiler) {
     if (inst->is(Op::Lit)) return ExpandLit(inst, compiler);
-    if (inst->is(Op::SampleGradients) && inst->srcCount > 1) return ExpandGradients(inst, compiler);
+    const bool hasGradients = inst->srcCount - inst->has(InstFlag::PreviousValue) > 1;
+    if (inst->is(Op::SampleGradients) && hasGradients) return ExpandGradients(inst, compiler);
     if (inst->is(Op::SampleBias, Op::SampleLod)) return ExpandLod(inst, compiler);
     return inst;
 }

@@ -3,11 +3,13 @@
 
 #include "binding/binding_block.h"
 #include "context.h"
+#include "driver.h"
 #include "il_decoder.h"
 #include "il_evaluator.h"
 #include "matrix.h"
 #include "microcode_runner.h"
 #include "microcode_validator.h"
+#include "resources/buffers.h"
 #include "rig.h"
 
 namespace k17::d3dm {
@@ -80,6 +82,15 @@ TEST_F(Programs, FailedGenerationLeavesItsStatusAndNoEndToken) {
     expect({}, fft_status::Success);
     vertices.cache.max_constants = 14;
     expect({}, fft_status::OutOfConstantSpace);
+}
+
+TEST_F(Programs, ListingsShowTheMicrocode) {
+    bind<uint32_t>(kDiffuse, {0, 0, 0, kWhite});
+    device.context->driver->compiler.listing = true;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(frame(), S_OK);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                testing::ContainsRegex("- Source Shader -.*- Hardware -.*EXEC_END"));
 }
 
 TEST(Temporaries, NarrowValuesShareARegister) {
@@ -214,15 +225,33 @@ struct RandomStates : Programs {
         return {link.usageIndex ? Type::SecondaryColour : Type::PrimaryColour, 0};
     }
 
-    void compare(const il::Evaluation& expected, il::Register reg, const Vector& actual) {
-        if (!expected.decided || !expected.registers.contains(reg)) return;
+    void compare(const std::string& name, const il::Value4& expected, const Vector& actual) {
         for (int c = 0; c < 4; ++c) {
-            const il::Value value = expected.registers.at(reg)[c];
+            const il::Value value = expected[c];
             compared += value.Known();
             EXPECT_TRUE(value.Widened(1e-5f * (1 + value.Magnitude())).Admits(actual[c]))
-                << il::RegisterName(reg.type, reg.number) << '.' << c << " is " << actual[c]
-                << ", not " << value.low;
+                << name << '.' << c << " is " << actual[c] << ", not " << value.low;
         }
+    }
+
+    void compare(const il::Evaluation& expected, il::Register reg, const Vector& actual) {
+        if (!expected.decided || !expected.registers.contains(reg)) return;
+        compare(il::RegisterName(reg.type, reg.number), expected.registers.at(reg), actual);
+    }
+
+    void compare_exports(const il::Evaluation& expected, const std::map<int, Vector>& actual) {
+        if (!expected.decided) return;
+        ASSERT_EQ(actual.size(), expected.memory.size());
+        for (const auto& [element, value] : expected.memory)
+            compare("export " + std::to_string(element), value, actual.at(element));
+    }
+
+    d3dm_result process_one_vertex(uint32_t flags) {
+        uint32_t roomiest = kWindowPositionFloat | kDiffuse | kSpecular | coordinate_sets(4);
+        for (uint32_t set = 0; set < 4; ++set) roomiest |= coordinate_size(set, 3);
+        device.add(
+            ProcessVerticesRecord{0, 0, 1, device.make_vertices(roomiest, Pixels(32)), flags});
+        return device.submit();
     }
 
     void compare_vertex_program() {
@@ -246,6 +275,7 @@ struct RandomStates : Programs {
         compare(expected, {Type::Position, 0}, actual[0].position);
         for (const sc::d3dm_link_record& link : pixels.cache.last_bound->binding_block->inputs())
             compare(expected, register_of(link), actual[0].varyings.at(link.slot));
+        compare_exports(expected, actual[0].memory);
     }
 
     void compare_pixel_program() {
@@ -277,6 +307,11 @@ TEST_F(RandomStates, CompileAndAgreeWithTheEvaluator) {
         ASSERT_EQ(frame(), S_OK);
         compare_vertex_program();
         compare_pixel_program();
+        if (device.context->stream->format.pretransformed()) continue;
+        // The compiler has too few literals for the addresses of four full sets.
+        device.set(below(kStageCount), StageState::TransformFlags, 0);
+        ASSERT_EQ(process_one_vertex(below(3) == 0), S_OK);
+        compare_vertex_program();
     }
     EXPECT_GT(compared, 10 * rounds);
 }

@@ -51,6 +51,7 @@ constexpr Shape kShapes[] = {
     STATEMENT(EndSubroutine, 0, 0), STATEMENT(Return, 0, 0), STATEMENT(EndMain, 0, 0),
     STATEMENT(Kill, 1, 0), STATEMENT(Nop, 0, 0), STATEMENT(NoInline, 0, 0),
     STATEMENT(DeclareSampler, 0, 0), STATEMENT(DeclareInputRange, 2, 0),
+    STATEMENT(MemoryExport, 2, 0),
 
     DECLARATION(DeclareStreamInput, 0), DECLARATION(DeclarePixelInput, 0),
     DECLARATION(DeclareInputUsage, 0), DECLARATION(DeclareOutputUsage, 0),

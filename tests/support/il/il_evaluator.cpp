@@ -217,6 +217,9 @@ private:
             return Flow::Return;
         case Kill:
             return this->Kill(inst);
+        case MemoryExport:
+            state_.memory[instruction::kExportBuffer.get(inst.token)] = Read(inst.sources[1]);
+            return Flow::Normal;
         default:
             // What has no sources here is a declaration.
             if (inst.dst && !inst.sources.empty()) Assign(inst);

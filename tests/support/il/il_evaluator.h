@@ -37,7 +37,8 @@ struct Environment {
 
 struct Evaluation {
     std::map<Register, Value4>
-        registers;  // inputs, temporaries and outputs as the program left them
+        registers;                 // inputs, temporaries and outputs as the program left them
+    std::map<int, Value4> memory;  // what it exported, by element
     bool killed = false;
     // False when a branch hung on an unknown or inexact value; nothing else is meaningful then.
     bool decided = true;

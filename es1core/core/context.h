@@ -123,6 +123,7 @@ struct es1_context {
     es1_state_key key = {};  // some enables live only here
     uint32_t tex_dirty = whole_unit_dirty(0) | whole_unit_dirty(1) | kAlphaTestDirty;
 
+    // The descriptors are the caller's, and valid only while it makes the context current.
     const egl_surface_desc* draw_surface = nullptr;
     const egl_surface_desc* read_surface = nullptr;
     PrimitiveClass primitive_class = PrimitiveClass::Triangles;  // of the draw under way

@@ -12,10 +12,29 @@ namespace {
 
 using Contexts = Es1Test;
 
-Rgba es2_clear_and_read(float green) {
+// Gives the current ES 2.0 context a program and an array, which no ES 1.1 draw may disturb.
+GLint prepare_es2_quad() {
+    const GLuint program = ES2(glCreateProgram)();
+    const auto attach = [program](GLenum type, const char* text) {
+        const GLuint shader = ES2(glCreateShader)(type);
+        ES2(glShaderSource)(shader, 1, &text, nullptr);
+        ES2(glCompileShader)(shader);
+        ES2(glAttachShader)(program, shader);
+    };
+    attach(GL_VERTEX_SHADER, "attribute vec4 corner; void main() { gl_Position = corner; }");
+    attach(GL_FRAGMENT_SHADER, "uniform mediump vec4 tint; void main() { gl_FragColor = tint; }");
+    ES2(glBindAttribLocation)(program, 0, "corner");
+    ES2(glLinkProgram)(program);
+    ES2(glUseProgram)(program);
+    ES2(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
+    ES2(glEnableVertexAttribArray)(0);
+    return ES2(glGetUniformLocation)(program, "tint");
+}
+
+Rgba draw_es2_quad(GLint tint, float green) {
     Rgba pixel = {};
-    ES2(glClearColor)(0, green, 0, 1);
-    ES2(glClear)(GL_COLOR_BUFFER_BIT);
+    ES2(glUniform4f)(tint, 0, green, 0, 1);
+    ES2(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
     ES2(glReadPixels)(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
     return pixel;
 }
@@ -24,9 +43,11 @@ TEST_F(Contexts, Es1AndEs2TakeTurnsOnOneThread) {
     const EGLContext es2 = egl.create_context(Api::Es2);
     const EGLContext second = egl.create_context(Api::Es1);
     glColor4f(1, 0, 0, 1);
+    egl.make_current(egl.surface, es2);
+    const GLint tint = prepare_es2_quad();
     for (int turn = 0; turn < 2; ++turn) {
         egl.make_current(egl.surface, es2);
-        EXPECT_EQ(es2_clear_and_read(1), kGreen);
+        EXPECT_EQ(draw_es2_quad(tint, 1), kGreen);
         glColor4f(0, 0, 1, 1);
         EXPECT_EQ(glGetString(GL_VERSION), nullptr);
         egl.make_current(egl.surface, second);
@@ -47,9 +68,10 @@ TEST_F(Contexts, Es1AndEs2DrawAtOnceOnThreeThreads) {
         const EGLContext context = egl.create_context(api);
         start.arrive_and_wait();
         egl.make_current(surface, context);
+        const GLint tint = api == Api::Es2 ? prepare_es2_quad() : -1;
         for (int frame = 0; frame < 20; ++frame) {
             if (api == Api::Es2) {
-                EXPECT_EQ(es2_clear_and_read(static_cast<float>(frame % 2)),
+                EXPECT_EQ(draw_es2_quad(tint, static_cast<float>(frame % 2)),
                           frame % 2 ? kGreen : grey(0));
                 continue;
             }
@@ -62,6 +84,16 @@ TEST_F(Contexts, Es1AndEs2DrawAtOnceOnThreeThreads) {
     };
     const std::jthread threads[] = {std::jthread(run, Api::Es1, 0), std::jthread(run, Api::Es1, 1),
                                     std::jthread(run, Api::Es2, 2)};
+}
+
+TEST_F(Contexts, ARefusedMakeCurrentLeavesThePreviousContextInUse) {
+    const EGLSurface empty = egl.create_pbuffer(0, 0);
+    glColor4f(1, 0, 0, 1);
+    for (const EGLContext refused :
+         {egl.context, egl.create_context(Api::Es1), egl.create_context(Api::Es2)}) {
+        ASSERT_FALSE(eglMakeCurrent(egl.display, empty, empty, refused));
+        EXPECT_EQ(draw_quad(), kRed);
+    }
 }
 
 TEST_F(Contexts, ASharedBufferDrawsInBoth) {
@@ -100,7 +132,6 @@ TEST_F(Contexts, AContextWithAnotherSlotDoesNotCutEglsOff) {
     table.destroy_context(other);
     os_tls_free(slot);
 
-    egl.release();
     egl.make_current();
     EXPECT_THAT(ask<GLint>(glGetIntegerv, GL_POINT_SIZE), ElementsAre(2));
 }

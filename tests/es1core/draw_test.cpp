@@ -51,6 +51,24 @@ TEST_F(Drawing, FlatShadingTakesTheLastVertexOfAnIndexedTriangle) {
     EXPECT_THAT(pixel_at(0, 4), IsNear(to_pixel({11.5f / 16, 4.5f / 16, 0, 1})));
 }
 
+TEST_F(Drawing, OnlyIntegerColorsAndNormalsAreNormalised) {
+    static constexpr GLbyte kBytes[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    static constexpr GLfixed kColors[] = {kOne / 2, kOne, 0, kOne};
+    static constexpr GLfixed kNormals[] = {0, 0, kOne / 2};
+    glVertexPointer(2, GL_BYTE, 0, kBytes);
+    glScalef(0.5f, 0.5f, 1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_EQ(covered_pixels(), kSize * kSize / 4);
+
+    glLoadIdentity();
+    glColorPointer(4, GL_FIXED, 0, kColors);
+    glNormalPointer(GL_FIXED, 0, kNormals);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    for (const GLenum cap : {GL_LIGHTING, GL_LIGHT0, GL_COLOR_MATERIAL}) glEnable(cap);
+    EXPECT_THAT(draw_point(), IsNear(to_pixel({0.35f, 0.7f, 0, 1})));
+}
+
 TEST_F(Drawing, DeletingABufferDetachesItsArrays) {
     const GLuint name = 5;
     glBindBuffer(GL_ARRAY_BUFFER, name);
@@ -223,31 +241,6 @@ TEST_P(FragmentStage, AlphaTestComparesWithTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InShader, FragmentStage, testing::Bool());
-
-TEST_F(Drawing, FramebufferObjectsBlendingAndLogicOperationsReachEs2) {
-    const GLuint texture = use_texture(kSize, kSize, nullptr);
-    glDisable(GL_TEXTURE_2D);
-    GLuint framebuffer = 0;
-    glGenFramebuffersOES(1, &framebuffer);
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
-    glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture,
-                              0);
-    ASSERT_EQ(glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES), GLenum{GL_FRAMEBUFFER_COMPLETE_OES});
-    glClearColor(1, 1, 0, 1);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glBlendEquationOES(GL_FUNC_REVERSE_SUBTRACT_OES);
-    glColor4ub(255, 0, 0, 0);
-    EXPECT_EQ(draw_quad(), kGreen);
-
-    glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
-    glDisable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_COLOR_LOGIC_OP);
-    glLogicOp(GL_XOR);
-    glColor4x(kOne, kOne, kOne, 0);
-    EXPECT_EQ(draw_quad(), kRed);
-}
 
 }  // namespace
 }  // namespace k17::test

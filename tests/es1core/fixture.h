@@ -48,6 +48,7 @@ inline constexpr GLfloat kQuadCoordinates[] = {0, 0, 1, 0, 0, 1, 1, 1};
 struct Es2Watch {
     std::set<std::string> hidden_entries;  // read at a context's first make current
     bool break_shaders = false;
+    bool accept_yuv = false;  // in the codes of ES 1.1, which the real es2core refuses
     int links = 0;
     std::vector<std::string> sources;  // vertex, fragment, vertex, ...
 

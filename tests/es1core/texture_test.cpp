@@ -1,5 +1,6 @@
 // Texture environments, coordinates, shadow state and draw texture.
 #include "fixture.h"
+#include "texture/unit.h"
 
 namespace k17::test {
 namespace {
@@ -263,6 +264,42 @@ TEST_F(Texturing, RejectedUploadsLeaveTheFormatAndEarlierErrorsAlone) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     EXPECT_EQ(draw_quad(), kBlue) << "a size that is no power of two is loaded all the same";
+}
+
+TEST_F(Texturing, EachYuvLayoutGetsItsSamplerWhereEs2coreAcceptsIt) {
+    // Red in video range is Y 81, U 90, V 240.
+    const struct {
+        GLenum type;
+        const char* declaration;
+        std::array<GLubyte, 8> texels;
+    } layouts[] = {
+        {es1::kFormatYuyv, "sampler2DYUYV gles_sampler0;", {81, 90, 81, 240, 81, 90, 81, 240}},
+        {es1::kFormatUyvy, "sampler2DUYVY gles_sampler0;", {90, 81, 240, 81, 90, 81, 240, 81}},
+        {es1::kFormatYv12, "sampler2DYV12 gles_sampler0;", {81, 81, 81, 81, 240, 90}},
+        {es1::kFormatNv21, "sampler2DNV21 gles_sampler0;", {81, 81, 81, 81, 240, 90}},
+        {es1::kFormatYuv422, "sampler2DYUV422 gles_sampler0;", {81, 81, 81, 81, 90, 240, 90, 240}},
+    };
+    const auto upload = [](const auto& layout) {
+        glTexImage2D(GL_TEXTURE_2D, 0, es1::kYuvImage, 2, 2, 0, es1::kYuvImage, layout.type,
+                     layout.texels.data());
+    };
+    use_texture(1, 1, &kGreen);
+    EXPECT_NE(error_of([&] { upload(layouts[0]); }), GLenum{GL_NO_ERROR});
+    EXPECT_EQ(draw_quad(), kGreen);
+
+    es2_watch.accept_yuv = true;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glColor4f(1, 1, 1, 0.5f);
+    set_env(GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    for (const auto& layout : layouts) {
+        upload(layout);
+        for (const GLint size : {2, 4}) {  // plain and projective
+            glTexCoordPointer(size, GL_FLOAT, 0, nullptr);
+            EXPECT_THAT(draw_quad(), IsNear(Rgba{254, 0, 0, 128})) << layout.declaration << size;
+            EXPECT_THAT(es2_watch.fragment_source(), HasSubstr(layout.declaration));
+        }
+    }
+    es2_watch.accept_yuv = false;
 }
 
 TEST_F(Texturing, APalettedChainDefinesLevelZero) {

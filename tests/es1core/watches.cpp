@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "k17/sysport.h"
 #include "substitute_library.h"
+#include "texture/unit.h"
 
 namespace k17::test {
 
@@ -26,6 +27,17 @@ void watched_shader_source(GLuint shader, GLsizei, const GLchar* const* text, co
 void watched_link(GLuint program) {
     ++es2_watch.links;
     ES2(glLinkProgram)(program);
+}
+
+void watched_tex_image(GLenum target, GLint level, GLint internal_format, GLsizei width,
+                       GLsizei height, GLint border, GLenum format, GLenum type,
+                       const void* pixels) {
+    if (es2_watch.accept_yuv && internal_format == es1::kYuvImage) {
+        target = GL_TEXTURE_YUV_TVX;
+        internal_format = format = GL_YUV_TVX;
+        type += GL_YUYV_TVX - es1::kFormatYuyv;
+    }
+    ES2(glTexImage2D)(target, level, internal_format, width, height, border, format, type, pixels);
 }
 
 bool is_in_es1core(void* code) {
@@ -51,6 +63,7 @@ void* os_lib_getaddr(os_lib_handle* library, const char* name) {
     if (es2_watch.hidden_entries.contains(wanted)) return nullptr;
     if (wanted == "glShaderSource") return export_of(watched_shader_source);
     if (wanted == "glLinkProgram") return export_of(watched_link);
+    if (wanted == "glTexImage2D") return export_of(watched_tex_image);
     return K17_REAL(os_lib_getaddr)(library, name);
 }
 

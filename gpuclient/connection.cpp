@@ -34,20 +34,25 @@ HANDLE open_device_file() {
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
-bool register_and_activate_driver() {
+// A failure shows when the device is opened.
+void activate_missing_driver() {
+    if (const HANDLE file = open_device_file()) {
+        CloseHandle(file);
+        return;
+    }
     wchar_t path[] = L"Drivers\\PVLx";
     path[std::size(path) - 2] = L'0' + kDeviceIndex;
     HKEY key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
-        return false;
+        return;
     constexpr wchar_t kDll[] = L"gpustream.dll";
     constexpr wchar_t kPrefix[] = L"PVL";
     RegSetValueExW(key, L"Dll", 0, REG_SZ, kDll, sizeof kDll);
     RegSetValueExW(key, L"Index", 0, REG_DWORD, &kDeviceIndex, sizeof kDeviceIndex);
     RegSetValueExW(key, L"Prefix", 0, REG_SZ, kPrefix, sizeof kPrefix);
     RegCloseKey(key);
-    return ActivateDeviceEx(path, nullptr, 0, nullptr) != nullptr;
+    ActivateDeviceEx(path, nullptr, 0, nullptr);
 }
 
 void close_device_file() {
@@ -56,7 +61,6 @@ void close_device_file() {
 
 int pvl_driver_open(uint32_t flags) {
     state.driver = open_device_file();
-    if (!state.driver && register_and_activate_driver()) state.driver = open_device_file();
     const int result = send_request(PVL_IOCTL_DRIVER_ENTRY, flags, 0u);
     if (result != PVL_SUCCESS) close_device_file();
     return result;
@@ -115,6 +119,9 @@ void set_timestamp_shadow(uint32_t device_id, const pvl_timestamp_shadow& shadow
 }
 
 int pvl_library_open(uint32_t flags) {
+    // Activation takes the loader's lock, and libraries come here from their process attach with
+    // that lock held: so it must not run under ours.
+    if (!state.driver) activate_missing_driver();
     std::lock_guard lock(state_lock);
     if (state.open_count == 0) {
         state.device_count = 0;

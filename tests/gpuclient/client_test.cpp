@@ -6,6 +6,7 @@
 
 #include "k17/pvl.h"
 #include "os/device.h"
+#include "os/loader.h"
 #include "os/memory.h"
 
 namespace {
@@ -54,6 +55,14 @@ TEST(Library, ThreadsMayOpenAllocateAndCloseAtOnce) {
             }
         });
     }
+}
+
+// The first open needs the loader, which the other thread holds while it opens the client too.
+TEST(Library, MayBeOpenedWhileAnotherThreadAttachesALibraryThatOpensIt) {
+    auto loaded = std::async(std::launch::async, LoadLibraryW, L"slow_attach.dll");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pvl_library_open(0), 0);
+    EXPECT_NE(loaded.get(), nullptr);
 }
 
 class Client : public testing::Test {

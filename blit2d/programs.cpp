@@ -1,5 +1,5 @@
 // The microcode of the drawing operations, assembled at compile time. Vertex programs export window
-// coordinates. An image has the length that the operations reserve for it; unused units stay zero.
+// coordinates. An image has the length that the operations reserve for it.
 #include "programs.h"
 
 #include <algorithm>
@@ -39,24 +39,47 @@ struct Clause {
     constexpr std::span<const Slot> span() const { return {slots.data(), count}; }
 };
 
+// Nothing may follow an image's last clause, so the spare units are NOPs behind the end of the
+// control flow, which cost no time.
+template <size_t Words>
+class Program {
+public:
+    constexpr Program& allocate(AllocType type, size_t size = 0) {
+        image_.add(alloc(type, static_cast<uint32_t>(size)));
+        --spare_controls_;
+        return *this;
+    }
+    constexpr Program& exec(const Clause& clause, CfOp op = CfOp::Exec) {
+        image_.exec(op, clause.span());
+        spare_controls_ -= 1 + static_cast<int>(clause.count * kCfPerUnit);
+        return *this;
+    }
+    constexpr auto end_with(const Clause& clause) {
+        exec(clause, CfOp::ExecEnd);
+        for (int i = 0; i < spare_controls_; ++i) image_.add(control(CfOp::Nop));
+        return image_.dwords();
+    }
+
+private:
+    ImageBuilder<Words / kUnitDwords> image_;
+    int spare_controls_ = Words / kUnitDwords * kCfPerUnit;
+};
+
 template <size_t Words>
 constexpr auto vertex_program(const Clause& fetches, const Clause& position,
                               const Clause& varyings = {}) {
-    ImageBuilder<Words / kUnitDwords> image;
-    image.exec(CfOp::Exec, fetches.span()).add(alloc(AllocType::Position));
-    if (varyings.count == 0) return image.exec(CfOp::ExecEnd, position.waiting().span()).dwords();
-    image.exec(CfOp::Exec, position.waiting().span());
-    image.add(alloc(AllocType::Parameter, static_cast<uint32_t>(varyings.count) - 1));
-    return image.exec(CfOp::ExecEnd, varyings.span()).dwords();
+    Program<Words> program;
+    program.exec(fetches).allocate(AllocType::Position);
+    if (varyings.count == 0) return program.end_with(position.waiting());
+    program.exec(position.waiting()).allocate(AllocType::Parameter, varyings.count - 1);
+    return program.end_with(varyings);
 }
 
 template <size_t Words>
 constexpr auto pixel_program(const Clause& fetches, const Clause& color) {
-    ImageBuilder<Words / kUnitDwords> image;
-    if (fetches.count != 0) image.exec(CfOp::Exec, fetches.span());
-    return image.add(alloc(AllocType::Parameter))
-        .exec(CfOp::ExecEnd, color.waiting().span())
-        .dwords();
+    Program<Words> program;
+    if (fetches.count != 0) program.exec(fetches);
+    return program.allocate(AllocType::Parameter).end_with(color.waiting());
 }
 
 constexpr Slot fetch_vertex(uint32_t to, std::string_view selects, DataFormat format,

@@ -29,10 +29,48 @@ Needs needs_of(const n2d_draw_state& state) {
                          state.blend_mode != N2D_BLEND_NONE || state.mask || state.source_key_on};
 }
 
+// Copies `from` into `to` of a temporary surface with the size of `extent`, and draws with that.
+template <class Draw>
+n2d_status with_intermediate(n2d_context& context, n2d_surface& source, const n2d_rect& extent,
+                             const n2d_rect& from, const n2d_rect& to, Draw draw) {
+    n2d_surface_desc desc = {
+        .format = source.format == N2D_FORMAT_RGB888 ? N2D_FORMAT_ARGB8888 : source.format,
+        .width = extent.width,
+        .height = extent.height,
+        .flags = N2D_SURFACE_SCRATCH};
+    n2d_surface* intermediate;
+    if (const n2d_status status = n2d_surface_alloc(context, &intermediate, desc)) return status;
+
+    n2d_draw_state copy = n2d_draw_state::initial();
+    copy.source = &source;
+    copy.destination = intermediate;
+    copy.has_source_rect = copy.has_destination_rect = true;
+    copy.source_rect = from;
+    copy.destination_rect = to;
+
+    n2d_status status = plain_blit(context, copy);
+    if (status == N2D_STATUS_OK) status = draw(*intermediate);
+    n2d_surface_free(context, *intermediate);
+    return status;
+}
+
+// The composite programs cannot read 24-bit pixels, so they mix with a 32-bit copy of them.
+n2d_status composite(n2d_context& context, const n2d_draw_state& state) {
+    n2d_surface& destination = *state.destination;
+    const auto draw = [&](n2d_surface& backdrop) {
+        return composite_blit(context, state, backdrop);
+    };
+    const bool mixes = state.global_alpha != state.kOpaque ||
+                       state.blend_mode == N2D_BLEND_SOURCE_OVER || state.mask;
+    if (!mixes || destination.format != N2D_FORMAT_RGB888) return draw(destination);
+    const n2d_rect area = n2d_scissor_for(state, Bounds::DestinationRect);
+    return with_intermediate(context, destination, whole_surface(destination, 0), area, area, draw);
+}
+
 n2d_status one_pass(n2d_context& context, const n2d_draw_state& state) {
     const Needs needs = needs_of(state);
     if (needs.overlap) return overlapping_copy(context, state);
-    if (needs.composite) return composite_blit(context, state);
+    if (needs.composite) return composite(context, state);
     return needs.rotation ? rotated_blit(context, state) : plain_blit(context, state);
 }
 
@@ -50,31 +88,16 @@ n2d_status two_passes(n2d_context& context, const n2d_draw_state& state, bool st
     // With a margin the rectangle keeps its place, in a surface of the source's size.
     const n2d_rect extent =
         stretch ? whole_surface(source, 0) : n2d_rect{0, 0, area.width, area.height};
-    n2d_surface_desc desc = {
-        .format = source.format == N2D_FORMAT_RGB888 ? N2D_FORMAT_ARGB8888 : source.format,
-        .width = extent.width,
-        .height = extent.height,
-        .flags = N2D_SURFACE_SCRATCH};
-    n2d_surface* intermediate;
-    if (const n2d_status status = n2d_surface_alloc(context, &intermediate, desc)) return status;
-
-    n2d_draw_state first = n2d_draw_state::initial();
-    first.source = &source;
-    first.destination = intermediate;
-    first.has_source_rect = first.has_destination_rect = true;
-    first.source_rect = stretch ? with_margin(area, source) : area;
-    first.destination_rect = stretch ? first.source_rect : extent;
-
-    n2d_draw_state second = state;
-    second.source = intermediate;
-    second.has_source_rect = true;
-    second.source_rect =
-        from_surface(stretch ? area : extent, *intermediate, state.source_rotation);
-
-    n2d_status status = plain_blit(context, first);
-    if (status == N2D_STATUS_OK) status = one_pass(context, second);
-    n2d_surface_free(context, *intermediate);
-    return status;
+    const n2d_rect from = stretch ? with_margin(area, source) : area;
+    const auto second_pass = [&](n2d_surface& intermediate) {
+        n2d_draw_state second = state;
+        second.source = &intermediate;
+        second.has_source_rect = true;
+        second.source_rect =
+            from_surface(stretch ? area : extent, intermediate, state.source_rotation);
+        return one_pass(context, second);
+    };
+    return with_intermediate(context, source, extent, from, stretch ? from : extent, second_pass);
 }
 
 }  // namespace

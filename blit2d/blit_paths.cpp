@@ -75,17 +75,17 @@ uint32_t composite_key(const n2d_draw_state& state) {
     return key;
 }
 
-void write_composite_textures(PacketWriter& out, n2d_context& context,
-                              const n2d_draw_state& state) {
+void write_composite_textures(PacketWriter& out, n2d_context& context, const n2d_draw_state& state,
+                              const n2d_surface& backdrop) {
     const n2d_rect from = source_area(state);
     const n2d_rect to = destination_area(state);
     const bool enlarged = is_sideways(angle_of(state))
                               ? from.height < to.width || from.width < to.height
                               : from.width < to.width || from.height < to.height;
     out.texture(FetchSlot::Source, source_texture(state, enlarged));
-    out.texture(FetchSlot::Destination, state.destination->fetch);
+    out.texture(FetchSlot::Destination, backdrop.fetch);
     bool changed = std::exchange(context.bound_source, state.source) != state.source;
-    changed |= std::exchange(context.bound_destination, state.destination) != state.destination;
+    changed |= std::exchange(context.bound_destination, &backdrop) != &backdrop;
     if (state.mask) {
         const n2d_rect mask_area = {state.mask_offset.x, state.mask_offset.y, from.width,
                                     from.height};
@@ -191,7 +191,8 @@ n2d_status rotated_blit(n2d_context& context, const n2d_draw_state& state) {
     return status;
 }
 
-n2d_status composite_blit(n2d_context& context, const n2d_draw_state& state) {
+n2d_status composite_blit(n2d_context& context, const n2d_draw_state& state,
+                          n2d_surface& backdrop) {
     n2d_surface& destination = *state.destination;
     if (const n2d_status status = n2d_set_dest_size(context, destination.width, destination.height))
         return status;
@@ -199,7 +200,7 @@ n2d_status composite_blit(n2d_context& context, const n2d_draw_state& state) {
     PacketWriter out(context, kCompositeWords);
     out.restore_defaults();
     out.n2d_flush_source(*state.source);
-    out.n2d_flush_source(destination);
+    out.n2d_flush_source(backdrop);
     out.n2d_set_destination(destination);
     out.n2d_set_scissor(n2d_scissor_for(state, Bounds::DestinationRect));
     if (state.global_alpha != state.kOpaque) {
@@ -213,7 +214,7 @@ n2d_status composite_blit(n2d_context& context, const n2d_draw_state& state) {
     out.n2d_load_program(n2d_composite_program(composite_key(state)));
     out.constants(Constant::Placement, texture_placement(source_area(state), *state.source));
     out.constants(Constant::Matrix, transform_matrix(destination_area(state), angle_of(state)));
-    write_composite_textures(out, context, state);
+    write_composite_textures(out, context, state, backdrop);
     out.draw_unit_quad();
-    return out.end_operation({state.source, &destination, state.mask});
+    return out.end_operation({state.source, &destination, &backdrop, state.mask});
 }

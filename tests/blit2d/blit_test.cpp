@@ -120,6 +120,46 @@ TEST_F(Blit2d, CompositesByAlphaBlendModeKeyAndMask) {
     }
 }
 
+TEST_F(Blit2d, BlendsOntoEveryFormat) {
+    const n2d_rect from = {3, 2, 9, 5}, to = {-2, 4, 9, 5};
+    n2dSetBlendMode(context, N2D_BLEND_SOURCE_OVER);
+    n2dSetGlobalAlpha(context, 200);
+    int turn = 0;
+    for (const Layout& in : kLayouts) {
+        const Canvas source = canvas(in.format, 35, 8);
+        for (const Layout& out : kLayouts) {
+            Canvas target = canvas(out.format, 11, 8);
+            target.rotation = turn++ % 3 * 90;
+            blit(source, &from, target, &to);
+            EXPECT_TRUE(target.shows(to,
+                                     [&](int x, int y) {
+                                         Rgba color = copy_of(source, from, to)(x, y);
+                                         const double weight =
+                                             std::exchange(color[3], 1) * 200 / 255;
+                                         for (int i = 0; i < 4; ++i)
+                                             color[i] =
+                                                 std::lerp(target.old(x, y)[i], color[i], weight);
+                                         return color;
+                                     }))
+                << in.format << " onto " << out.format;
+        }
+    }
+}
+
+TEST_F(Blit2d, KeysDropOnlyTheirOwnColorInEveryFormat) {
+    constexpr uint32_t kKey = 0x9A3C5E71;
+    n2dSetSrcColorkey(context, kKey, 1);
+    for (const Layout& layout : kLayouts) {
+        Canvas source = canvas(layout.format, 4, 1);
+        const Canvas target = canvas(layout.format, 4, 1);
+        for (int x = 0; x < 3; ++x) source.set(x, 0, kKey ^ 1 << layout.channels[x].first);
+        source.set(3, 0, kKey);
+        blit(source, nullptr, target, nullptr);
+        EXPECT_TRUE(target.shows({0, 0, 3, 1}, [&](int x, int y) { return source.old(x, y); }))
+            << layout.format;
+    }
+}
+
 TEST_F(Blit2d, CallerMemoryUsesItsOwnPitch) {
     const Canvas wide = canvas(9, 96, 8), source = canvas(9, 10, 8);
     Canvas view = wide;

@@ -115,8 +115,9 @@ n2d_status n2d_engine_create_context(n2d_context** out) {
 }
 
 n2d_status n2d_engine_destroy_context(n2d_context& context) {
+    n2d_status finished = N2D_STATUS_OK;
     if (context.gpu_context) {
-        n2d_finish(context);
+        finished = n2d_finish(context);
         for (n2d_gpu_array* array :
              {&context.batch_array, &context.gradient_array, &context.quad_array}) {
             n2d_gpu_array_release(context, *array);
@@ -129,7 +130,7 @@ n2d_status n2d_engine_destroy_context(n2d_context& context) {
     if (context.device) pvl_device_close(context.device);
     pvl_library_close();
     release_slot(context);
-    return N2D_STATUS_OK;
+    return finished;
 }
 
 n2d_status n2d_finish(n2d_context& context) {

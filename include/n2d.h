@@ -89,6 +89,7 @@ typedef struct n2d_surface_desc {
 
 /* At most two contexts exist at a time. */
 N2D_API int32_t n2dCreateContext(n2d_context** context);
+/* Destroys the context even when it reports that the last fills or lines could not be drawn. */
 N2D_API int32_t n2dDestroyContext(n2d_context* context, uint32_t flag);
 
 N2D_API int32_t n2dSurfAlloc(n2d_context* context, n2d_surface** surface, n2d_surface_desc* desc);

@@ -152,6 +152,14 @@ TEST_F(Blit2d, ReportsARefusedSubmissionAndRecovers) {
     EXPECT_TRUE(target.shows(kEverything, [](int, int) { return Rgba{}; }));
 }
 
+TEST_F(Blit2d, DestructionReportsAFillThatItCouldNotDraw) {
+    draw_to(canvas(9, 8, 8));
+    n2dDrawRect(context, N2D_FILL_SOLID);
+    pvl_context_destroy(context->device, context->gpu_context);
+    EXPECT_EQ(n2dDestroyContext(context, 0), 1);
+    EXPECT_EQ(n2dCreateContext(&context), 0);
+}
+
 TEST(Blit2dSettings, WithoutHardwareBlitsNothingIsDrawn) {
     k17::test::TemporaryDevice device;
     device.write_file("varnel_panel.txt", "2D.HwBlt 0\n2D.WaitTimestamp idle");

@@ -6,6 +6,7 @@
 
 #include "display.h"
 #include "k17/sysport.h"
+#include "services/services.h"
 #include "temporary_device.h"
 
 namespace {
@@ -47,6 +48,13 @@ TEST(Mutexes, OnlyNamedOnesCanBeTried) {
     EXPECT_EQ(blocked.get(), 0);
     EXPECT_EQ(std::async(os_mutex_locktry, same).get(), 0);
     for (os_mutex* mutex : {named, same, unnamed}) EXPECT_EQ(os_mutex_free(mutex), 0);
+}
+
+TEST(Mutexes, AFailedWaitIsReported) {
+    os_mutex* named = os_mutex_create("lock");
+    CloseHandle(named->handle);
+    EXPECT_EQ(os_mutex_lock(named), -1);
+    os_mutex_free(named);
 }
 
 TEST(Names, OverlongOnesAreRefused) {

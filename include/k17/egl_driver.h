@@ -15,6 +15,10 @@
 
 // 1 sends the exported entries through egltrace's shims, any other value straight to the driver.
 K17_API void yeglToolsJumpTableSelectTarget(int32_t target);
+// Replaces the thread's pending error, and answers the one that it had.
+K17_API EGLint yeglToolsExchangeError(EGLint error);
+// Whether the thread's binding of the bound API is all that keeps a destroyed surface alive.
+K17_API int yeglToolsHoldsDestroyedSurface();
 
 K17_API void* eglAlloc(size_t size);
 K17_API void eglFree(void* block);

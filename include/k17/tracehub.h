@@ -2,7 +2,7 @@
 // stream, the profiler link, counter slices, timing hooks and wrappers of the operating system.
 //
 // Locks, outermost first: the frame lock (held by a frame boundary across its call-outs), the
-// global tools lock, a monitor queue's lock, the stream lock. So never add or remove a tools
+// global tools lock, a monitor queue's lock, the stream lock. So never set or remove a tools
 // instance, or release the hub, while holding the global tools lock.
 #pragma once
 
@@ -76,7 +76,7 @@ struct Y3DToolsInstance {
         return number;
     }
 
-    // Under the frame lock; the first is written under the global tools lock too.
+    // Written under the global tools lock, and but for additions to a list under the frame lock too.
     void* egl_tools = nullptr;
     Y3DToolsStateEntry* es1_tools = nullptr;
     Y3DToolsStateEntry* es2_tools = nullptr;
@@ -124,10 +124,10 @@ K17_API void y3dToolsRelease(Y3DToolsInstance* hub);
 K17_API Y3DToolsInstance* y3dToolsGetInstancePtr(const Y3DToolsInstance* hub);
 K17_API uint32_t y3dToolsGetInstanceID(const Y3DToolsInstance* hub);
 
-// These wait for a frame boundary that is under way, so no call-out reaches a removed instance.
-K17_API void y3dToolsSetYEGLToolsPtr(Y3DToolsInstance* hub, void* tools);
 K17_API void y3dToolsAddYGLToolsStateEntry(Y3DToolsInstance* hub, void* tools);
 K17_API void y3dToolsAddYGL2ToolsStateEntry(Y3DToolsInstance* hub, void* tools);
+// These wait for a frame boundary that is under way, so no call-out reaches a removed instance.
+K17_API void y3dToolsSetYEGLToolsPtr(Y3DToolsInstance* hub, void* tools);
 K17_API void y3dToolsRemoveYGLToolsStateEntry(Y3DToolsInstance* hub, void* tools);
 K17_API void y3dToolsRemoveYGL2ToolsStateEntry(Y3DToolsInstance* hub, void* tools);
 

@@ -1,4 +1,4 @@
-// The EGL shim with the real eglcore, es2core and hub, seen from the profiler's end.
+// The EGL shim with the real drivers, hub and ES shims, seen from the profiler's end.
 #include <gmock/gmock.h>
 
 #include <bit>
@@ -18,11 +18,10 @@ using namespace k17::trace::egl;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-// The ES shims are scripted, so that only EGL's records are in the stream.
+// The ES shims are not selected, so they only register.
 class EglTrace : public testing::Test {
 protected:
     void start(const EglSetup& setup = {}) {
-        script_the_es_shims();
         app.emplace(setup);
         pc.accept_device();
         pc.send(hub::kConnect);
@@ -49,11 +48,11 @@ protected:
     const uint32_t thread = y3dToolsDrvGetThreadID();
 };
 
-TEST_F(EglTrace, HandshakeRegistersTheHubAndThenEgl) {
+TEST_F(EglTrace, HandshakeRegistersTheHubThenEglThenEs) {
     start();
     Words sizes;
     for (const Record& record : registration) sizes.push_back(record.payload.size());
-    ASSERT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, 464, 64, 4));
+    ASSERT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, 464, 64, 4, 40, 2568, 228, 260));
     EXPECT_EQ(pc.packets().front().sequence, 0u);
     const Record& info = registration[5];
     EXPECT_EQ(info.id, 0x02010003u);
@@ -126,6 +125,19 @@ TEST_F(EglTrace, DumpsLeaveTheApplicationsErrorAlone) {
     EXPECT_EQ(eglGetError(), EGL_SUCCESS);
 }
 
+TEST_F(EglTrace, FailedCallThatEndsAFrameKeepsItsError) {
+    start();
+    pc.send(kWaitAtFrameEnd, {1});
+    pc.send(hub::kSelectCounter, {to_word(Y3DToolsMonitorQueueId::Sampling), 1, 0, 0});
+    pc.send(hub::kSamplingOn, {0, 3, 1});
+    pc.settle(kDelimitEverything);
+    app->swap();
+    EXPECT_FALSE(eglSwapBuffers(app->display, EGL_NO_SURFACE));
+    EXPECT_EQ(eglGetError(), EGL_BAD_SURFACE);
+    EXPECT_FALSE(eglMakeCurrent(app->display, app->surface, nullptr, app->context));
+    EXPECT_EQ(eglGetError(), EGL_BAD_MATCH);
+}
+
 TEST_F(EglTrace, FramesAreCapturedInColourAndDepth) {
     start({.width = 320, .height = 240});
     capture({kCaptureColor, kCaptureDepth});
@@ -173,6 +185,16 @@ TEST_F(EglTrace, SurfaceThatCannotBeMadeCurrentIsNotCaptured) {
         widths.push_back(image.word(6));
     EXPECT_THAT(widths, ElementsAre(4, 64));
     EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), app->surface);
+}
+
+TEST_F(EglTrace, SurfaceDestroyedWhileCurrentIsNotLostToACapture) {
+    start();
+    app->create_pbuffer(4, 4);
+    eglDestroySurface(app->display, app->surface);
+    const Records images = with_id(capture({kLogSurfaces, kCaptureColor}), kFrameImage);
+    EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), app->surface);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].word(6), 64u);
 }
 
 TEST_F(EglTrace, OverridesSkipSwapsAndCalls) {
@@ -256,6 +278,31 @@ TEST_F(EglTrace, TwoThreadsGiveAStreamThatParses) {
     EXPECT_EQ(with_id(pc.read_all(), 0x02050019).size(), 2 * kSwaps);
 }
 
+TEST_F(EglTrace, ApplicationOutlivesAMisbehavingPeer) {
+    start({.width = 320, .height = 240});
+    capture({kLogCalls, kCaptureColor});
+    const auto send_header = [this](Y3DToolsRecordHeader header) {
+        pc.send_bytes({reinterpret_cast<const uint8_t*>(&header), sizeof header});
+    };
+    const std::function<void()> faults[] = {
+        [&] { send_header({0x05020002, 0, 0}); },
+        [&] { send_header({kLogCalls, UINT32_MAX, 0}); },
+        [&] { pc.disconnect(true); },
+        [] {},  // the peer goes on not reading
+    };
+    for (const auto& fault : faults) {
+        fault();
+        wait_until(
+            [this] {
+                app->swap();
+                return pc.accept({}, TraceSession::Mode::Silent);
+            },
+            "the next connection");
+    }
+    clear_to(kRed);
+    EXPECT_THAT(read_pixels(1, 1), ElementsAre(kRed));
+}
+
 TEST_F(EglTrace, TerminateReturnsAmidCommandsAndCallsAndTracingStartsAgain) {
     start();
     capture({kLogCalls});
@@ -274,7 +321,7 @@ TEST_F(EglTrace, TerminateReturnsAmidCommandsAndCallsAndTracingStartsAgain) {
     EXPECT_EQ(load_count(L"egltrace.dll"), 0);
 
     start();
-    EXPECT_EQ(registration.size(), 8u);
+    EXPECT_EQ(registration.size(), 12u);
 }
 
 using EglTraceDeathTest = EglTrace;

@@ -1,4 +1,6 @@
 // Commands, frame boundaries, captures and counter samples.
+#include <future>
+
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -109,6 +111,25 @@ TEST(NestedBoundary, ReturnsAtOnce) {
     y3dToolsAddYGL2ToolsStateEntry(hub, hub);
     y3dToolsNewFrame(hub);
     EXPECT_EQ(hub->frame_number, 2u);
+    y3dToolsRelease(hub);
+}
+
+// The shim joins while holding EGL's locks, for which the boundary may be waiting.
+TEST(JoiningShim, DoesNotWaitForAnotherThreadsBoundary) {
+    static std::future<void> joining;
+    script_the_libraries();
+    Exports shim = scripted_shim(L"yeglTools");
+    shim[L"yeglToolsSync"] = export_of(+[](Y3DToolsInstance* hub) {
+        static char tools[] = "late";
+        joining = std::async(std::launch::async, y3dToolsAddYGL2ToolsStateEntry, hub, tools);
+        EXPECT_EQ(joining.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    });
+    substitute_library(L"egltrace.dll", shim);
+    Y3DToolsInstance* hub = y3dToolsInit();
+    y3dToolsSetYEGLToolsPtr(hub, hub);
+    y3dToolsNewFrame(hub);
+    joining.get();
+    EXPECT_THAT(ShimNotes::take(), ElementsAre("late.Sync"));
     y3dToolsRelease(hub);
 }
 

@@ -42,7 +42,8 @@ std::optional<ImageFormat> depth_format(uint32_t depth, uint32_t stencil) {
     return std::nullopt;
 }
 
-// Reads go to the surface itself, in tight rows, whatever the application has set.
+// Reads go to the surface itself, in tight rows, whatever the application has set. One that the
+// driver refuses leaves the application no GL error.
 class PlainReadState {
 public:
     PlainReadState() {
@@ -50,7 +51,10 @@ public:
         ygl2DrvAPI_glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_);
         apply(1, 0);
     }
-    ~PlainReadState() { apply(alignment_, framebuffer_); }
+    ~PlainReadState() {
+        apply(alignment_, framebuffer_);
+        ygl2ToolsExchangeError(error_);
+    }
     PlainReadState(const PlainReadState&) = delete;
     PlainReadState& operator=(const PlainReadState&) = delete;
 
@@ -60,6 +64,7 @@ private:
         if (framebuffer_ != 0) ygl2DrvAPI_glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     }
 
+    GLenum error_ = ygl2ToolsExchangeError(GL_NO_ERROR);
     GLint alignment_ = 4;
     GLint framebuffer_ = 0;
 };
@@ -129,6 +134,8 @@ void yeglToolsCaptureFrame(YeglToolsInstance& tools, EGLDisplay display, EGLSurf
     const EGLContext context = yeglDrvAPI_eglGetCurrentContext();
     // Handles are per display: on any other, the context's would name a stranger.
     if (display != scope.display()) return;
+    // A destroyed surface goes with its last binding, and could not be made current again.
+    if ((surface != draw || surface != read) && yeglToolsHoldsDestroyedSurface()) return;
     if (!yeglDrvAPI_eglMakeCurrent(display, surface, surface, context)) return;
     write_images(tools, display, surface);
     yeglDrvAPI_eglMakeCurrent(scope.display(), draw, read, context);

@@ -10,6 +10,18 @@ enum class Item : uint32_t {
 #include "k17/egl_call_items.inc"
 };
 
+// A failed call ends a frame too, and every EGL call that the boundary makes clears the error.
+class KeptError {
+public:
+    KeptError() { yeglToolsExchangeError(error_); }  // the current-state record reports it
+    ~KeptError() { yeglToolsExchangeError(error_); }
+    KeptError(const KeptError&) = delete;
+    KeptError& operator=(const KeptError&) = delete;
+
+private:
+    EGLint error_ = yeglToolsExchangeError(EGL_SUCCESS);
+};
+
 class TracedCall {
 public:
     explicit TracedCall(Item item) : item_(item) {}
@@ -56,12 +68,15 @@ public:
     }
 
     void end_frame(Y3DToolsFrameDelimiterMask call) const {
-        if (ends_frame(call)) y3dToolsNewFrame(tools_->hub);
+        if (!ends_frame(call)) return;
+        const KeptError error;
+        y3dToolsNewFrame(tools_->hub);
     }
 
     // A frame that a surface has shown, and that counts towards its rate.
     void end_frame(Y3DToolsFrameDelimiterMask call, EGLDisplay display, EGLSurface surface) const {
         if (!ends_frame(call)) return;
+        const KeptError error;
         if (tools_->overrides.wait_at_frame_end) yeglDrvAPI_eglWaitGL();
         if (tools_->overrides.frame_sleep) y3dToolsDrvSleep(1);
         yeglToolsDrvNewFrame(tools_.get(), display, surface);

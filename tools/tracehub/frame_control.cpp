@@ -14,11 +14,16 @@ constinit std::atomic<bool> boundary_under_way = false;
 
 using CallOut = void (*Y3DToolsLibraryTable::*)(void* tools);
 
+const Y3DToolsStateEntry* head_of(Y3DToolsStateEntry* const& list) {
+    const ToolsLock lock;
+    return list;
+}
+
 void call_every_library(const Y3DToolsInstance& hub, CallOut entry) {
     if (hub.egl_tools) (tool_tables.egl.*entry)(hub.egl_tools);
-    for (const Y3DToolsStateEntry* es1 = hub.es1_tools; es1; es1 = es1->next)
+    for (const Y3DToolsStateEntry* es1 = head_of(hub.es1_tools); es1; es1 = es1->next)
         (tool_tables.es1.*entry)(es1->tools);
-    for (const Y3DToolsStateEntry* es2 = hub.es2_tools; es2; es2 = es2->next)
+    for (const Y3DToolsStateEntry* es2 = head_of(hub.es2_tools); es2; es2 = es2->next)
         (tool_tables.es2.*entry)(es2->tools);
 }
 

@@ -69,8 +69,10 @@ Y3DToolsStateEntry*& link_to(Y3DToolsStateEntry*& head, const void* tools) {
 
 using ToolsList = Y3DToolsStateEntry* Y3DToolsInstance::*;
 
+// Called inside eglMakeCurrent, whose locks a boundary on another thread may be waiting for: so not
+// under the frame lock. A new head does not disturb a walk that has begun.
 void add_tools(Y3DToolsInstance* hub, ToolsList list, void* tools) {
-    const std::scoped_lock frames(frame_mutex);
+    const ToolsLock lock;
     if (!hub || link_to(hub->*list, tools)) return;
     if (auto* entry = new (std::nothrow) Y3DToolsStateEntry{tools, hub->*list}) hub->*list = entry;
 }
@@ -78,6 +80,7 @@ void add_tools(Y3DToolsInstance* hub, ToolsList list, void* tools) {
 void remove_tools(Y3DToolsInstance* hub, ToolsList list, void* tools) {
     if (!hub) return;
     const std::scoped_lock frames(frame_mutex);
+    const ToolsLock lock;
     Y3DToolsStateEntry*& link = link_to(hub->*list, tools);
     if (link) delete std::exchange(link, link->next);
 }

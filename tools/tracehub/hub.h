@@ -13,7 +13,7 @@ struct Y3DToolsStateEntry {
 
 namespace k17::trace {
 
-// Held by a frame boundary, and by whoever changes what it calls out to.
+// Held by a frame boundary, and by whoever takes away what it calls out to.
 extern constinit std::recursive_mutex frame_mutex;
 // Valid while the hub instance lives.
 extern constinit ToolTables tool_tables;

@@ -76,7 +76,8 @@ struct Y3DToolsInstance {
         return number;
     }
 
-    // Written under the global tools lock, and but for additions to a list under the frame lock too.
+    // Written under the global tools lock, and but for additions to a list under the frame lock
+    // too.
     void* egl_tools = nullptr;
     Y3DToolsStateEntry* es1_tools = nullptr;
     Y3DToolsStateEntry* es2_tools = nullptr;

@@ -285,10 +285,13 @@ TEST_F(EglTrace, ApplicationOutlivesAMisbehavingPeer) {
         pc.send_bytes({reinterpret_cast<const uint8_t*>(&header), sizeof header});
     };
     const std::function<void()> faults[] = {
-        [&] { send_header({0x05020002, 0, 0}); },
-        [&] { send_header({kLogCalls, UINT32_MAX, 0}); },
-        [&] { pc.disconnect(true); },
-        [] {},  // the peer goes on not reading
+        [&] {
+            send_header({0x05020002, 0, 0});
+        },
+        [&] {
+            send_header({kLogCalls, UINT32_MAX, 0});
+        },
+        [&] { pc.disconnect(true); }, [] {},  // the peer goes on not reading
     };
     for (const auto& fault : faults) {
         fault();

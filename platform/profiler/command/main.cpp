@@ -44,16 +44,37 @@ bool is_es_call(uint32_t id) {
     return class_of(id) == Y3DToolsRecordClass::Call && api_of(id) != Y3DToolsApi::Egl;
 }
 
-void print_capture(Profiler& profiler) {
-    bool es_traced = false;
+// None once the application has gone.
+std::optional<Record> next_record(Profiler& profiler) {
     for (;;) {
         const bool more_may_come = profiler.is_connected();
-        const std::optional<Record> record = profiler.next(1s);
-        if (!record && !more_may_come) return;
-        if (!record) continue;
+        std::optional<Record> record = profiler.next(1s);
+        if (record || !more_may_come) return record;
+    }
+}
+
+// An ES shim starts only with its library's first context, and misses earlier commands. The first
+// boundary may come before that, but after it only swaps end frames: so the answer to a second
+// connect command shows that the shims are there. Only that registration is printed.
+void wait_for_a_swap(Profiler& profiler) {
+    const auto read_registration = [&profiler](bool print) {
+        while (const std::optional<Record> record = next_record(profiler)) {
+            if (print && api_of(record->id) == Y3DToolsApi::Hub)
+                std::puts(describe(*record).c_str());
+            if (record->id == hub::kRegistrationEnd) return;
+        }
+    };
+    read_registration(false);
+    profiler.send(hub::kConnect);
+    read_registration(true);
+}
+
+void print_capture(Profiler& profiler) {
+    bool es_traced = false;
+    while (const std::optional<Record> record = next_record(profiler)) {
         std::puts(describe(*record).c_str());
         if (record->id == hub::kCaptureStopped) return;
-        // An ES shim starts only with its library's first context, and misses earlier commands.
+        // The application's first context may be yet to come.
         es_traced = es_traced || is_es_call(record->id);
         if (record->id == hub::kFrameStart && !es_traced) profiler.request_call_records();
     }
@@ -73,9 +94,11 @@ int main(int argc, char** argv) try {
     while (!profiler.accept(1min)) {
     }
 
-    profiler.send(hub::kConnect);
-    profiler.request_call_records();
     profiler.send(hub::kFrameDelimiters, {kDelimitEglSwapBuffers});
+    profiler.send(hub::kConnect);
+    // An endless capture starts at once, since it has frames to spare for catching up.
+    if (options->frames != hub::kCaptureForever) wait_for_a_swap(profiler);
+    profiler.request_call_records();
     profiler.send(hub::kCapture, {options->frames});
     print_capture(profiler);
     // Left alone, the application would go on writing records for nobody.

@@ -217,5 +217,22 @@ TEST_F(Es1Trace, UploadsCarryTheirDataWhenAskedTo) {
     EXPECT_EQ(payload_from(calls[5], 12), bytes_at(data.data(), 5));
 }
 
+TEST_F(Es1Trace, VideoFramesCountTwoBytesAPixelButAreNotReadPastTheirEnd) {
+    constexpr GLenum kYuv = 0x6000;
+    const std::pair<GLenum, size_t> cases[] = {
+        {0x6001, 16}, {0x6002, 16}, {0x6003, 12}, {0x6004, 12}};
+    capture({kLogCalls, kLogImageData});
+    for (const auto& [type, frame_bytes] : cases) {
+        ByteList frame(frame_bytes, 7);
+        glTexImage2D(GL_TEXTURE_2D, 1, kYuv, 4, 2, 0, kYuv, type, frame.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 1, 5, 6, 4, 2, kYuv, type, frame.data());
+        frame.resize(16);
+        const Records calls = records();
+        EXPECT_EQ(first_words(calls.at(0), 9), (Words{0x0de1, 1, kYuv, 4, 2, 0, kYuv, type, 16}));
+        EXPECT_EQ(first_words(calls.at(1), 9), (Words{0x0de1, 1, 5, 6, 4, 2, kYuv, type, 16}));
+        for (const Record& call : calls) EXPECT_EQ(payload_from(call, 36), frame);
+    }
+}
+
 }  // namespace
 }  // namespace k17::test

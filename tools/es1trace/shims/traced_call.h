@@ -91,8 +91,14 @@ public:
     // The data follows the arguments.
     template <typename... Arguments>
     void record_with_data(Bytes data, Arguments... arguments) const {
-        if (is_recorded())
-            tools_->write(call_record_id(slot_), ArgumentWords(slot_, arguments...).bytes(), data);
+        record_with_padded_data(data, {}, arguments...);
+    }
+
+    template <typename... Arguments>
+    void record_with_padded_data(Bytes data, Bytes padding, Arguments... arguments) const {
+        if (!is_recorded()) return;
+        const ArgumentWords words(slot_, arguments...);
+        tools_->write(call_record_id(slot_), words.bytes(), data, padding);
     }
 
     void take_snapshot() const;

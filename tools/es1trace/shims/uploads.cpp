@@ -8,13 +8,12 @@ namespace {
 
 using Logging = YglToolsLoggingSettings;
 
-// ES 1.1's own format for video frames, and the range of its types.
+// ES 1.1's own format for video frames, and its types.
 constexpr GLenum kYuvFormat = 0x6000;
-constexpr GLenum kFirstYuvType = 0x6001;
-constexpr GLenum kLastYuvType = 0x6004;
+enum YuvType : GLenum { kYuyv = 0x6001, kUyvy, kYv12, kNv21 };
 
 uint32_t bytes_per_pixel(GLenum format, GLenum type) {
-    if (format == kYuvFormat) return type >= kFirstYuvType && type <= kLastYuvType ? 2 : 0;
+    if (format == kYuvFormat) return type >= kYuyv && type <= kNv21 ? 2 : 0;
     const gl::PixelDescription* pixels = gl::describe_pixels(format, type);
     return pixels ? pixels->bytes_per_pixel() : 0;
 }
@@ -22,6 +21,12 @@ uint32_t bytes_per_pixel(GLenum format, GLenum type) {
 // The profiler takes the rows as tight, whatever the unpack alignment.
 uint32_t yglToolsImageSize(GLsizei width, GLsizei height, GLenum format, GLenum type) {
     return gl::image_bytes(bytes_per_pixel(format, type), width, height);
+}
+
+// A 4:2:0 frame counts two bytes a pixel like the other video frames, but has only one and a half.
+uint32_t bytes_in_memory(uint32_t image_size, GLenum format, GLenum type) {
+    const bool is_420 = format == kYuvFormat && (type == kYv12 || type == kNv21);
+    return is_420 ? image_size / 2 + image_size / 4 : image_size;
 }
 
 // Starts with the snapshot.
@@ -34,6 +39,17 @@ public:
     }
     Bytes buffer_data(const void* data, int64_t size) const {
         return is_on(&Logging::array_data) ? gl::array_bytes(data, size, 1) : Bytes{};
+    }
+
+    // `arguments` are those before the format.
+    template <typename... Arguments>
+    void record_pixels(const void* pixels, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                       Arguments... arguments) const {
+        if (!is_recorded()) return;
+        const uint32_t size = yglToolsImageSize(width, height, format, type);
+        const Bytes data = image_data(pixels, bytes_in_memory(size, format, type));
+        const gl::ZeroedBytes padding(data.data ? size - data.size : 0);
+        record_with_padded_data(data, padding.bytes(), arguments..., format, type, size);
     }
 
     void dump_texture(GLenum target, GLint level) const {
@@ -52,9 +68,8 @@ void shim::glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsiz
                         GLsizei height, GLint border, GLenum format, GLenum type,
                         const void* pixels) {
     const Upload call(Es1Slot::glTexImage2D);
-    const uint32_t size = yglToolsImageSize(width, height, format, type);
-    call.record_with_data(call.image_data(pixels, size), target, level, internal_format, width,
-                          height, border, format, type, size);
+    call.record_pixels(pixels, width, height, format, type, target, level, internal_format, width,
+                       height, border);
     driver().glTexImage2D(target, level, internal_format, width, height, border, format, type,
                           pixels);
     call.dump_texture(target, level);
@@ -63,9 +78,7 @@ void shim::glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsiz
 void shim::glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width,
                            GLsizei height, GLenum format, GLenum type, const void* pixels) {
     const Upload call(Es1Slot::glTexSubImage2D);
-    const uint32_t size = yglToolsImageSize(width, height, format, type);
-    call.record_with_data(call.image_data(pixels, size), target, level, x, y, width, height, format,
-                          type, size);
+    call.record_pixels(pixels, width, height, format, type, target, level, x, y, width, height);
     driver().glTexSubImage2D(target, level, x, y, width, height, format, type, pixels);
     call.dump_texture(target, level);
 }

@@ -1,8 +1,10 @@
 // Registration, commands, counters and the life of the tools instance.
+#include <future>
 #include <random>
 #include <thread>
 
 #include "fixture.h"
+#include "k17/egl_trace_format.h"
 #include "substitute_library.h"
 
 namespace k17::test {
@@ -174,6 +176,41 @@ TEST_F(Es1Trace, OneInstanceServesEveryContextUntilItIsReleased) {
     EXPECT_EQ(load_count(L"es1core.dll"), loads);  // the second init still counts
     EXPECT_TRUE(tools_entry<GLboolean(GLenum)>(L"yglShimAPI_glIsEnabled")(GL_DITHER));
     EXPECT_THAT(swap(), IsEmpty());
+}
+
+// The shim starts under the lock of the surface being bound, which the boundary wants to describe.
+TEST(Es1TraceLoading, FirstMakeCurrentMeetsAnotherThreadsFrameBoundary) {
+    using namespace std::chrono_literals;
+    TraceSession pc;
+    const EglSession app({.api = Api::Es2, .width = kSide, .height = kSide});
+    const EGLSurface surface = app.create_pbuffer(kSide, kSide);
+    const EGLContext context = app.create_context(Api::Es1);
+    pc.accept_device();
+    pc.send(hub::kConnect);
+    pc.send(egl::kLogSurfaces, {1});
+    pc.send(hub::kCapture, {1});
+    pc.settle();
+
+    std::future<void> binding, boundary;
+    {
+        const ToolsLock lock;  // stops both threads, each with its outer locks taken
+        const int loads = load_count(L"es1core.dll");
+        binding = std::async(std::launch::async, [&] {
+            app.make_current(surface, context);
+            eglReleaseThread();
+        });
+        wait_until([&] { return load_count(L"es1core.dll") > loads; }, "the shim to start");
+        boundary =
+            std::async(std::launch::async, y3dToolsNewFrame, y3dToolsGetInstancePtr(nullptr));
+        std::this_thread::sleep_for(50ms);
+    }
+    if (binding.wait_for(20s) != std::future_status::ready) {
+        ADD_FAILURE() << "deadlock";
+        std::abort();  // the threads cannot be joined
+    }
+    binding.get();
+    boundary.get();
+    EXPECT_EQ(with_id(pc.read_all(), egl::kSurface).size(), 2u);
 }
 
 TEST(Es1TraceLoading, IncompleteDriverIsFreedAndNothingIsTraced) {

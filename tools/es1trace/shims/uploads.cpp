@@ -43,8 +43,8 @@ public:
 
     // `arguments` are those before the format.
     template <typename... Arguments>
-    void record_pixels(const void* pixels, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                       Arguments... arguments) const {
+    void record_pixels(const void* pixels, GLsizei width, GLsizei height, GLenum format,
+                       GLenum type, Arguments... arguments) const {
         if (!is_recorded()) return;
         const uint32_t size = yglToolsImageSize(width, height, format, type);
         const Bytes data = image_data(pixels, bytes_in_memory(size, format, type));

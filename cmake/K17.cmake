@@ -2,6 +2,7 @@
 # Every function builds the sources found below the calling folder, unless SOURCES names them.
 
 option(K17_BENCHMARKS "Build the benchmarks" OFF)
+option(K17_FUZZERS "Build the libFuzzer targets" OFF)
 set(K17_SANITIZE "" CACHE STRING "The value of -fsanitize=, or empty")
 
 set(CMAKE_CXX_STANDARD 20)
@@ -31,6 +32,9 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports impossible overlaps inside std::string's operator+.
   add_compile_options(-Wno-restrict)
+else()
+  # Clang only builds the fuzzers; the warnings that count are GCC's.
+  add_compile_options(-w)
 endif()
 
 include_directories(${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/platform/include)

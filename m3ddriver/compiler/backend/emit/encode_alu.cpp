@@ -283,11 +283,11 @@ void AssemblerHw::EncodeCopy(IrInstruction* inst, MicrocodeWord* word) {
 // Any constant minus itself, so that it fits beside a vector operation on either bank.
 void AssemblerHw::EncodeScalarZero(IrInstruction* inst, MicrocodeWord* word) {
     const alu::Source& own = alu::kScalarSource;
-    const auto vectorSources = std::span(alu::kSources).first<kScalarSlot>();
-    const auto borrowed =
-        std::find_if(vectorSources.rbegin(), vectorSources.rend(),
-                     [&](const auto& slot) { return !word->has(slot.is_register); });
-    if (borrowed == vectorSources.rend()) {
+    const alu::Source* borrowed = nullptr;
+    for (const alu::Source& slot : std::span(alu::kSources).first<kScalarSlot>()) {
+        if (!word->has(slot.is_register)) borrowed = &slot;
+    }
+    if (!borrowed) {
         EncodeCopy(inst, word);
     } else {
         word->set(own.operand, word->get(borrowed->number)).set(own.is_register, false);

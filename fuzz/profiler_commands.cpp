@@ -1,0 +1,79 @@
+// The profiler's messages, given to all four decoders of a connected process. A frame of each
+// OpenGL ES version follows, in which the commands take effect.
+#include <GLES/gl.h>
+
+#include "fuzzer.h"
+#include "os/loader.h"
+#include "shader_pairs.h"
+#include "trace_session.h"
+
+using namespace k17::test;
+
+namespace {
+
+template <class Function>
+Function* entry_of(const wchar_t* library, const char* name) {
+    const HMODULE module = LoadLibraryW(library);
+    auto* entry = reinterpret_cast<Function*>(GetProcAddressA(module, name));
+    FreeLibrary(module);
+    return entry;
+}
+
+#define ES1(name) entry_of<decltype(name)>(L"es1core.dll", #name)
+
+struct Scene {
+    TraceSession profiler;
+    EglSession egl{{.width = 4, .height = 4}};
+    EGLContext es1 = egl.create_context(Api::Es1);
+
+    Scene() {
+        make_rgba_texture(1, 1, &kWhite);
+        use_texture_program();
+        egl.make_current(egl.surface, es1);
+        ES1(glEnableClientState)(GL_VERTEX_ARRAY);
+        ES1(glVertexPointer)(2, GL_FLOAT, 0, kQuad);
+        profiler.accept_device();
+        profiler.request_call_records();
+    }
+
+    void draw_frames() {
+        egl.make_current();
+        draw_quad();
+        egl.swap();
+        egl.make_current(egl.surface, es1);
+        ES1(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
+        egl.swap();
+        while (profiler.next({})) {
+        }
+    }
+};
+
+}  // namespace
+
+// Every command of every API, with each of the usual lengths.
+std::vector<std::string> seeds() {
+    constexpr uint32_t kCommandClass = 0x00020000;
+    std::vector<std::string> all;
+    for (uint32_t api = 1; api <= 4; ++api) {
+        for (uint32_t item = 1; item < 0x48; ++item) {
+            for (const uint32_t length : {0, 1, 2, 3, 4, 6}) {
+                std::vector<uint32_t> message = {api << 24 | kCommandClass | item, length * 4, 0};
+                message.resize(message.size() + length, 1);
+                all.push_back(bytes_of(message));
+            }
+        }
+    }
+    return all;
+}
+
+void try_input(std::string_view input) {
+    static Scene* const scene = new Scene;
+    const std::pair<const wchar_t*, const char*> decoders[] = {{L"tracehub.dll", "y3dToolsYXDecodeStream"},
+                                                               {L"egltrace.dll", "yeglToolsYXDecodeStream"},
+                                                               {L"es1trace.dll", "yglToolsYXDecodeStream"},
+                                                               {L"es2trace.dll", "ygl2ToolsYXDecodeStream"}};
+    for (const auto& [library, name] : decoders) {
+        entry_of<void(const void*, uint32_t)>(library, name)(input.data(), static_cast<uint32_t>(input.size()));
+    }
+    scene->draw_frames();
+}

@@ -35,6 +35,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 else()
   # Clang only builds the fuzzers; the warnings that count are GCC's.
   add_compile_options(-w)
+  # Entries bound by name are called without the result or the arguments that nobody needs.
+  add_compile_options(-fno-sanitize=function)
 endif()
 
 include_directories(${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/platform/include)

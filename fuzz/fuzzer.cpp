@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     const std::filesystem::path corpus = (*argv)[*argc - 1];
     if (!std::filesystem::is_directory(corpus)) return 0;
     int count = 0;
-    for (const std::string& seed : seeds()) std::ofstream(corpus / ("seed-" + std::to_string(count++))) << seed;
+    for (const std::string& seed : seeds())
+        std::ofstream(corpus / ("seed-" + std::to_string(count++))) << seed;
     return 0;
 }
 

@@ -4,7 +4,8 @@
 
 std::vector<std::string> seeds() {
     std::vector<std::string> all;
-    for (const auto& [vertex, fragment] : kShaderPairs) all.push_back(std::string(vertex) + '\f' + fragment);
+    for (const auto& [vertex, fragment] : kShaderPairs)
+        all.push_back(std::string(vertex) + '\f' + fragment);
     return all;
 }
 

@@ -34,7 +34,8 @@ struct Scene {
     void submit(pvl_context_handle gpu_context, std::string_view packets) {
         uint32_t timestamp;
         if (pvl_memory_write(&commands, packets.data(), packets.size(), 0) != PVL_SUCCESS) return;
-        pvl_cp_issueibcommands(context->device, gpu_context, commands.gpuaddr, packets.size() / 4, &timestamp, 0);
+        pvl_cp_issueibcommands(context->device, gpu_context, commands.gpuaddr, packets.size() / 4,
+                               &timestamp, 0);
     }
 };
 
@@ -55,8 +56,10 @@ std::vector<std::string> seeds() {
     std::vector<std::string> all;
     const auto keep = [&](int32_t) { all.push_back(scene().take_packets()); };
     keep(n2dDrawRect(context, N2D_FILL_SOLID));
-    for (const uint32_t flags : {0u, uint32_t{N2D_LINE_SINGLE}}) keep(n2dDrawLine(context, &start, &end, flags));
-    for (n2d_surface* source : scene().surfaces) keep(n2dSetSrcSurface(context, source) | n2dDrawBlit(context));
+    for (const uint32_t flags : {0u, uint32_t{N2D_LINE_SINGLE}})
+        keep(n2dDrawLine(context, &start, &end, flags));
+    for (n2d_surface* source : scene().surfaces)
+        keep(n2dSetSrcSurface(context, source) | n2dDrawBlit(context));
     n2dSetSrcRotate(context, 90);
     keep(n2dDrawBlit(context));
     n2dSetGlobalAlpha(context, 9);

@@ -5,7 +5,8 @@
 
 std::vector<std::string> seeds() {
     std::vector<std::string> all;
-    for (uint64_t seed = 0; seed < 200; ++seed) all.push_back(bytes_of(k17::il::RandomProgram(seed)));
+    for (uint64_t seed = 0; seed < 200; ++seed)
+        all.push_back(bytes_of(k17::il::RandomProgram(seed)));
     return all;
 }
 

@@ -25,7 +25,8 @@ void try_input(std::string_view input) try {
     MicrocodeState state;
     state.program.loops.fill({3, -2, 100});
     state.constants.fill({1e9f, -2.5f, 0, 300});
-    const std::vector<MicrocodeInputs> lanes = {{{0, {1, 2, 3, 4}}}, {}, {{1, {-1e30f, 0, 0.5f, -7}}}, {}};
+    const std::vector<MicrocodeInputs> lanes = {
+        {{0, {1, 2, 3, 4}}}, {}, {{1, {-1e30f, 0, 0.5f, -7}}}, {}};
     run_vertices(image, state, lanes);
     run_pixels(image, state, lanes);
 } catch (const std::exception&) {

@@ -68,12 +68,14 @@ std::vector<std::string> seeds() {
 
 void try_input(std::string_view input) {
     static Scene* const scene = new Scene;
-    const std::pair<const wchar_t*, const char*> decoders[] = {{L"tracehub.dll", "y3dToolsYXDecodeStream"},
-                                                               {L"egltrace.dll", "yeglToolsYXDecodeStream"},
-                                                               {L"es1trace.dll", "yglToolsYXDecodeStream"},
-                                                               {L"es2trace.dll", "ygl2ToolsYXDecodeStream"}};
+    const std::pair<const wchar_t*, const char*> decoders[] = {
+        {L"tracehub.dll", "y3dToolsYXDecodeStream"},
+        {L"egltrace.dll", "yeglToolsYXDecodeStream"},
+        {L"es1trace.dll", "yglToolsYXDecodeStream"},
+        {L"es2trace.dll", "ygl2ToolsYXDecodeStream"}};
     for (const auto& [library, name] : decoders) {
-        entry_of<void(const void*, uint32_t)>(library, name)(input.data(), static_cast<uint32_t>(input.size()));
+        entry_of<void(const void*, uint32_t)>(library, name)(input.data(),
+                                                             static_cast<uint32_t>(input.size()));
     }
     scene->draw_frames();
 }

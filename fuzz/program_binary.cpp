@@ -4,13 +4,16 @@
 
 namespace {
 
-GLenum binary_format() { return static_cast<GLenum>(k17::test::get_integer(GL_PROGRAM_BINARY_FORMATS_OES)); }
+GLenum binary_format() {
+    return static_cast<GLenum>(k17::test::get_integer(GL_PROGRAM_BINARY_FORMATS_OES));
+}
 
 // The first word is the FNV-1a hash of the rest.
 void sign(std::string& image) {
     uint32_t hash = 0x811C9DC5;
     if (image.size() < sizeof hash) return;
-    for (const char byte : image.substr(sizeof hash)) hash = (hash ^ static_cast<uint8_t>(byte)) * 0x01000193;
+    for (const char byte : image.substr(sizeof hash))
+        hash = (hash ^ static_cast<uint8_t>(byte)) * 0x01000193;
     std::memcpy(image.data(), &hash, sizeof hash);
 }
 
@@ -27,7 +30,8 @@ std::vector<std::string> seeds() {
         std::string image(1 << 16, 0);
         GLsizei length = 0;
         GLenum format;
-        glGetProgramBinaryOES(program, static_cast<GLsizei>(image.size()), &length, &format, image.data());
+        glGetProgramBinaryOES(program, static_cast<GLsizei>(image.size()), &length, &format,
+                              image.data());
         all.push_back(image.substr(0, length));
     }
     return all;

@@ -4,7 +4,9 @@
 #include "fuzzer.h"
 
 std::vector<std::string> seeds() {
-    return {"performance = ifh\nlog.pm4 1\r\ngmemSize=262144\nlog.sc_dev_shader_name sky\ntriJuice 2\n2D.eglSwapMode idle\nuseSafeMode 0\n"};
+    return {
+        "performance = ifh\nlog.pm4 1\r\ngmemSize=262144\nlog.sc_dev_shader_name sky\ntriJuice "
+        "2\n2D.eglSwapMode idle\nuseSafeMode 0\n"};
 }
 
 void try_input(std::string_view input) {

@@ -4,7 +4,9 @@
 #include "gles2_helpers.h"
 
 inline constexpr const char* kShaderPairs[][2] = {
-    {k17::test::kQuadVertexShader, "varying mediump vec2 uv; uniform sampler2D t; void main() { gl_FragColor = texture2D(t, uv, 1.0); }"},
+    {k17::test::kQuadVertexShader,
+     "varying mediump vec2 uv; uniform sampler2D t; void main() { gl_FragColor = texture2D(t, uv, "
+     "1.0); }"},
     {R"(#define SCALE(a, b) ((a) * (b))
 #if defined(GL_ES) && __VERSION__ >= 100
 attribute vec4 position; attribute mat2 turn; uniform mat4 bones[3]; uniform int which;
@@ -28,7 +30,9 @@ void main() {
     gl_FragData[0] = k == 2 ? textureCube(sky, m * shade) : vec4(mix(pow(shade.x, 2.), atan(1., 2.), .5), gl_PointCoord, -1);
 })"}};
 
-inline void open_surface() { static const auto* session = new k17::test::EglSession({.width = 4, .height = 4}); }
+inline void open_surface() {
+    static const auto* session = new k17::test::EglSession({.width = 4, .height = 4});
+}
 
 inline void draw_and_delete(GLuint program) {
     glUseProgram(program);

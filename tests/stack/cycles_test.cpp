@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "d3dmruntime.h"
 #include "gles2_helpers.h"
 #include "k17/sysport.h"
 #include "n2d.h"
@@ -97,13 +98,22 @@ void cycle_2d() {
     n2dDestroyContext(context, 0);
 }
 
+void cycle_d3dm() {
+    using namespace k17::d3dm;
+    const Runtime runtime;
+    Device device(runtime, {8, 8});
+    device.add(VertexStreamRecord{0, device.make_vertices<float>(0, {0, 0, 0})});
+    device.clear(0).begin_scene().add(DrawRecord{Primitive::Points, 0, 1}).end_scene();
+    ASSERT_EQ(device.present().submit(), S_OK);
+}
+
 TEST(Cycles, LeaveHeapsGpuMemoryAndSlotsWhereTheyBegan) {
     // Keeps the device client open: its last close would free the GPU memory that others forgot.
     n2d_context* bystander;
     ASSERT_EQ(n2dCreateContext(&bystander), 0);
     void (*const cycles[])() = {[] { cycle(Api::Es2, draw_es2); },
                                 [] { cycle(Api::Es1, draw_es1); },
-                                [] { cycle(Api::OpenVg, draw_vg); }, cycle_2d};
+                                [] { cycle(Api::OpenVg, draw_vg); }, cycle_2d, cycle_d3dm};
     // es1core and vgcore take their slots once, for the life of the process.
     for (const auto run : cycles) run();
 

@@ -167,6 +167,7 @@ void fft_pixel_program_generate(fft_pixel_cache& cache, fft_pixel_program& progr
 }
 
 void fft_vertex_cache_create(fft_vertex_cache& cache) { create(cache); }
+void fft_vertex_cache_purge(fft_vertex_cache& cache) { purge(cache); }
 void fft_vertex_cache_destroy(fft_vertex_cache& cache) { destroy(cache); }
 
 fft_vertex_program* fft_vertex_cache_find(fft_vertex_cache& cache, const fft_vertex_key& key) {

@@ -57,6 +57,7 @@ void fft_pixel_program_generate(fft_pixel_cache& cache, fft_pixel_program& progr
 void fft_pixel_cache_entry_free(fft_pixel_cache& cache, fft_pixel_program* program);
 
 void fft_vertex_cache_create(fft_vertex_cache& cache);
+void fft_vertex_cache_purge(fft_vertex_cache& cache);
 void fft_vertex_cache_destroy(fft_vertex_cache& cache);
 fft_vertex_program* fft_vertex_cache_find(fft_vertex_cache& cache, const fft_vertex_key& key);
 uint32_t fft_vertex_cache_insert(fft_vertex_cache& cache, fft_vertex_program* program);

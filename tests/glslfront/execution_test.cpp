@@ -143,6 +143,17 @@ TEST(Execution, DiscardClearsOnlyItsLanes) {
     EXPECT_EQ(program.color(7)[0], 7);
 }
 
+TEST(Execution, DiscardedLaneThatLoopsForEverLeavesTheOthersTheirSteps) {
+    Program program = per_lane_program(
+        "void main() { if (x == 0.0) discard; vec4 turns = vec4(0);"
+        "  for (float t = 0.0; t < 12.0; t += x) turns.x++;"
+        "  for (int i = 0; i < 500; i++) turns.y++;"
+        "  gl_FragColor = turns; }");
+    program.run(4);
+    EXPECT_EQ(program.color(1), (Vec4{12, 500, 0, 0}));
+    EXPECT_EQ(program.color(3), (Vec4{4, 500, 0, 0}));
+}
+
 TEST(Execution, DerivativesAreDifferencesWithinTheQuadEvenAfterDiscard) {
     Program program = per_lane_program(
         "void main() { float v = 0.0; if (x == 5.0) discard; v -= x * x; gl_FragData[0] = "

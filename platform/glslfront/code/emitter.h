@@ -81,6 +81,7 @@ public:
     int new_label() { return code_.label_count++; }
     void place(int label) { append({.op = Op::Label, .detail = label}); }
     void jump_if_none(Value mask, int label);
+    void leave_loop(Value mask, int label) { append(make(Op::LeaveLoop, label, {mask})); }
     void repeat(int label) { append({.op = Op::Repeat, .detail = label}); }
 
 private:

@@ -109,7 +109,7 @@ void Generator::repeat(const Statement& loop, int done) {
     emit_.place(top);
     cells_.narrow(cells_.load(exits_.back().staying));
     if (!loop.tests_last) test_condition(loop);
-    emit_.jump_if_none(cells_.mask(), done);
+    emit_.leave_loop(cells_.mask(), done);
     run_pass(loop);
     if (loop.tests_last) test_condition(loop);
     emit_.repeat(top);

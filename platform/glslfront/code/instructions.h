@@ -81,11 +81,12 @@ enum class Op : uint8_t {
     Discard,  // the lanes where in[0] holds
     Label,
     JumpIfNone,  // forward, when in[0] holds in no lane
+    LeaveLoop,   // likewise, and also when it has long held only in lanes that are not live
     Repeat,      // jump back, unless the step limit is reached
 };
 
 constexpr bool has_effects(Op op) { return op >= Op::Output; }
-constexpr bool is_jump(Op op) { return op == Op::JumpIfNone || op == Op::Repeat; }
+constexpr bool is_jump(Op op) { return op >= Op::JumpIfNone; }
 
 enum SampleOperand { kSampleSlot, kSampleLod, kSampleCoordinates };
 enum class SampleLod { Derivatives, Explicit };

@@ -18,6 +18,11 @@ static_assert(kPortPosition == 4 * gpu::kMaxVaryings);
 constexpr int kStepLimit = 1 << 22;
 constexpr int kStepLimitAfterOverrun = 1 << 12;
 
+// Discarded and uncovered pixels run only for their neighbours' derivatives, on values that the
+// shader never meant to loop over. They get this many turns of their own in one batch, so that they
+// cannot use up the steps of the live ones.
+constexpr int kIdleTurnLimit = 256;
+
 // Lanes are processed in whole blocks, which leaves the vectorised loops without remainders.
 constexpr int kBlockLanes = 8;
 static_assert(gpu::kLanes % kBlockLanes == 0);
@@ -52,6 +57,13 @@ bool holds_anywhere(const Lanes& mask, int count) {
     int found = 0;
     for (int i = 0; i < count; ++i) found |= mask[i] != 0;
     return found != 0;
+}
+
+bool holds_in_any_of(const Lanes& mask, LaneMask lanes) {
+    for (; lanes != 0; lanes &= lanes - 1) {
+        if (mask[std::countr_zero(lanes)] != 0) return true;
+    }
+    return false;
 }
 
 // Lanes that are not running may hold anything, NaN included.
@@ -112,6 +124,9 @@ public:
             case Op::JumpIfNone:
                 if (!holds_anywhere(operand(instruction, 0), count_)) next = instruction.detail;
                 break;
+            case Op::LeaveLoop:
+                if (!takes_turn(operand(instruction, 0), batch.live)) next = instruction.detail;
+                break;
             case Op::Repeat:
                 steps_left = std::max(steps_left - (next - instruction.detail), 0);
                 if (steps_left > 0) next = instruction.detail;
@@ -134,6 +149,11 @@ private:
 
     const Lanes* optional_operand(const Instruction& instruction, int index) const {
         return instruction.in[index] == kNoRegister ? nullptr : &operand(instruction, index);
+    }
+
+    bool takes_turn(const Lanes& mask, LaneMask live) {
+        if (!holds_anywhere(mask, count_)) return false;
+        return holds_in_any_of(mask, live) || ++idle_turns_ <= kIdleTurnLimit;
     }
 
     void copy(Lanes& to, const Lanes& from) const { std::copy_n(from.v, count_, to.v); }
@@ -238,6 +258,7 @@ private:
     const gpu::Environment& environment_;
     Lanes* registers_;
     int count_;
+    int idle_turns_ = 0;
 };
 
 template <class Traits, class Batch>

@@ -1,55 +1,44 @@
 // Direct3D Mobile: a lit, textured ring and a mirrored one, over a floor that fades into fog.
 #include <cmath>
-#include <numbers>
+#include <utility>
 
 #include "d3dmruntime.h"
 #include "display.h"
+#include "sample_mesh.h"
 #include "sample_support.h"
 
 namespace {
 
 using namespace k17::d3dm;
+using sample::Vertex;
 
 constexpr uint32_t kSkyColor = 0xFF9DB8D9;
-constexpr float kTurn = 2 * std::numbers::pi_v<float>;
-
-struct Vertex {
-    std::array<float, 3> position, normal;
-    float u, v;
-};
 
 struct Mesh {
     d3dm_handle vertices, indices;
     uint32_t vertex_count, triangle_count;
 };
 
-// A grid over `surface(s, t)`, with both running from 0 to 1.
 Mesh make_mesh(Device& device, int cells, Vertex (*surface)(float, float)) {
-    std::vector<Vertex> vertices;
-    std::vector<uint16_t> indices;
-    for (int row = 0; row <= cells; ++row) {
-        for (int column = 0; column <= cells; ++column) {
-            const int corner = static_cast<int>(vertices.size());
-            vertices.push_back(surface(1.0f * column / cells, 1.0f * row / cells));
-            if (row == cells || column == cells) continue;
-            for (const int step : {0, cells + 1, 1, 1, cells + 1, cells + 2})
-                indices.push_back(static_cast<uint16_t>(corner + step));
-        }
-    }
+    auto [vertices, indices] = sample::make_grid(cells, cells, surface);
+    // Front faces are clockwise here.
+    for (size_t i = 0; i < indices.size(); i += 3) std::swap(indices[i + 1], indices[i + 2]);
     return {device.make_vertices(kNormalFloat | coordinate_sets(1), vertices),
             device.make_indices(indices), static_cast<uint32_t>(vertices.size()),
             static_cast<uint32_t>(indices.size() / 3)};
 }
 
 Vertex floor_at(float s, float t) {
-    return {{40 * s - 20, 0, 40 * t - 6}, {0, 1, 0}, 12 * s, 12 * t};
+    return {{40 * s - 20, 0, 40 * t - 6}, {0, 1, 0}, {12 * s, 12 * t}};
 }
 
+// Lies flat, about the y axis.
 Vertex ring_at(float s, float t) {
-    const float x = std::cos(kTurn * s), z = std::sin(kTurn * s);
-    const float out = std::cos(kTurn * t), up = std::sin(kTurn * t);
-    const float radius = 1.1f + 0.45f * out;
-    return {{radius * x, 0.45f * up, radius * z}, {out * x, up, out * z}, 6 * s, 2 * t};
+    Vertex vertex = sample::ring_vertex(s, t, 1.1f, 0.45f);
+    std::swap(vertex.position[1], vertex.position[2]);
+    std::swap(vertex.normal[1], vertex.normal[2]);
+    vertex.tex_coord = {6 * s, 2 * t};
+    return vertex;
 }
 
 d3dm_handle make_texture(Device& device, uint32_t (*texel)(int, int)) {

@@ -3,17 +3,17 @@
 #include <GLES2/gl2.h>
 
 #include <array>
-#include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <vector>
 
+#include "sample_mesh.h"
 #include "sample_support.h"
 #include "sample_window.h"
 
 namespace {
 
-constexpr float kFullTurn = 2 * std::numbers::pi_v<float>;
+using sample::Vertex;
+
 constexpr int kPictureSize = 256;
 
 enum Attribute : GLuint { kPosition, kNormal, kTexCoord };
@@ -60,12 +60,6 @@ constexpr char kFragmentShader[] = R"(
         gl_FragColor = vec4(mix(lit, base, glow), 1.0);
     })";
 
-struct Vertex {
-    std::array<float, 3> position;
-    std::array<float, 3> normal;
-    std::array<float, 2> tex_coord;
-};
-
 struct Mesh {
     GLuint vertices;
     GLuint indices;
@@ -86,34 +80,16 @@ GLuint create_buffer(GLenum target, const std::vector<T>& data) {
     return buffer;
 }
 
-// A grid of quads over a surface whose two parameters run from 0 to 1.
-template <class Surface>
-Mesh create_mesh(int columns, int rows, Surface vertex_at) {
-    std::vector<Vertex> vertices;
-    std::vector<GLushort> indices;
-    for (int row = 0; row <= rows; ++row) {
-        for (int column = 0; column <= columns; ++column) {
-            const int corner = static_cast<int>(vertices.size());
-            vertices.push_back(vertex_at(float(column) / columns, float(row) / rows));
-            if (row == rows || column == columns) continue;
-            for (const int step : {0, 1, columns + 1, columns + 1, 1, columns + 2})
-                indices.push_back(static_cast<GLushort>(corner + step));
-        }
-    }
+Mesh create_mesh(int columns, int rows, Vertex (*surface)(float u, float v)) {
+    const auto [vertices, indices] = sample::make_grid(columns, rows, surface);
     return {create_buffer(GL_ARRAY_BUFFER, vertices),
             create_buffer(GL_ELEMENT_ARRAY_BUFFER, indices), static_cast<GLsizei>(indices.size())};
 }
 
 Vertex torus_vertex(float u, float v) {
-    constexpr float kTubeRadius = 0.42f;
-    const float x = std::cos(u * kFullTurn);
-    const float y = std::sin(u * kFullTurn);
-    const float outward = std::cos(v * kFullTurn);
-    const float upward = std::sin(v * kFullTurn);
-    const float radius = 1 + kTubeRadius * outward;
-    return {{x * radius, y * radius, kTubeRadius * upward},
-            {x * outward, y * outward, upward},
-            {3 * u, v}};
+    Vertex vertex = sample::ring_vertex(u, v, 1, 0.42f);
+    vertex.tex_coord = {3 * u, v};
+    return vertex;
 }
 
 Vertex screen_vertex(float u, float v) { return {{4 * u - 2, 4 * v - 2, 0}, {0, 0, 1}, {u, v}}; }

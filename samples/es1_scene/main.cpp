@@ -4,51 +4,27 @@
 
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "sample_mesh.h"
 #include "sample_support.h"
 #include "sample_window.h"
 
 namespace {
 
+using sample::Vertex;
 using Floats = std::array<GLfloat, 4>;
 
 constexpr Floats kHaze = {0.62f, 0.70f, 0.80f, 1};
 
-struct Vertex {
-    GLfloat position[3];
-    GLfloat normal[3];
-    GLfloat texcoord[2];
-};
-
-// A grid of quads over a surface that is given for u and v from 0 to 1.
-class Mesh {
-public:
-    Mesh(int columns, int rows, Vertex (*surface)(float u, float v)) {
-        for (int row = 0; row <= rows; ++row)
-            for (int column = 0; column <= columns; ++column)
-                vertices_.push_back(
-                    surface(float(column) / float(columns), float(row) / float(rows)));
-        for (int row = 0; row < rows; ++row)
-            for (int column = 0; column < columns; ++column)
-                for (const int offset : {0, 1, columns + 1, columns + 1, 1, columns + 2})
-                    indices_.push_back(
-                        static_cast<GLushort>(row * (columns + 1) + column + offset));
-    }
-
-    void draw() const {
-        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), vertices_[0].position);
-        glNormalPointer(GL_FLOAT, sizeof(Vertex), vertices_[0].normal);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), vertices_[0].texcoord);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_SHORT,
-                       indices_.data());
-    }
-
-private:
-    std::vector<Vertex> vertices_;
-    std::vector<GLushort> indices_;
-};
+void draw(const sample::Grid& grid) {
+    const Vertex& first = grid.vertices.front();
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), first.position.data());
+    glNormalPointer(GL_FLOAT, sizeof(Vertex), first.normal.data());
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), first.tex_coord.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(grid.indices.size()), GL_UNSIGNED_SHORT,
+                   grid.indices.data());
+}
 
 Vertex floor_at(float u, float v) {
     // The quads are smallest near the viewer, where the spotlight falls.
@@ -58,14 +34,9 @@ Vertex floor_at(float u, float v) {
 }
 
 Vertex ring_at(float u, float v) {
-    constexpr float kTurn = 2 * std::numbers::pi_v<float>;
-    constexpr float kTube = 0.35f;
-    const float cos_u = std::cos(u * kTurn), sin_u = std::sin(u * kTurn);
-    const float cos_v = std::cos(v * kTurn), sin_v = std::sin(v * kTurn);
-    const float radius = 1 + kTube * cos_v;
-    return {{radius * cos_u, radius * sin_u, kTube * sin_v},
-            {cos_v * cos_u, cos_v * sin_u, sin_v},
-            {8 * u, 0.25f}};
+    Vertex vertex = sample::ring_vertex(u, v, 1, 0.35f);
+    vertex.tex_coord = {8 * u, 0.25f};
+    return vertex;
 }
 
 void use_chequered_texture() {
@@ -112,7 +83,7 @@ void add_fog() {
 
 void draw_rings() {
     constexpr Floats kColors[] = {{1, 0.2f, 0.15f, 1}, {0.2f, 0.5f, 1, 1}, {1, 0.8f, 0.1f, 1}};
-    const Mesh ring(48, 24, ring_at);
+    const sample::Grid ring = sample::make_grid(48, 24, ring_at);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, Floats{0.8f, 0.8f, 0.8f, 1}.data());
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 30);
     for (int i = 0; i < 12; ++i) {
@@ -122,7 +93,7 @@ void draw_rings() {
         glPushMatrix();
         glTranslatef(3.2f * side, 1.35f, -2.6f * float(i));
         glRotatef(-25 * side, 0, 1, 0);
-        ring.draw();
+        draw(ring);
         glPopMatrix();
     }
 }
@@ -142,7 +113,7 @@ int main(int argc, char** argv) {
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glColor4f(0.6f, 0.62f, 0.6f, 1);
-    Mesh(64, 64, floor_at).draw();
+    draw(sample::make_grid(64, 64, floor_at));
     draw_rings();
     sample::require(glGetError() == GL_NO_ERROR, "drawing the scene");
 

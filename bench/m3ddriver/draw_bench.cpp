@@ -36,14 +36,15 @@ void draw(Device& device, benchmark::State& state) {
 }
 
 void CachedDraw(benchmark::State& state) {
+    k17::test::HeapWatch heap;
     const Runtime runtime;
     Device device(runtime, {8, 8});
     set_scene(device);
     draw(device, state);
-    if (k17::test::heap.allocations == 0) state.SkipWithError("the heap is not being watched");
-    const long before = k17::test::heap.allocations;
+    if (heap.requests == 0) state.SkipWithError("the heap is not being watched");
+    const int before = heap.requests;
     for (auto _ : state) draw(device, state);
-    state.counters["allocations"] = static_cast<double>(k17::test::heap.allocations - before);
+    state.counters["allocations"] = static_cast<double>(heap.requests - before);
 }
 
 void FirstDraw(benchmark::State& state) {

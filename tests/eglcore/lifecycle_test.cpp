@@ -3,6 +3,7 @@
 #include <latch>
 #include <thread>
 
+#include "heap_watch.h"
 #include "k17/sysport.h"
 #include "scripted_driver.h"
 
@@ -59,10 +60,10 @@ TEST_F(Lifecycle, ErrorsArePerThreadAndReadOnce) {
     EXPECT_EQ(eglGetError(), EGL_SUCCESS);
 
     on_another_thread([] {
-        script().heap_exhausted = true;
+        HeapWatch heap;
+        heap.exhausted = true;
         EXPECT_EGL_FAILURE(eglWaitGL(), EGL_BAD_ALLOC);
         EXPECT_EQ(eglGetError(), EGL_SUCCESS);
-        script().heap_exhausted = false;
     });
 }
 

@@ -1,3 +1,4 @@
+// The scripted client libraries and flip driver, and the entries that this program overrides.
 #include "scripted_driver.h"
 
 #include <bit>
@@ -294,14 +295,6 @@ int pvl_library_close() {
 pvl_device_handle pvl_device_open(uint32_t device_id, uint32_t flags) {
     if (script().refused_devices >> device_id & 1) return 0;
     return K17_REAL(pvl_device_open)(device_id, flags);
-}
-
-void* os_malloc(size_t size) {
-    return script().heap_exhausted ? nullptr : K17_REAL(os_malloc)(size);
-}
-
-void* os_calloc(size_t count, size_t size) {
-    return script().heap_exhausted ? nullptr : K17_REAL(os_calloc)(count, size);
 }
 
 int GetDeviceCaps(HDC dc, int index) {

@@ -31,7 +31,6 @@ struct Script {
     std::atomic<bool> refuse_make_current = false;
     std::atomic<bool> refuse_surface_record = false;
     std::atomic<bool> refuse_description = false;
-    std::atomic<bool> heap_exhausted = false;
     std::atomic<int64_t> gpu_budget = INT64_MAX;
     std::atomic<int> texture_replaced = 0;
     std::atomic<int> image_busy = 0;

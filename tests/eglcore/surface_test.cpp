@@ -1,4 +1,5 @@
 // Creating surfaces, their memory and descriptors, and their use as textures.
+#include "heap_watch.h"
 #include "scripted_driver.h"
 
 namespace k17::test {
@@ -164,9 +165,10 @@ TEST_F(Surfaces, TextureGetsTightRowsFromTheBottomUp) {
     auto* pixels = static_cast<uint8_t*>(script().last_desc.color_buffers[0]->hostptr);
     for (uint8_t i = 0; i < 8; ++i) pixels[i] = i, pixels[128 + i] = 10 + i;
 
-    script().heap_exhausted = true;
+    HeapWatch heap;
+    heap.exhausted = true;
     EXPECT_EGL_FAILURE(eglBindTexImage(display, surface, EGL_BACK_BUFFER), EGL_BAD_ALLOC);
-    script().heap_exhausted = false;
+    heap.exhausted = false;
     script().take_calls();
     EXPECT_TRUE(eglBindTexImage(display, surface, EGL_BACK_BUFFER));
     EXPECT_THAT(script().take_calls(), ElementsAre("es.flush", "es.finish", "es.bind_tex_image"));

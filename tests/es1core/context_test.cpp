@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "heap_watch.h"
 #include "k17/sysport.h"
 #include "substitute_library.h"
 #include "temporary_device.h"
@@ -204,8 +205,8 @@ TEST(Memory, AnyOneAllocationMayFailAndNothingLeaks) {
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     int refusals = 0;
     for (int failing = 1;; ++failing) {
-        HeapWatch heap = {.failing_request = failing};
-        heap_watch = &heap;
+        HeapWatch heap("libes1core");
+        heap.failing_request = failing;
         if (const EGLContext context =
                 eglCreateContext(egl.display, egl.config, EGL_NO_CONTEXT, attributes)) {
             egl.make_current(egl.surface, context);
@@ -214,7 +215,6 @@ TEST(Memory, AnyOneAllocationMayFailAndNothingLeaks) {
             egl.make_current();
             eglDestroyContext(egl.display, context);
         }
-        heap_watch = nullptr;
         EXPECT_THAT(heap.live, testing::IsEmpty()) << "request " << failing;
         if (heap.requests < failing) break;
     }

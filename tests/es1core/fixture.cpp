@@ -1,3 +1,4 @@
+// The set-up and the drawing short forms of the ES 1.1 tests.
 #include "fixture.h"
 
 namespace k17::test {

@@ -57,14 +57,6 @@ struct Es2Watch {
 };
 extern thread_local Es2Watch es2_watch;
 
-// The allocations that es1core itself makes on this thread.
-struct HeapWatch {
-    int requests = 0;
-    int failing_request = 0;  // counted from 1
-    std::set<void*> live;
-};
-extern thread_local HeapWatch* heap_watch;
-
 void* es2_entry(const char* name);
 
 // No test may leave an error behind.

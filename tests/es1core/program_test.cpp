@@ -2,6 +2,7 @@
 #include <random>
 
 #include "fixture.h"
+#include "heap_watch.h"
 #include "program/cache.h"
 #include "temporary_device.h"
 
@@ -190,13 +191,11 @@ TEST_F(Programs, AFailedLinkSkipsTheDrawAndIsNotRepeated) {
 TEST_F(Programs, CachedDrawsAllocateNothing) {
     draw_state(0);
     draw_state(31);
-    HeapWatch heap;
-    heap_watch = &heap;
+    HeapWatch heap("libes1core");
     EXPECT_EQ(draw_state(0) + draw_state(0) + draw_state(31), 0);
     EXPECT_EQ(heap.requests, 0);
     draw_state(1);
     EXPECT_EQ(heap.requests, 1) << "a new key takes a node";
-    heap_watch = nullptr;
 }
 
 using Node = es1::es1_program_cache_node;

@@ -1,5 +1,4 @@
-// This program defines some of sysport's entries itself, to stand between es1core and the rest.
-#include <cstring>
+// This program defines os_lib_getaddr itself, to stand between es1core and es2core.
 
 #include "fixture.h"
 #include "k17/sysport.h"
@@ -9,7 +8,6 @@
 namespace k17::test {
 
 thread_local Es2Watch es2_watch;
-thread_local HeapWatch* heap_watch = nullptr;
 
 void* es2_entry(const char* name) {
     static os_lib_handle* const module = os_lib_map("es2core.dll");
@@ -40,19 +38,6 @@ void watched_tex_image(GLenum target, GLint level, GLint internal_format, GLsize
     ES2(glTexImage2D)(target, level, internal_format, width, height, border, format, type, pixels);
 }
 
-bool is_in_es1core(void* code) {
-    Dl_info info;
-    return dladdr(code, &info) && std::strstr(info.dli_fname, "libes1core");
-}
-
-template <class Allocate>
-void* watched(void* caller, void* replaced, Allocate allocate) {
-    if (!heap_watch || !is_in_es1core(caller)) return allocate();
-    if (++heap_watch->requests == heap_watch->failing_request) return nullptr;
-    heap_watch->live.erase(replaced);
-    return *heap_watch->live.insert(allocate()).first;
-}
-
 }  // namespace
 }  // namespace k17::test
 
@@ -65,20 +50,4 @@ void* os_lib_getaddr(os_lib_handle* library, const char* name) {
     if (wanted == "glLinkProgram") return export_of(watched_link);
     if (wanted == "glTexImage2D") return export_of(watched_tex_image);
     return K17_REAL(os_lib_getaddr)(library, name);
-}
-
-void* os_malloc(size_t size) {
-    static const auto real = K17_REAL(os_malloc);
-    return watched(__builtin_return_address(0), nullptr, [&] { return real(size); });
-}
-
-void* os_realloc(void* block, size_t size) {
-    static const auto real = K17_REAL(os_realloc);
-    return watched(__builtin_return_address(0), block, [&] { return real(block, size); });
-}
-
-void os_free(void* block) {
-    static const auto real = K17_REAL(os_free);
-    if (heap_watch) heap_watch->live.erase(block);
-    real(block);
 }

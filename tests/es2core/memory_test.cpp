@@ -1,56 +1,6 @@
-// The driver's use of its heap: leaks, failing allocations, and draws that need none. This program
-// defines the allocation entries itself, and passes them on to sysport's.
-#include <set>
-
+// The driver's use of its heap: leaks, failing allocations, and draws that need none.
 #include "fixture.h"
-#include "k17/sysport.h"
-#include "substitute_library.h"
-
-namespace {
-
-// Watches the calling thread's allocations while it exists.
-struct HeapWatch {
-    static inline thread_local HeapWatch* current = nullptr;
-
-    HeapWatch() { current = this; }
-    ~HeapWatch() { current = nullptr; }
-
-    int requests = 0;
-    int failing_request = 0;  // counted from 1
-    std::set<void*> live;
-};
-
-template <class Allocate>
-void* watched(void* replaced, Allocate allocate) {
-    HeapWatch* watch = HeapWatch::current;
-    if (!watch) return allocate();
-    if (++watch->requests == watch->failing_request) return nullptr;
-    void* block = allocate();
-    if (block) {
-        watch->live.erase(replaced);
-        watch->live.insert(block);
-    }
-    return block;
-}
-
-}  // namespace
-
-void* os_malloc(size_t size) {
-    return watched(nullptr, [&] { return K17_REAL(os_malloc)(size); });
-}
-
-void* os_calloc(size_t count, size_t size) {
-    return watched(nullptr, [&] { return K17_REAL(os_calloc)(count, size); });
-}
-
-void* os_realloc(void* block, size_t size) {
-    return watched(block, [&] { return K17_REAL(os_realloc)(block, size); });
-}
-
-void os_free(void* block) {
-    if (HeapWatch::current) HeapWatch::current->live.erase(block);
-    K17_REAL(os_free)(block);
-}
+#include "heap_watch.h"
 
 namespace k17::test {
 namespace {

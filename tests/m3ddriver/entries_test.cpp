@@ -252,10 +252,10 @@ TEST(Detach, FreesWhatTheRuntimeLeftBehind) {
         for (int i = 0; i < levels; ++i)
             ASSERT_EQ(runtime.call(&Table::create_resource, request).result, S_OK);
     };
-    const long before = test::heap.live_blocks;
+    test::HeapWatch heap;
     session(70);
-    EXPECT_GT(test::heap.allocations, 70);
-    EXPECT_EQ(test::heap.live_blocks, before);
+    EXPECT_GT(heap.requests, 70);
+    EXPECT_EQ(heap.live.size(), 0u);
 }
 
 TEST_F(Entries, CopiesAreClampedBetweenEveryKindOfSurface) {

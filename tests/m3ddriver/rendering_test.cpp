@@ -237,9 +237,8 @@ TEST_F(Rendering, TexturesSurviveOtherStatesAndRepeatedStatesAllocateNothing) {
     const Vector texel = unpacked(kTexel), color = unpacked(kVertexColor);
     device.set_light(
         0, {.type = LightType::Directional, .diffuse = {1, 0.5f, 0}, .direction = {0, 0, 1}});
-    long allocations = 0;
     for (int round = 0; round < 2; ++round) {
-        allocations = test::heap.allocations;
+        test::HeapWatch heap;
         for (const bool lit : {false, true}) {
             const Vector light = lit ? Vector{1, 0.5f, 0, 1} : Vector{1, 1, 1, 1};
             device.set(State::Lighting, lit).set(0, StageState::Texture, texture);
@@ -248,7 +247,7 @@ TEST_F(Rendering, TexturesSurviveOtherStatesAndRepeatedStatesAllocateNothing) {
             device.set(0, StageState::Texture, 0);
             expect_point(each_lane([&](int i) { return color[i] * light[i]; }));
         }
-        EXPECT_EQ(test::heap.allocations > allocations, round == 0);
+        EXPECT_EQ(heap.requests > 0, round == 0);
     }
 }
 
@@ -502,12 +501,12 @@ TEST_F(Rendering, ProcessedVerticesAreLitAndCanBeDrawn) {
 TEST_F(Rendering, AFailedAllocationFailsOnlyThatDraw) {
     device.set(0, StageState::Texture, device.make_texture(1, 1, {kWhite}));
     int failures = 0;
-    for (long spared = 0;; ++spared, ++failures) {
-        test::heap.failing = test::heap.allocations + spared;
+    for (;; ++failures) {
+        test::HeapWatch heap;
+        heap.failing_request = failures + 1;
         if (frame() == S_OK) break;
         ASSERT_EQ(screen(kSize / 2, kSize / 2, 1, 1)[0], kBlack);
     }
-    test::heap.failing = -1;
     EXPECT_GT(failures, 10);
     expect_point(unpacked(kVertexColor | kBlack));
 }

@@ -3,50 +3,19 @@
 #include <VG/openvg.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "d3dmruntime.h"
 #include "gles2_helpers.h"
+#include "heap_watch.h"
 #include "k17/sysport.h"
 #include "n2d.h"
 #include "os/loader.h"
 #include "os/memory.h"
-#include "substitute_library.h"
 
 namespace {
 
 using namespace k17::test;
 
-std::atomic<int> live_blocks;
-
-void* counted(void* block) {
-    live_blocks += block != nullptr;
-    return block;
-}
-
-}  // namespace
-
-// The libraries find these before sysport's own.
-
-void* os_malloc(size_t size) { return counted(K17_REAL(os_malloc)(size)); }
-
-void* os_calloc(size_t count, size_t size) { return counted(K17_REAL(os_calloc)(count, size)); }
-
-void* os_realloc(void* block, size_t size) {
-    void* resized = K17_REAL(os_realloc)(block, size);
-    live_blocks -= block && (resized || size == 0);
-    return counted(resized);
-}
-
-void os_free(void* block) {
-    live_blocks -= block != nullptr;
-    K17_REAL(os_free)(block);
-}
-
-namespace {
-
 struct Resources {
-    int heap_blocks = live_blocks;
     DWORD largest_gpu_block = GetLargestFreePhysMem();
     std::vector<int> free_slots;
 
@@ -108,6 +77,7 @@ void cycle_d3dm() {
 }
 
 TEST(Cycles, LeaveHeapsGpuMemoryAndSlotsWhereTheyBegan) {
+    HeapWatch heap;
     // Keeps the device client open: its last close would free the GPU memory that others forgot.
     n2d_context* bystander;
     ASSERT_EQ(n2dCreateContext(&bystander), 0);
@@ -117,10 +87,11 @@ TEST(Cycles, LeaveHeapsGpuMemoryAndSlotsWhereTheyBegan) {
     // es1core and vgcore take their slots once, for the life of the process.
     for (const auto run : cycles) run();
 
+    const size_t heap_blocks = heap.live.size();
     const Resources before;
     for (size_t i = 0; i < 1000 && !HasFailure(); ++i) cycles[i % std::size(cycles)]();
     const Resources after;
-    EXPECT_EQ(after.heap_blocks, before.heap_blocks);
+    EXPECT_EQ(heap.live.size(), heap_blocks);
     EXPECT_EQ(after.largest_gpu_block, before.largest_gpu_block);
     EXPECT_EQ(after.free_slots, before.free_slots);
     n2dDestroyContext(bystander, 0);

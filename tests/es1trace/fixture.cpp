@@ -1,3 +1,4 @@
+// The set-up of the ES 1.1 tracing tests.
 #include "fixture.h"
 
 #include "k17/egl_trace_format.h"

@@ -1,3 +1,4 @@
+// Compiles, links and runs the shaders of the GLSL tests.
 #include "harness.h"
 
 #include <cstring>

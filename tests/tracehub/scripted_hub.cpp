@@ -1,3 +1,4 @@
+// The scripted shims and GPU of the hub's tests.
 #include "scripted_hub.h"
 
 #include <GLES2/gl2.h>

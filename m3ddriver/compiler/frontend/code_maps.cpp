@@ -1,3 +1,4 @@
+// The tests on opcodes, and the maps from IL codes to those of the IR.
 #include "frontend/code_maps.h"
 
 #include "model/opcode_info.h"

@@ -1,3 +1,4 @@
+// Finds the tokens of a register group, and reads and changes their fields.
 #include "frontend/il_operand.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Makes IR instructions from the front end's short descriptions of them.
 #include "frontend/ir_emitter.h"
 
 #include <bit>

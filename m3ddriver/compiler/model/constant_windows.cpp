@@ -1,3 +1,4 @@
+// Fits the float constants that instructions read into aligned windows.
 #include "model/constant_windows.h"
 
 #include "core/compiler.h"

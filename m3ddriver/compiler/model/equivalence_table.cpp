@@ -1,3 +1,4 @@
+// Records the copies made in a block, and finds one that can serve again.
 #include "model/equivalence_table.h"
 
 #include "core/instruction.h"

@@ -1,3 +1,4 @@
+// The bookkeeping of results in flight, and the decision which instructions must wait.
 #include "model/hazard_tracker.h"
 
 #include "backend/scheduler/dependency_node.h"

@@ -1,3 +1,4 @@
+// Makes the copy of an operand, and points its reader at it.
 #include "model/operand_copies.h"
 
 #include "core/ir.h"

@@ -1,3 +1,4 @@
+// Looks up the known values of sources, and simplifies instructions for the rules.
 #include "rewrite/values.h"
 
 #include <bit>

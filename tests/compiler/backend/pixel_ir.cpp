@@ -1,3 +1,4 @@
+// Builds the one-block pixel programs of the back-end tests.
 #include "backend/pixel_ir.h"
 
 #include <utility>

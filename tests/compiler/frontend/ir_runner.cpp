@@ -1,3 +1,4 @@
+// Evaluates straight-line IR, one instruction after another.
 #include "frontend/ir_runner.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// The client callbacks and the compile call of a test's compiler.
 #include "compiler_session.h"
 
 #include <cstdlib>

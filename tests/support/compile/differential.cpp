@@ -1,3 +1,4 @@
+// Runs a program as IL and as microcode, and reports where the two differ.
 #include "differential.h"
 
 #include <bit>

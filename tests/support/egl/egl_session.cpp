@@ -1,3 +1,4 @@
+// Starts and ends the display, surface and context of a test.
 #include "egl_session.h"
 
 #include <ostream>

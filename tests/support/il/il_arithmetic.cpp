@@ -1,3 +1,4 @@
+// The reference arithmetic of the IL opcodes.
 #include "il_arithmetic.h"
 
 #include <numbers>

@@ -1,3 +1,4 @@
+// Encodes instructions and operands as IL tokens.
 #include "il_builder.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// Decodes IL tokens into instructions, and those into text.
 #include "il_decoder.h"
 
 #include <algorithm>

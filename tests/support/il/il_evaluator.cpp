@@ -1,3 +1,4 @@
+// The registers and the control flow of the IL evaluator.
 #include "il_evaluator.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// Generates IL programs and their inputs from a seed.
 #include "il_random.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The loader entries that the libraries find before the platform's own.
 #include "substitute_library.h"
 
 #include <mutex>

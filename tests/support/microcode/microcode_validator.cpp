@@ -1,3 +1,4 @@
+// Walks a microcode program and reports the rules that it breaks.
 #include "microcode_validator.h"
 
 #include <bitset>

@@ -1,3 +1,4 @@
+// Starts the profiler of a test, and points this process's link at it.
 #include "trace_session.h"
 
 #include <stdexcept>

@@ -88,6 +88,22 @@ TEST_F(Rendering, ModifiersAndStagesChainAcrossGaps) {
     expect_point(each_lane([&](int i) { return first[i] * (1 - f[3]) + (i < 3 ? s[i] : 0); }));
 }
 
+// A colour that the vertex program left out would be whatever the draw before had interpolated.
+TEST_F(Rendering, AStageNeverSeesTheColoursOfAnEarlierDraw) {
+    combine(0, Op::SelectArgument1, kArgumentSpecular, kArgumentFactor);
+    expect_point(unpacked(kVertexSpecular));
+    device.set(State::Lighting, true);  // without highlights
+    expect_point({0, 0, 0, 0});
+
+    // A disabled half selects its first argument, whatever the other half reads.
+    device.set(State::Lighting, false).set(State::TextureFactor, kFactor);
+    device.set(0, StageState::ColorOperation, Op::SelectArgument2)
+        .set(0, StageState::AlphaOperation, Op::Disable);
+    Vector expected = unpacked(kFactor);
+    expected[3] = unpacked(kVertexSpecular)[3];
+    expect_point(expected);
+}
+
 TEST_F(Rendering, FogModesFollowTheirFormulas) {
     using enum FogMode;
     constexpr float kDensity = 0.2f, kDepth = 4, kRange = 5, kClipDepth = 0.4f;

@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kIndexMask = 0xFFFF;
 constexpr uint32_t kTransformCountMask = 0x7F;
 constexpr uint32_t kMaxTransformCount = 3;
+constexpr uint32_t kFirstArgument = 0b010;  // of a set of arguments 0, 1 and 2
 
 dw_wrap wrap_code(uint32_t value) {
     const auto mode = static_cast<AddressMode>(value);
@@ -151,7 +152,7 @@ bool store(d3dm_context& context, const StageStateRecord& record) {
 // Bit i: argument i. An operation that reads none of its own is taken to read the `previous` ones.
 uint32_t arguments_read(StageOperation operation, uint32_t previous) {
     using enum StageOperation;
-    if (operation == SelectArgument1) return 0b010;
+    if (operation == SelectArgument1) return kFirstArgument;
     if (operation == SelectArgument2) return 0b100;
     if (operation == MultiplyAdd || operation == Interpolate) return 0b111;
     const bool binary =
@@ -185,8 +186,13 @@ bool stage_reads_source(const d3dm_stage& stage, StageArgument source) {
     for (const Combiner* combiner : {&stage.color, &stage.alpha}) {
         if (blends_by(combiner->operation, source)) return true;
         read = arguments_read(combiner->operation, read);
+        // A disabled half selects its first argument, so a colour there must be interpolated. A
+        // texture there need not be bound.
+        const bool selects_color =
+            combiner->operation == StageOperation::Disable && source != kArgumentTexture;
+        const uint32_t used = selects_color ? read | kFirstArgument : read;
         for (int i = 0; i < 3; ++i) {
-            if ((read >> i & 1) && (combiner->arguments[i] & ~kArgumentModifiers) == source)
+            if ((used >> i & 1) && (combiner->arguments[i] & ~kArgumentModifiers) == source)
                 return true;
         }
     }

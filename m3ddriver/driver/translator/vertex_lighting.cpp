@@ -183,7 +183,7 @@ fft_status fft_vertex_lighting(fft_vertex_program& program) {
     fft_emit_mov(program, diffuse_output(program), program.op_color_acc);
     if (key.has(vs::kSpecular)) {
         fft_emit_mov(program, specular_output(program), specular_sum);
-    } else if (key.exports(vs::kExportSpecular)) {
+    } else if (key.exports(vs::kExportSpecular) || key.has(vs::kStagesReadSpecular)) {
         fft_emit_mov(program, specular_output(program), specular_sum["0000"]);
     }
     return program.status;

@@ -84,6 +84,15 @@ TEST_F(Es2Trace, AnUploadIsTrackedEvenOutsideACapture) {
     EXPECT_EQ(get_integer(GL_ARRAY_BUFFER_BINDING), 0);
 }
 
+TEST_F(Es2Trace, AnUploadToADeletedBufferDoesNotBringItsNameBack) {
+    const GLuint buffer = make_buffer(GL_ELEMENT_ARRAY_BUFFER, 4, kQuad);
+    glDeleteBuffers(1, &buffer);
+    set({kTrackBuffers});
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, 8, kQuad, GL_STATIC_DRAW);
+    EXPECT_THAT(read(), IsEmpty());
+    EXPECT_FALSE(glIsBuffer(buffer));
+}
+
 TEST_F(Es2Trace, TextureImagesAreDescribedByTheirFormat) {
     constexpr GLenum kCompressed = 0;
     struct Case {

@@ -122,6 +122,8 @@ void ygl2ToolsLogTextureChange(Ygl2ToolsInstance& tools, GLint level, GLenum tar
 
 void ygl2ToolsLogBufferChange(Ygl2ToolsInstance& tools, GLenum target) {
     const GLuint buffer = ygl2ToolsBoundBuffer(target);
+    // A deleted buffer lives on while it is bound, but binding its name would create another.
+    if (buffer != 0 && !ygl2DrvAPI_glIsBuffer(buffer)) return;
     ygl2ToolsLogBufferState(tools, buffer);
     ygl2ToolsLogBufferData(tools, buffer);
 }

@@ -3,7 +3,7 @@
 
 #include "batch.h"
 #include "blit.h"
-#include "os/loader.h"
+#include "k17/passive_entry.h"
 #include "shapes.h"
 #include "surface.h"
 
@@ -56,14 +56,9 @@ n2d_status status_of(int device_result) {
     return device_result == PVL_SUCCESS ? N2D_STATUS_OK : N2D_STATUS_FAILED;
 }
 
-BOOL n2d_dll_main(HINSTANCE instance, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
 }  // namespace
 
-K17_LIBRARY_ENTRY(n2d_dll_main)
+K17_PASSIVE_LIBRARY_ENTRY(n2d_dll_main)
 
 int32_t n2dCreateContext(n2d_context** context) {
     return context ? n2d_engine_create_context(context) : N2D_STATUS_INVALID;

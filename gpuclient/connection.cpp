@@ -5,9 +5,9 @@
 #include <iterator>
 #include <mutex>
 
+#include "k17/passive_entry.h"
 #include "k17/sysport.h"
 #include "os/device.h"
-#include "os/loader.h"
 #include "os/registry.h"
 
 namespace {
@@ -90,14 +90,9 @@ void disconnect() {
     for (auto& shadow : state.shadows) shadow = {};
 }
 
-BOOL pvl_client_dll_main(HINSTANCE instance, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
 }  // namespace
 
-K17_LIBRARY_ENTRY(pvl_client_dll_main)
+K17_PASSIVE_LIBRARY_ENTRY(pvl_client_dll_main)
 
 int pvl_send(pvl_ioctl_code code, pvl_word* words, uint32_t bytes) {
     int32_t result = PVL_FAILURE_SYSTEMERROR;

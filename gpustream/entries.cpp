@@ -6,8 +6,8 @@
 #include "debug_zones.h"
 #include "gpukernel.h"
 #include "k17/gpustream.h"
+#include "k17/passive_entry.h"
 #include "os/device.h"
-#include "os/loader.h"
 #include "requests.h"
 
 namespace {
@@ -63,14 +63,9 @@ int serve(DWORD code, const void* input, DWORD input_size) {
     return serve_gpu_request(code, {words, count});
 }
 
-BOOL pvl_stream_dll_main(HINSTANCE instance, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
 }  // namespace
 
-K17_LIBRARY_ENTRY(pvl_stream_dll_main)
+K17_PASSIVE_LIBRARY_ENTRY(pvl_stream_dll_main)
 
 DWORD PVL_Init(uintptr_t context, const void* bus_context) {
     const bool initialised = kpvl_driver_init(context, bus_context) == PVL_SUCCESS;

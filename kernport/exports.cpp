@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "k17/kernport.h"
+#include "k17/passive_entry.h"
 #include "os/device.h"
 #include "os/file.h"
-#include "os/loader.h"
 #include "os/memory.h"
 #include "services.h"
 
@@ -19,14 +19,9 @@ namespace {
 
 constinit services::SyncBlock sync_block("syncblock");
 
-BOOL kos_dll_main(HINSTANCE instance, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
 }  // namespace
 
-K17_LIBRARY_ENTRY(kos_dll_main)
+K17_PASSIVE_LIBRARY_ENTRY(kos_dll_main)
 
 #define OS_SERVICE(result, name, parameters, arguments) \
     result kos_##name parameters { return services::name arguments; }

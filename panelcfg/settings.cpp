@@ -1,5 +1,5 @@
 // The process's settings record and its defaults.
-#include "os/loader.h"
+#include "k17/passive_entry.h"
 #include "settings_file.h"
 
 namespace {
@@ -25,14 +25,9 @@ constinit panel_settings settings = {
     .egl_swap_mode = PanelSwapMode::Interrupt,
 };
 
-BOOL panel_dll_main(HINSTANCE instance, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
 }  // namespace
 
-K17_LIBRARY_ENTRY(panel_dll_main)
+K17_PASSIVE_LIBRARY_ENTRY(panel_dll_main)
 
 panel_settings* get_panel_settings() {
     // A second thread waits here until the file has been applied.

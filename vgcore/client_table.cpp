@@ -1,7 +1,7 @@
 // The table through which eglcore calls the binding, and the library's entry.
 #include "binding.h"
+#include "k17/passive_entry.h"
 #include "k17/sysport.h"
-#include "os/loader.h"
 
 constinit Binding binding = {};
 
@@ -84,14 +84,9 @@ int vg_client_alloc_graphics_memory(void* context, uint32_t size, pvl_memdesc* m
                    : PVL_FAILURE;
 }
 
-BOOL vg_dll_main(HINSTANCE instance, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
 }  // namespace
 
-K17_LIBRARY_ENTRY(vg_dll_main)
+K17_PASSIVE_LIBRARY_ENTRY(vg_dll_main)
 
 void* vg_port_es_entry(const char* name) { return os_lib_getaddr(binding.es1core, name); }
 

@@ -2,6 +2,7 @@
 #include "core/dispatch.h"
 
 #include "k17/es1_api.h"
+#include "k17/passive_entry.h"
 #include "k17/shim_library.h"
 
 namespace k17::es1 {
@@ -23,14 +24,9 @@ constinit dispatch::ShimLibrary<Es1Slot> es1trace(tables, load_shim_table,
                                                   {.library = L"es1trace.dll",
                                                    .init = L"yglToolsInit"});
 
-BOOL es1_dll_main(HINSTANCE instance, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
 }  // namespace
 
-K17_LIBRARY_ENTRY(es1_dll_main)
+K17_PASSIVE_LIBRARY_ENTRY(es1_dll_main)
 
 void es1_tools_load(es1_context& ctx) {
     es1trace.add_user(static_cast<void*>(&ctx), kTraceEs1Core);

@@ -2,6 +2,7 @@
 #include "core/dispatch.h"
 
 #include "k17/es2_api.h"
+#include "k17/passive_entry.h"
 #include "k17/shim_library.h"
 
 namespace k17::es2 {
@@ -23,14 +24,9 @@ constinit dispatch::ShimLibrary<Es2Slot> es2trace(tables, load_shim_table,
 // The shim knows its instance by the context that loaded it, which need not be the last to go.
 constinit std::atomic<void*> shim_identifier = nullptr;
 
-BOOL es2_dll_main(HINSTANCE instance, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
 }  // namespace
 
-K17_LIBRARY_ENTRY(es2_dll_main)
+K17_PASSIVE_LIBRARY_ENTRY(es2_dll_main)
 
 bool load_tracing_shim(es2_context& ctx) {
     void* identifier = &ctx;

@@ -5,6 +5,7 @@
 
 #include "batch.h"
 #include "context.h"
+#include "k17/find_row.h"
 #include "k17/os_scoped.h"
 #include "microcode.h"
 
@@ -88,8 +89,7 @@ constexpr struct PixelFormat {
 };
 
 const PixelFormat* find_format(int32_t code) {
-    const PixelFormat* format = std::ranges::find(kFormats, code, &PixelFormat::code);
-    return format == std::end(kFormats) ? nullptr : format;
+    return find_row(kFormats, &PixelFormat::code, code);
 }
 
 int32_t aligned(int32_t pixels) { return (pixels + kAlignment - 1) & ~(kAlignment - 1); }

@@ -2,6 +2,7 @@
 #include "config.h"
 
 #include "call.h"
+#include "k17/find_row.h"
 #include "native_pixmap.h"
 
 namespace k17::egl {
@@ -77,8 +78,7 @@ constexpr ConfigAttribute kAttributes[] = {
 };
 
 const ConfigAttribute* find_attribute(EGLint name) {
-    const auto* found = std::ranges::find(kAttributes, name, &ConfigAttribute::name);
-    return found == std::end(kAttributes) ? nullptr : found;
+    return find_row(kAttributes, &ConfigAttribute::name, name);
 }
 
 // Multisampling conforms only with a buffer of its own, and high-quality smoothing is slow.

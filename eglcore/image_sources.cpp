@@ -3,6 +3,7 @@
 
 #include "client_libraries.h"
 #include "images.h"
+#include "k17/find_row.h"
 #include "object_list.h"
 #include "os/memory.h"
 #include "surface_memory.h"
@@ -55,11 +56,6 @@ constexpr PixelFormat kPixmapFormats[] = {
     {code(DisplayPixmapFormat::ThreePlaneYuv), Layout::ThreePlanes, 1},
     {code(DisplayPixmapFormat::TwoPlaneYuv), Layout::TwoPlanesHalfHeight, 1},
 };
-
-const PixelFormat* find_format(std::span<const PixelFormat> formats, EGLint wanted) {
-    const auto found = std::ranges::find(formats, wanted, &PixelFormat::code);
-    return found == formats.end() ? nullptr : &*found;
-}
 
 void set_format(Image& image, const PixelFormat& format) {
     image.layout = format.layout;
@@ -125,7 +121,7 @@ Outcome make_in_new_memory(Image& image, const EGLint* attributes) {
         return true;
     });
     if (image.width < 0 || image.height < 0) return failed(EGL_BAD_PARAMETER);
-    const PixelFormat* format = find_format(kNewImageFormats, format_code);
+    const PixelFormat* format = find_row(kNewImageFormats, &PixelFormat::code, format_code);
     if (!format) return kUnsupported;
     if (!fits(image.width, image.height, *format)) return failed(EGL_BAD_ALLOC);
 
@@ -164,7 +160,7 @@ std::optional<DisplayPixmapInfo> describe_pixmap(HBITMAP pixmap) {
 Outcome make_over_pixmap(Image& image) {
     const std::optional<DisplayPixmapInfo> info = describe_pixmap(image.buffer);
     if (!info) return failed(EGL_BAD_PARAMETER);
-    const PixelFormat* format = find_format(kPixmapFormats, code(info->format));
+    const PixelFormat* format = find_row(kPixmapFormats, &PixelFormat::code, code(info->format));
     if (!format) return kUnsupported;
 
     set_format(image, *format);
@@ -247,7 +243,7 @@ struct SharedImageRequest {
         case EGL_SHARED_IMAGE_SAMPLES_BRENNIC:
             return is_one_of(value, 1, 2, 4, 8);
         case EGL_SHARED_IMAGE_FORMAT_BRENNIC:
-            format = find_format(kSharedImageFormats, value);
+            format = find_row(kSharedImageFormats, &PixelFormat::code, value);
             return format != nullptr;
         case EGL_WIDTH:
             width = value;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "k17/find_row.h"
 #include "os/file.h"
 
 namespace {
@@ -136,12 +137,6 @@ constexpr std::string_view kComplainingKeys[] = {
     "performance",      "binning",         "convertTristrips", "convertTrifans",
     "convertLineloops", "facenessCulling", "triJuice",         "vboDataAlignment"};
 
-template <class Row, size_t N>
-const Row* find_key(const Row (&table)[N], std::string_view key) {
-    const Row* row = std::ranges::find(table, key, &Row::key);
-    return row == std::end(table) ? nullptr : row;
-}
-
 void change(panel_settings& settings, const Bits& bits, bool on) {
     settings.flags0.set(static_cast<PanelFlag0>(bits.flags0), on);
     settings.flags1.set(static_cast<PanelFlag1>(bits.flags1), on);
@@ -176,11 +171,11 @@ bool apply_choice(panel_settings& settings, std::string_view key, std::string_vi
 }
 
 void apply(panel_settings& settings, const std::string& key, const std::string& value) {
-    if (const Switch* loose = find_key(kLooseSwitches, key)) {
+    if (const Switch* loose = k17::find_row(kLooseSwitches, &Switch::key, key)) {
         change(settings, loose->bits, value[0] == '1');
-    } else if (const Switch* exact = find_key(kExactSwitches, key)) {
+    } else if (const Switch* exact = k17::find_row(kExactSwitches, &Switch::key, key)) {
         if (value == "1" || value == "0") change(settings, exact->bits, value == "1");
-    } else if (const Number* number = find_key(kNumbers, key)) {
+    } else if (const Number* number = k17::find_row(kNumbers, &Number::key, key)) {
         // atoi, without its undefined behaviour for a number that does not fit.
         const long long parsed = std::strtoll(value.c_str(), nullptr, 10);
         settings.*number->field =

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "k17/find_row.h"
+
 namespace k17::es2 {
 
 // Towards zero. Values out of range saturate and a NaN gives 0, as the ARM conversion has it.
@@ -50,14 +52,6 @@ constexpr T align_up(T value, T multiple) {
 template <class T, class Value>
 void store(T* out, Value value) {
     if (out) *out = static_cast<T>(value);
-}
-
-// The first row of a table whose `column` equals `key`, or null.
-template <class Row, size_t N, class Column, class Key>
-constexpr const Row* find_row(const Row (&table)[N], Column Row::*column, Key key) {
-    for (const Row& row : table)
-        if (row.*column == static_cast<Column>(key)) return &row;
-    return nullptr;
 }
 
 // A GL constant and what the back end calls it.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "context.h"
+#include "k17/find_row.h"
 
 using namespace k17::vg;
 
@@ -34,12 +35,6 @@ constexpr struct Limit {
     {VG_MAX_IMAGE_PIXELS, kMaxImageSide* kMaxImageSide},
     {VG_MAX_IMAGE_BYTES, 4 * kMaxImageSide* kMaxImageSide},
 };
-
-template <class Row, size_t N>
-const Row* find_type(const Row (&table)[N], VGParamType type) {
-    const Row* row = std::ranges::find(table, type, &Row::type);
-    return row == std::end(table) ? nullptr : row;
-}
 
 template <class T>
 T narrow(double value) {
@@ -86,16 +81,19 @@ void set(Context& context, VGParamType type, const Values& values) {
         return;
     }
     require(values.size() == 1);
-    if (find_type(kLimits, type)) return;  // setting a read-only parameter does nothing
-    const Choice* choice = find_type(kChoices, type);
+    // Setting a read-only parameter does nothing.
+    if (k17::find_row(kLimits, &Limit::type, type)) return;
+    const Choice* choice = k17::find_row(kChoices, &Choice::type, type);
     const int value = narrow<int>(values[0]);
     require(choice && value >= choice->first && value <= choice->last);
     context.*choice->field = type == VG_SCISSORING ? value != 0 : value;
 }
 
 Values get(const Context& context, VGParamType type) {
-    if (const Choice* choice = find_type(kChoices, type)) return Values(1, context.*choice->field);
-    if (const Limit* limit = find_type(kLimits, type)) return Values(1, limit->value);
+    if (const Choice* choice = k17::find_row(kChoices, &Choice::type, type))
+        return Values(1, context.*choice->field);
+    if (const Limit* limit = k17::find_row(kLimits, &Limit::type, type))
+        return Values(1, limit->value);
     if (type == VG_CLEAR_COLOR)
         return Values(context.clear_color.rgba.begin(), context.clear_color.rgba.end());
     require(type == VG_SCISSOR_RECTS);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "k17/find_row.h"
 #include "os/memory.h"
 
 namespace k17::kernel {
@@ -46,12 +47,6 @@ constexpr struct VertexFormat {
     {DataFormat::Fmt32_32Float, gpu::VertexType::Float, gpu::VertexType::Float, 2},
     {DataFormat::Fmt32_32_32_32Float, gpu::VertexType::Float, gpu::VertexType::Float, 4},
 };
-
-template <class Row, size_t N>
-const Row* find_code(const Row (&table)[N], uint32_t code) {
-    const Row* row = std::ranges::find(table, static_cast<DataFormat>(code), &Row::code);
-    return row == std::end(table) ? nullptr : row;
-}
 
 gpu::Rect rect_between(uint32_t top_left, uint32_t bottom_right) {
     const auto x = [](uint32_t word) { return static_cast<int>(corner::kX.get(word)); };
@@ -128,7 +123,8 @@ std::optional<gpu::Image> ContextState::color_target(const gpu::Rect& scissor) c
 bool ContextState::read_texture(uint32_t slot, gpu::Texture& out) const {
     TextureConstant words;
     std::memcpy(&words, &fetch_words[slot * kFetchSlotWords], sizeof words);
-    const TextureFormat* format = find_code(kTextureFormats, texture::kFormat.get(words.address));
+    const TextureFormat* format =
+        find_row(kTextureFormats, &TextureFormat::code, texture::kFormat.get(words.address));
     if (!format || FetchKind{kFetchKind.get(words.layout)} != FetchKind::Texture) return false;
 
     const int height = static_cast<int>(texture::kLastRow.get(words.size)) + 1;
@@ -163,7 +159,8 @@ std::optional<std::span<const std::byte>> ContextState::vertex_bytes(uint32_t sl
 
 std::optional<gpu::VertexStream> stream_of(const microcode::FetchInstruction& fetch) {
     namespace field = microcode::vertex_fetch;
-    const VertexFormat* format = find_code(kVertexFormats, fetch.get(field::kDataFormat));
+    const VertexFormat* format =
+        find_row(kVertexFormats, &VertexFormat::code, fetch.get(field::kDataFormat));
     if (!format || fetch.has(field::kOffset)) return std::nullopt;
     return gpu::VertexStream{
         .stride = fetch.get(field::kStride) * uint32_t{sizeof(uint32_t)},

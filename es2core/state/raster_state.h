@@ -28,6 +28,10 @@ void set_viewport(es2_context& ctx, const Rect& viewport);
 void push_viewport(es2_context& ctx);
 void push_scissor(const es2_context& ctx);
 
+// ---- blending.cpp ----
+
+void push_blend_state(const es2_context& ctx);
+
 // ---- fragment_state.cpp ----
 
 void push_fragment_state(const es2_context& ctx);

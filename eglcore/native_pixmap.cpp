@@ -4,6 +4,14 @@
 #include <bit>
 
 namespace k17::egl {
+namespace {
+
+// What a bitmap without masks of its own implies, at 16 and at 32 bits.
+constexpr std::array<uint32_t, 3> kRgb555Masks = {0x7C00, 0x03E0, 0x001F};
+constexpr std::array<uint32_t, 3> kRgb888Masks = {0xFF0000, 0x00FF00, 0x0000FF};
+constexpr DWORD kGreyLevels = 256;
+
+}  // namespace
 
 std::optional<NativePixmap> NativePixmap::find(HBITMAP handle) {
     NativePixmap pixmap;
@@ -20,15 +28,15 @@ std::array<uint32_t, 3> NativePixmap::masks() const {
     const DWORD compression = section_.dsBmih.biCompression;
     const int bits = section_.dsBm.bmBitsPixel;
     if (compression == BI_BITFIELDS) return std::to_array(section_.dsBitfields);
-    if (compression == BI_RGB && bits == 16) return {0x7C00, 0x03E0, 0x001F};
-    if (compression == BI_RGB && bits == 32) return {0xFF0000, 0x00FF00, 0x0000FF};
+    if (compression == BI_RGB && bits == 16) return kRgb555Masks;
+    if (compression == BI_RGB && bits == 32) return kRgb888Masks;
     return {};
 }
 
 bool NativePixmap::matches(const egl_config& config) const {
     const int bits = section_.dsBm.bmBitsPixel;
     if (section_.dsBmih.biCompression == BI_RGB && bits == 8)
-        return section_.dsBmih.biClrImportant == 256 && config.luminance_size == 8;
+        return section_.dsBmih.biClrImportant == kGreyLevels && config.luminance_size == 8;
     const auto [red, green, blue] = masks();
     return red && green && blue && bits == config.buffer_size &&
            std::popcount(red) == config.red_size && std::popcount(green) == config.green_size &&

@@ -20,15 +20,16 @@ constexpr int kExceptionLine = 1049;
 constexpr size_t kLongestRequest = 10;
 
 bool pvl_string_to_guid(const wchar_t* text, GUID* guid) {
+    constexpr int kFields = 11;
     unsigned long first = 0;
-    unsigned rest[10] = {};
+    unsigned rest[kFields - 1] = {};
     const int fields = std::swscanf(text, L"{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                                     &first, &rest[0], &rest[1], &rest[2], &rest[3], &rest[4],
                                     &rest[5], &rest[6], &rest[7], &rest[8], &rest[9]);
     *guid = {static_cast<uint32_t>(first), static_cast<uint16_t>(rest[0]),
              static_cast<uint16_t>(rest[1])};
     std::copy_n(rest + 2, std::size(guid->Data4), guid->Data4);
-    return fields == 11;
+    return fields == kFields;
 }
 
 bool advertise_power_interface(BOOL add) {

@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint32_t kIndexMask = 0xFFFF;
 constexpr uint32_t kTransformCountMask = 0x7F;
+constexpr uint32_t kLodBiasMask = 0x3FF;
 constexpr uint32_t kMaxTransformCount = 3;
 constexpr uint32_t kFirstArgument = 0b010;  // of a set of arguments 0, 1 and 2
 
@@ -23,7 +24,7 @@ dw_wrap wrap_code(uint32_t value) {
 // Ten bits of two's complement, in 32nds.
 uint32_t lod_bias_code(uint32_t value) {
     constexpr int32_t kFixedPer32nd = 65536 / 32;
-    return (float_to_fixed(std::bit_cast<float>(value)) / kFixedPer32nd) & 0x3FF;
+    return (float_to_fixed(std::bit_cast<float>(value)) / kFixedPer32nd) & kLodBiasMask;
 }
 
 int32_t anisotropy_code(uint32_t samples) {

@@ -89,7 +89,7 @@ constexpr struct PixelFormat {
 };
 
 const PixelFormat* find_format(int32_t code) {
-    return find_row(kFormats, &PixelFormat::code, code);
+    return k17::find_row(kFormats, &PixelFormat::code, code);
 }
 
 int32_t aligned(int32_t pixels) { return (pixels + kAlignment - 1) & ~(kAlignment - 1); }

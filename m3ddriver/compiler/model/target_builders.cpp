@@ -1,4 +1,6 @@
 // The IR that the translator asks this GPU's target for: conditions and vertex fetches.
+#include <cmath>
+
 #include "core/ir.h"
 #include "frontend/frontend.h"
 #include "frontend/ir_emitter.h"
@@ -74,6 +76,12 @@ void SetFetchComponents(IrInstruction* fetch, Swizzle codes) {
     }
 }
 
+// Rounded to nearest, a multiple of the divisor could come out just short of its whole quotient.
+float ReciprocalRoundedUp(float divisor) {
+    const float nearest = 1.0f / divisor;
+    return double{nearest} * divisor < 1.0 ? std::nextafter(nearest, 1.0f) : nearest;
+}
+
 Source FetchIndex(Cfg* cfg, const FetchRequest& request) {
     // Making the vertex index register appends its definition, which has to precede the fetch.
     const Source index = request.indexTokens ? SourceOf(cfg, request.indexTokens)
@@ -83,7 +91,8 @@ Source FetchIndex(Cfg* cfg, const FetchRequest& request) {
     // The element advances once for every few vertices.
     const auto divisor = static_cast<float>(KeyQueryWord13(request.element, cfg->compiler));
     Emitter emit(cfg, request.block);
-    return emit.Value(Op::Floor, {emit.Value(Op::Mul, {index, Float(1.0f / divisor)})})[kX];
+    const Reg quotient = emit.Value(Op::Mul, {index, Float(ReciprocalRoundedUp(divisor))});
+    return emit.Value(Op::Floor, {quotient})[kX];
 }
 
 }  // namespace

@@ -208,6 +208,31 @@ TEST_F(MachineModelTest, CopiesDoNotBreakUpARunOfFetches) {
     EXPECT_EQ(last->def(1), last->def(3));
 }
 
+TEST_F(MachineModelTest, OnlyEqualInstructionsAreSharedAndAFullTableStillAnswers) {
+    EquivalenceTable table{};
+    const auto copyOf = [&](IrInstruction* value) {
+        return NewCopyOf(value, CompSet::All(), ir.compiler);
+    };
+    IrInstruction* first = FindEquivalentInstruction(&table, copyOf(a));
+    void (*const differences[])(IrInstruction*) = {
+        [](IrInstruction* inst) { inst->clamp = true; },
+        [](IrInstruction* inst) { inst->shift = 1; },
+        [](IrInstruction* inst) { inst->dest().mask = WriteMask::Only(kX); },
+        [](IrInstruction* inst) { inst->operand(1).select = Swizzle::Splat(kX); },
+        [](IrInstruction* inst) { inst->operand(1).mods.set(Modifier::Negate); },
+        [](IrInstruction* inst) { inst->operand(1).mods.set(Modifier::Absolute); },
+    };
+    for (const auto differ : differences) {
+        IrInstruction* other = copyOf(a);
+        differ(other);
+        EXPECT_EQ(FindEquivalentInstruction(&table, other), other);
+    }
+    while (!table.back()) FindEquivalentInstruction(&table, copyOf(copyOf(a)));
+    EXPECT_EQ(FindEquivalentInstruction(&table, copyOf(a)), first);
+    for (IrInstruction* late : {copyOf(b), copyOf(b)})
+        EXPECT_EQ(FindEquivalentInstruction(&table, late), late);
+}
+
 TEST_F(MachineModelTest, OnlyTheFirstReaderOfAFetchWaits) {
     HazardTracker hazards;
     DependencyNode* fetch = Node(ir.Add(Sample, "xyzw", {a}), 3);

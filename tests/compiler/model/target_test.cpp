@@ -151,6 +151,12 @@ TEST_F(HardwareTarget, ReportsEachVertexFetchAndRefusesAnUnknownElement) {
               CompileResult::Ok);
 }
 
+TEST_F(HardwareTarget, AnUndeclaredInputIsFetchedFromTheElementOfItsNumber) {
+    Compile(Builder(il::Stage::Vertex).Op(Opcode::Add, Position(), {V(5), V(2)["wzyx"]}));
+    EXPECT_THAT(Run({{5, {1, 2, 3, 4}}, {2, {10, 20, 30, 40}}}).position,
+                ElementsAre(41, 32, 23, 14));
+}
+
 TEST(VertexInputLoads, TakeTheFreeRegistersBehindTheIndex) {
     PixelIr ir;
     const auto load = [&](int element) {
@@ -251,6 +257,22 @@ TEST_F(HardwareTarget, ThePositionCanAlsoGoToMemory) {
 constexpr std::uint32_t kFogDefault = 0x8, kAlphaKill = 0x10, kPointSizeInput = 0x40,
                         kPixelPosition = 0x10000;
 constexpr int kPixelKillWord = 2, kSteppedWord = 10, kOutputWord = 11;
+
+TEST_F(HardwareTarget, ASteppedElementAdvancesExactlyAtItsDivisor) {
+    UseKey(0);
+    key.bitSets[kSteppedWord] = 1;
+    std::vector<test::MicrocodeInputs> vertices;
+    for (int i = 0; i < gpu::kLanes; ++i) vertices.push_back({{0, {float(i), 0, 0, 1}}});
+    // In floats, 41 * (1 / 41) is less than 1.
+    for (const int divisor : {1, 3, 4, 41}) {
+        key.elementDivisors[0] = divisor;
+        Compile(Vertex());
+        const auto outputs =
+            test::run_vertices(session.microcode(), test::LoadConstants(session, {}), vertices);
+        for (int i = 0; i < gpu::kLanes; ++i)
+            EXPECT_EQ(outputs[i].position[kX], float(i / divisor)) << i << " / " << divisor;
+    }
+}
 
 TEST_F(HardwareTarget, TheKeyAddsToAVertexProgram) {
     constexpr std::uint8_t kUsageFog = 4;

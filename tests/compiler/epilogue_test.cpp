@@ -177,6 +177,43 @@ TEST(Epilogue, IndexedReadsStepOverUndeclaredInputs) {
     }
 }
 
+TEST(Epilogue, WhatThisGpuCannotRunIsRefused) {
+    const auto besideColour = [](il::RegisterType type) {
+        return Pixel().Move(il::Colour(), il::Interpolant(0)).Move({type, 0}, il::C(0));
+    };
+    const auto ofStage = [](Stage stage) {
+        Builder b(static_cast<il::Stage>(stage));
+        return b.Stream(il::V(0), 0).Move(il::Position(), il::V(0));
+    };
+    Builder unranged = Pixel().PixelInput(il::Interpolant(1)).DefineLoop(il::I(3), 1, 1, 1);
+    unranged.Loop(il::I(3)).Move(il::Colour(), il::Interpolant(0).ByLoop()).EndLoop();
+
+    const std::pair<Builder, CompileResult> cases[] = {
+        {besideColour(il::RegisterType::Stencil), CompileResult::UnsupportedOperand},
+        {besideColour(il::RegisterType::CoverageMask), CompileResult::UnsupportedOperand},
+        {unranged, CompileResult::UnsupportedIndexing},
+        {ofStage(Stage::Hull), CompileResult::BadProgram},
+        {ofStage(Stage::Domain), CompileResult::BadProgram},
+    };
+    test::CompilerSession session;
+    for (const auto& row : cases)
+        EXPECT_EQ(session.Compile(row.first.Finish()), row.second) << "row " << &row - cases;
+}
+
+TEST(Epilogue, EveryKindOfDepthExportLeavesTheColourAlone) {
+    constexpr il::RegisterType kDepthAtMost{56}, kDepthAtLeast{57};
+    test::CompilerSession session;
+    for (const il::RegisterType type : {il::RegisterType::Depth, kDepthAtMost, kDepthAtLeast}) {
+        Builder b = Pixel().Move(il::Colour(), il::Interpolant(0));
+        b.Move({type, 0}, il::Interpolant(0)["y"]);
+        ASSERT_EQ(session.Compile(b.Finish()), CompileResult::Ok);
+        const auto outputs = test::run_pixels(session.microcode(), test::LoadConstants(session, {}),
+                                              {{{0, {1, 0.25f, 3, 4}}}});
+        EXPECT_THAT(outputs[0].color, ElementsAre(1, 0.25f, 3, 4));
+        EXPECT_EQ(outputs[0].depth, 0.25f);
+    }
+}
+
 TEST(Epilogue, StencilExportIsTheClampedValuePlusAtLeastAHalf) {
     // The interpreter has no stencil output, so the value is shown as the colour.
     struct StencilAsColour : test::TestTarget {

@@ -150,7 +150,8 @@ void CfgAssignIndexRangesC(Cfg* cfg) {
         return;
     }
     SettleRange(cfg, IndexFlag::RangeCSet, &cfg->rangeC, cfg->declaredInterpolants);
-    if (cfg->rangeC.empty()) return;
+    // Without a range nothing gets a place, and the index would reach unrelated registers.
+    if (cfg->rangeC.empty()) CompilerAbort(cfg->compiler, Status::UnsupportedIndexing);
 
     Target* target = cfg->compiler->target;
     cfg->offsetC = std::max(target->TargetTempArrayBound(cfg) - cfg->rangeC.first, 0);

@@ -41,7 +41,13 @@ int ExportRegister(const IrInstruction* inst, Cfg* cfg) {
     case RegKind::ES:
         return microcode::kExportPointSize;
     case RegKind::EZ:
+    case RegKind::EZLE:
+    case RegKind::EZGE:
         return microcode::kExportDepth;
+    case RegKind::EZS:
+    case RegKind::OMSK:
+        // This GPU has no export for them, and their own number is that of the colour.
+        CompilerAbort(cfg->compiler, Status::UnsupportedOperand);
     case RegKind::ADDR:
         return microcode::kExportMemoryAddress;
     case RegKind::MEM:

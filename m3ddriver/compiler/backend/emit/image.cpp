@@ -32,6 +32,9 @@ Assembler* TargetHw::TargetCreateAssembler(Compiler* owner) {
 }
 
 void AssemblerHw::AsmInit(EmitState* state, Compiler* compiler) {
+    // This GPU does not tessellate, and the exports of these stages get no allocations.
+    if (IsOneOf(compiler->cfg->stage, Stage::Hull, Stage::Domain))
+        CompilerAbort(compiler, Status::BadProgram);
     state_ = state;
     compiler_ = compiler;
     target_ = static_cast<TargetHw*>(compiler->target);

@@ -3,6 +3,7 @@
 
 #include "core/context.h"
 #include "core/dispatch.h"
+#include "core/error_probe.h"
 
 namespace k17::es1 {
 namespace {
@@ -80,13 +81,20 @@ void viewport(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 int bind_tex_image(void* context, const void* pixels, int32_t width, int32_t height, int selector,
                    int32_t level, int mipmap) {
-    const int loaded = es2_client_table.bind_tex_image(unwrap(context), pixels, width, height,
-                                                       selector, level, mipmap);
-    if (es1_context* ctx = current_context(); ctx && loaded) {
+    int result = 0;
+    const auto upload = [&] {
+        result = es2_client_table.bind_tex_image(unwrap(context), pixels, width, height, selector,
+                                                 level, mipmap);
+    };
+    es1_context* ctx = current_context();
+    // The result only says whether there was a context; a refused image shows in the error.
+    if (!ctx) {
+        upload();
+    } else if (ErrorProbe probe; probe.accepts(upload) && result) {
         const GLenum format = selector == kClientTexImageRgb ? GL_RGB : GL_RGBA;
         record_base_image(*ctx, GL_TEXTURE_2D, width, height, format);
     }
-    return loaded;
+    return result;
 }
 
 // A slot of es2core's whose first argument is the context.

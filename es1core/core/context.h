@@ -116,6 +116,8 @@ struct es1_context {
     void* es2_context = nullptr;
     int es1_tls_from_egl = -1;  // the slot in which this context's creator keeps its current one
     bool initialised = false;
+    es1_context* next = nullptr;  // in the list of living contexts, under that list's lock
+    uint32_t serial = 0;          // tells it from an earlier context at the same address
 
     es1_program_cache* cache = nullptr;
     es1_program_entry* current_entry = nullptr;  // whose program es2core has in use

@@ -1,5 +1,6 @@
 // Image uploads. es2core does them; the shadow follows those that it accepts.
 #include "core/context.h"
+#include "core/error_probe.h"
 
 namespace k17::es1 {
 namespace {
@@ -67,34 +68,6 @@ void generate_mipmap_if_asked(const es1_context& ctx, GLenum target) {
         gl2.glGenerateMipmap(GL_TEXTURE_CUBE_MAP_OES);
     }
 }
-
-// Sets the application's pending error aside for a scope, so that es2core's verdict on one call
-// can be read. At the end the pending error is recorded again, or else the verdict.
-class ErrorProbe {
-public:
-    ErrorProbe() : pending_(yglDrvAPI_glGetError()) {}
-    ErrorProbe(const ErrorProbe&) = delete;
-    ErrorProbe& operator=(const ErrorProbe&) = delete;
-
-    ~ErrorProbe() {
-        const GLenum error = had_error() ? pending_ : verdict_;
-        if (error != GL_NO_ERROR) es1_set_error(error);
-    }
-
-    bool had_error() const { return pending_ != GL_NO_ERROR; }
-
-    template <class Entry, class... Arguments>
-    bool accepts(Entry entry, Arguments... arguments) {
-        gl2.glGetError();
-        entry(arguments...);
-        verdict_ = gl2.glGetError();
-        return verdict_ == GL_NO_ERROR;
-    }
-
-private:
-    GLenum pending_;
-    GLenum verdict_ = GL_NO_ERROR;
-};
 
 // `shape` is absent when only texels changed.
 void base_level_changed(es1_context& ctx, const ErrorProbe& probe, GLenum target,

@@ -97,6 +97,45 @@ TEST_F(Contexts, ARefusedMakeCurrentLeavesThePreviousContextInUse) {
     }
 }
 
+TEST_F(Contexts, AContextDestroyedByAnotherThreadIsForgotten) {
+    const auto read_slots = [] {
+        std::array<void*, 64> slots;
+        for (int i = 0; i < std::ssize(slots); ++i) slots[i] = os_tls_read(i);
+        return slots;
+    };
+    const EGLContext doomed = egl.create_context(Api::Es1);
+    egl.make_current(egl.surface, doomed);
+    const auto while_current = read_slots();
+    egl.release();
+    const auto released = read_slots();
+    const auto egl_slot =
+        static_cast<int>(std::ranges::mismatch(released, while_current).in1 - released.begin());
+    ASSERT_LT(egl_slot, std::ssize(released));
+    std::jthread([&] { EXPECT_TRUE(eglDestroyContext(egl.display, doomed)); }).join();
+
+    // As when an ES 2.0 context gets the same address and is made current.
+    os_tls_write(egl_slot, while_current[egl_slot]);
+    EXPECT_EQ(glGetString(GL_VERSION), nullptr);
+    os_tls_write(egl_slot, nullptr);
+
+    egl.make_current();
+    const EGLContext bystander = egl.create_context(Api::Es1);
+    std::jthread([&] { EXPECT_TRUE(eglDestroyContext(egl.display, bystander)); }).join();
+    EXPECT_EQ(draw_quad(), kWhite);
+}
+
+TEST_F(Contexts, RefusedSurfacePixelsLeaveTheTextureAsItWas) {
+    client_api_table table = {};
+    oglGetClientAPIFunctions(&table);
+    constexpr Rgba kTranslucent = {255, 0, 0, 128};
+    use_texture(1, 1, &kTranslucent);
+    set_env(GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    const std::vector<Rgba> too_wide(1 << 16);
+    EXPECT_ERROR(GL_INVALID_VALUE, table.bind_tex_image(nullptr, too_wide.data(), 1 << 16, 1,
+                                                        kClientTexImageRgb, 0, 0));
+    EXPECT_EQ(draw_quad(), kTranslucent);
+}
+
 TEST_F(Contexts, ASharedBufferDrawsInBoth) {
     glBindBuffer(GL_ARRAY_BUFFER, 3);
     glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);

@@ -170,6 +170,7 @@ struct es2_context {
     es2_renderbuffer* renderbuffer = nullptr;
     es2_renderbuffer default_renderbuffer;
 
+    bool defaults_sent = false;
     bool was_current = false;
     bool counted_by_tools = false;
     bool dying = false;

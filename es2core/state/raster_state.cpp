@@ -39,6 +39,7 @@ void push_default_state(es2_context& ctx) {
     send(ctx, dw_clear_depth, ctx.clear_depth);
     send(ctx, dw_clear_stencil, ctx.clear_stencil);
     send(ctx, dw_round_mode, DW_ROUND_EVEN);
+    ctx.defaults_sent = true;
 }
 
 void set_viewport(es2_context& ctx, const Rect& viewport) {

@@ -9,11 +9,12 @@ namespace k17::es2 {
 inline constexpr GLbitfield kAllBufferBits =
     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
 
-// Calls a back end setter with the back end context, unless the driver is infinitely fast.
+// Calls a back end setter with the back end context, unless the driver is infinitely fast. A new
+// context's defaults go out even then, as nothing would send them once the control is off.
 template <class... Parameters, class... Arguments>
 void send(const es2_context& ctx, void (*setter)(dw_context*, Parameters...),
           Arguments... arguments) {
-    if (!ctx.infinitely_fast()) setter(ctx.backend, arguments...);
+    if (!ctx.infinitely_fast() || !ctx.defaults_sent) setter(ctx.backend, arguments...);
 }
 
 // ---- raster_state.cpp ----

@@ -174,6 +174,20 @@ TEST_F(DriverControls, InfinitelyFastDriverAnswersWithoutWorking) {
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, draw_quad());
 }
 
+TEST_F(DriverControls, AContextCreatedWhileInfinitelyFastStillGetsItsDefaults) {
+    glEnable(GL_INFINITE_FAST_DRIVER_BRNC);
+    const EGLContext context = egl.create_context(Api::Es2);
+    glDisable(GL_INFINITE_FAST_DRIVER_BRNC);
+    egl.make_current(egl.surface, context);
+
+    // The default blend colour is opaque, unlike the back end's.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ZERO);
+    use_color_program(kRed);
+    draw_quad();
+    EXPECT_THAT(frame(), Each(kRed));
+}
+
 TEST(Dump, DescribesEachDrawWithItsPixelCount) {
     const TemporaryDevice device;
     device.write_file("varnel_panel.txt", "log.primitives 1\n");

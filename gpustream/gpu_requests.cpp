@@ -27,7 +27,7 @@ Parameter unpack(pvl_word word, pvl_word last_word, bool& mapped) {
         }
         void* pointer =
             word && aligned ? MapCallerPtr(reinterpret_cast<void*>(word), length) : nullptr;
-        mapped &= pointer != nullptr;
+        mapped &= pointer && (std::is_const_v<Target> || !IsBadWritePtr(pointer, length));
         return static_cast<Parameter>(pointer);
     } else {
         return static_cast<Parameter>(word);
@@ -62,9 +62,10 @@ int store_answer(uint32_t device, uint32_t selector, uint32_t* answer) {
 int driver_entry(uint32_t flags, uint32_t) { return kpvl_driver_entry(flags); }
 
 // Gives the page's address, without the offset inside it.
-int translate_physaddr(uint8_t* address, uint32_t* physical_address) {
+int translate_physaddr(const uint8_t* address, uint32_t* physical_address) {
     DWORD frame;
-    if (!LockPages(address, 1, &frame, LOCKFLAG_QUERY_ONLY)) return PVL_FAILURE;
+    if (!LockPages(const_cast<uint8_t*>(address), 1, &frame, LOCKFLAG_QUERY_ONLY))
+        return PVL_FAILURE;
     *physical_address = frame << kPageShift;
     return PVL_SUCCESS;
 }

@@ -1,7 +1,11 @@
 // The contiguous memory that the GPU can address, and the page queries that drivers make.
+#include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -44,17 +48,28 @@ struct PhysicalMemory {
 
 size_t footprint(size_t size) { return whole_pages(size) + kGuardSize; }
 
-bool is_mapped(const void* address, size_t size) {
+// The host's futex operations touch a word on our behalf, and answer EFAULT where we would fault.
+// This one compares the word, and moves no waiter.
+bool can_read(uintptr_t word) {
+    uint32_t idle = 0;
+    return syscall(SYS_futex, word, FUTEX_CMP_REQUEUE_PRIVATE, 0, nullptr, &idle, 0) >= 0 ||
+           errno != EFAULT;
+}
+
+// This one adds 0 to it atomically, so another thread's store is not lost.
+bool can_write(uintptr_t word) {
+    uint32_t idle = 0;
+    return syscall(SYS_futex, &idle, FUTEX_WAKE_OP_PRIVATE, 0, nullptr, word,
+                   FUTEX_OP(FUTEX_OP_ADD, 0, FUTEX_OP_CMP_EQ, 0)) >= 0 ||
+           errno != EFAULT;
+}
+
+bool every_page(const void* address, size_t size, bool (*test)(uintptr_t)) {
     const auto start = reinterpret_cast<uintptr_t>(address);
-    const uintptr_t page = start & ~uintptr_t{kPageSize - 1};
-    if (page == 0 || start + size < start || size > INT32_MAX) return false;
-    // mincore fails for a range with a hole, and wants a byte of ours for each page.
-    unsigned char resident[256] = {};
-    constexpr size_t kStep = (sizeof resident - 1) * kPageSize;
-    for (size_t done = 0, length = start + size - page; done < length; done += kStep) {
-        if (mincore(reinterpret_cast<void*>(page + done), std::min(kStep, length - done),
-                    resident) != 0)
-            return false;
+    const uintptr_t first = start & ~uintptr_t{kPageSize - 1};
+    if (first == 0 || start + size < start || size > INT32_MAX) return false;
+    for (size_t done = 0; done < start + size - first; done += kPageSize) {
+        if (!test(first + done)) return false;
     }
     return true;
 }
@@ -119,7 +134,7 @@ void* ResolvePhysMem(uint32_t physical_address, size_t* available) {
 }
 
 BOOL LockPages(void* address, DWORD size, DWORD* frames, DWORD) {
-    if (size == 0 || !is_mapped(address, size)) return fail(ERROR_INVALID_PARAMETER);
+    if (size == 0 || !every_page(address, size, can_read)) return fail(ERROR_INVALID_PARAMETER);
     const auto& memory = the<PhysicalMemory>();
     const auto start = reinterpret_cast<uintptr_t>(address);
     for (uintptr_t page = start >> kPageShift; page <= (start + size - 1) >> kPageShift; ++page) {
@@ -132,5 +147,7 @@ BOOL LockPages(void* address, DWORD size, DWORD* frames, DWORD) {
 }
 
 void* MapCallerPtr(void* address, DWORD size) {
-    return is_mapped(address, size) ? address : nullptr;
+    return every_page(address, size, can_read) ? address : nullptr;
 }
+
+BOOL IsBadWritePtr(void* address, DWORD size) { return !every_page(address, size, can_write); }

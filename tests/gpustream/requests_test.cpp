@@ -78,6 +78,35 @@ TEST_F(Driver, RefusesMalformedRequests) {
     EXPECT_EQ(pvl_device_idle(device, 0), 0);
 }
 
+TEST_F(Driver, RefusesPointersToPagesThatItCannotUse) {
+    pvl_memdesc memory;
+    ASSERT_EQ(pvl_memory_alloc(0, 8, 0, &memory), 0);
+    auto* pages =
+        static_cast<char*>(VirtualAlloc(nullptr, 2 * kPageSize, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_EQ(VirtualAlloc(pages, kPageSize, MEM_COMMIT, PAGE_READWRITE), pages);
+    char* const reserved = pages + kPageSize;
+    static const char kReadOnly[] = "constant";
+
+    const struct {
+        const char* buffer;
+        int32_t as_source, as_destination;
+    } cases[] = {
+        {reserved - 8, 0, 0}, {reserved - 7, -1, -1}, {reserved, -1, -1}, {kReadOnly, 0, -1}};
+    for (const auto& [buffer, as_source, as_destination] : cases) {
+        EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_WRITE, {address_of(&memory), 0, address_of(buffer), 8}),
+                  as_source);
+        EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_READ, {address_of(&memory), address_of(buffer), 0, 8}),
+                  as_destination);
+    }
+    EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_FREE, {address_of(reserved)}), -1);
+    uint32_t physical;
+    EXPECT_EQ(send(PVL_IOCTL_TRANSLATE_PHYSADDR, {address_of(reserved), address_of(&physical)}),
+              -1);
+    EXPECT_EQ(send(PVL_IOCTL_TRANSLATE_PHYSADDR, {address_of(kReadOnly), address_of(&physical)}),
+              0);
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 TEST_F(Driver, SuspendsAndResumes) {
     uint8_t capabilities[48];
     std::ranges::fill(capabilities, 0xFF);

@@ -54,7 +54,9 @@ K17_API void* ResolvePhysMem(uint32_t physical_address, size_t* available);
 
 inline constexpr DWORD LOCKFLAG_QUERY_ONLY = 2;
 
-// Stores the page frame number of each page of the range; fails when one is not mapped.
+// Stores the page frame number of each page of the range; fails when one cannot be read.
 K17_API BOOL LockPages(void* address, DWORD size, DWORD* frames, DWORD flags);
-// A driver's view of its caller's memory; null unless the whole range is mapped.
+// A driver's view of its caller's memory; null unless the whole range can be read.
 K17_API void* MapCallerPtr(void* address, DWORD size);
+// True unless the whole range can be written. It changes nothing.
+K17_API BOOL IsBadWritePtr(void* address, DWORD size);

@@ -61,7 +61,8 @@ Ref<egl_display> current_display(const egl_thread_state& thread) {
 egl_context::~egl_context() {
     if (!client) return;
     if (handle) detach_from_surfaces(*this);
-    const ObjectLock share_group(this);
+    // Not under the share group's lock, which the clients do not need: the last context to go waits
+    // for a tracing frame boundary, and that may be querying another context of the group.
     destroy_client_context(*this);
 }
 

@@ -35,6 +35,7 @@ public:
     int add_user(Arguments... arguments) {
         const std::scoped_lock lock(mutex_);
         if (users_ > 0) return ++users_;
+        if (module_) return 0;  // still being released
         module_ = LoadLibraryW(names_.library);
         if (!module_) return 0;
         void* init = GetProcAddressW(module_, names_.init);
@@ -51,11 +52,15 @@ public:
 
     // The argument goes to the library's release entry.
     void remove_user(void* argument) {
-        const std::scoped_lock lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (users_ == 0 || --users_ > 0) return;
         tables_.unload_shims();
-        if (void* release = GetProcAddressW(module_, names_.release))
-            reinterpret_cast<void (*)(void*)>(release)(argument);
+        void* release = GetProcAddressW(module_, names_.release);
+        // The release waits for a frame boundary, which may need the EGL locks that the caller of
+        // add_user holds.
+        lock.unlock();
+        if (release) reinterpret_cast<void (*)(void*)>(release)(argument);
+        lock.lock();
         // A last command of the profiler may have recorded a selection, which would hide the next.
         tables_.unload_shims();
         free_library();

@@ -3,6 +3,7 @@
 
 #include "batch.h"
 #include "blit.h"
+#include "k17/one_of.h"
 #include "k17/passive_entry.h"
 #include "shapes.h"
 #include "surface.h"
@@ -20,11 +21,9 @@ n2d_rect limited(const n2d_rect& rect) {
     return {limited(rect.x), limited(rect.y), limited(rect.width), limited(rect.height)};
 }
 
-bool is_one_of(int32_t value, std::initializer_list<int32_t> allowed) {
-    return std::ranges::count(allowed, value);
-}
+using k17::is_one_of;
 
-bool is_rotation(int32_t degrees) { return is_one_of(degrees, {0, 90, 180, 270}); }
+bool is_rotation(int32_t degrees) { return is_one_of(degrees, 0, 90, 180, 270); }
 
 n2d_status check(const n2d_context* context) {
     return n2d_is_live(context) ? N2D_STATUS_OK : N2D_STATUS_INVALID;
@@ -110,7 +109,7 @@ int32_t n2dSetBrushSurface(n2d_context* context, n2d_surface* surface, const n2d
 }
 
 int32_t n2dSetMaskSurface(n2d_context* context, n2d_surface* surface, const n2d_point* offset) {
-    if (surface && !is_one_of(surface->format, {N2D_FORMAT_MASK_1, N2D_FORMAT_MASK_8}))
+    if (surface && !is_one_of(surface->format, N2D_FORMAT_MASK_1, N2D_FORMAT_MASK_8))
         return N2D_STATUS_NOT_SUPPORTED;
     store(context, &n2d_draw_state::mask_offset, point_or_origin(offset));
     return store(context, &n2d_draw_state::mask, surface);
@@ -174,8 +173,8 @@ int32_t n2dSetDstColorkey(n2d_context* context, uint32_t key) {
 }
 
 int32_t n2dSetRop(n2d_context* context, int32_t rop) {
-    if (!is_one_of(rop, {N2D_ROP_NOT_PATTERN, N2D_ROP_NOT_SOURCE, N2D_ROP_MASKED_SOURCE,
-                         N2D_ROP_SOURCE, N2D_ROP_PATTERN})) {
+    if (!is_one_of(rop, N2D_ROP_NOT_PATTERN, N2D_ROP_NOT_SOURCE, N2D_ROP_MASKED_SOURCE,
+                   N2D_ROP_SOURCE, N2D_ROP_PATTERN)) {
         return N2D_STATUS_NOT_SUPPORTED;
     }
     return flush_and_store(context, &n2d_draw_state::rop, rop);
@@ -188,8 +187,7 @@ int32_t n2dSetGradientDirection(n2d_context* context, int32_t direction) {
 }
 
 int32_t n2dSetStretchMode(n2d_context* context, int32_t mode) {
-    if (!is_one_of(mode, {N2D_STRETCH_NEAREST, N2D_STRETCH_LINEAR}))
-        return N2D_STATUS_NOT_SUPPORTED;
+    if (!is_one_of(mode, N2D_STRETCH_NEAREST, N2D_STRETCH_LINEAR)) return N2D_STATUS_NOT_SUPPORTED;
     return store(context, &n2d_draw_state::stretch_mode, mode);
 }
 

@@ -1,9 +1,12 @@
 // What every EGL entry starts with: a running driver, the thread's state and a cleared error.
 #pragma once
 
+#include "k17/one_of.h"
 #include "records.h"
 
 namespace k17::egl {
+
+using k17::is_one_of;  // for the entries, which stand outside the namespace
 
 // Converts to the failure value of any entry: EGL_FALSE or a null handle.
 struct Failure {
@@ -79,11 +82,6 @@ bool for_each_attribute(const EGLint* list, Accept accept) {
     for (; list && list[0] != EGL_NONE; list += 2)
         if (!accept(list[0], list[1])) return false;
     return true;
-}
-
-template <typename T, typename... Candidates>
-constexpr bool is_one_of(T value, Candidates... candidates) {
-    return ((value == static_cast<T>(candidates)) || ...);
 }
 
 // Fills an application's array of handles as far as it reaches. Without one it only counts.

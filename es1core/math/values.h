@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "k17/one_of.h"
+
 namespace k17::es1 {
 
 using Vec3 = std::array<float, 3>;
@@ -52,11 +54,6 @@ inline void es1_normalize3(Vec3& out, float x, float y, float z) {
 }
 
 inline void es1_normalize_vec3(Vec3& out, const Vec3& v) { es1_normalize3(out, v[0], v[1], v[2]); }
-
-template <class T, class... Candidates>
-constexpr bool is_one_of(T value, Candidates... candidates) {
-    return ((value == static_cast<T>(candidates)) || ...);
-}
 
 constexpr void assign_bits(uint32_t& word, uint32_t bits, bool on) {
     word = on ? word | bits : word & ~bits;

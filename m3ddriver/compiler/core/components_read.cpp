@@ -2,6 +2,7 @@
 #include <initializer_list>
 
 #include "core/cfg.h"
+#include "core/inst_result.h"
 #include "core/inst_tests.h"
 #include "model/opcode_info.h"
 #include "model/target.h"
@@ -77,8 +78,6 @@ CompSet Halves(CompSet written) {
     return {low, low, high, high};
 }
 
-CompSet DefinedSet(const IrInstruction* def) { return MaskFromWriteMask(def->dest().mask); }
-
 }  // namespace
 
 CompSet OperandComponentsRead(const IrInstruction* inst, int i, Cfg* cfg, WriteMask written) {
@@ -103,7 +102,7 @@ CompSet OperandComponentsRead(const IrInstruction* inst, int i, Cfg* cfg, WriteM
         if (!inst->is(OpClass::DotPairs)) return kAll;
         return BySource(i, {kSetX, kSetX, kSetY, kSetY, kSetZ, kSetZ, kSetW, kSetW}, kNone);
     case ExportPrevious:
-        return i == 1 ? DefinedSet(inst) : kAll;
+        return i == 1 ? WrittenLanes(inst) : kAll;
     case Dot3Add:
         return i <= 2 ? kSetXYZ : kSetW;
     case SampleComponentwise:
@@ -158,20 +157,20 @@ IrOperand* OperandRestrictToRead(IrInstruction* inst, int i, Cfg* cfg) {
 }
 
 bool OperandFullyDefinedBy(const IrInstruction* inst, int i, const IrInstruction* def, Cfg* cfg) {
-    return (OperandComponentsForMask(inst, i, kAll, cfg) & ~DefinedSet(def)).empty();
+    return (OperandComponentsForMask(inst, i, kAll, cfg) & ~WrittenLanes(def)).empty();
 }
 
 bool OperandReadsOnlyWritten(const IrInstruction* inst, int i) {
-    return (MaskFromSwizzle(inst->operand(i).select) & ~DefinedSet(inst->def(i))).empty();
+    return (MaskFromSwizzle(inst->operand(i).select) & ~WrittenLanes(inst->def(i))).empty();
 }
 
 bool OperandReadsOnlyUnwritten(const IrInstruction* inst, int i) {
-    return (MaskFromSwizzle(inst->operand(i).select) & DefinedSet(inst->def(i))).empty();
+    return (MaskFromSwizzle(inst->operand(i).select) & WrittenLanes(inst->def(i))).empty();
 }
 
 bool InstMasksOverlap(const IrInstruction* a, const IrInstruction* b) {
-    const CompSet other = InstIsOutputA(b) ? DefinedSet(b) : MaskSelect(b->dest().mask, kAll);
-    return !(DefinedSet(a) & other).empty();
+    const CompSet other = InstIsOutputA(b) ? WrittenLanes(b) : MaskSelect(b->dest().mask, kAll);
+    return !(WrittenLanes(a) & other).empty();
 }
 
 void DestMaskCombine(IrInstruction* to, const IrInstruction* base, const IrInstruction* over) {
@@ -181,7 +180,8 @@ void DestMaskCombine(IrInstruction* to, const IrInstruction* base, const IrInstr
 
 void InstNormalizeMask(IrInstruction* inst) {
     for (int i = InstFixedSourceCount(inst); i >= 1; --i) {
-        inst->operand(i).select = SwizzleRestrictToMask(inst->operand(i).select, DefinedSet(inst));
+        inst->operand(i).select =
+            SwizzleRestrictToMask(inst->operand(i).select, WrittenLanes(inst));
     }
 }
 

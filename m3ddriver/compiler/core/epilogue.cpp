@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "backend/backend.h"
+#include "core/inst_result.h"
 #include "core/ir.h"
 #include "core/pipeline.h"
 #include "model/opcode_info.h"
@@ -127,7 +128,7 @@ void WritePosition(Cfg* cfg, IrInstruction* inst, RegKind kind, CompSet componen
 // Has the chain of partial writes behind the export write the register itself, as far as it can.
 void MergeIntoProducers(Cfg* cfg, IrInstruction* exportInst, RegKind kind) {
     Compiler* compiler = cfg->compiler;
-    CompSet needed = MaskFromWriteMask(exportInst->dest().mask);
+    CompSet needed = WrittenLanes(exportInst);
     IrInstruction* producer = exportInst->def(1);
     CfgRemoveInst(cfg, exportInst);
     InstRemove(exportInst, false, compiler);
@@ -136,7 +137,7 @@ void MergeIntoProducers(Cfg* cfg, IrInstruction* exportInst, RegKind kind) {
         IrInstruction* earlier = producer->previousValue();
         if (earlier) InstDropPreviousValue(producer, false, compiler);
         WritePosition(cfg, producer, kind, needed);
-        needed = needed & ~MaskFromWriteMask(producer->dest().mask);
+        needed = needed & ~WrittenLanes(producer);
         if (!earlier || needed.empty()) return;
 
         if (!CanWritePosition(earlier, cfg) || !OpInfoCanFold(compiler, earlier) ||

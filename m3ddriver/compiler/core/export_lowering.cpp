@@ -3,6 +3,7 @@
 // producer fed before lowering began.
 #include <algorithm>
 
+#include "core/inst_result.h"
 #include "core/ir.h"
 #include "core/pipeline.h"
 #include "model/opcode_info.h"
@@ -213,7 +214,7 @@ public:
         : cfg_(cfg),
           compiler_(cfg->compiler),
           reg_(RegisterOf(exportInst)),
-          exported_(MaskFromWriteMask(exportInst->dest().mask)),
+          exported_(WrittenLanes(exportInst)),
           patches_(compiler_->passArena()) {}
 
     // Answers the components that the export itself still has to write.
@@ -241,7 +242,7 @@ private:
         const auto enter = [&](IrInstruction* inst) {
             if (!inst || inst->visitMark == stamp) return;
             inst->visitMark = stamp;
-            inst->aux = MaskFromWriteMask(inst->dest().mask);
+            inst->aux = WrittenLanes(inst);
             path.push_back({inst, FirstFollowedSource(inst)});
         };
         enter(value);
@@ -261,7 +262,7 @@ private:
     }
 
     void Finish(IrInstruction* inst) {
-        const CompSet written = MaskFromWriteMask(inst->dest().mask);
+        const CompSet written = WrittenLanes(inst);
         const auto isPending = [&](int i) {
             return inst->def(i) && !(inst->def(i)->aux & written).empty();
         };

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "backend/backend.h"
+#include "core/inst_result.h"
 #include "core/ir.h"
 #include "core/pipeline.h"
 #include "frontend/frontend.h"
@@ -173,7 +174,7 @@ void CfgCheckPositionExport(Target*, IrInstruction* position, Cfg* cfg, Compiler
     if (!position) CompilerAbort(compiler, Status::NoPosition);
     if (!DestIsPartial(position)) return;
 
-    const WriteMask missing = MaskFromCompSet(~MaskFromWriteMask(position->dest().mask));
+    const WriteMask missing = MaskFromCompSet(~WrittenLanes(position));
     IrInstruction* fill =
         InstBuildUnary(Op::Move, position->operand(1).reg, missing, nullptr, {}, cfg);
     SetOperandImmediateF32(fill, cfg, 1, 0.0f, 0.0f, 0.0f, 1.0f);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/inst_result.h"
 #include "core/ir.h"
 #include "model/opcode_info.h"
 #include "model/target.h"
@@ -365,7 +366,7 @@ bool FoldLiteralOperand(const IrInstruction* inst, int i, const IrInstruction* o
     const bool negated = InstOperandNegated(inst, i);
     if (kind == RegKind::ENC ? negated : !IsOneOf(kind, RegKind::C, RegKind::K)) return false;
 
-    const WriteMask written = MaskFromCompSet(MaskFromWriteMask(other->dest().mask));
+    const WriteMask written = MaskFromCompSet(WrittenLanes(other));
     return AllReadComponents(inst, i, written, [&](int, TypedConstant read) {
         return compiler->target->TargetLiteralAllowed(negated ? read.value ^ kSignBit : read.value);
     });

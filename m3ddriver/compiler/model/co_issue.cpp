@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "backend/scheduler/dependency_node.h"
+#include "core/inst_result.h"
 #include "core/ir.h"
 #include "model/hardware_model.h"
 #include "model/hazard_tracker.h"
@@ -25,15 +26,11 @@ bool NegationsDiffer(const IrInstruction* inst) {
 // An addition makes up for different signs by subtracting.
 bool NegationsFit(const IrInstruction* inst) { return inst->is(Op::Add) || !NegationsDiffer(inst); }
 
-bool IsPlaced(const IrInstruction* value) {
-    return InstWritesAllocatable(value) && value->has(InstFlag::PhysicalDest);
-}
-
 bool ReadsOneRegister(const IrInstruction* inst) {
     const IrInstruction* a = inst->def(1);
     const IrInstruction* b = inst->def(2);
-    const bool same =
-        a == b || (IsPlaced(a) && IsPlaced(b) && a->dest().number == b->dest().number);
+    const bool same = a == b || (IsPhysicalValue(a) && IsPhysicalValue(b) &&
+                                 a->dest().number == b->dest().number);
     return same && InstOperandAbsolute(inst, 1) == InstOperandAbsolute(inst, 2) &&
            NegationsFit(inst);
 }
@@ -49,8 +46,7 @@ bool ReadsConstantAndRegister(const IrInstruction* inst) {
 
 // The components of source i that the written components of a componentwise instruction come from.
 CompSet ComponentsRead(const IrInstruction* inst, int i) {
-    return MaskFromSwizzle(
-        SwizzleRestrictToMask(inst->operand(i).select, MaskFromWriteMask(inst->dest().mask)));
+    return MaskFromSwizzle(SwizzleRestrictToMask(inst->operand(i).select, WrittenLanes(inst)));
 }
 
 // The components that `previous` only passes through are not its result, and neither is a clamped

@@ -1,6 +1,7 @@
 // Makes the copy of an operand, and points its reader at it.
 #include "model/operand_copies.h"
 
+#include "core/inst_result.h"
 #include "core/ir.h"
 
 namespace k17::sc {
@@ -37,8 +38,7 @@ IrInstruction* CopySourceToTemp(IrInstruction* inst, int source, EquivalenceTabl
                                 Compiler* compiler) {
     IrOperand& operand = inst->operand(source);
     const bool passesThrough = inst->has(InstFlag::PreviousValue) && source == inst->srcCount;
-    const CompSet read =
-        passesThrough ? ~MaskFromWriteMask(inst->dest().mask) : MaskFromSwizzle(operand.select);
+    const CompSet read = passesThrough ? ~WrittenLanes(inst) : MaskFromSwizzle(operand.select);
 
     IrInstruction* made = NewCopyOf(operand.def, read, compiler);
     for (Modifier modifier : {Modifier::Negate, Modifier::Absolute}) {

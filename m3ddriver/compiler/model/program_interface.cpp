@@ -4,6 +4,7 @@
 #include <span>
 
 #include "backend/backend.h"
+#include "core/inst_result.h"
 #include "core/ir.h"
 #include "model/target_hw.h"
 
@@ -62,7 +63,7 @@ int UsageIndexOf(RegKind kind, int semanticIndex) {
 // One declaration for each semantic among the written components.
 void DeclareComponents(Target* target, const IrInstruction* exportInst, Cfg* cfg) {
     const auto& semantics = exportInst->classData.decl.semantics;
-    unsigned remaining = MaskFromWriteMask(exportInst->dest().mask).bits();
+    unsigned remaining = WrittenLanes(exportInst).bits();
     while (remaining != 0) {
         const Semantic first = semantics[std::countr_zero(remaining)];
         const CompSet alike = CompSet::From([&](int c) {

@@ -1,5 +1,6 @@
 // Dead-code removal by component: starting from the instructions with an effect, finds which
 // components of each value are wanted, then removes or narrows what computes the others.
+#include "core/inst_result.h"
 #include "core/ir.h"
 #include "model/opcode_info.h"
 #include "model/target.h"
@@ -60,7 +61,7 @@ private:
     }
 
     CompSet Computed(const IrInstruction* inst) const {
-        return wanted_[inst->serial] & MaskFromWriteMask(inst->dest().mask);
+        return wanted_[inst->serial] & WrittenLanes(inst);
     }
 
     bool IsNeeded(const IrInstruction* inst) const {
@@ -74,7 +75,7 @@ private:
         // The write behind an indexed-output copy may have gone to another output.
         if (InstIsOutputA(inst) || IsChainedState(inst)) return wanted;
         if (!InstWritesAllocatable(inst)) return CompSet::None();
-        return wanted & ~MaskFromWriteMask(inst->dest().mask);
+        return wanted & ~WrittenLanes(inst);
     }
 
     bool CanNarrow(const IrInstruction* inst) const {

@@ -1,12 +1,11 @@
 // Copies for the partial writes whose previous value register assignment left in another register.
 #include "backend/backend.h"
 #include "backend/emit/emit_support.h"
+#include "core/inst_result.h"
 #include "model/opcode_info.h"
 
 namespace k17::sc {
 namespace {
-
-CompSet Written(const IrInstruction* inst) { return MaskFromWriteMask(inst->dest().mask); }
 
 CompSet DefinedAlongChain(const IrInstruction* inst) {
     return CompSet::From([&](int c) { return ComponentDefinedAlongChain(inst, c); });
@@ -97,9 +96,9 @@ private:
 
     // Brings the channels that the word leaves untouched into the write's register.
     IrInstruction* EmitSplitMove(const IrInstruction* write) {
-        CompSet components = DefinedAlongChain(write->previousValue()) & ~Written(write);
+        CompSet components = DefinedAlongChain(write->previousValue()) & ~WrittenLanes(write);
         ForEachMember([&](IrInstruction* inst) {
-            if (SitsIn(inst, Register(write))) components = components & ~Written(inst);
+            if (SitsIn(inst, Register(write))) components = components & ~WrittenLanes(inst);
         });
         return components.empty() ? nullptr : NewMove(write, write->previousValue(), components);
     }
@@ -170,7 +169,7 @@ private:
         IrInstruction* computation = InstNew(write, compiler);
         InstDropPreviousValue(computation, false, compiler);
         SetScratchDest(computation, state_->scratchRegister, cfg_);
-        PlaceBefore(NewMove(computation, write->previousValue(), whole & ~Written(write)));
+        PlaceBefore(NewMove(computation, write->previousValue(), whole & ~WrittenLanes(write)));
 
         BlockInsertBefore(write->block, write, computation);
         ListUnlink(write);

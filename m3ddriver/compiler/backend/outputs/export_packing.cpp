@@ -3,6 +3,7 @@
 #include <bitset>
 
 #include "backend/outputs/export_records.h"
+#include "core/inst_result.h"
 #include "model/target.h"
 
 namespace k17::sc {
@@ -20,7 +21,7 @@ struct ExportSlot {
     int freeCount() const { return freeMask.count(); }
 };
 
-CompSet Written(const ExportRecord* record) { return MaskFromWriteMask(record->inst->dest().mask); }
+CompSet Written(const ExportRecord* record) { return WrittenLanes(record->inst); }
 int RegisterOf(const ExportRecord* record) { return record->inst->dest().number; }
 
 int FirstOf(CompSet set) { return MaskFirstWritten(MaskFromCompSet(set)); }

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "core/inst_result.h"
 #include "core/ir.h"
 
 namespace k17::sc {
@@ -51,9 +52,6 @@ struct PackingState {
     PtrArray<ChannelMap> maps;
 };
 
-inline CompSet WrittenLanes(const IrInstruction* inst) {
-    return MaskFromWriteMask(inst->dest().mask);
-}
 inline CompSet PassedLanes(const IrInstruction* inst) { return inst->aux & ~WrittenLanes(inst); }
 inline bool ChainsOn(const IrInstruction* reader, const IrInstruction* value) {
     return reader->previousValue() == value;

@@ -1,6 +1,7 @@
 // The nodes of a block and the edges that its operands call for, and the editing of the graph
 // during scheduling.
 #include "backend/scheduler/scheduler_state.h"
+#include "core/inst_result.h"
 
 namespace k17::sc {
 namespace {
@@ -221,7 +222,7 @@ DependencyEdge* AddDependencyEdge(SchedulerState* state, DependencyNode* from, D
 DependencyNode* CreateNodeForInstruction(SchedulerState* state, IrInstruction* inst,
                                          const DependencyNode* model, int earliest) {
     DependencyNode* node = AppendNode(state, state->nodes, inst);
-    inst->aux = MaskFromWriteMask(inst->dest().mask);
+    inst->aux = WrittenLanes(inst);
     inst->flags0.clear(InstFlag::Wait, InstFlag::GroupedWithNext);
     node->unitKind = state->model->ModelUnitKind(inst);
     node->earliestCycle = earliest;

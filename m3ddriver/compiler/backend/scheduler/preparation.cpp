@@ -4,6 +4,7 @@
 
 #include "backend/backend.h"
 #include "backend/scheduler/scheduler_state.h"
+#include "core/inst_result.h"
 #include "passes/passes.h"
 
 namespace k17::sc {
@@ -20,7 +21,7 @@ bool NeedsCopiedPreviousValue(const IrInstruction* inst) {
 }
 
 void ResetAndPin(SchedulerState* state, IrInstruction* inst) {
-    inst->aux = MaskFromWriteMask(inst->dest().mask);
+    inst->aux = WrittenLanes(inst);
     inst->dest().def = nullptr;
     if (inst->is(Op::MoveVariant)) inst->info = OpcodeInfoGet(Op::Move);
     if (InstIsOutputC(inst))

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "backend/scheduler/dependency_node.h"
+#include "core/inst_result.h"
 #include "core/ir.h"
 #include "model/hazard_tracker.h"
 #include "model/opcode_info.h"
@@ -124,9 +125,6 @@ struct SchedulerState {
 // A value that lives and dies in one block.
 inline bool IsLocalValue(const IrInstruction* inst) {
     return InstWritesAllocatable(inst) && !inst->has(InstFlag::CrossesBlock);
-}
-inline bool IsPhysicalValue(const IrInstruction* inst) {
-    return InstWritesAllocatable(inst) && inst->has(InstFlag::PhysicalDest);
 }
 inline bool IsCombine(const IrInstruction* inst) {
     return inst->is(OpClass::CombineUnary, OpClass::CombineBinary);

@@ -25,6 +25,9 @@ constexpr ClientFile kClientFiles[] = {
     {L"compositor.dll", L"compGetClientAPIFunctions"},
 };
 
+static_assert(sizeof(void*) != 4 || sizeof(egl_client_callbacks) == 3 * 4);
+static_assert(sizeof(void*) != 4 || sizeof(es2_surface) == 95 * 4);
+
 constexpr egl_client_callbacks kCallbacks = {egl_image_acquire, egl_image_release,
                                              egl_revalidate_window};
 

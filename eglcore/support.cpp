@@ -26,6 +26,8 @@ void eglFree(void* block) { os_free(block); }
 
 void* eglRealloc(void* block, size_t size) { return os_realloc(block, size); }
 
+static_assert(sizeof(void*) != 4 || sizeof(egl_executable) == 2 * 4);
+
 egl_executable* eglAllocExecutable(void* /*unused*/, size_t size) {
     k17::OsPtr<egl_executable> executable = k17::os_make<egl_executable>();
     void* reserved = executable ? VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS) : nullptr;

@@ -16,6 +16,8 @@ int64_t now() {
 
 }  // namespace
 
+static_assert(sizeof(void*) != 4 || sizeof(os_cpu_timer_set) == 12 * 4);
+
 os_cpu_timer_set* os_cpuTimerInit(int count, int delay_ms, int length_ms) {
     // Counted in totals, so that os_calloc sees an overflow.
     constexpr size_t kRecordTotals =

@@ -14,6 +14,9 @@ struct os_lib_handle {
 
 namespace k17::services {
 
+static_assert(sizeof(os_stats) == 8 * 8);
+static_assert(sizeof(os_sysinfo) == 10 * 4);
+
 alignas(8) constinit os_stats statistics = {};
 
 std::optional<WideName> widen(const char* name, size_t longest) {

@@ -80,7 +80,6 @@ constexpr Y3DToolsApi api_of(uint32_t id) { return static_cast<Y3DToolsApi>(id >
 constexpr Y3DToolsRecordClass class_of(uint32_t id) {
     return static_cast<Y3DToolsRecordClass>(id >> 16 & 0xff);
 }
-constexpr uint32_t item_of(uint32_t id) { return id & 0xffff; }
 
 // The key under which a library receives its commands from the link.
 constexpr uint32_t link_key(Y3DToolsApi api) { return static_cast<uint32_t>(api) << 24; }

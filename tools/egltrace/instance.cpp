@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "os/loader.h"
+#include "k17/passive_entry.h"
 #include "state_dumps.h"
 
 namespace k17::trace::egl {
@@ -61,14 +61,9 @@ bool take_pending_settings(YeglToolsInstance& tools) {
            previous.swap_interval != tools.overrides.swap_interval;
 }
 
-BOOL egltrace_dll_main(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
-K17_LIBRARY_ENTRY(egltrace_dll_main)
-
 }  // namespace
+
+K17_PASSIVE_LIBRARY_ENTRY(egltrace_dll_main)
 
 std::shared_ptr<YeglToolsInstance> find_instance() {
     const std::scoped_lock lock(instance_mutex);

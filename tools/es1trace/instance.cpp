@@ -2,8 +2,8 @@
 #include "instance.h"
 
 #include "k17/dispatch.h"
+#include "k17/passive_entry.h"
 #include "object_dumps.h"
-#include "os/loader.h"
 
 namespace k17::trace::es1 {
 namespace {
@@ -54,14 +54,9 @@ void shut_down(void* tools) {
     yglToolsReset(tools);
 }
 
-BOOL ygl_dll_main(HINSTANCE instance, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
 }  // namespace
 
-K17_LIBRARY_ENTRY(ygl_dll_main)
+K17_PASSIVE_LIBRARY_ENTRY(ygl_dll_main)
 
 constinit gl::InstanceSlot<YglToolsInstance> instance_slot(Y3DToolsApi::Es1,
                                                            y3dToolsAddYGLToolsStateEntry,

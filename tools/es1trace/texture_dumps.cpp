@@ -1,4 +1,5 @@
 // Describes textures, and reads their levels back.
+#include "k17/find_row.h"
 #include "object_dumps.h"
 
 namespace k17::trace::es1 {
@@ -26,9 +27,7 @@ constexpr CompressedFormat kCompressedFormats[] = {
 };
 
 const CompressedFormat* find_compressed(GLenum internal_format) {
-    const auto* row =
-        std::ranges::find(kCompressedFormats, internal_format, &CompressedFormat::internal_format);
-    return row != std::end(kCompressedFormats) ? row : nullptr;
+    return find_row(kCompressedFormats, &CompressedFormat::internal_format, internal_format);
 }
 
 // The profiler knows bytes and the three packed types; whatever else is read as bytes.

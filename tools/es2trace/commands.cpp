@@ -1,5 +1,6 @@
 // The profiler's commands. They arrive on the link thread and change only pending settings.
 #include "instance.h"
+#include "k17/find_row.h"
 
 namespace k17::trace::es2 {
 namespace {
@@ -85,8 +86,7 @@ constexpr RequestCommand kRequests[] = {
 };
 
 const RequestCommand* find_request(uint32_t id) {
-    const auto* found = std::ranges::find(kRequests, id, &RequestCommand::command);
-    return found == std::end(kRequests) ? nullptr : found;
+    return find_row(kRequests, &RequestCommand::command, id);
 }
 
 uint32_t payload_words(uint32_t id) {

@@ -1,4 +1,5 @@
 // The contents of textures, renderbuffers and buffers.
+#include "k17/find_row.h"
 #include "records.h"
 
 namespace k17::trace::es2 {
@@ -78,15 +79,9 @@ constexpr RenderbufferFormat kRenderbufferFormats[] = {
 };
 // clang-format on
 
-template <typename Row, size_t kCount>
-const Row* find_format(const Row (&rows)[kCount], GLenum key) {
-    const Row* row = std::ranges::find(rows, key, &Row::key);
-    return row == std::end(rows) ? nullptr : row;
-}
-
 ReadPair read_pair(const gl::TextureLevel& image) {
     const GLenum internal = image.internal_format;
-    if (find_format(kBlockFormats, internal)) return {internal, 0};
+    if (find_row(kBlockFormats, &BlockFormat::key, internal)) return {internal, 0};
     if (internal >= GL_PALETTE4_RGB8_OES && internal <= GL_PALETTE8_RGB5_A1_OES)
         return kExpandedPalettes[(internal - GL_PALETTE4_RGB8_OES) % std::size(kExpandedPalettes)];
     return {image.format, image.type};
@@ -96,12 +91,12 @@ ReadPair read_pair(const gl::TextureLevel& image) {
 // pair.
 uint32_t ygl2ToolsImageBytes(Ygl2ToolsImageHeader& header, const ReadPair& pair) {
     const uint32_t width = header.width, height = header.height, depth = header.depth;
-    if (const BlockFormat* blocks = find_format(kBlockFormats, pair.format)) {
+    if (const BlockFormat* blocks = find_row(kBlockFormats, &BlockFormat::key, pair.format)) {
         header.pixels.code = blocks->code;
         return gl::image_bytes(blocks->block_bytes, (width + 3) / 4, (height + 3) / 4,
                                (depth + 3) / 4);
     }
-    if (const YuvFormat* yuv = find_format(kYuvFormats, pair.type);
+    if (const YuvFormat* yuv = find_row(kYuvFormats, &YuvFormat::key, pair.type);
         yuv && pair.format == GL_YUV_TVX) {
         header.pixels.code = yuv->code;
         header.row_bytes = yuv->first_plane_bytes * width;
@@ -179,7 +174,8 @@ void ygl2ToolsLogRenderbufferImage(Ygl2ToolsInstance& tools, GLuint renderbuffer
     const auto get = [](GLenum pname) {
         return parameter(ygl2DrvAPI_glGetRenderbufferParameteriv, GL_RENDERBUFFER, pname);
     };
-    const auto* format = find_format(kRenderbufferFormats, get(GL_RENDERBUFFER_INTERNAL_FORMAT));
+    const auto* format = find_row(kRenderbufferFormats, &RenderbufferFormat::key,
+                                  get(GL_RENDERBUFFER_INTERNAL_FORMAT));
     if (!format) return;
     const GLsizei width = get(GL_RENDERBUFFER_WIDTH), height = get(GL_RENDERBUFFER_HEIGHT);
     const uint32_t pixel_bytes = format->pixels.bytes_per_pixel();

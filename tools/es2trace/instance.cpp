@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "os/loader.h"
+#include "k17/passive_entry.h"
 #include "overrides.h"
 #include "records.h"
 #include "replacement.h"
@@ -88,14 +88,10 @@ void sync_logging(Ygl2ToolsInstance& tools) {
     tools.liveLogging.requests = requests;
 }
 
-BOOL es2trace_dll_main(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
-K17_LIBRARY_ENTRY(es2trace_dll_main)
-
 }  // namespace
+
+K17_PASSIVE_LIBRARY_ENTRY(es2trace_dll_main)
+
 }  // namespace k17::trace::es2
 
 using namespace k17::trace;

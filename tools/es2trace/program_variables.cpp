@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include "k17/find_row.h"
 
 namespace k17::trace::es2 {
 namespace {
@@ -74,8 +75,7 @@ GLint element_location(Ygl2ToolsStateReader& reader, GLuint program, const Varia
 }
 
 const UniformShape* ygl2ToolsUniformTypeInfo(GLenum type) {
-    const auto* shape = std::ranges::find(kShapes, type, &UniformShape::type);
-    return shape == std::end(kShapes) ? nullptr : shape;
+    return find_row(kShapes, &UniformShape::type, type);
 }
 
 Bytes ygl2ToolsReadUniform(Ygl2ToolsStateReader& reader, GLuint program, const Variable& uniform) {

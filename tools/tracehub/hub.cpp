@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
+#include "k17/passive_entry.h"
 #include "log_stream.h"
 #include "monitor_queue.h"
-#include "os/loader.h"
 
 namespace k17::trace {
 
@@ -85,14 +85,9 @@ void remove_tools(Y3DToolsInstance* hub, ToolsList list, void* tools) {
     if (link) delete std::exchange(link, link->next);
 }
 
-BOOL hub_dll_main(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-
-K17_LIBRARY_ENTRY(hub_dll_main)
-
 }  // namespace
+
+K17_PASSIVE_LIBRARY_ENTRY(hub_dll_main)
 
 void reset_settings(Y3DToolsInstance& hub) {
     const Y3DToolsSettings defaults;

@@ -87,6 +87,7 @@ TEST(Cycles, LeaveHeapsGpuMemoryAndSlotsWhereTheyBegan) {
     // es1core and vgcore take their slots once, for the life of the process.
     for (const auto run : cycles) run();
 
+    ASSERT_GT(heap.requests, 0) << "the heap is not being watched";
     const size_t heap_blocks = heap.live.size();
     const Resources before;
     for (size_t i = 0; i < 1000 && !HasFailure(); ++i) cycles[i % std::size(cycles)]();

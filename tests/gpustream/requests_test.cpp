@@ -153,4 +153,21 @@ TEST_F(Driver, ReleasesWhatAnExitingProcessHeld) {
     EXPECT_EQ(notify(4, GetCurrentProcessId()), all);
 }
 
+TEST(DriverLifetime, DeactivationEndsTheKernelLayerUntilTheNextOpen) {
+    HKEY key;
+    const DWORD index = 1;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\Boot", 0, nullptr, 0, 0, nullptr, &key, nullptr);
+    RegSetValueExW(key, L"Dll", 0, REG_SZ, L"gpustream.dll", sizeof L"gpustream.dll");
+    RegSetValueExW(key, L"Prefix", 0, REG_SZ, L"PVL", sizeof L"PVL");
+    RegSetValueExW(key, L"Index", 0, REG_DWORD, &index, sizeof index);
+    const HANDLE driver = ActivateDeviceEx(L"Drivers\\Boot", nullptr, 0, nullptr);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(ActivateDeviceEx(L"Drivers\\Boot", nullptr, 0, nullptr), nullptr);
+    EXPECT_TRUE(DeactivateDevice(driver));
+    EXPECT_EQ(CreateFileW(PVL_DEVICE_NAME, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    // The kernel layer would refuse to be initialised twice.
+    EXPECT_EQ(pvl_library_open(0), 0);
+}
+
 }  // namespace

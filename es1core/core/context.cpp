@@ -1,49 +1,33 @@
 // The life of a context, each thread's current one, and the error state.
 #include "core/context.h"
 
-#include <atomic>
 #include <mutex>
 
 #include "core/dispatch.h"
+#include "k17/context_selection.h"
 #include "k17/panel_settings.h"
 #include "program/cache.h"
 
 namespace k17::es1 {
 namespace {
 
-// Guards the list of living contexts and the serial numbers.
-constinit std::mutex list_mutex;
-constinit es1_context* living_contexts = nullptr;
-constinit uint32_t contexts_created = 0;
-constinit std::atomic<uint32_t> contexts_destroyed = 0;
+bool is_listed(uint32_t serial);
 
-// eglcore and vgcore keep their current contexts in different slots, and eglcore's may hold an
-// ES 2.0 context. So a slot's value counts only while it is the context last made current here.
-struct Selection {
-    int tls_index = -1;
-    es1_context* context = nullptr;
-    uint32_t serial = 0;
-    uint32_t destructions_seen = 0;
-};
-constinit thread_local Selection selection;
-constinit thread_local es1_context* guest = nullptr;
+constinit ContextSelection<es1_context> contexts(is_listed);
+constinit es1_context* living_contexts = nullptr;  // under contexts' list lock
 
-// Another thread may have destroyed the selected context, and its address may be in use again.
-[[gnu::noinline]] es1_context* drop_selection_if_destroyed() {
-    const std::scoped_lock lock(list_mutex);
-    selection.destructions_seen = contexts_destroyed;
+bool is_listed(uint32_t serial) {
     for (const es1_context* ctx = living_contexts; ctx; ctx = ctx->next)
-        if (ctx->serial == selection.serial) return selection.context;
-    selection = {};
-    return nullptr;
+        if (ctx->serial == serial) return true;
+    return false;
 }
 
 void unlist(es1_context& ctx) {
-    const std::scoped_lock lock(list_mutex);
+    const std::scoped_lock lock(contexts.list_mutex());
     es1_context** link = &living_contexts;
     while (*link != &ctx) link = &(*link)->next;
     *link = ctx.next;
-    ++contexts_destroyed;
+    contexts.count_destruction();
 }
 
 // The constant defaults stand beside their fields.
@@ -67,8 +51,8 @@ void read_viewport(es1_context& ctx) {
 es1_context* es1_alloc_context() {
     es1_context* ctx = os_new<es1_context>();
     if (!ctx) return nullptr;
-    const std::scoped_lock lock(list_mutex);
-    ctx->serial = ++contexts_created;
+    const std::scoped_lock lock(contexts.list_mutex());
+    ctx->serial = contexts.next_serial();
     ctx->next = std::exchange(living_contexts, ctx);
     return ctx;
 }
@@ -76,6 +60,7 @@ es1_context* es1_alloc_context() {
 // The generated programs are left to die with the es2core context.
 void es1_destroy_context(es1_context* ctx) {
     if (!ctx) return;
+    contexts.forget(ctx);
     unlist(*ctx);
     free_texture_state(*ctx);
     es1_program_cache_destroy(*ctx);
@@ -86,7 +71,7 @@ void es1_destroy_context(es1_context* ctx) {
 bool es1_context_make_current(es1_context& ctx, const egl_surface_desc* draw,
                               const egl_surface_desc* read) {
     if (!ctx.initialised && !es1_bind_es2_api(ctx)) return false;
-    if (!is_guest(ctx)) selection = {ctx.es1_tls_from_egl, &ctx, ctx.serial, contexts_destroyed};
+    contexts.select(ctx, ctx.es1_tls_from_egl);
     if (!std::exchange(ctx.initialised, true)) {
         es1_init_context_state(ctx);
         es1_tools_load(ctx);
@@ -97,18 +82,11 @@ bool es1_context_make_current(es1_context& ctx, const egl_surface_desc* draw,
     return true;
 }
 
-es1_context* exchange_guest(es1_context* ctx) { return std::exchange(guest, ctx); }
+es1_context* exchange_guest(es1_context* ctx) { return contexts.exchange_guest(ctx); }
 
-bool is_guest(const es1_context& ctx) { return &ctx == guest; }
+bool is_guest(const es1_context& ctx) { return contexts.is_guest(ctx); }
 
-es1_context* current_context() {
-    if (guest) return guest;
-    const Selection selected = selection;
-    if (!selected.context || os_tls_read(selected.tls_index) != selected.context) return nullptr;
-    if (selected.destructions_seen == contexts_destroyed.load(std::memory_order_relaxed))
-        return selected.context;
-    return drop_selection_if_destroyed();
-}
+es1_context* current_context() { return contexts.current(); }
 
 void es1_set_error(GLenum code) {
     es1_context* ctx = current_context();

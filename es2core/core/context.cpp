@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/dispatch.h"
+#include "k17/context_selection.h"
 #include "os/file.h"
 #include "program/program.h"
 #include "state/perf_monitor.h"
@@ -15,54 +16,37 @@ constinit os_mutex* es2_global_mutex = nullptr;
 
 namespace {
 
-// Guards the list, the global mutex's existence and the contexts' surface pointers. It is never
-// held across a call that takes another lock of this library.
-constinit std::mutex list_mutex;
+bool is_listed(uint32_t serial);
+
+// The list lock also guards the global mutex's existence and the contexts' surface pointers.
+constinit ContextSelection<es2_context> contexts(is_listed);
 constinit es2_context_node* es2_context_list = nullptr;
-constinit uint32_t contexts_created = 0;
-constinit std::atomic<uint32_t> contexts_destroyed = 0;
 
-// eglcore and es1core keep current contexts in different slots, and eglcore's may hold an
-// ES 1.1 context. So a slot's value counts only while it is the context last made current here.
-struct Selection {
-    int es2_tls_index = -1;
-    es2_context* context = nullptr;
-    uint32_t serial = 0;
-    uint32_t destructions_seen = 0;
-};
-constinit thread_local Selection selection;
-constinit thread_local es2_context* guest = nullptr;
-
-// es1core is not told of a release, so its slot goes on naming a context that another thread may
-// destroy.
-[[gnu::noinline]] es2_context* drop_selection_if_destroyed() {
-    const std::scoped_lock lock(list_mutex);
-    selection.destructions_seen = contexts_destroyed;
+bool is_listed(uint32_t serial) {
     for (const es2_context_node* node = es2_context_list; node; node = node->next)
-        if (node->context->serial == selection.serial) return selection.context;
-    selection = {};
-    return nullptr;
+        if (node->context->serial == serial) return true;
+    return false;
 }
 
 bool add_node(es2_context& ctx, uint32_t device, void* display) {
     OsPtr<es2_context_node> node = os_make<es2_context_node>();
     if (!node) return false;
-    const std::scoped_lock lock(list_mutex);
+    const std::scoped_lock lock(contexts.list_mutex());
     if (!es2_global_mutex) es2_global_mutex = os_mutex_create(nullptr);
     if (!es2_global_mutex) return false;
     *node = {.device = device, .display = display, .context = &ctx, .next = es2_context_list};
     es2_context_list = ctx.node = node.release();
-    ctx.serial = ++contexts_created;
+    ctx.serial = contexts.next_serial();
     return true;
 }
 
 void remove_node(es2_context& ctx) {
-    const std::scoped_lock lock(list_mutex);
+    const std::scoped_lock lock(contexts.list_mutex());
     es2_context_node** link = &es2_context_list;
     while (*link != ctx.node) link = &(*link)->next;
     *link = ctx.node->next;
     os_delete(ctx.node);
-    ++contexts_destroyed;
+    contexts.count_destruction();
     if (!es2_context_list) os_mutex_free(std::exchange(es2_global_mutex, nullptr));
 }
 
@@ -137,7 +121,7 @@ es2_context* create_context(es2_context* share, void* display, uint32_t device, 
 }
 
 void destroy_context(es2_context* ctx) {
-    if (selection.context == ctx) selection = {};
+    contexts.forget(ctx);
     if (ctx->counted_by_tools) release_tracing_shim();
     tear_down(*ctx);
     // Last, because the global mutex goes with the last node.
@@ -145,20 +129,20 @@ void destroy_context(es2_context* ctx) {
     os_delete(ctx);
 }
 
-void select_context(es2_context& ctx) {
-    if (&ctx != guest) selection = {ctx.tls_index, &ctx, ctx.serial, contexts_destroyed};
+void select_context(es2_context& ctx) { contexts.select(ctx, ctx.tls_index); }
+
+K17_API void ygl2SetGuestContext(void* context) {
+    contexts.exchange_guest(static_cast<es2_context*>(context));
 }
 
-K17_API void ygl2SetGuestContext(void* context) { guest = static_cast<es2_context*>(context); }
-
 void set_context_surfaces(es2_context& ctx, es2_surface* draw, es2_surface* read) {
-    const std::scoped_lock lock(list_mutex);
+    const std::scoped_lock lock(contexts.list_mutex());
     ctx.draw_surface = draw;
     ctx.read_surface = read;
 }
 
 void forget_surface(const es2_surface& surface) {
-    const std::scoped_lock lock(list_mutex);
+    const std::scoped_lock lock(contexts.list_mutex());
     for (const es2_context_node* node = es2_context_list; node; node = node->next) {
         es2_context& ctx = *node->context;
         if (ctx.draw_surface == &surface) ctx.draw_surface = nullptr;
@@ -166,15 +150,7 @@ void forget_surface(const es2_surface& surface) {
     }
 }
 
-es2_context* current_context() {
-    if (guest) return guest;
-    const Selection selected = selection;
-    if (!selected.context || os_tls_read(selected.es2_tls_index) != selected.context)
-        return nullptr;
-    if (selected.destructions_seen == contexts_destroyed.load(std::memory_order_relaxed))
-        return selected.context;
-    return drop_selection_if_destroyed();
-}
+es2_context* current_context() { return contexts.current(); }
 
 void es2_set_error(GLenum code) {
     es2_context* ctx = current_context();

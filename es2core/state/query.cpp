@@ -219,8 +219,8 @@ GLfloat as_float(const Values& values, size_t i) {
 }
 
 GLfixed as_fixed(const Values& values, size_t i) {
-    return values.kind == SourceKind::Integer ? values.integers[i] << 16
-                                              : truncate_to_int(values.floats[i] * 65536.0f);
+    return values.kind == SourceKind::Integer ? integer_to_fixed(values.integers[i])
+                                              : to_fixed(values.floats[i]);
 }
 
 template <class T>

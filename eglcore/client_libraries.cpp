@@ -70,7 +70,7 @@ void* create_es_context(egl_context& context, void* share) {
     context.es = load_es_table(context.client_version);
     if (!context.es) return nullptr;
     const egl_display& display = *context.display;
-    return context.es->create_context(share, to_handle(display.handle), display.devices[0],
+    return context.es->create_context(share, to_handle(display.handle), display.devices[k3dDevice],
                                       globals.gl_slot, &kCallbacks, &context.backend_id);
 }
 
@@ -79,7 +79,8 @@ void* create_vg_context(egl_context& context, void* share) {
     if (!context.vg) return nullptr;
     const int kind = context.vg->api_kind();
     if (!is_one_of(kind, kVgOnFirstDevice, kVgOnSecondDevice, kVgOnOpenGlEs)) return nullptr;
-    const pvl_device_handle device = context.display->devices[kind == kVgOnSecondDevice ? 1 : 0];
+    const pvl_device_handle device =
+        context.display->devices[kind == kVgOnSecondDevice ? kVectorDevice : k3dDevice];
     return context.vg->create_context(share, device, &kCallbacks, &context.backend_id);
 }
 

@@ -34,9 +34,10 @@ bool open_devices(const panel_settings& settings) {
     globals.device_client_open = pvl_library_open(device_client_flags(settings)) == PVL_SUCCESS;
     if (!globals.device_client_open || pvl_device_getcount() == 0) return false;
     const bool safe_mode = settings.flags0.has(PanelFlag0::SafeMode);
-    globals.devices[0] = pvl_device_open(PVL_DEVICE_3D, safe_mode ? PVL_DEVICE_SAFE_MODE : 0);
-    globals.devices[1] = pvl_device_open(PVL_DEVICE_VECTOR, 0);
-    return globals.devices[0] || globals.devices[1];
+    globals.devices[k3dDevice] =
+        pvl_device_open(PVL_DEVICE_3D, safe_mode ? PVL_DEVICE_SAFE_MODE : 0);
+    globals.devices[kVectorDevice] = pvl_device_open(PVL_DEVICE_VECTOR, 0);
+    return globals.devices[k3dDevice] || globals.devices[kVectorDevice];
 }
 
 void egl_global_term() {

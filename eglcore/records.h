@@ -23,6 +23,9 @@ struct egl_surface;
 inline uintptr_t handle_value(const void* handle) { return reinterpret_cast<uintptr_t>(handle); }
 inline void* to_handle(uintptr_t value) { return reinterpret_cast<void*>(value); }
 
+// The devices that start-up opens, by their place in the displays' arrays.
+enum DeviceSlot : size_t { k3dDevice, kVectorDevice, kDeviceSlots };
+
 // Newest first, so handles descend. Handles are never used again.
 template <typename Object>
 struct ObjectList {
@@ -32,7 +35,7 @@ struct ObjectList {
 
 struct egl_display : Counted {
     uintptr_t handle = 0;  // the native display id + 1
-    pvl_device_handle devices[2] = {};
+    pvl_device_handle devices[kDeviceSlots] = {};
 
     // Under the global lock.
     egl_display* next = nullptr;
@@ -208,7 +211,7 @@ struct egl_globals {
     // Constant from start-up to teardown.
     panel_settings* settings = nullptr;
     bool device_client_open = false;
-    pvl_device_handle devices[2] = {};
+    pvl_device_handle devices[kDeviceSlots] = {};
     int gl_slot = -1;
     int vg_slot = -1;
 };

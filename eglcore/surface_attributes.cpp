@@ -48,10 +48,15 @@ EGLint kind_code(SurfaceKind kind) {
 
 EGLint known_resolution(EGLint resolution) { return resolution > 0 ? resolution : EGL_UNKNOWN; }
 
+// The ratio is scaled by EGL_DISPLAY_SCALING in two steps, one on each side of the division, so
+// that the product stays in range.
+constexpr EGLint kScalingStep = 100;
+static_assert(kScalingStep * kScalingStep == EGL_DISPLAY_SCALING);
+
 EGLint pixel_aspect_ratio(const egl_surface& surface) {
-    const EGLint divisor = surface.vertical_resolution / 100;
+    const EGLint divisor = surface.vertical_resolution / kScalingStep;
     if (surface.horizontal_resolution <= 0 || divisor <= 0) return EGL_UNKNOWN;
-    return surface.horizontal_resolution * 100 / divisor;
+    return surface.horizontal_resolution * kScalingStep / divisor;
 }
 
 // Each of these three answers its own attributes only.

@@ -65,8 +65,8 @@ os_handle kos_event_create(int manual_reset) {
 
 uint32_t kos_callerprocess_getid() { return GetCallerProcess(); }
 
-int kos_sharedmem_create() { return 0; }
-int kos_sharedmem_destroy() { return 0; }
+int kos_sharedmem_create() { return services::kSucceeded; }
+int kos_sharedmem_destroy() { return services::kSucceeded; }
 
 int kos_syncblock_start() { return sync_block.start(); }
 int kos_syncblock_end() { return sync_block.end(); }

@@ -88,26 +88,30 @@ int os_window_validate(os_handle window) { return services::status(IsWindow(wind
 int os_window_getdimensions(os_handle window, int32_t* left, int32_t* bottom, int32_t* width,
                             int32_t* height) {
     RECT client;
-    if (!GetClientRect(window, &client)) return -1;
+    if (!GetClientRect(window, &client)) return services::kFailed;
     *left = client.left;
     *bottom = client.bottom;
     *width = client.right - client.left;
     *height = client.bottom - client.top;
-    return 0;
+    return services::kSucceeded;
 }
 
-int os_syncblock_start(int index) { return is_sync_block(index) ? sync_blocks[index].start() : -1; }
+int os_syncblock_start(int index) {
+    return is_sync_block(index) ? sync_blocks[index].start() : services::kFailed;
+}
 
-int os_syncblock_end(int index) { return is_sync_block(index) ? sync_blocks[index].end() : -1; }
+int os_syncblock_end(int index) {
+    return is_sync_block(index) ? sync_blocks[index].end() : services::kFailed;
+}
 
 int os_syncblock_free() {
-    int result = 0;
+    int result = services::kSucceeded;
     for (auto& block : sync_blocks) result |= block.free();
     return result;
 }
 
-int os_alloc_physical(void**, uint32_t*, int) { return 0; }
-int os_free_physical(void*) { return 0; }
-int os_map_physical(void**, uint32_t, int) { return 0; }
-int os_unmap_physical(void*) { return 0; }
+int os_alloc_physical(void**, uint32_t*, int) { return services::kSucceeded; }
+int os_free_physical(void*) { return services::kSucceeded; }
+int os_map_physical(void**, uint32_t, int) { return services::kSucceeded; }
+int os_unmap_physical(void*) { return services::kSucceeded; }
 uintptr_t os_memoryfence(uintptr_t argument) { return argument; }

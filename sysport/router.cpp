@@ -22,6 +22,9 @@ constexpr int32_t kMinimumExtension = 128 << 10;
 constexpr size_t kLargestBlock = INT32_MAX;
 constexpr wchar_t kSettingsKey[] = L"Drivers\\Builtin\\GL\\SharedHeapSettings";
 constexpr wchar_t kProcessesKey[] = L"Drivers\\Builtin\\GL\\SharedHeapSettings\\Processes";
+// The buffer for the executable's path, in characters; a longer path is cut short.
+constexpr size_t kExecutablePathLength = 80;
+constexpr char kBucketLockName[] = "{5CB33C67-6305-4db6-8704-626F96A73B3B}";  // one for the system
 
 // One for the whole system.
 struct SharedSection {
@@ -68,7 +71,7 @@ void initialise_system(SharedSection& section) {
 }
 
 int32_t os_load_process_threshold(int32_t system_threshold) {
-    wchar_t executable[80] = {};
+    wchar_t executable[kExecutablePathLength] = {};
     GetModuleFileNameW(nullptr, executable, std::size(executable));
     return std::max(kLowestThreshold, read_setting(kProcessesKey, executable, system_threshold));
 }
@@ -79,7 +82,7 @@ SharedHeap join_shared_heap() {
         static_cast<SharedSection*>(MapSharedSection(L"sysport", sizeof(SharedSection)));
     if (!section) section = &unshared;
 
-    os_mutex* mutex = os_mutex_create("{5CB33C67-6305-4db6-8704-626F96A73B3B}");
+    os_mutex* mutex = os_mutex_create(kBucketLockName);
     k17::OsLock lock(mutex);
     if (!section->initialised) initialise_system(*section);
     membucket_descriptor& bucket = section->bucket;

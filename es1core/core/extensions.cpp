@@ -1,5 +1,4 @@
-// The profiling and inspection extensions, which es2core carries out, and the entries that only
-// hold a dispatch slot.
+// The profiling and inspection extensions, which es2core carries out.
 #include "core/forward.h"
 
 namespace k17::es1 {
@@ -127,21 +126,5 @@ K17_API void yglDrvAPI_glGetBufferPointervKYX(GLenum target, void** params) {
         return es1_set_error(GL_INVALID_ENUM);
     forward_or_fail(gl2.glGetBufferPointervKYX, target, params);
 }
-
-// ES 1.1 offers neither buffer mapping nor 3D textures.
-K17_API void* yglDrvAPI_glMapBufferOES(GLenum, GLenum) { return nullptr; }
-K17_API GLboolean yglDrvAPI_glUnmapBufferOES(GLenum) { return GL_FALSE; }
-K17_API void yglDrvAPI_glGetBufferPointervOES(GLenum, GLenum, void**) {}
-K17_API void yglDrvAPI_glTexImage3DOES(GLenum, GLint, GLenum, GLsizei, GLsizei, GLsizei, GLint,
-                                       GLenum, GLenum, const void*) {}
-K17_API void yglDrvAPI_glTexSubImage3DOES(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei,
-                                          GLsizei, GLenum, GLenum, const void*) {}
-K17_API void yglDrvAPI_glCopyTexSubImage3DOES(GLenum, GLint, GLint, GLint, GLint, GLint, GLint,
-                                              GLsizei, GLsizei) {}
-K17_API void yglDrvAPI_glCompressedTexImage3DOES(GLenum, GLint, GLenum, GLsizei, GLsizei, GLsizei,
-                                                 GLint, GLsizei, const void*) {}
-K17_API void yglDrvAPI_glCompressedTexSubImage3DOES(GLenum, GLint, GLint, GLint, GLint, GLsizei,
-                                                    GLsizei, GLsizei, GLenum, GLsizei,
-                                                    const void*) {}
 
 }  // namespace k17::es1

@@ -33,10 +33,11 @@ void update_primitive_bits(es1_context& ctx) {
     raster.points = ctx.primitive_class == PrimitiveClass::Points;
     raster.smooth_points = raster.points && ctx.points.smooth && !ctx.points.sprite;
     raster.smooth_lines = lines && ctx.lines.smooth;
-    raster.coord_replace = 0;
+    uint32_t coord_replace = 0;  // a bit per unit
     if (raster.points && ctx.points.sprite)
-        raster.coord_replace = (ctx.units[0].coord_replace & 1) | (ctx.units[1].coord_replace & 1)
-                                                                      << 1;
+        for (int unit = 0; unit < kTextureUnits; ++unit)
+            coord_replace |= static_cast<uint32_t>(ctx.units[unit].coord_replace & 1) << unit;
+    raster.coord_replace = coord_replace;
     if (lines) gl2.glLineWidth(ctx.lines.drawn_width());
 }
 

@@ -6,7 +6,9 @@ namespace {
 
 // Fixed-point terms round towards minus infinity, and are unsigned so that their sums wrap.
 float term(float a, float b) { return a * b; }
-uint32_t term(int32_t a, int32_t b) { return static_cast<uint32_t>(int64_t{a} * b >> 16); }
+uint32_t term(int32_t a, int32_t b) {
+    return static_cast<uint32_t>(int64_t{a} * b >> kFixedFractionBits);
+}
 
 // The first `count` elements of a matrix row times those of a vector.
 template <class T>

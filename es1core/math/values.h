@@ -6,23 +6,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "k17/api_numbers.h"
 #include "k17/one_of.h"
 
 namespace k17::es1 {
 
 using Vec3 = std::array<float, 3>;
 using Vec4 = std::array<float, 4>;
-
-inline constexpr int32_t kFixedOne = 0x10000;
-
-// Towards zero. Values out of range saturate and a NaN gives 0, as the ARM conversion has it.
-inline int32_t truncate_to_int(double value) {
-    if (std::isnan(value)) return 0;
-    return static_cast<int32_t>(std::clamp<double>(value, INT32_MIN, INT32_MAX));
-}
-
-constexpr float from_fixed(int32_t value) { return static_cast<float>(value) / kFixedOne; }
-inline int32_t to_fixed(double value) { return truncate_to_int(value * kFixedOne); }
 
 // The first `count` values, followed by zeros.
 template <class T>

@@ -15,7 +15,7 @@ void clear_lighting_bits(TransformBits& bits) {
 uint32_t pack_light_types(const LightingState& lighting) {
     uint32_t types = 0;
     lighting.for_each_enabled([&](int slot, const es1_light& light) {
-        types |= static_cast<uint32_t>(light.type) << 2 * slot;
+        types |= static_cast<uint32_t>(light.type) << kLightTypeBits * slot;
     });
     return types;
 }

@@ -10,6 +10,8 @@ namespace k17::es1 {
 
 inline constexpr int kTextureUnits = 2;
 inline constexpr int kCombinerArguments = 3;
+// The cached keys' light_types field gives each enabled light this many bits, in light order.
+inline constexpr int kLightTypeBits = 2;
 
 // Kinds of modelview-projection matrix. 0 to 3 count the leading rows that differ from identity.
 inline constexpr uint32_t kGeneralTransform = 4;
@@ -125,7 +127,7 @@ struct RasterBits {
     // Set in cached keys only, for what shapes the text from outside the context's key.
     uint32_t point_attenuation : 1;
     uint32_t normalize_generated : 1;
-    uint32_t light_types : 16;  // two bits per enabled light
+    uint32_t light_types : 16;  // kLightTypeBits per enabled light
 };
 
 struct es1_state_key {

@@ -65,7 +65,7 @@ inline void write_integers(const StateValues& state, GLint* out) {
 
 inline void write_fixed(const StateValues& state, GLfixed* out) {
     for (const double value : state.span())
-        *out++ = state.type == StateValues::Type::Integer ? truncate_to_int(value) << 16
+        *out++ = state.type == StateValues::Type::Integer ? integer_to_fixed(truncate_to_int(value))
                                                           : to_fixed(value);
 }
 

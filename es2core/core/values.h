@@ -4,7 +4,6 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -13,17 +12,10 @@
 #include <string_view>
 #include <type_traits>
 
+#include "k17/api_numbers.h"
 #include "k17/find_row.h"
 
 namespace k17::es2 {
-
-// Towards zero. Values out of range saturate and a NaN gives 0, as the ARM conversion has it.
-inline int32_t truncate_to_int(float value) {
-    constexpr float kLimit = 2147483648.0f;
-    if (std::isnan(value)) return 0;
-    if (value >= kLimit) return INT32_MAX;
-    return value <= -kLimit ? INT32_MIN : static_cast<int32_t>(value);
-}
 
 // For the queries that come in a float and an integer form.
 template <class T>

@@ -67,8 +67,13 @@ struct es2_program : ShaderOrProgram {
     bool is_linked() const { return link_status == BuildStatus::Succeeded; }
 };
 
+// A constant register holds one vec4; the caches and the back end lay registers out this far apart.
+inline constexpr int32_t kRegisterFloats = 4;
+// The back end has one bank of driver constants.
+inline constexpr int32_t kDriverConstantBank = 0;
+
 inline int32_t float_index(const glsl_constant_place& place) {
-    return place.reg * 4 + place.component;
+    return place.reg * kRegisterFloats + place.component;
 }
 
 // These record their own errors; the second also refuses a program that is not linked.

@@ -11,6 +11,16 @@ constexpr EnumCode kStages[] = {
     {GL_FRAGMENT_SHADER, DW_STAGE_FRAGMENT},
 };
 
+// The low, medium and high precisions report the same format, in either stage. The range is log2 of
+// the largest magnitude, the precision in bits.
+struct NumberFormat {
+    GLint range;
+    GLint precision;
+};
+
+constexpr NumberFormat kFloatFormat = {.range = 62, .precision = 24};
+constexpr NumberFormat kIntegerFormat = {.range = 16, .precision = 0};
+
 // The pieces of source text that glShaderSource receives.
 struct SourcePieces {
     GLsizei count;
@@ -214,12 +224,12 @@ K17_API void ygl2DrvAPI_glGetShaderPrecisionFormat(GLenum shadertype, GLenum pre
     if (!current_context()) return;
     if (!stage_of(shadertype) || precisiontype < GL_LOW_FLOAT || precisiontype > GL_HIGH_INT)
         return es2_set_error(GL_INVALID_ENUM);
-    const bool is_float = precisiontype <= GL_HIGH_FLOAT;
+    const NumberFormat& format = precisiontype <= GL_HIGH_FLOAT ? kFloatFormat : kIntegerFormat;
     if (range) {
-        range[1] = is_float ? 62 : 16;
-        range[0] = -range[1];
+        range[1] = format.range;
+        range[0] = -format.range;
     }
-    store(precision, is_float ? 24 : 0);
+    store(precision, format.precision);
 }
 
 }  // namespace k17::es2

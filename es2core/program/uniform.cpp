@@ -92,11 +92,12 @@ void set_registers(es2_context& ctx, es2_program& program, const glsl_uniform_lo
         float* cache = &program.constants[stage][first];
         for (int32_t r = 0; r < registers; ++r)
             for (int32_t row = 0; row < type.rows; ++row)
-                cache[r * 4 + row] = static_cast<float>(values[r * type.rows + row]);
+                cache[r * kRegisterFloats + row] = static_cast<float>(values[r * type.rows + row]);
         // While the whole cache is due, the next draw sends it in one call.
         if (!program.dirty.has(Dirty::Constants))
-            dw_gpuprogram_loadconstants(ctx.backend, 0, stage, first,
-                                        type.columns > 1 ? 4 : type.rows, registers, cache);
+            dw_gpuprogram_loadconstants(ctx.backend, kDriverConstantBank, stage, first,
+                                        type.columns > 1 ? kRegisterFloats : type.rows, registers,
+                                        cache);
     }
 }
 
@@ -159,7 +160,7 @@ void get_uniform(GLuint program_name, GLint location, T* params) {
     const float* cache = &program->constants[stage][float_index(place_in(entry, stage))];
     for (int32_t column = 0; column < type.columns; ++column)
         for (int32_t row = 0; row < type.rows; ++row)
-            *params++ = convert_float<T>(cache[column * 4 + row]);
+            *params++ = convert_float<T>(cache[column * kRegisterFloats + row]);
 }
 
 template <class Entry>
@@ -174,7 +175,8 @@ std::optional<size_t> position_of(const std::vector<Entry>& entries, std::string
 bool build_uniform_tables(es2_program& program, const glsl_linker_data& linked) {
     program.longest_uniform_name = longest_name(linked);
     for (const dw_stage stage : kStages)
-        if (!program.constants[stage].assign(register_extent(linked, stage) * 4, 0.0f))
+        if (!program.constants[stage].assign(register_extent(linked, stage) * kRegisterFloats,
+                                             0.0f))
             return fail(GL_OUT_OF_MEMORY);
     return program.sampler_units.assign(linked.samplers.size(), 0) || fail(GL_OUT_OF_MEMORY);
 }

@@ -4,8 +4,8 @@
 namespace k17::es2 {
 namespace {
 
-// Fragment register 222, the first of the two that uniforms cannot have.
-constexpr int32_t kDepthTransformIndex = 888;
+// The first of the two fragment registers that uniforms cannot have.
+constexpr int32_t kDepthTransformRegister = 222;
 
 void mark_all_samplers(es2_program& program) {
     program.sampler_mask = (1u << program.sampler_units.size()) - 1;
@@ -22,7 +22,7 @@ uint32_t smooth_interpolators(const glsl_linker_data& linked) {
 void write_depth_range(const es2_context& ctx, const glsl_depth_range_place& place,
                        OsVector<float>& cache) {
     if (place.reg < 0) return;
-    float* values = &cache[place.reg * 4];
+    float* values = &cache[place.reg * kRegisterFloats];
     values[place.near_component] = ctx.depth_near;
     values[place.far_component] = ctx.depth_far;
     values[place.difference_component] = ctx.depth_far - ctx.depth_near;
@@ -32,7 +32,8 @@ void upload_depth_transform(es2_context& ctx) {
     const float values[] = {(ctx.depth_far - ctx.depth_near) * 0.5f,
                             (ctx.depth_near + ctx.depth_far) * 0.5f, 0.5f,
                             static_cast<float>(draw_surface_height(ctx)) - 0.5f};
-    dw_gpuprogram_loadconstants(ctx.backend, 0, DW_STAGE_FRAGMENT, kDepthTransformIndex, 4, 1,
+    dw_gpuprogram_loadconstants(ctx.backend, kDriverConstantBank, DW_STAGE_FRAGMENT,
+                                kDepthTransformRegister * kRegisterFloats, kRegisterFloats, 1,
                                 values);
 }
 
@@ -44,9 +45,10 @@ void upload_constants(es2_context& ctx, es2_program& program) {
     }
     for (const dw_stage stage : {DW_STAGE_VERTEX, DW_STAGE_FRAGMENT}) {
         const OsVector<float>& cache = program.constants[stage];
-        const auto registers = static_cast<int32_t>(cache.size() / 4);
+        const auto registers = static_cast<int32_t>(cache.size() / kRegisterFloats);
         if (registers > 0)
-            dw_gpuprogram_loadconstants(ctx.backend, 0, stage, 0, 4, registers, cache.data());
+            dw_gpuprogram_loadconstants(ctx.backend, kDriverConstantBank, stage, 0, kRegisterFloats,
+                                        registers, cache.data());
     }
     if (linked.has_depth_transform) upload_depth_transform(ctx);
     program.dirty.clear(Dirty::Constants);

@@ -1,4 +1,4 @@
-// The glGet* entries, which share one table of queries, and the strings and hints.
+// The glGet* entries, which share one table of queries, and the strings.
 #include "program/program.h"
 #include "state/raster_state.h"
 #include "texture/texel_format.h"
@@ -219,8 +219,8 @@ GLfloat as_float(const Values& values, size_t i) {
 }
 
 GLfixed as_fixed(const Values& values, size_t i) {
-    return values.kind == SourceKind::Integer ? values.integers[i] << 16
-                                              : truncate_to_int(values.floats[i] * 65536.0f);
+    return values.kind == SourceKind::Integer ? integer_to_fixed(values.integers[i])
+                                              : to_fixed(values.floats[i]);
 }
 
 template <class T>
@@ -286,25 +286,6 @@ K17_API const GLubyte* ygl2DrvAPI_glGetString(GLenum name) {
     const NamedString* row =
         current_context() ? find_row(kStrings, &NamedString::name, name) : nullptr;
     return reinterpret_cast<const GLubyte*>(row ? row->text : "");
-}
-
-K17_API void ygl2DrvAPI_glHint(GLenum target, GLenum mode) {
-    es2_context* ctx = entry_context();
-    if (!ctx) return;
-    if (mode < GL_DONT_CARE || mode > GL_NICEST) return es2_set_error(GL_INVALID_ENUM);
-    switch (target) {
-    case GL_GENERATE_MIPMAP_HINT:
-        ctx->hints.generate_mipmap = mode;
-        break;
-    case GL_TEXTURE_COMPRESSION_HINT:
-        ctx->hints.texture_compression = mode;
-        break;
-    case GL_FRAGMENT_SHADER_DERIVATIVE_HINT_OES:
-        ctx->hints.shader_derivative = mode;
-        break;
-    default:
-        es2_set_error(GL_INVALID_ENUM);
-    }
 }
 
 }  // namespace k17::es2

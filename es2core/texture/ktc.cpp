@@ -9,6 +9,8 @@ namespace k17::es2 {
 namespace {
 
 constexpr int kHalfBlockBytes = 8;
+constexpr int kBlockTexels = kBlockSide * kBlockSide;
+constexpr int kColorEndsBytes = 4;  // two 16-bit colours, before the indices
 
 using Palette = std::array<Rgba8, 4>;
 
@@ -49,12 +51,12 @@ uint8_t interpolated_alpha(const uint8_t* block, int texel) {
     return static_cast<uint8_t>(((steps + 1 - index) * block[0] + (index - 1) * block[1]) / steps);
 }
 
-std::array<Rgba8, 16> decode_block(const uint8_t* block, KtcVariant variant) {
+std::array<Rgba8, kBlockTexels> decode_block(const uint8_t* block, KtcVariant variant) {
     const uint8_t* color_block = variant == KtcVariant::Rgb ? block : block + kHalfBlockBytes;
     const Palette palette = make_palette(color_block);
-    const uint8_t* indices = color_block + 4;
-    std::array<Rgba8, 16> texels;
-    for (int i = 0; i < 16; ++i) {
+    const uint8_t* indices = color_block + kColorEndsBytes;
+    std::array<Rgba8, kBlockTexels> texels;
+    for (int i = 0; i < kBlockTexels; ++i) {
         texels[i] = palette[indices[i / 4] >> (i % 4 * 2) & 3];
         if (variant == KtcVariant::ExplicitAlpha) texels[i][3] = explicit_alpha(block, i);
         if (variant == KtcVariant::InterpolatedAlpha) texels[i][3] = interpolated_alpha(block, i);
@@ -70,7 +72,7 @@ uint64_t es2_ktc_decode(const uint8_t* blocks, int32_t width, int32_t height, Kt
     const int32_t block_bytes = variant == KtcVariant::Rgb ? kHalfBlockBytes : 2 * kHalfBlockBytes;
     for (int32_t top = 0; pixels && top < height; top += kBlockSide) {
         for (int32_t left = 0; left < width; left += kBlockSide, blocks += block_bytes) {
-            const std::array<Rgba8, 16> texels = decode_block(blocks, variant);
+            const std::array<Rgba8, kBlockTexels> texels = decode_block(blocks, variant);
             for (int32_t y = top; y < std::min(top + kBlockSide, height); ++y)
                 for (int32_t x = left; x < std::min(left + kBlockSide, width); ++x)
                     std::copy_n(texels[(y - top) * kBlockSide + x - left].begin(), texel_bytes,

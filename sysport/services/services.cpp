@@ -74,7 +74,7 @@ os_mutex* mutex_create(const char* name) {
 os_mutex* mutex_open(const char* name) { return name ? mutex_create(name) : nullptr; }
 
 int mutex_free(os_mutex* mutex) {
-    if (!mutex) return -1;
+    if (!mutex) return kFailed;
     if (mutex->kind == os_mutex::Kind::Named) {
         CloseHandle(mutex->handle);
     } else {
@@ -82,27 +82,27 @@ int mutex_free(os_mutex* mutex) {
     }
     layer.mutex_records.release(mutex);
     count(statistics.objects_freed);
-    return 0;
+    return kSucceeded;
 }
 
 int mutex_lockwait(os_mutex* mutex, int milliseconds) {
-    if (!mutex) return -1;
+    if (!mutex) return kFailed;
     if (mutex->kind == os_mutex::Kind::Named) return event_wait(mutex->handle, milliseconds);
     EnterCriticalSection(&mutex->section);
-    return 0;
+    return kSucceeded;
 }
 
 int mutex_lock(os_mutex* mutex) { return mutex_lockwait(mutex, static_cast<int>(INFINITE)); }
 int mutex_locktry(os_mutex* mutex) { return mutex_lockwait(mutex, 0); }
 
 int mutex_unlock(os_mutex* mutex) {
-    if (!mutex) return -1;
+    if (!mutex) return kFailed;
     if (mutex->kind == os_mutex::Kind::Named) {
         ReleaseMutex(mutex->handle);
     } else {
         LeaveCriticalSection(&mutex->section);
     }
-    return 0;
+    return kSucceeded;
 }
 
 int32_t interlock_incr(int32_t* word) { return InterlockedIncrement(word); }
@@ -117,17 +117,17 @@ int32_t interlock_compxchg(int32_t* word, int32_t exchange, int32_t comparand) {
 
 int event_destroy(os_handle event) {
     CloseHandle(event);
-    return 0;
+    return kSucceeded;
 }
 
 int event_signal(os_handle event) {
     EventModify(event, EVENT_SET);
-    return 0;
+    return kSucceeded;
 }
 
 int event_reset(os_handle event) {
     EventModify(event, EVENT_RESET);
-    return 0;
+    return kSucceeded;
 }
 
 int event_wait(os_handle event, int milliseconds) {
@@ -169,7 +169,7 @@ void* lib_getaddr(os_lib_handle* library, const char* name) {
 }
 
 int lib_unmap(os_lib_handle* library) {
-    if (!library) return -1;
+    if (!library) return kFailed;
     const bool freed = FreeLibrary(library->module);
     layer.library_records.release(library);
     count(statistics.objects_freed);
@@ -177,11 +177,11 @@ int lib_unmap(os_lib_handle* library) {
 }
 
 int get_sysinfo(os_sysinfo* info) {
-    if (!info) return -1;
+    if (!info) return kFailed;
     *info = {.page_size = kPageSize,
              .longest_path = MAX_PATH,
              .highest_tls_slot = TLS_MINIMUM_AVAILABLE - 1};
-    return 0;
+    return kSucceeded;
 }
 
 int get_stats(os_stats* stats) {
@@ -191,13 +191,13 @@ int get_stats(os_stats* stats) {
           &os_stats::objects_created, &os_stats::objects_freed}) {
         stats->*counter = std::atomic_ref(statistics.*counter).load(std::memory_order_relaxed);
     }
-    return 0;
+    return kSucceeded;
 }
 
-int interrupt_enable(int) { return 0; }
-int interrupt_disable(int) { return 0; }
-int interrupt_setcallback(int, void (*)()) { return 0; }
-int interrupt_clearcallback(int) { return 0; }
+int interrupt_enable(int) { return kSucceeded; }
+int interrupt_disable(int) { return kSucceeded; }
+int interrupt_setcallback(int, void (*)()) { return kSucceeded; }
+int interrupt_clearcallback(int) { return kSucceeded; }
 uintptr_t enable_memoryleakcheck(uintptr_t argument) { return argument; }
 uintptr_t assert_hook(uintptr_t argument) { return argument; }
 
@@ -214,7 +214,7 @@ int SyncBlock::end() { return mutex_unlock(mutex_); }
 
 int SyncBlock::free() {
     os_mutex* mutex = mutex_.exchange(nullptr);
-    if (!mutex) return 0;
+    if (!mutex) return kSucceeded;
     mutex_lock(mutex);
     mutex_unlock(mutex);
     return mutex_free(mutex);

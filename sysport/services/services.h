@@ -41,7 +41,11 @@ using WideName = std::array<wchar_t, MAX_PATH>;
 // Nothing when the name is null, longer than `longest` or not valid text.
 std::optional<WideName> widen(const char* name, size_t longest);
 
-constexpr int status(bool succeeded) { return succeeded ? 0 : -1; }
+// What the services that answer a status give.
+inline constexpr int kSucceeded = 0;
+inline constexpr int kFailed = -1;
+
+constexpr int status(bool succeeded) { return succeeded ? kSucceeded : kFailed; }
 
 extern os_stats statistics;
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "heap_watch.h"
+#include "k17/dispatch.h"
 #include "k17/sysport.h"
 #include "scripted_driver.h"
 
@@ -248,7 +249,8 @@ TEST(Tracing, ShimsAreInPlaceBeforeTheLibraryStartsAndGoWithTheLastDisplay) {
     constexpr EGLenum kFromTheShim = 42;
     const auto init = +[](EGLDisplay) {
         script().record("init");
-        yeglToolsJumpTableSelectTarget(1);  // as if the profiler had connected at once
+        yeglToolsJumpTableSelectTarget(
+            dispatch::kShimTarget);  // as if the profiler had connected at once
     };
     substitute_library(
         L"egltrace.dll",
@@ -261,9 +263,9 @@ TEST(Tracing, ShimsAreInPlaceBeforeTheLibraryStartsAndGoWithTheLastDisplay) {
     eglInitialize(second, nullptr, nullptr);
     EXPECT_EQ(eglQueryAPI(), kFromTheShim);
     EXPECT_TRUE(eglWaitGL());  // has no shim here
-    yeglToolsJumpTableSelectTarget(0);
+    yeglToolsJumpTableSelectTarget(dispatch::kDriverTarget);
     EXPECT_EQ(eglQueryAPI(), EGLenum{EGL_OPENGL_ES_API});
-    yeglToolsJumpTableSelectTarget(1);
+    yeglToolsJumpTableSelectTarget(dispatch::kShimTarget);
 
     EXPECT_TRUE(eglTerminate(first));
     EXPECT_EQ(eglQueryAPI(), kFromTheShim);

@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "heap_watch.h"
+#include "k17/dispatch.h"
 #include "k17/sysport.h"
 #include "substitute_library.h"
 #include "temporary_device.h"
@@ -296,16 +297,16 @@ TEST_F(Shim, IsLoadedOnceAndSwitchedInAndOut) {
     egl.make_current(egl.surface, egl.create_context(Api::Es1));
     EXPECT_THAT(selectors, ElementsAre(1));
     EXPECT_EQ(size_after_setting_one(), 1);
-    yglToolsJumpTableSelectTarget(1);
+    yglToolsJumpTableSelectTarget(dispatch::kShimTarget);
     EXPECT_EQ(size_after_setting_one(), 101);
-    yglToolsJumpTableSelectTarget(2);
+    yglToolsJumpTableSelectTarget(dispatch::kShimTarget + 1);  // any other value means the driver
     EXPECT_EQ(size_after_setting_one(), 1);
 }
 
 TEST_F(Shim, ASelectionBeforeItLoadsHidesTheNext) {
-    yglToolsJumpTableSelectTarget(1);
+    yglToolsJumpTableSelectTarget(dispatch::kShimTarget);
     const EglSession egl(kEs1Setup);
-    yglToolsJumpTableSelectTarget(1);
+    yglToolsJumpTableSelectTarget(dispatch::kShimTarget);
     EXPECT_EQ(size_after_setting_one(), 1);
 }
 

@@ -1,5 +1,6 @@
 // What profilers use: monitors, fences, driver controls, the dump file and the tracing switch.
 #include "fixture.h"
+#include "k17/dispatch.h"
 #include "k17/panel_settings.h"
 #include "substitute_library.h"
 #include "temporary_device.h"
@@ -259,7 +260,7 @@ TEST(Tracing, ShimStaysUntilTheLastContextThatCountedIsGone) {
     glCullFace(GL_FRONT);
     EXPECT_EQ(traced, 0);
 
-    ygl2ToolsJumpTableSelectTarget(1);
+    ygl2ToolsJumpTableSelectTarget(dispatch::kShimTarget);
     eglDestroyContext(egl.display, egl.create_context(Api::Es2));  // never current
     egl.make_current(egl.surface, second);
     eglDestroyContext(egl.display, egl.context);

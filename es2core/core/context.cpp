@@ -18,6 +18,9 @@ namespace {
 
 bool is_listed(uint32_t serial);
 
+// Serial numbers start at 1, so this one belongs to no selection.
+constexpr uint32_t kWithdrawn = 0;
+
 // The list lock also guards the global mutex's existence and the contexts' surface pointers.
 constinit ContextSelection<es2_context> contexts(is_listed);
 constinit es2_context_node* es2_context_list = nullptr;
@@ -40,13 +43,20 @@ bool add_node(es2_context& ctx, uint32_t device, void* display) {
     return true;
 }
 
+// The node stays listed while the context is torn down, since the global mutex goes with the last
+// one; but from here on no selection on another thread matches it.
+void withdraw(es2_context& ctx) {
+    const std::scoped_lock lock(contexts.list_mutex());
+    ctx.serial = kWithdrawn;
+    contexts.count_destruction();
+}
+
 void remove_node(es2_context& ctx) {
     const std::scoped_lock lock(contexts.list_mutex());
     es2_context_node** link = &es2_context_list;
     while (*link != ctx.node) link = &(*link)->next;
     *link = ctx.node->next;
     os_delete(ctx.node);
-    contexts.count_destruction();
     if (!es2_context_list) os_mutex_free(std::exchange(es2_global_mutex, nullptr));
 }
 
@@ -122,6 +132,7 @@ es2_context* create_context(es2_context* share, void* display, uint32_t device, 
 
 void destroy_context(es2_context* ctx) {
     contexts.forget(ctx);
+    withdraw(*ctx);
     if (ctx->counted_by_tools) release_tracing_shim();
     tear_down(*ctx);
     // Last, because the global mutex goes with the last node.

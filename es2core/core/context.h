@@ -180,7 +180,7 @@ struct es2_context {
     egl_client_callbacks callbacks = {};
     panel_settings* settings = nullptr;
     int tls_index = -1;   // the slot in which this context's creator keeps the current context
-    uint32_t serial = 0;  // tells it from an earlier context at the same address
+    uint32_t serial = 0;  // tells it from an earlier context at the same address; 0 once dying
 
     // The INFINITE_FAST_DRIVER control.
     bool infinitely_fast() const { return settings->flags0.has(PanelFlag0::InfiniteFastDriver); }

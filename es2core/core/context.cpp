@@ -18,16 +18,13 @@ namespace {
 
 bool is_listed(uint32_t serial);
 
-// Serial numbers start at 1, so this one belongs to no selection.
-constexpr uint32_t kWithdrawn = 0;
-
 // The list lock also guards the global mutex's existence and the contexts' surface pointers.
 constinit ContextSelection<es2_context> contexts(is_listed);
 constinit es2_context_node* es2_context_list = nullptr;
 
 bool is_listed(uint32_t serial) {
     for (const es2_context_node* node = es2_context_list; node; node = node->next)
-        if (node->context->serial == serial) return true;
+        if (node->context->serial == serial) return !node->context->withdrawn;
     return false;
 }
 
@@ -44,10 +41,11 @@ bool add_node(es2_context& ctx, uint32_t device, void* display) {
 }
 
 // The node stays listed while the context is torn down, since the global mutex goes with the last
-// one; but from here on no selection on another thread matches it.
+// one; but from here on no selection on another thread counts. The serial stays, because the
+// tear-down tells this context's monitors and programs by it.
 void withdraw(es2_context& ctx) {
     const std::scoped_lock lock(contexts.list_mutex());
-    ctx.serial = kWithdrawn;
+    ctx.withdrawn = true;
     contexts.count_destruction();
 }
 

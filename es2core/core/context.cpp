@@ -24,7 +24,7 @@ constinit es2_context_node* es2_context_list = nullptr;
 
 bool is_listed(uint32_t serial) {
     for (const es2_context_node* node = es2_context_list; node; node = node->next)
-        if (node->context->serial == serial) return true;
+        if (node->context->serial == serial) return !node->context->withdrawn;
     return false;
 }
 
@@ -40,13 +40,21 @@ bool add_node(es2_context& ctx, uint32_t device, void* display) {
     return true;
 }
 
+// The node stays listed while the context is torn down, since the global mutex goes with the last
+// one; but from here on no selection on another thread counts. The serial stays, because the
+// tear-down tells this context's monitors and programs by it.
+void withdraw(es2_context& ctx) {
+    const std::scoped_lock lock(contexts.list_mutex());
+    ctx.withdrawn = true;
+    contexts.count_destruction();
+}
+
 void remove_node(es2_context& ctx) {
     const std::scoped_lock lock(contexts.list_mutex());
     es2_context_node** link = &es2_context_list;
     while (*link != ctx.node) link = &(*link)->next;
     *link = ctx.node->next;
     os_delete(ctx.node);
-    contexts.count_destruction();
     if (!es2_context_list) os_mutex_free(std::exchange(es2_global_mutex, nullptr));
 }
 
@@ -122,6 +130,7 @@ es2_context* create_context(es2_context* share, void* display, uint32_t device, 
 
 void destroy_context(es2_context* ctx) {
     contexts.forget(ctx);
+    withdraw(*ctx);
     if (ctx->counted_by_tools) release_tracing_shim();
     tear_down(*ctx);
     // Last, because the global mutex goes with the last node.

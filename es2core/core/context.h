@@ -179,8 +179,9 @@ struct es2_context {
     ActiveMonitor monitor;
     egl_client_callbacks callbacks = {};
     panel_settings* settings = nullptr;
-    int tls_index = -1;   // the slot in which this context's creator keeps the current context
-    uint32_t serial = 0;  // tells it from an earlier context at the same address
+    int tls_index = -1;      // the slot in which this context's creator keeps the current context
+    uint32_t serial = 0;     // tells it from an earlier context at the same address
+    bool withdrawn = false;  // under the list lock: being destroyed, so no thread may select it
 
     // The INFINITE_FAST_DRIVER control.
     bool infinitely_fast() const { return settings->flags0.has(PanelFlag0::InfiniteFastDriver); }

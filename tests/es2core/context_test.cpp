@@ -1,4 +1,5 @@
 // Names, share groups, threads, and the client-API table as es1core uses it.
+#include <atomic>
 #include <latch>
 #include <set>
 #include <thread>
@@ -192,6 +193,59 @@ TEST_F(ClientTable, ContextDestroyedOnAnotherThreadIsNotCurrentThoughItsSlotName
     ASSERT_EQ(make_current(), 0);
     std::jthread([&] { api.destroy_context(std::exchange(context, nullptr)); }).join();
     EXPECT_EQ(glGetError(), GLenum{GL_INVALID_OPERATION});
+    egl.make_current();
+}
+
+// es1core's slot goes on naming its ES 2.0 context after eglcore has released the ES 1.1 one, so
+// a destruction that has begun on another thread must already hide the context here.
+TEST_F(ClientTable, ContextIsNotCurrentOnceAnotherThreadBeginsToDestroyIt) {
+    static std::latch* tearing_down;
+    static std::latch* looked;
+    static std::atomic<bool> on_destroying_thread;
+    static const egl_client_callbacks callbacks = {
+        .acquire_image = [](void* image) { return static_cast<egl_image*>(image); },
+        .release_image =
+            [](void*) {
+                if (!on_destroying_thread.exchange(false)) return 1;
+                tearing_down->count_down();
+                looked->wait();
+                return 1;
+            },
+        .revalidate_window = [] { return 1; },
+    };
+    std::latch tearing_down_now(1), looked_now(1);
+    tearing_down = &tearing_down_now;
+    looked = &looked_now;
+    egl_image image = {.width = 1,
+                       .height = 1,
+                       .pitch = 4,
+                       .layout = egl_pixel_layout::Rgb,
+                       .alpha_size = 8,
+                       .blue_size = 8,
+                       .green_size = 8,
+                       .red_size = 8,
+                       .red_position = 0,
+                       .green_position = 8,
+                       .blue_position = 16,
+                       .alpha_position = 24,
+                       .color = &color[1]};
+
+    void* doomed = api.create_context(nullptr, nullptr, kDevice, slot, &callbacks, &backend_id);
+    ASSERT_NE(doomed, nullptr);
+    os_tls_write(slot, doomed);
+    ASSERT_EQ(api.make_current(doomed, &desc, &desc), 0);
+    glBindTexture(GL_TEXTURE_2D, 1);
+    glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, &image);
+    ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+
+    std::jthread destroying([&] {
+        on_destroying_thread = true;
+        api.destroy_context(doomed);
+    });
+    tearing_down_now.wait();
+    EXPECT_EQ(glGetError(), GLenum{GL_INVALID_OPERATION});
+    looked_now.count_down();
+    destroying.join();
     egl.make_current();
 }
 

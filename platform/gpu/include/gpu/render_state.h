@@ -132,7 +132,6 @@ struct BlendEquation {
 };
 
 inline constexpr std::uint8_t kLogicCopy = 0b1100;
-inline constexpr unsigned kAllChannels = 0xF;
 
 struct ColorState {
     Color fog_color{};

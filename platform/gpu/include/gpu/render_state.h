@@ -59,6 +59,8 @@ enum class BlendFactor : std::uint8_t {
     OneMinusConstantAlpha,
     SourceAlphaSaturate,
 };
+// The bit that makes a factor one minus its even neighbour.
+inline constexpr unsigned kBlendOneMinus = 1;
 
 enum class Fill : std::uint8_t { Points, Lines, Solid };
 enum class Rounding : std::uint8_t { Truncate, Nearest, NearestEven };

@@ -54,8 +54,8 @@ void quad_gradients(const std::array<const Lanes*, 3>& coord, int count, Vec4Lan
         const int corner = lane - lane % kQuadLanes;
         for (int i = 0; i < 2; ++i) {
             const Lanes& values = *coord[i];
-            out[2 * i][lane] = values[corner + 1] - values[corner];
-            out[2 * i + 1][lane] = values[corner + 2] - values[corner];
+            out[2 * i][lane] = values[corner + kQuadRight] - values[corner];
+            out[2 * i + 1][lane] = values[corner + kQuadBelow] - values[corner];
         }
     }
 }

@@ -53,7 +53,7 @@ macro(k17_add_folders)
 endmacro()
 
 macro(k17_parse_target_arguments)
-  cmake_parse_arguments(arg "" "" "SOURCES;LINKS;LOADS;LABELS" ${ARGN})
+  cmake_parse_arguments(arg "" "" "SOURCES;LINKS;LOADS" ${ARGN})
   if(NOT arg_SOURCES)
     file(GLOB_RECURSE arg_SOURCES CONFIGURE_DEPENDS *.cpp *.c)
   endif()

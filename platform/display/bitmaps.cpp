@@ -19,12 +19,12 @@ struct VideoFormat {
 
 // A DIB section has no alpha mask, so it takes the first row with its layout.
 constexpr VideoFormat kVideoFormats[] = {
-    {DisplayPixmapFormat::R5G6B5, {2, {0xF800, 0x07E0, 0x001F}}, 0},
-    {DisplayPixmapFormat::X1R5G5B5, {2, {0x7C00, 0x03E0, 0x001F}}, 0},
-    {DisplayPixmapFormat::A1R5G5B5, {2, {0x7C00, 0x03E0, 0x001F}}, 0},
-    {DisplayPixmapFormat::A4R4G4B4, {2, {0x0F00, 0x00F0, 0x000F}}, 0},
-    {DisplayPixmapFormat::X8R8G8B8, {4, {0xFF0000, 0xFF00, 0xFF}}, 0},
-    {DisplayPixmapFormat::A8R8G8B8, {4, {0xFF0000, 0xFF00, 0xFF}}, 0},
+    {DisplayPixmapFormat::R5G6B5, {2, kMasks565}, 0},
+    {DisplayPixmapFormat::X1R5G5B5, {2, kMasks555}, 0},
+    {DisplayPixmapFormat::A1R5G5B5, {2, kMasks555}, 0},
+    {DisplayPixmapFormat::A4R4G4B4, {2, kMasks444}, 0},
+    {DisplayPixmapFormat::X8R8G8B8, {4, kMasks888}, 0},
+    {DisplayPixmapFormat::A8R8G8B8, {4, kMasks888}, 0},
     {DisplayPixmapFormat::PackedYuvA, {2, {}}, 0},
     {DisplayPixmapFormat::PackedYuvB, {2, {}}, 0},
     {DisplayPixmapFormat::ThreePlaneYuv, {1, {}}, 2},
@@ -74,8 +74,8 @@ std::optional<PixelLayout> layout_of(const BITMAPINFO& info) {
         return PixelLayout{bits / 8, {info.bmiColors[0], info.bmiColors[1], info.bmiColors[2]}};
     if (header.biCompression != BI_RGB) return std::nullopt;
     if (bits == 8) return PixelLayout{1, {}};
-    if (bits == 16) return PixelLayout{2, {0x7C00, 0x03E0, 0x001F}};
-    if (bits == 24 || bits == 32) return PixelLayout{bits / 8, {0xFF0000, 0xFF00, 0xFF}};
+    if (bits == 16) return PixelLayout{2, kMasks555};
+    if (bits == 24 || bits == 32) return PixelLayout{bits / 8, kMasks888};
     return std::nullopt;
 }
 

@@ -10,7 +10,7 @@
 namespace k17::display {
 namespace {
 
-constexpr PixelLayout kScreenLayout{4, {0xFF0000, 0xFF00, 0xFF}};
+constexpr PixelLayout kScreenLayout{4, kMasks888};
 constexpr PixelLayout kRgbaLayout{4, {0xFF, 0xFF00, 0xFF0000}};
 
 struct Area {

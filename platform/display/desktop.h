@@ -21,6 +21,12 @@ struct PixelLayout {
     bool operator==(const PixelLayout&) const = default;
 };
 
+// The masks of the RGB layouts. 5:5:5 is also what a 16-bit BI_RGB bitmap holds.
+inline constexpr std::array<uint32_t, 3> kMasks565{0xF800, 0x07E0, 0x001F};
+inline constexpr std::array<uint32_t, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
+inline constexpr std::array<uint32_t, 3> kMasks444{0x0F00, 0x00F0, 0x000F};
+inline constexpr std::array<uint32_t, 3> kMasks888{0xFF0000, 0xFF00, 0xFF};
+
 // Null for a header that describes no bitmap.
 std::optional<PixelLayout> layout_of(const BITMAPINFO& info);
 // The bytes from one row of a device-independent bitmap to the next.

@@ -13,6 +13,10 @@ namespace {
 
 constexpr uint64_t kSmallestPerDrawBlock = 4096;
 
+// A dw_vertex_attrib swizzle gives each of x, y, z and w a field of this many bits.
+constexpr int kSwizzleFieldBits = 2;
+constexpr uint32_t kSwizzleField = (1u << kSwizzleFieldBits) - 1;
+
 void resize_per_draw(dw_vbo& vbo, uint64_t size) {
     if (!vbo.block || vbo.block->bytes().size() < size) {
         vbo.block = std::make_shared<Block>(std::bit_ceil(std::max(size, kSmallestPerDrawBlock)));
@@ -46,7 +50,8 @@ std::optional<gpu::VertexStream> stream_layout(const dw_vertex_attrib& attrib) {
                              .type = static_cast<gpu::VertexType>(attrib.type),
                              .components = attrib.components,
                              .normalized = attrib.normalized != 0};
-    for (int c = 0; c < 4; ++c) stream.swizzle[c] = attrib.swizzle >> (2 * c) & 3;
+    for (int c = 0; c < 4; ++c)
+        stream.swizzle[c] = attrib.swizzle >> (kSwizzleFieldBits * c) & kSwizzleField;
     return stream;
 }
 

@@ -166,7 +166,12 @@ inline constexpr uint32_t kFetchSlotCount = 32;
 inline constexpr Bits kFetchKind{0, 2};
 enum class FetchKind : uint32_t { Texture = 2, Vertices = 3 };
 
-// A vertex slot is (address | kind, end address); the fetch instruction gives format and stride.
+// A vertex slot begins with these words; the fetch instruction gives format and stride.
+struct VertexConstant {
+    uint32_t address;  // with the FetchKind in its low bits
+    uint32_t end;
+};
+
 // A texture slot has these words:
 struct TextureConstant {
     uint32_t layout;

@@ -44,8 +44,10 @@ struct Membership {
 
 // Names are long and hold any character, so a file is named for the name's 64-bit FNV-1a hash.
 uint64_t hash_of(std::wstring_view name) {
-    uint64_t hash = 0xCBF29CE484222325;
-    for (const char byte : narrow(name)) hash = (hash ^ static_cast<uint8_t>(byte)) * 0x100000001B3;
+    constexpr uint64_t kOffsetBasis = 0xCBF29CE484222325;
+    constexpr uint64_t kPrime = 0x100000001B3;
+    uint64_t hash = kOffsetBasis;
+    for (const char byte : narrow(name)) hash = (hash ^ static_cast<uint8_t>(byte)) * kPrime;
     return hash;
 }
 

@@ -110,7 +110,8 @@ BOOL DisableThreadLibraryCalls(HINSTANCE instance) {
 
 HMODULE LoadLibraryW(const wchar_t* file_name) {
     std::string name = lower_case(narrow(file_name ? file_name : L""));
-    if (name.ends_with(".dll")) name.resize(name.size() - 4);
+    constexpr std::string_view kSuffix = ".dll";
+    if (name.ends_with(kSuffix)) name.resize(name.size() - kSuffix.size());
     if (name.empty() || name.find_first_of("/\\") != name.npos) {
         return fail<HMODULE>(ERROR_FILE_NOT_FOUND);
     }

@@ -5,6 +5,14 @@
 #include <cstdint>
 
 namespace k17os {
+namespace {
+
+// A UTF-8 continuation byte: its top bits mark it, the rest carry six bits of the code point.
+constexpr uint32_t kContinuationMark = 0x80;
+constexpr uint32_t kContinuationBits = 0x3F;
+constexpr int kBitsPerContinuation = 6;
+
+}  // namespace
 
 std::string narrow(std::wstring_view text) {
     std::string bytes;
@@ -12,9 +20,10 @@ std::string narrow(std::wstring_view text) {
         const auto code = static_cast<uint32_t>(character) & 0x1FFFFF;
         const int trailing = (code > 0x7F) + (code > 0x7FF) + (code > 0xFFFF);
         constexpr uint32_t kLead[] = {0, 0xC0, 0xE0, 0xF0};
-        bytes += static_cast<char>(kLead[trailing] | code >> 6 * trailing);
+        bytes += static_cast<char>(kLead[trailing] | code >> kBitsPerContinuation * trailing);
         for (int i = trailing - 1; i >= 0; --i)
-            bytes += static_cast<char>(0x80 | (code >> 6 * i & 0x3F));
+            bytes += static_cast<char>(kContinuationMark |
+                                       (code >> kBitsPerContinuation * i & kContinuationBits));
     }
     return bytes;
 }
@@ -26,7 +35,8 @@ std::wstring widen(std::string_view text) {
         const int ones = std::countl_one(byte);
         if (ones == 1 && !wide.empty()) {
             wide.back() =
-                static_cast<wchar_t>(static_cast<uint32_t>(wide.back()) << 6 | (byte & 0x3F));
+                static_cast<wchar_t>(static_cast<uint32_t>(wide.back()) << kBitsPerContinuation |
+                                     (byte & kContinuationBits));
         } else {
             wide += static_cast<wchar_t>(byte & 0x7F >> ones);
         }

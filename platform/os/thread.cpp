@@ -23,6 +23,8 @@ namespace {
 std::atomic<uint32_t> slot_generations[TLS_MINIMUM_AVAILABLE];
 std::atomic<DWORD> last_thread_id;
 
+constexpr bool is_allocated(uint32_t generation) { return generation % 2 == 1; }
+
 struct ThreadRecord {
     DWORD id;
     struct {
@@ -58,7 +60,7 @@ ThreadRecord& this_thread() {
 DWORD allocate_slot() {
     for (DWORD slot = 0; slot < TLS_MINIMUM_AVAILABLE; ++slot) {
         uint32_t generation = slot_generations[slot];
-        if (generation % 2 == 0 &&
+        if (!is_allocated(generation) &&
             slot_generations[slot].compare_exchange_strong(generation, generation + 1)) {
             return slot;
         }
@@ -69,7 +71,7 @@ DWORD allocate_slot() {
 bool free_slot(DWORD slot) {
     if (slot >= TLS_MINIMUM_AVAILABLE) return false;
     uint32_t generation = slot_generations[slot];
-    return generation % 2 == 1 &&
+    return is_allocated(generation) &&
            slot_generations[slot].compare_exchange_strong(generation, generation + 1);
 }
 
@@ -151,7 +153,7 @@ void* TlsGetValue(DWORD slot) {
 
 BOOL TlsSetValue(DWORD slot, void* value) {
     const uint32_t generation = slot < TLS_MINIMUM_AVAILABLE ? slot_generations[slot].load() : 0;
-    if (generation % 2 == 0) return fail(ERROR_INVALID_PARAMETER);
+    if (!is_allocated(generation)) return fail(ERROR_INVALID_PARAMETER);
     this_thread().slots[slot] = {generation, value};
     return TRUE;
 }

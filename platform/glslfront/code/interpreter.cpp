@@ -185,9 +185,9 @@ private:
         case Op::MoveWhere:
             return move_where(out.v, a.v, b.v, count_);
         case Op::DerivativeX:
-            return differentiate(out, a, 1, count_);
+            return differentiate(out, a, gpu::kQuadRight, count_);
         case Op::DerivativeY:
-            return differentiate(out, a, 2, count_);
+            return differentiate(out, a, gpu::kQuadBelow, count_);
         case Op::Sample:
             return sample(instruction);
         default:

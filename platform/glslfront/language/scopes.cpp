@@ -52,7 +52,7 @@ constexpr std::pair<std::string_view, int> kLimits[] = {
 
 }  // namespace
 
-Scopes::Scopes(Shader& shader) : scopes_(1) {
+Scopes::Scopes(Shader& shader) : scopes_(kPredeclaredScope + 1) {
     predeclare_variables(shader);
     for (const NamedType& named : named_types()) {
         if (named.type.is_sampler()) default_precision(named.type.basic) = Precision::Low;
@@ -115,7 +115,7 @@ void Scopes::declare(std::string_view name, Symbol symbol, Location at) {
 }
 
 std::vector<Function*>& Scopes::overloads(std::string_view name, Location at) {
-    Symbol& symbol = scopes_[1].symbols[name];
+    Symbol& symbol = scopes_[kGlobalScope].symbols[name];
     if (symbol.variable || symbol.is_type()) fail_redeclared(name, at);
     return symbol.overloads;
 }

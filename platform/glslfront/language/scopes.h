@@ -34,7 +34,7 @@ public:
     // Adds the predeclared names to `shader`, and opens the global scope inside theirs.
     explicit Scopes(Shader& shader);
 
-    bool at_global_level() const { return scopes_.size() == 2; }
+    bool at_global_level() const { return scopes_.size() == kGlobalScope + 1; }
     const Symbol* find(std::string_view name) const;
     void declare(std::string_view name, Symbol symbol, Location at);
     // The global function name's overloads, none at first.
@@ -53,6 +53,10 @@ private:
     void open() { scopes_.push_back({.precisions = scopes_.back().precisions}); }
     void predeclare(Shader& shader, Variable variable);
     void predeclare_variables(Shader& shader);
+
+    // The predeclared names stand in the outermost scope, and the shader's own globals next.
+    static constexpr std::size_t kPredeclaredScope = 0;
+    static constexpr std::size_t kGlobalScope = kPredeclaredScope + 1;
 
     std::deque<Scope> scopes_;
 };

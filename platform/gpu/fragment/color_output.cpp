@@ -26,7 +26,7 @@ inline Float4 ColorUnit::factor(BlendFactor which, int channel, const Rgba4& sou
                                 const Rgba4& stored) const {
     const auto code = static_cast<unsigned>(which);
     Float4 value{};
-    switch (static_cast<BlendFactor>(code & ~1u)) {
+    switch (static_cast<BlendFactor>(code & ~kBlendOneMinus)) {
     case BlendFactor::SourceColor:
         value = source[channel];
         break;
@@ -51,7 +51,7 @@ inline Float4 ColorUnit::factor(BlendFactor which, int channel, const Rgba4& sou
     default:
         break;
     }
-    return code & 1 ? 1.0f - value : value;
+    return code & kBlendOneMinus ? 1.0f - value : value;
 }
 
 inline Float4 ColorUnit::blend(const BlendEquation& equation, int channel, const Rgba4& source,

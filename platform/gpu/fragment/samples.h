@@ -18,10 +18,18 @@ constexpr QuadMask lanes_of_sample(Coverage coverage, int sample) {
 }
 
 constexpr QuadMask covered_lanes(Coverage coverage) {
-    return (coverage | coverage >> 4 | coverage >> 8 | coverage >> 12) & kWholeQuad;
+    QuadMask lanes = 0;
+    for (int sample = 0; sample < kMaxSamples; ++sample) lanes |= lanes_of_sample(coverage, sample);
+    return lanes;
 }
 
-constexpr Coverage in_every_sample(QuadMask lanes) { return lanes * 0x1111; }
+constexpr Coverage in_every_sample(QuadMask lanes) {
+    Coverage coverage = 0;
+    for (int sample = 0; sample < kMaxSamples; ++sample) {
+        coverage |= Coverage{lanes} << (kQuadLanes * sample);
+    }
+    return coverage;
+}
 
 // The first `count` samples of every lane.
 constexpr Coverage first_samples(int count) { return (1u << (kQuadLanes * count)) - 1; }

@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
+#include "gpu/format.h"
 #include "microcode.h"
 
 namespace k17::gpu::mc {
 
 using namespace k17::microcode;
 
-inline constexpr unsigned kAllChannels = 0xF;
 inline constexpr unsigned kChannelW = 3;
 
 constexpr bool has_channel(unsigned mask, unsigned channel) { return (mask >> channel) & 1u; }

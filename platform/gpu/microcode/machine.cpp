@@ -54,8 +54,8 @@ void quad_gradients(const std::array<const Lanes*, 3>& coord, int count, Vec4Lan
         const int corner = lane - lane % kQuadLanes;
         for (int i = 0; i < 2; ++i) {
             const Lanes& values = *coord[i];
-            out[2 * i][lane] = values[corner + 1] - values[corner];
-            out[2 * i + 1][lane] = values[corner + 2] - values[corner];
+            out[2 * i][lane] = values[corner + kQuadRight] - values[corner];
+            out[2 * i + 1][lane] = values[corner + kQuadBelow] - values[corner];
         }
     }
 }
@@ -321,11 +321,12 @@ void Machine::execute(const FetchStep& step, LaneMask lanes) {
     case FetchOp::SetLod:
         return write(work_.lod, *coord[0], false, lanes);
     case FetchOp::SetGradientH:
-    case FetchOp::SetGradientV:
-        for (std::size_t i = 0; i < coord.size(); ++i) {
-            write(work_.gradients[op == FetchOp::SetGradientV][i], *coord[i], false, lanes);
-        }
+    case FetchOp::SetGradientV: {
+        auto& gradients =
+            op == FetchOp::SetGradientV ? work_.vertical_gradients : work_.horizontal_gradients;
+        for (std::size_t i = 0; i < coord.size(); ++i) write(gradients[i], *coord[i], false, lanes);
         return;
+    }
     default:
         result = {};
     }
@@ -368,8 +369,8 @@ void Machine::sample(const FetchInstruction& word, const std::array<const Lanes*
     request.mip_filter = mip_choice(word.get(field::kMipFilter));
     for (std::size_t i = 0; i < coord.size(); ++i) {
         request.texel_offset[i] = texel_offset(word.get(field::kOffsets[i]));
-        request.ddx[i] = &work_.gradients[0][i];
-        request.ddy[i] = &work_.gradients[1][i];
+        request.ddx[i] = &work_.horizontal_gradients[i];
+        request.ddy[i] = &work_.vertical_gradients[i];
     }
     if (word.has(field::kRegisterLod)) request.lod = &work_.lod;
     if (word.has(field::kRegisterGradients)) {

@@ -31,7 +31,9 @@ struct Workspace {
     Lanes zero;
     Lanes one;
     Lanes lod;
-    std::array<std::array<Lanes, 3>, 2> gradients;  // horizontal, vertical
+    // For each texture coordinate, as the gradient instructions set them.
+    std::array<Lanes, 3> horizontal_gradients;
+    std::array<Lanes, 3> vertical_gradients;
     Vec4Lanes memory_address;
     Vec4Lanes memory_data;
     Vec4Lanes scalar_export;  // point size or depth, of which the stage takes one channel

@@ -112,7 +112,7 @@ std::uint32_t channel_bits(const FormatInfo& format, unsigned write_mask) {
     return bits;
 }
 
-std::uint32_t padding_bits(const FormatInfo& format) { return ~channel_bits(format, 0xF); }
+std::uint32_t padding_bits(const FormatInfo& format) { return ~channel_bits(format, kAllChannels); }
 
 constexpr std::uint32_t kHalfSign = 0x8000;
 constexpr std::uint32_t kHalfInfinity = 0x7C00;

@@ -68,6 +68,14 @@ gpu::Image image_at(uint32_t address, Format format, int width, int pitch) {
             .row_pitch = static_cast<int32_t>(row_pitch)};
 }
 
+template <typename Constant>
+Constant slot_constant(std::span<const uint32_t> fetch_words, uint32_t slot) {
+    static_assert(sizeof(Constant) <= kFetchSlotWords * sizeof(uint32_t));
+    Constant words;
+    std::memcpy(&words, &fetch_words[slot * kFetchSlotWords], sizeof words);
+    return words;
+}
+
 gpu::Wrap wrap_of(uint32_t code) {
     return TextureWrap{code} == TextureWrap::Repeat ? gpu::Wrap::Repeat : gpu::Wrap::Clamp;
 }
@@ -121,8 +129,7 @@ std::optional<gpu::Image> ContextState::color_target(const gpu::Rect& scissor) c
 }
 
 bool ContextState::read_texture(uint32_t slot, gpu::Texture& out) const {
-    TextureConstant words;
-    std::memcpy(&words, &fetch_words[slot * kFetchSlotWords], sizeof words);
+    const auto words = slot_constant<TextureConstant>(fetch_words, slot);
     const TextureFormat* format =
         find_row(kTextureFormats, &TextureFormat::code, texture::kFormat.get(words.address));
     if (!format || FetchKind{kFetchKind.get(words.layout)} != FetchKind::Texture) return false;
@@ -148,11 +155,11 @@ bool ContextState::read_texture(uint32_t slot, gpu::Texture& out) const {
 }
 
 std::optional<std::span<const std::byte>> ContextState::vertex_bytes(uint32_t slot) const {
-    const uint32_t first = fetch_words[slot * kFetchSlotWords];
-    const uint32_t start = first & ~kFetchKind.mask();
-    const uint32_t length = fetch_words[slot * kFetchSlotWords + 1] - start;
+    const auto words = slot_constant<VertexConstant>(fetch_words, slot);
+    const uint32_t start = words.address & ~kFetchKind.mask();
+    const uint32_t length = words.end - start;
     const std::span<const std::byte> memory = gpu_memory_at(start);
-    if (FetchKind{kFetchKind.get(first)} != FetchKind::Vertices || length > memory.size())
+    if (FetchKind{kFetchKind.get(words.address)} != FetchKind::Vertices || length > memory.size())
         return std::nullopt;
     return memory.first(length);
 }

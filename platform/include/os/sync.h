@@ -38,7 +38,6 @@ inline constexpr DWORD EVENT_SET = 3;
 K17_API HANDLE CreateEventW(void* security, BOOL manual_reset, BOOL signalled, const wchar_t* name);
 K17_API BOOL EventModify(HANDLE event, DWORD operation);
 inline BOOL SetEvent(HANDLE event) { return EventModify(event, EVENT_SET); }
-inline BOOL ResetEvent(HANDLE event) { return EventModify(event, EVENT_RESET); }
 
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;

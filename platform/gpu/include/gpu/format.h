@@ -112,6 +112,9 @@ inline constexpr std::uint32_t kStencilBits = 0xFF;
 Color decode_pixel(const FormatInfo& format, const std::byte* pixel);
 void encode_pixel(const FormatInfo& format, const Color& color, std::byte* pixel);
 
+// A write mask with every channel; bit 0 is red.
+inline constexpr unsigned kAllChannels = 0xF;
+
 // For the Packed encoding: a pixel's word, and the bits of it that the channels of a write mask
 // (bit 0 is red) may change. Padding goes with any write.
 std::uint32_t pack_pixel(const FormatInfo& format, const Color& color);

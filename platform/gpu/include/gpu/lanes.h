@@ -11,6 +11,8 @@ inline constexpr int kLanes = 64;
 // Pixels come in quads of four consecutive lanes: (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1) in
 // the client's window coordinates. So d/dx is lane 1 minus lane 0, and d/dy lane 2 minus lane 0.
 inline constexpr int kQuadLanes = 4;
+inline constexpr int kQuadRight = 1;  // how far the lane at x + 1 lies from the quad's first
+inline constexpr int kQuadBelow = 2;  // and the lane at y + 1
 
 // Bit n stands for lane n.
 using LaneMask = std::uint64_t;

@@ -59,6 +59,8 @@ enum class BlendFactor : std::uint8_t {
     OneMinusConstantAlpha,
     SourceAlphaSaturate,
 };
+// The bit that makes a factor one minus its even neighbour.
+inline constexpr unsigned kBlendOneMinus = 1;
 
 enum class Fill : std::uint8_t { Points, Lines, Solid };
 enum class Rounding : std::uint8_t { Truncate, Nearest, NearestEven };
@@ -132,7 +134,6 @@ struct BlendEquation {
 };
 
 inline constexpr std::uint8_t kLogicCopy = 0b1100;
-inline constexpr unsigned kAllChannels = 0xF;
 
 struct ColorState {
     Color fog_color{};

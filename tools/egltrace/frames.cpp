@@ -9,6 +9,8 @@
 namespace k17::trace::egl {
 namespace {
 
+constexpr uint32_t kMsPerSecond = 1000;
+
 struct ImageFormat {
     ImageContent content;
     ImageChannels channels;
@@ -165,6 +167,6 @@ void yeglToolsDrvUpdateMetrics(void* tools, uint32_t elapsed_ms) {
         const uint32_t frames =
             counter.frames - std::exchange(counter.frames_at_last_metric, counter.frames);
         instance.write(kFrameRate, counter.surface,
-                       static_cast<float>(frames * 1000) / static_cast<float>(elapsed_ms));
+                       static_cast<float>(frames * kMsPerSecond) / static_cast<float>(elapsed_ms));
     }
 }

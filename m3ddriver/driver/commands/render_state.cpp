@@ -8,7 +8,12 @@ namespace {
 
 using State = RenderState;
 
-constexpr uint32_t kAllChannels = 0xF;
+// The colour-write state: a bit for each channel.
+constexpr uint32_t kWriteRed = 0x1;
+constexpr uint32_t kWriteGreen = 0x2;
+constexpr uint32_t kWriteBlue = 0x4;
+constexpr uint32_t kWriteAlpha = 0x8;
+constexpr uint32_t kAllChannels = kWriteRed | kWriteGreen | kWriteBlue | kWriteAlpha;
 
 // The runtime's comparisons, fill modes and stencil operations are the back end's, counted from 1.
 int32_t code_of(const d3dm_context& context, RenderState state) {
@@ -201,7 +206,9 @@ uint32_t change_flags_of(RenderState state) {
 
 void send_color_write_mask(const d3dm_context& context) {
     const uint32_t mask = context.states[State::ColorWrite];
-    dw_color_mask(context.backend, mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1);
+    const auto writes = [&](uint32_t channel) { return (mask & channel) != 0; };
+    dw_color_mask(context.backend, writes(kWriteRed), writes(kWriteGreen), writes(kWriteBlue),
+                  writes(kWriteAlpha));
 }
 
 bool set_render_state(d3dm_context& context, const RenderStateRecord& record) {

@@ -27,6 +27,8 @@ constexpr uint32_t kIntegerListCapacity = 32;
 // d3dm_link_record::usage.
 constexpr uint8_t kUsageColor = 2;
 constexpr uint8_t kUsageGeneric = 6;
+// d3dm_link_record::flags of a vertex input before the compiler gives it a fetch constant.
+constexpr uint8_t kNoFetchConstant = 0xFF;
 
 constexpr char kSourceHeading[] =
     "\n------------------------- Source Shader --------------------------------------\n";
@@ -183,7 +185,7 @@ bool compiler_holder::compile(fft_vertex_program& program, const fft_pixel_progr
     std::ranges::copy(links, block->linked_to.links.begin());
     block->output.stage = sc::Stage::Vertex;
     for (uint32_t k = 0; k < kVertexSlots; ++k)
-        block->output.inputs[k] = {0, static_cast<int8_t>(k), kAbsent, 0xFF};
+        block->output.inputs[k] = {0, static_cast<int8_t>(k), kAbsent, kNoFetchConstant};
 
     auto free_constants = constants_from(program.constant_count, program.cache->max_constants);
     for (const int reg : {kUtilityBiasRegister, kUtilityScaleRegister, kUtilityPackingRegister})

@@ -8,13 +8,6 @@ namespace {
 
 using State = RenderState;
 
-// The colour-write state: a bit for each channel.
-constexpr uint32_t kWriteRed = 0x1;
-constexpr uint32_t kWriteGreen = 0x2;
-constexpr uint32_t kWriteBlue = 0x4;
-constexpr uint32_t kWriteAlpha = 0x8;
-constexpr uint32_t kAllChannels = kWriteRed | kWriteGreen | kWriteBlue | kWriteAlpha;
-
 // The runtime's comparisons, fill modes and stencil operations are the back end's, counted from 1.
 int32_t code_of(const d3dm_context& context, RenderState state) {
     return static_cast<int32_t>(context.states[state] - 1);
@@ -155,7 +148,7 @@ bool send_to_backend(const d3dm_context& context, RenderState state) {
         enable_by(context, DW_ENABLE_DITHER, State::Dither);
         break;
     case State::ColorWrite:
-        if (context.states[State::ColorWrite] > kAllChannels) return false;
+        if (context.states[State::ColorWrite] > kWriteAllChannels) return false;
         send_color_write_mask(context);
         break;
     case State::FogColor:

@@ -32,10 +32,10 @@ Stage StageOfInput(Compiler* compiler, const CompileInput& input) {
     } stages[] = {
         {kStageFlagVertex, Stage::Vertex, holder.stage0Target},
         {kStageFlagPixel, Stage::Pixel, holder.stage1Target},
-        {kStageFlagStage2, Stage::Geometry, holder.stage2Target},
-        {kStageFlagStage3, Stage::Compute, holder.stage3Target},
-        {kStageFlagStage4, Stage::Hull, holder.stage0Target},
-        {kStageFlagStage5, Stage::Domain, holder.stage0Target},
+        {kStageFlagGeometry, Stage::Geometry, holder.stage2Target},
+        {kStageFlagCompute, Stage::Compute, holder.stage3Target},
+        {kStageFlagHull, Stage::Hull, holder.stage0Target},
+        {kStageFlagDomain, Stage::Domain, holder.stage0Target},
     };
     for (const auto& row : stages) {
         if ((input.stageFlags & row.flag) != 0 && row.target) return row.stage;

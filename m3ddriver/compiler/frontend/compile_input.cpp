@@ -16,10 +16,10 @@ struct StageRow {
 constexpr StageRow kStages[] = {
     {kStageFlagVertex, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
     {kStageFlagPixel, &TargetHolder::stage1Target, &TargetHolder::TargetHolderSetupPixel},
-    {kStageFlagStage2, &TargetHolder::stage2Target, &TargetHolder::TargetHolderSetupStage2},
-    {kStageFlagStage3, &TargetHolder::stage3Target, &TargetHolder::TargetHolderSetupStage3},
-    {kStageFlagStage4, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
-    {kStageFlagStage5, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
+    {kStageFlagGeometry, &TargetHolder::stage2Target, &TargetHolder::TargetHolderSetupStage2},
+    {kStageFlagCompute, &TargetHolder::stage3Target, &TargetHolder::TargetHolderSetupStage3},
+    {kStageFlagHull, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
+    {kStageFlagDomain, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
 };
 
 const StageRow* StageOf(il::Token version) {

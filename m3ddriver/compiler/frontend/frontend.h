@@ -26,11 +26,11 @@ using IlProgram = std::span<const il::Token>;
 enum StageFlag : std::uint16_t {
     kStageFlagVertex = 0x2,
     kStageFlagPixel = 0x4,
-    kStageFlagStage2 = 0x10,
+    kStageFlagGeometry = 0x10,
     kStageFlagChained = 0x20,  // the next program is read as the continuation of this one
-    kStageFlagStage3 = 0x40,
-    kStageFlagStage5 = 0x80,
-    kStageFlagStage4 = 0x100,
+    kStageFlagCompute = 0x40,
+    kStageFlagDomain = 0x80,
+    kStageFlagHull = 0x100,
 };
 
 // The client's token array for one compile.

@@ -43,6 +43,15 @@ void CompileInputRelease(CompileInput* input) {
     input->morePrograms = nullptr;
 }
 
+std::optional<Stage> CompileInputStage(const CompileInput& input, const TargetHolder& holder) {
+    for (std::size_t code = 0; code < std::size(kStages); ++code) {
+        const StageRow& row = kStages[code];
+        if ((input.stageFlags & row.flag) != 0 && holder.*row.target)
+            return static_cast<Stage>(code);
+    }
+    return std::nullopt;
+}
+
 void SelectStageTarget(il::Token version, Compiler* compiler) {
     const StageRow* stage = StageOf(version);
     TargetHolder* holder = compiler->holder;

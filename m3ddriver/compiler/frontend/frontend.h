@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "frontend/il_tokens.h"
@@ -15,8 +16,10 @@ struct IlReader;
 struct IrInstruction;
 struct SparseSet;
 struct Swizzle;
+struct TargetHolder;
 struct VReg;
 struct WriteMask;
+enum class Stage : std::int32_t;
 
 // A whole IL program, framing words included.
 using IlProgram = std::span<const il::Token>;
@@ -50,6 +53,9 @@ struct CompileInput {
 };
 
 void CompileInputRelease(CompileInput* input);
+
+// The first stage, in stage order, that `stageFlags` names and the holder has a Target for.
+std::optional<Stage> CompileInputStage(const CompileInput& input, const TargetHolder& holder);
 
 // ---- Reading and translating a program ----
 

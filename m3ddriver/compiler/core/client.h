@@ -62,6 +62,9 @@ struct RegisterSet {
     }
 };
 
+// The usages of an interface row that the compiler and the client tell apart.
+enum InterfaceUsage : std::uint8_t { kUsageColour = 2, kUsageFog = 4, kUsageGeneric = 6 };
+
 // One row of a program's interface: a pixel input, a vertex output or a vertex input.
 struct d3dm_link_record {
     static constexpr std::uint8_t kDefaultValueMask = 0x03;  // The value of a missing output.

@@ -24,9 +24,6 @@ constexpr uint32_t kCreationRecord[] = {0, 123};
 constexpr uint32_t kFloatListCapacity = 256;
 constexpr uint32_t kIntegerListCapacity = 32;
 
-// d3dm_link_record::usage.
-constexpr uint8_t kUsageColor = 2;
-constexpr uint8_t kUsageGeneric = 6;
 // d3dm_link_record::flags of a vertex input before the compiler gives it a fetch constant.
 constexpr uint8_t kNoFetchConstant = 0xFF;
 
@@ -81,9 +78,9 @@ bool keep_link_records(compiled_block& block) {
 void note_interpolators(fft_pixel_program& program) {
     program.colour_interp_mask = ~0u;
     for (const sc::d3dm_link_record& link : program.binding_block->inputs()) {
-        if (link.usage == kUsageColor) program.colour_interp_mask &= ~(1u << link.slot);
+        if (link.usage == sc::kUsageColour) program.colour_interp_mask &= ~(1u << link.slot);
         const auto stage = std::ranges::find(program.in_texcoord, link.usageIndex);
-        if (link.usage == kUsageGeneric && stage != program.in_texcoord.end())
+        if (link.usage == sc::kUsageGeneric && stage != program.in_texcoord.end())
             program.coord_interp[stage - program.in_texcoord.begin()] = link.slot;
     }
 }

@@ -9,10 +9,14 @@
 
 namespace k17::d3dm {
 
+namespace {
+using ConstantSet = decltype(sc::d3dm_compile_input::freeFloatConstants);
+}  // namespace
+
 struct compiler_holder::Job {
     const token_vector& tokens;
     const sc::d3dm_compile_block& request;
-    sc::RegisterSet<256> free_constants;
+    ConstantSet free_constants;
     compiled_block& block;
 };
 
@@ -52,9 +56,10 @@ private:
 };
 
 // The compiler's limit is counted in whole words of the set.
-sc::RegisterSet<256> constants_from(uint32_t first_free, uint32_t max_constants) {
-    sc::RegisterSet<256> free{};
-    for (uint32_t n = first_free; n < max_constants / 32 * 32; ++n) free.set(n);
+ConstantSet constants_from(uint32_t first_free, uint32_t max_constants) {
+    constexpr uint32_t kWordBits = ConstantSet::kWordBits;
+    ConstantSet free{};
+    for (uint32_t n = first_free; n < max_constants / kWordBits * kWordBits; ++n) free.set(n);
     return free;
 }
 

@@ -9,7 +9,6 @@
 namespace k17::sc {
 namespace {
 
-constexpr int kLoopConstantComponents = 3;
 constexpr int kAddressExportRegister = 32;
 
 IrInstruction* NewDefinition(Op op, VReg* reg, Compiler* compiler) {

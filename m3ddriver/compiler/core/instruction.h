@@ -75,6 +75,9 @@ enum class LiteralTag : std::uint32_t {
     Boolean = 4,
 };
 
+// A reference's value holds the driver's id in its low half, and the index above this shift.
+inline constexpr int kReferenceIndexShift = 16;
+
 struct TypedConstant {
     LiteralTag tag = LiteralTag::None;
     std::uint32_t value = 0;

@@ -1,7 +1,9 @@
 // The default options, and what each of the client's option bits changes.
 #include "core/options.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "core/compiler.h"
 #include "model/target.h"
@@ -10,6 +12,7 @@ namespace k17::sc {
 namespace {
 
 using enum Option;
+using Bit = InterfaceBit;
 
 constexpr OptionSet kDefaultOptions{{0xEA, 0x5B, 0xBB, 0x7E, 0xFF, 0xFF, 0x63, 0xBC, 0xF2, 0xD7,
                                      0xDD, 0x7F, 0x02, 0xC4, 0xFD, 0xFF, 0x1F, 0x00, 0x00}};
@@ -22,6 +25,14 @@ constexpr OptionSet SetOf(std::initializer_list<Option> options) {
 
 constexpr int kKeepMode = -1;
 
+// A bit's number, or its name where it has one.
+struct BitNumber {
+    constexpr BitNumber(int number) : value(number) {}
+    constexpr BitNumber(InterfaceBit bit) : value(static_cast<int>(bit)) {}
+
+    int value;
+};
+
 struct InterfaceEffect {
     int bit;
     OptionSet on;
@@ -29,11 +40,13 @@ struct InterfaceEffect {
     int mode = kKeepMode;
 };
 
-constexpr InterfaceEffect On(int bit, Option option) { return {bit, SetOf({option}), {}}; }
+constexpr InterfaceEffect On(BitNumber bit, Option option) {
+    return {bit.value, SetOf({option}), {}};
+}
 
-constexpr InterfaceEffect Off(int bit, std::initializer_list<Option> options,
+constexpr InterfaceEffect Off(BitNumber bit, std::initializer_list<Option> options,
                               int mode = kKeepMode) {
-    return {bit, {}, SetOf(options), mode};
+    return {bit.value, {}, SetOf(options), mode};
 }
 
 constexpr InterfaceEffect Speculate(int bit, int mode) {
@@ -58,31 +71,31 @@ constexpr InterfaceEffect kInterfaceEffects[] = {
     Speculate(19, 2),
     Speculate(20, 3),
     Off(22, {StaticLoops}),
-    Off(23, {AlgebraicRules}),
-    Off(24, {UnitDeferral, Reassociate}),
-    Off(25, {SimplifyOperands, FoldMoves, FoldOutputShift, CombineRewrite, FoldClamp,
-             FoldMultiplyAdd, TreeHeightReduction, UnitDeferral}),
+    Off(Bit::NoAlgebraicRules, {AlgebraicRules}),
+    Off(Bit::NoReassociation, {UnitDeferral, Reassociate}),
+    Off(Bit::NoFolding, {SimplifyOperands, FoldMoves, FoldOutputShift, CombineRewrite, FoldClamp,
+                         FoldMultiplyAdd, TreeHeightReduction, UnitDeferral}),
     On(28, OrderAllocations),
     On(29, ClientHintA),
     On(30, ClientHintB),
-    On(31, LoopConstantsInSlots),
+    On(Bit::LoopConstantsInSlots, LoopConstantsInSlots),
     On(32, ClientHintG),
     On(33, ClientHintH),
-    On(34, ForceRegisterMode),
-    On(35, ForbidRegisterMode),
-    Off(36, {Reorder}),
-    Off(37, {ScheduleRegisters}),
+    On(Bit::ForceRegisterMode, ForceRegisterMode),
+    On(Bit::ForbidRegisterMode, ForbidRegisterMode),
+    Off(Bit::NoReorder, {Reorder}),
+    Off(Bit::NoScheduleRegisters, {ScheduleRegisters}),
     On(38, NoCombineRewrite),
     Off(39, {SelectRules}),
     On(40, RebalanceBlocks),
     On(41, KeepChannelOrder),
-    Off(42, {InlineSubroutines}),
+    Off(Bit::NoInlining, {InlineSubroutines}),
     On(43, ClientHintI),
     On(44, ClientHintJ),
     On(45, ClientHintK),
     On(46, ClientHintL),
     On(47, CubeArraySlice),
-    On(48, NoTargetFeature),
+    On(Bit::NoTargetFeature, NoTargetFeature),
     On(49, LateCombining),
     On(50, ThreadIdsByDivision),
     On(51, ThreadIdsFlat),
@@ -93,6 +106,8 @@ constexpr InterfaceEffect kInterfaceEffects[] = {
     On(56, ClientHintQ),
     On(57, ReserveFirstWindow),
 };
+static_assert(std::ranges::is_sorted(kInterfaceEffects, {}, &InterfaceEffect::bit) &&
+              std::end(kInterfaceEffects)[-1].bit < kInterfaceBitCount);
 
 }  // namespace
 

@@ -5,8 +5,11 @@
 
 namespace k17::egl {
 
-// The GPU works on tiles of 32 by 32 pixels, and memory is padded to whole ones.
-constexpr uint64_t align_to_tile(uint64_t pixels) { return (pixels + 31) / 32 * 32; }
+// The GPU works on square tiles, and memory is padded to whole ones.
+inline constexpr uint64_t kTilePixels = 32;  // along each side
+constexpr uint64_t align_to_tile(uint64_t pixels) {
+    return (pixels + kTilePixels - 1) / kTilePixels * kTilePixels;
+}
 
 // No block is larger, so that sizes and offsets fit an EGLint.
 inline constexpr uint64_t kMaxBlockBytes = INT32_MAX;

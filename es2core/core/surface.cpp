@@ -119,9 +119,8 @@ void finish_first_make_current(es2_context& ctx, const egl_surface_desc& draw) {
 }
 
 uint32_t backend_swap_mode(uint32_t mode) {
-    constexpr uint32_t kSettingMask = 7;
-    const uint32_t preserve = mode & DW_SWAP_PRESERVE;
-    switch (static_cast<PanelSwapMode>(mode & kSettingMask)) {
+    const uint32_t preserve = mode & kClientSwapPreserve ? uint32_t{DW_SWAP_PRESERVE} : 0;
+    switch (static_cast<PanelSwapMode>(mode & kClientSwapModeMask)) {
     case PanelSwapMode::NoIdle:
         return DW_SWAP_NO_IDLE | preserve;
     case PanelSwapMode::Interrupt:

@@ -17,7 +17,7 @@ struct Channel {
     int32_t size, position;
 };
 
-constexpr Channel kNoAlpha = {0, 32};
+constexpr Channel kNoAlpha = {0, kNoAlphaPosition};
 
 struct PixelFormat {
     EGLint code;

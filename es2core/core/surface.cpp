@@ -2,6 +2,7 @@
 #include "core/surface.h"
 
 #include "core/dispatch.h"
+#include "framebuffer/render_targets.h"
 #include "state/raster_state.h"
 
 namespace k17::es2 {

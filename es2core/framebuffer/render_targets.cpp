@@ -1,4 +1,6 @@
 // The surfaces that the current framebuffer draws into and reads from.
+#include "framebuffer/render_targets.h"
+
 #include "state/raster_state.h"
 
 namespace k17::es2 {

@@ -1,5 +1,6 @@
 // EGL images as the storage of textures and renderbuffers. The object holds one reference to the
 // image until its storage is replaced or it dies.
+#include "framebuffer/render_targets.h"
 #include "texture/image_target.h"
 
 namespace k17::es2 {

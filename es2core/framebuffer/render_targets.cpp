@@ -2,6 +2,7 @@
 #include "framebuffer/render_targets.h"
 
 #include "state/raster_state.h"
+#include "state/tiling.h"
 
 namespace k17::es2 {
 namespace {

@@ -1,6 +1,7 @@
 // Making images: over a pixmap, over a VGImage, or in new GPU memory.
 #include <span>
 
+#include "api_lists.h"
 #include "client_libraries.h"
 #include "images.h"
 #include "k17/find_row.h"

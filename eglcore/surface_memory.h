@@ -5,11 +5,13 @@
 
 namespace k17::egl {
 
+constexpr uint64_t round_up(uint64_t value, uint64_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
 // The GPU works on square tiles, and memory is padded to whole ones.
 inline constexpr uint64_t kTilePixels = 32;  // along each side
-constexpr uint64_t align_to_tile(uint64_t pixels) {
-    return (pixels + kTilePixels - 1) / kTilePixels * kTilePixels;
-}
+constexpr uint64_t align_to_tile(uint64_t pixels) { return round_up(pixels, kTilePixels); }
 
 // No block is larger, so that sizes and offsets fit an EGLint.
 inline constexpr uint64_t kMaxBlockBytes = INT32_MAX;

@@ -9,9 +9,7 @@ constexpr uint64_t round_up(uint64_t value, uint64_t multiple) {
     return (value + multiple - 1) / multiple * multiple;
 }
 
-// The GPU works on square tiles, and memory is padded to whole ones.
-inline constexpr uint64_t kTilePixels = 32;  // along each side
-constexpr uint64_t align_to_tile(uint64_t pixels) { return round_up(pixels, kTilePixels); }
+constexpr uint64_t align_to_tile(uint64_t pixels) { return round_up(pixels, kSurfaceTilePixels); }
 
 // No block is larger, so that sizes and offsets fit an EGLint.
 inline constexpr uint64_t kMaxBlockBytes = INT32_MAX;

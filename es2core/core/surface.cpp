@@ -55,7 +55,7 @@ void describe_buffer(es2_surface_buffer& buffer, const egl_surface_desc& desc, b
     buffer.width = desc.width;
     buffer.height = desc.height;
     buffer.samples = desc.sample_buffers ? desc.samples : 1;
-    buffer.aligned_height = align_up(desc.height, kSurfaceAlignment);
+    buffer.aligned_height = align_up(desc.height, kSurfaceTilePixels);
     buffer.timestamp = 0;
     buffer.native_handle = desc.native_handle;
 }
@@ -76,7 +76,7 @@ bool prepare_depth_buffer(es2_context& ctx, const egl_surface_desc& desc) {
     const int32_t bits = desc.depth_size + desc.stencil_size;
     describe_buffer(depth, desc, desc.depth_buffer_flags != 0);
     depth.format = depth_format(desc);
-    depth.pitch = align_up(desc.width, kSurfaceAlignment);
+    depth.pitch = align_up(desc.width, kSurfaceTilePixels);
     depth.bytes_per_pixel = bits / 8;
 
     const uint64_t even_bytes_per_pixel = align_up(bits, 16) / 8;

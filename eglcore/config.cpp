@@ -1,6 +1,7 @@
 // Building, querying and choosing configurations.
 #include "config.h"
 
+#include "api_lists.h"
 #include "call.h"
 #include "k17/find_row.h"
 #include "native_pixmap.h"

@@ -1,4 +1,5 @@
 // Contexts: creating, destroying, querying and listing them.
+#include "api_lists.h"
 #include "client_libraries.h"
 #include "config.h"
 #include "object_list.h"

@@ -1,6 +1,7 @@
 // Displays: finding, initialising, terminating and querying them.
 #include "displays.h"
 
+#include "api_lists.h"
 #include "object_list.h"
 
 namespace k17::egl {

@@ -1,6 +1,7 @@
 // Making images: over a pixmap, over a VGImage, or in new GPU memory.
 #include <span>
 
+#include "api_lists.h"
 #include "client_libraries.h"
 #include "images.h"
 #include "k17/find_row.h"
@@ -17,7 +18,7 @@ struct Channel {
     int32_t size, position;
 };
 
-constexpr Channel kNoAlpha = {0, 32};
+constexpr Channel kNoAlpha = {0, kNoAlphaPosition};
 
 struct PixelFormat {
     EGLint code;
@@ -74,9 +75,7 @@ void set_format(Image& image, const PixelFormat& format) {
     for (size_t i = 0; i < std::size(image.planes); ++i) image.planes[i] = &image.plane_memory[i];
 }
 
-constexpr uint64_t whole_pages(uint64_t bytes) {
-    return (bytes + kPageSize - 1) / kPageSize * kPageSize;
-}
+constexpr uint64_t whole_pages(uint64_t bytes) { return round_up(bytes, kPageSize); }
 
 // The sizes of the second and third plane; 0 where the layout has none.
 std::array<uint64_t, 2> chroma_bytes(Layout layout, uint64_t width, uint64_t height) {

@@ -1,6 +1,7 @@
 // The list of images and their references.
 #include "images.h"
 
+#include "api_lists.h"
 #include "object_list.h"
 #include "surface_memory.h"
 

@@ -10,10 +10,6 @@
 namespace k17::egl {
 namespace {
 
-// The swap mode that a client receives is the settings', plus this bit.
-constexpr uint32_t kSwapPreserved = 8;
-constexpr uint32_t kSwapModeMask = 7;
-
 // The slots that both kinds of client table have alike.
 struct SwapSlots {
     template <typename Table>
@@ -84,8 +80,9 @@ void swap_window(egl_thread_state& thread, const Binding& binding) {
     const ObjectLock surface(&window);
 
     const uint32_t mode = static_cast<uint32_t>(settings.egl_swap_mode) |
-                          (window.swap_behavior == EGL_BUFFER_PRESERVED ? kSwapPreserved : 0);
-    const bool flips = static_cast<PanelSwapMode>(mode & kSwapModeMask) == PanelSwapMode::Interrupt;
+                          (window.swap_behavior == EGL_BUFFER_PRESERVED ? kClientSwapPreserve : 0);
+    const bool flips =
+        static_cast<PanelSwapMode>(mode & kClientSwapModeMask) == PanelSwapMode::Interrupt;
     if (flips) request_flip(context, window);
     int32_t finished = -1;
     swap_slots(context).swap(context.client, mode, &finished);

@@ -5,8 +5,11 @@
 
 namespace k17::egl {
 
-// The GPU works on tiles of 32 by 32 pixels, and memory is padded to whole ones.
-constexpr uint64_t align_to_tile(uint64_t pixels) { return (pixels + 31) / 32 * 32; }
+constexpr uint64_t round_up(uint64_t value, uint64_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+constexpr uint64_t align_to_tile(uint64_t pixels) { return round_up(pixels, kSurfaceTilePixels); }
 
 // No block is larger, so that sizes and offsets fit an EGLint.
 inline constexpr uint64_t kMaxBlockBytes = INT32_MAX;

@@ -1,6 +1,7 @@
 // Creating and destroying the four kinds of surface.
 #include <bit>
 
+#include "api_lists.h"
 #include "client_libraries.h"
 #include "native_pixmap.h"
 #include "object_list.h"

@@ -42,12 +42,14 @@ EGLint check_bindable(const egl_surface& surface, EGLint buffer) {
     return EGL_SUCCESS;
 }
 
-// From padded RGBA rows that start at the top to tight ones that start at the bottom.
+// From padded RGBA rows that start at the top to tight ones that start at the bottom. Only the
+// configurations of four bytes a pixel can be bound.
 void repack(const egl_surface& surface, size_t texel_bytes, uint8_t* texels) {
+    constexpr int32_t kPixelBytes = 4;
     const auto* pixels = static_cast<const uint8_t*>(surface.buffers.color[0].hostptr);
     for (int32_t y = surface.height - 1; y >= 0; --y)
         for (int32_t x = 0; x < surface.width; ++x, texels += texel_bytes)
-            std::memcpy(texels, pixels + y * surface.pitch + 4 * x, texel_bytes);
+            std::memcpy(texels, pixels + y * surface.pitch + kPixelBytes * x, texel_bytes);
 }
 
 bool upload(const egl_context& context, const egl_surface& surface) {

@@ -10,7 +10,8 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 44);
 
-using Fan = std::array<Vertex, 4>;
+constexpr int kCorners = 4;
+using Fan = std::array<Vertex, kCorners>;
 
 // Corners are counted anticlockwise from the lower left.
 struct Rectangle {
@@ -45,11 +46,11 @@ Rectangle cropped(const es1_texture_shadow* texture) {
 
 Fan make_fan(const es1_context& ctx, const Rectangle& area, float depth) {
     Fan fan;
-    for (int corner = 0; corner < 4; ++corner)
+    for (int corner = 0; corner < kCorners; ++corner)
         fan[corner].position = {area.x(corner), area.y(corner), depth};
     for (int unit = 0; unit < kTextureUnits; ++unit) {
         const Rectangle crop = cropped(ctx.units[unit].sampled());
-        for (int corner = 0; corner < 4; ++corner)
+        for (int corner = 0; corner < kCorners; ++corner)
             fan[corner].texcoord[unit] = {crop.x(corner), crop.y(corner), 0, 1};
     }
     return fan;
@@ -73,7 +74,7 @@ void draw_fan(const es1_context& ctx, const Fan& fan) {
     for (int unit = 0; unit < kTextureUnits; ++unit)
         use_floats(at.texcoord[unit], ctx.units[unit].enabled_cube ? 3 : 2,
                    fan[0].texcoord[unit].data());
-    gl2.glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    gl2.glDrawArrays(GL_TRIANGLE_FAN, 0, kCorners);
     gl2.glBindBuffer(GL_ARRAY_BUFFER, ctx.array_buffer);
 }
 

@@ -1,5 +1,6 @@
 // The texture units' words of the state key.
 #include "draw/draw.h"
+#include "k17/find_row.h"
 
 namespace k17::es1 {
 namespace {
@@ -12,9 +13,8 @@ struct CodeRow {
 
 template <class Code, size_t N>
 Code code_of(const CodeRow<Code> (&table)[N], GLenum gl, Code otherwise = {}) {
-    for (const CodeRow<Code>& row : table)
-        if (row.gl == gl) return row.code;
-    return otherwise;
+    const CodeRow<Code>* row = find_row(table, &CodeRow<Code>::gl, gl);
+    return row ? row->code : otherwise;
 }
 
 constexpr CodeRow<EnvFunction> kModes[] = {

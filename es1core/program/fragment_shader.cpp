@@ -1,4 +1,5 @@
 // The fragment shader: texture environments, alpha test, clip plane, fog and edge coverage.
+#include "k17/find_row.h"
 #include "program/generator.h"
 
 namespace k17::es1 {
@@ -222,8 +223,9 @@ private:
     void environment(int i) {
         const es1_unit_env_key& env = key.unit_env[i];
         if (env.function >= EnvFunction::CombineReplace) return combine(i);
-        for (const EnvironmentText& row : kEnvironments)
-            if (row.mode == env.function) es1_text_appendf(ctx, text_for(row, env.format), i, i, i);
+        if (const EnvironmentText* row =
+                find_row(kEnvironments, &EnvironmentText::mode, env.function))
+            es1_text_appendf(ctx, text_for(*row, env.format), i, i, i);
     }
 
     void combine(int i) {

@@ -82,10 +82,7 @@ private:
             color_varyings();
         }
         alpha_factor_uniform();
-        if (ctx.points.attenuated)
-            put("uniform vec3       gles_PointDistanceAttenuation;\n"
-                "uniform float      gles_PointMinSize;\n"
-                "uniform float      gles_PointMaxSize;\n");
+        if (ctx.points.attenuated) point_attenuation_declarations();
         if (transform.lighting) put(kLightingDeclarations);
         if (has_lights()) put(kLightDeclarations);
         texture_declarations();
@@ -94,25 +91,36 @@ private:
             put("\n// variables used when user clip plane is enabled\n"
                 "uniform vec4       userClipPlaneEye;\n"
                 "varying float      userClipDotVeye;\n\n");
-        if (transform.palette)
-            es1_text_appendf(
-                ctx,
-                "mat4               MPmodelView_tmp;        // Temporary matrix for mpalette\n"
-                "attribute vec4     mpalette_weight;\n"
-                "attribute vec4     mpalette_index;         // indices to palette for vertex (has "
-                "to be float)\n"
-                "uniform mat4       MV_palette[%i];         // ModelView\n"
-                "uniform mat3       MVI_palette[%i];        // ModelViewInverse (Normal "
-                "Matrix)\n\n",
-                kPaletteMatrices, kPaletteMatrices);
-        if (has_fog()) {
-            if (transform.fog_coordinate) put("uniform float      gles_FogCoord;\n");
-            put("varying float      gles_FogFactor;\n"
-                "uniform float      gles_FogEnd;\n"
-                "uniform float      gles_FogInvRange;\n"
-                "uniform float      gles_FogDensity;\n");
-        }
+        if (transform.palette) palette_declarations();
+        if (has_fog()) fog_declarations();
         if (raster.smooth_points) put("varying float      aaInnerRing;");
+    }
+
+    void palette_declarations() {
+        es1_text_appendf(
+            ctx,
+            "mat4               MPmodelView_tmp;        // Temporary matrix for mpalette\n"
+            "attribute vec4     mpalette_weight;\n"
+            "attribute vec4     mpalette_index;         // indices to palette for vertex (has "
+            "to be float)\n"
+            "uniform mat4       MV_palette[%i];         // ModelView\n"
+            "uniform mat3       MVI_palette[%i];        // ModelViewInverse (Normal "
+            "Matrix)\n\n",
+            kPaletteMatrices, kPaletteMatrices);
+    }
+
+    void fog_declarations() {
+        if (transform.fog_coordinate) put("uniform float      gles_FogCoord;\n");
+        put("varying float      gles_FogFactor;\n"
+            "uniform float      gles_FogEnd;\n"
+            "uniform float      gles_FogInvRange;\n"
+            "uniform float      gles_FogDensity;\n");
+    }
+
+    void point_attenuation_declarations() {
+        put("uniform vec3       gles_PointDistanceAttenuation;\n"
+            "uniform float      gles_PointMinSize;\n"
+            "uniform float      gles_PointMaxSize;\n");
     }
 
     void texture_declarations() {

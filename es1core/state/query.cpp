@@ -1,4 +1,5 @@
 // glGet*v, glIsEnabled and glGetString. A name that is not in the table goes to es2core.
+#include "k17/find_row.h"
 #include "state/state_values.h"
 
 namespace k17::es1 {
@@ -178,8 +179,7 @@ std::optional<StateValues> find_state(const es1_context& ctx, GLenum pname) {
         return std::nullopt;
     if (const std::optional<int> light = index_in(pname, GL_LIGHT0, kLights))
         return integers(ctx.lighting.is_enabled(*light));
-    for (const Query& query : kQueries)
-        if (query.pname == pname) return query.read(ctx);
+    if (const Query* query = find_row(kQueries, &Query::pname, pname)) return query->read(ctx);
     // The planes that do not exist have no value, but asking for them is no error.
     if (index_in(pname, GL_CLIP_PLANE0, kNamedClipPlanes)) return integers();
     return std::nullopt;

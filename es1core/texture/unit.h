@@ -51,14 +51,16 @@ struct TextureUnit {
     }
 };
 
-// Bits of es1_context::tex_dirty.
+// Bits of es1_context::tex_dirty: three groups of a bit per unit, then the alpha test's.
 constexpr uint32_t environment_dirty(int unit) { return 1u << unit; }
-constexpr uint32_t generation_dirty(int unit) { return 1u << (2 + unit); }
-constexpr uint32_t texture_matrix_dirty(int unit) { return 1u << (4 + unit); }
+constexpr uint32_t generation_dirty(int unit) { return environment_dirty(unit) << kTextureUnits; }
+constexpr uint32_t texture_matrix_dirty(int unit) {
+    return generation_dirty(unit) << kTextureUnits;
+}
 constexpr uint32_t whole_unit_dirty(int unit) {
     return environment_dirty(unit) | generation_dirty(unit) | texture_matrix_dirty(unit);
 }
-inline constexpr uint32_t kAlphaTestDirty = 1u << 6;
+inline constexpr uint32_t kAlphaTestDirty = texture_matrix_dirty(0) << kTextureUnits;
 
 // Sets GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_OES or GL_TEXTURE_GEN_STR_OES on the active unit.
 void set_texture_enable(es1_context& ctx, GLenum capability, bool on);

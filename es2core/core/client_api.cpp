@@ -108,7 +108,7 @@ void swap(void* context, uint32_t mode, int32_t* next_index) {
 // The byte alignment of rows and of row counts.
 void surface_layout(int32_t layout[3], const egl_surface_desc* desc) {
     const int32_t bits = desc->red_size + desc->green_size + desc->blue_size + desc->alpha_size;
-    layout[0] = layout[1] = bits / 8 * kSurfaceAlignment;
+    layout[0] = layout[1] = bits / 8 * kSurfaceTilePixels;
     layout[2] = 0;
 }
 

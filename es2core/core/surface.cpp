@@ -2,6 +2,7 @@
 #include "core/surface.h"
 
 #include "core/dispatch.h"
+#include "framebuffer/render_targets.h"
 #include "state/raster_state.h"
 
 namespace k17::es2 {
@@ -54,7 +55,7 @@ void describe_buffer(es2_surface_buffer& buffer, const egl_surface_desc& desc, b
     buffer.width = desc.width;
     buffer.height = desc.height;
     buffer.samples = desc.sample_buffers ? desc.samples : 1;
-    buffer.aligned_height = align_up(desc.height, kSurfaceAlignment);
+    buffer.aligned_height = align_up(desc.height, kSurfaceTilePixels);
     buffer.timestamp = 0;
     buffer.native_handle = desc.native_handle;
 }
@@ -75,7 +76,7 @@ bool prepare_depth_buffer(es2_context& ctx, const egl_surface_desc& desc) {
     const int32_t bits = desc.depth_size + desc.stencil_size;
     describe_buffer(depth, desc, desc.depth_buffer_flags != 0);
     depth.format = depth_format(desc);
-    depth.pitch = align_up(desc.width, kSurfaceAlignment);
+    depth.pitch = align_up(desc.width, kSurfaceTilePixels);
     depth.bytes_per_pixel = bits / 8;
 
     const uint64_t even_bytes_per_pixel = align_up(bits, 16) / 8;
@@ -119,9 +120,8 @@ void finish_first_make_current(es2_context& ctx, const egl_surface_desc& draw) {
 }
 
 uint32_t backend_swap_mode(uint32_t mode) {
-    constexpr uint32_t kSettingMask = 7;
-    const uint32_t preserve = mode & DW_SWAP_PRESERVE;
-    switch (static_cast<PanelSwapMode>(mode & kSettingMask)) {
+    const uint32_t preserve = mode & kClientSwapPreserve ? uint32_t{DW_SWAP_PRESERVE} : 0;
+    switch (static_cast<PanelSwapMode>(mode & kClientSwapModeMask)) {
     case PanelSwapMode::NoIdle:
         return DW_SWAP_NO_IDLE | preserve;
     case PanelSwapMode::Interrupt:

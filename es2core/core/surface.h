@@ -5,9 +5,6 @@
 
 namespace k17::es2 {
 
-// Rows and row counts of surfaces are multiples of this many pixels.
-inline constexpr int32_t kSurfaceAlignment = 32;
-
 bool make_current(es2_context& ctx, const egl_surface_desc& draw, const egl_surface_desc& read);
 void swap_surface(es2_context& ctx, uint32_t mode, int32_t* next_index);
 void free_surface(es2_surface* surface);

@@ -2,6 +2,7 @@
 #include "draw/draw_dump.h"
 #include "draw/indices.h"
 #include "draw/streams.h"
+#include "framebuffer/render_targets.h"
 #include "program/upload.h"
 
 namespace k17::es2 {

@@ -1,6 +1,7 @@
 // Attaching texture levels and renderbuffers to the current framebuffer. Attachments hold no
 // reference; they are counted apart, and a deleted object lingers until its last one goes.
 #include "core/context.h"
+#include "framebuffer/render_targets.h"
 
 namespace k17::es2 {
 namespace {

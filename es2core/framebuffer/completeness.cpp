@@ -1,5 +1,6 @@
 // Which combinations of attachments can be drawn into.
 #include "core/context.h"
+#include "framebuffer/render_targets.h"
 
 namespace k17::es2 {
 namespace {

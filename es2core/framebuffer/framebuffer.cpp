@@ -3,6 +3,7 @@
 
 #include "core/objects.h"
 #include "draw/draw_dump.h"
+#include "framebuffer/render_targets.h"
 
 namespace k17::es2 {
 namespace {

@@ -1,4 +1,5 @@
 // Reading the framebuffer into client memory, and copying it into textures.
+#include "framebuffer/render_targets.h"
 #include "texture/image_upload.h"
 
 namespace k17::es2 {

@@ -1,5 +1,8 @@
 // The surfaces that the current framebuffer draws into and reads from.
+#include "framebuffer/render_targets.h"
+
 #include "state/raster_state.h"
+#include "state/tiling.h"
 
 namespace k17::es2 {
 namespace {

@@ -2,6 +2,7 @@
 #include "framebuffer/renderbuffer.h"
 
 #include "core/objects.h"
+#include "framebuffer/render_targets.h"
 
 namespace k17::es2 {
 namespace {

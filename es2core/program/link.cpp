@@ -1,6 +1,7 @@
 // glLinkProgram, and the hand-over of a linker output to the back end.
 #include "program/link.h"
 
+#include "framebuffer/render_targets.h"
 #include "program/upload.h"
 
 namespace k17::es2 {

@@ -1,6 +1,8 @@
 // Loads a program's executable, constants and samplers into the back end as they fall due.
 #include "program/upload.h"
 
+#include "framebuffer/render_targets.h"
+
 namespace k17::es2 {
 namespace {
 

@@ -1,6 +1,6 @@
 // Driver controls: profiling switches that act on the whole process. They work while the driver is
 // infinitely fast, or that could never be switched off again.
-#include "state/raster_state.h"
+#include "state/driver_control.h"
 
 namespace k17::es2 {
 namespace {

@@ -1,4 +1,6 @@
 // glEnable and glDisable, and write-only rendering, which holds some capabilities off.
+#include "framebuffer/render_targets.h"
+#include "state/driver_control.h"
 #include "state/raster_state.h"
 
 namespace k17::es2 {

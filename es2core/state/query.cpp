@@ -1,4 +1,5 @@
 // The glGet* entries, which share one table of queries, and the strings.
+#include "framebuffer/render_targets.h"
 #include "program/program.h"
 #include "state/raster_state.h"
 #include "texture/texel_format.h"

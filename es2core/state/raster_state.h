@@ -6,9 +6,6 @@
 
 namespace k17::es2 {
 
-inline constexpr GLbitfield kAllBufferBits =
-    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-
 // Calls a back end setter with the back end context, unless the driver is infinitely fast. A new
 // context's defaults go out even then, as nothing would send them once the control is off.
 template <class... Parameters, class... Arguments>
@@ -48,14 +45,5 @@ std::optional<uint32_t> enable_bit(GLenum capability);
 void push_enable(const es2_context& ctx, uint32_t bit);
 void push_all_enables(const es2_context& ctx);
 void es2_set_enable(es2_context& ctx, GLenum capability, bool on);
-
-// ---- tiling.cpp ----
-
-void end_tiling(es2_context& ctx, GLbitfield preserve_mask);
-
-// ---- driver_control.cpp ----
-
-// False when the capability is not one of the driver controls.
-bool set_driver_capability(es2_context& ctx, GLenum capability, bool on);
 
 }  // namespace k17::es2

@@ -1,5 +1,5 @@
 // Tiled rendering, in which the application confines a run of draws to one region of the target.
-#include "state/raster_state.h"
+#include "state/tiling.h"
 
 namespace k17::es2 {
 namespace {

@@ -1,5 +1,6 @@
 // EGL images as the storage of textures and renderbuffers. The object holds one reference to the
 // image until its storage is replaced or it dies.
+#include "framebuffer/render_targets.h"
 #include "texture/image_target.h"
 
 namespace k17::es2 {
@@ -25,8 +26,6 @@ private:
     const egl_image* image_;
 };
 
-constexpr int32_t kNoAlpha = 32;  // eglcore's position for a channel that is absent
-
 struct RgbLayout {
     std::array<int32_t, 4> sizes;  // red, green, blue, alpha
     std::array<int32_t, 4> positions;
@@ -37,7 +36,7 @@ struct RgbLayout {
 constexpr RgbLayout kRgbLayouts[] = {
     {{8, 8, 8, 8}, {0, 8, 16, 24}, DW_TEXEL_RGBA8888, GL_RGBA8_OES},
     {{8, 8, 8, 8}, {16, 8, 0, 24}, DW_TEXEL_BGRA8888, GL_NONE},
-    {{5, 6, 5, 0}, {11, 5, 0, kNoAlpha}, DW_TEXEL_RGB565, GL_RGB565},
+    {{5, 6, 5, 0}, {11, 5, 0, kNoAlphaPosition}, DW_TEXEL_RGB565, GL_RGB565},
     {{5, 6, 5, 0}, {11, 5, 0, 0}, std::nullopt, GL_RGB565},
     {{5, 5, 5, 1}, {11, 6, 1, 0}, DW_TEXEL_RGBA5551, GL_RGB5_A1},
     {{5, 5, 5, 1}, {10, 5, 0, 15}, DW_TEXEL_ARGB1555, GL_NONE},

@@ -11,6 +11,11 @@ namespace {
 constexpr int kHalfBlockBytes = 8;
 constexpr int kBlockTexels = kBlockSide * kBlockSide;
 constexpr int kColorEndsBytes = 4;  // two 16-bit colours, before the indices
+constexpr int kColorIndexBits = 2;
+constexpr int kAlphaEndsBits = 16;  // two alpha bytes, before the indices
+constexpr int kAlphaIndexBits = 3;
+
+constexpr uint32_t low_bits(int count) { return (1u << count) - 1; }
 
 using Palette = std::array<Rgba8, 4>;
 
@@ -44,7 +49,8 @@ uint8_t explicit_alpha(const uint8_t* block, int texel) {
 uint8_t interpolated_alpha(const uint8_t* block, int texel) {
     uint64_t bits;
     std::memcpy(&bits, block, sizeof bits);
-    const int index = static_cast<int>(bits >> (16 + 3 * texel) & 7);
+    const int index = static_cast<int>(bits >> (kAlphaEndsBits + kAlphaIndexBits * texel) &
+                                       low_bits(kAlphaIndexBits));
     if (index < 2) return block[index];
     const int steps = block[0] > block[1] ? 7 : 5;
     if (index > steps) return index == 6 ? 0 : 255;
@@ -55,9 +61,11 @@ std::array<Rgba8, kBlockTexels> decode_block(const uint8_t* block, KtcVariant va
     const uint8_t* color_block = variant == KtcVariant::Rgb ? block : block + kHalfBlockBytes;
     const Palette palette = make_palette(color_block);
     const uint8_t* indices = color_block + kColorEndsBytes;
+    constexpr int kIndicesPerByte = 8 / kColorIndexBits;
     std::array<Rgba8, kBlockTexels> texels;
     for (int i = 0; i < kBlockTexels; ++i) {
-        texels[i] = palette[indices[i / 4] >> (i % 4 * 2) & 3];
+        const int shift = i % kIndicesPerByte * kColorIndexBits;
+        texels[i] = palette[indices[i / kIndicesPerByte] >> shift & low_bits(kColorIndexBits)];
         if (variant == KtcVariant::ExplicitAlpha) texels[i][3] = explicit_alpha(block, i);
         if (variant == KtcVariant::InterpolatedAlpha) texels[i][3] = interpolated_alpha(block, i);
     }

@@ -1,4 +1,5 @@
 // glGenerateMipmap. The back end does the filtering.
+#include "framebuffer/render_targets.h"
 #include "texture/image_target.h"
 
 namespace k17::es2 {

@@ -62,6 +62,11 @@ inline constexpr int kClientQueryBoundTexture = 3;
 inline constexpr int kClientTexImageRgb = 1;
 inline constexpr int kClientTexImageRgba = 2;
 
+// Mode of client_api_table::swap: the settings' PanelSwapMode in the low bits, and the preserve bit
+// when the surface keeps its contents across the swap.
+inline constexpr uint32_t kClientSwapModeMask = 7;
+inline constexpr uint32_t kClientSwapPreserve = 8;
+
 // Filled in by es2core or es1core. `context` is whatever the same table's create_context returned.
 // Operations without a context argument act on the calling thread's current one.
 struct client_api_table {

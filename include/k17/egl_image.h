@@ -12,6 +12,9 @@ struct egl_ref_header {
     uint8_t dead;
 };
 
+// Where egl_image places the alpha channel of most formats that have none: past the 32-bit texel.
+inline constexpr int32_t kNoAlphaPosition = 32;
+
 // Client libraries read the size, layout, channel and memory fields, which never change while
 // they hold a reference. The rest is eglcore's own.
 struct egl_image {
@@ -33,7 +36,7 @@ struct egl_image {
     int32_t red_position;
     int32_t green_position;
     int32_t blue_position;
-    int32_t alpha_position;  // 32 for most formats without alpha
+    int32_t alpha_position;  // kNoAlphaPosition for most formats without alpha
 
     uint32_t target;
     void* buffer;

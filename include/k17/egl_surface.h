@@ -22,6 +22,10 @@ enum class egl_pixel_layout : int32_t {
     TwoPlanesFullHeight = 5,  // luma, then interleaved chroma of half width
 };
 
+// Surface memory is laid out in square tiles of this many pixels a side, so row lengths and row
+// counts are padded to multiples of it.
+inline constexpr int32_t kSurfaceTilePixels = 32;
+
 // Colour memory holds the top row first. The bit positions below are the ones client libraries
 // match formats by; in memory, 4444 and 5551 pixels have red at the top and alpha at the bottom,
 // and 8888 pixels are the bytes R, G, B, A.

@@ -1,6 +1,4 @@
 // The EGL tools' side of the conversation with the PC: their registration and their commands.
-#include <algorithm>
-
 #include "instance.h"
 
 namespace k17::trace::egl {
@@ -14,12 +12,6 @@ constexpr uint32_t kAdvertisedCommands[] = {
     kCaptureColor, kCaptureDepth, kCaptureStencil,  kLogContexts,          kLogImages,
     kSkipCalls,    kSkipSwap,     kWaitAtFrameEnd,  kOverrideSwapInterval, kFrameSleep,
     kFrameRate};
-
-template <typename Settings>
-struct Switch {
-    uint32_t command;
-    Live<bool> Settings::*field;
-};
 
 constexpr Switch<Logging> kLoggingSwitches[] = {
     {kLogCalls, &Logging::calls},         {kLogCurrentState, &Logging::current_state},
@@ -37,13 +29,11 @@ constexpr Switch<Overrides> kOverrideSwitches[] = {
     {kFrameSleep, &Overrides::frame_sleep},
 };
 
-// Answers whether the command is one of the switches.
+// Answers whether the command is one of the switches, and marks its settings as changed if so.
 template <typename Settings, size_t kCount>
 bool set_switch(const Switch<Settings> (&switches)[kCount], const Command& command,
                 Settings& pending, bool& dirty) {
-    const auto* found = std::ranges::find(switches, command.id, &Switch<Settings>::command);
-    if (found == std::end(switches)) return false;
-    pending.*found->field = command.word(0) != 0;
+    if (!set_switch(switches, command, pending)) return false;
     dirty = true;
     return true;
 }

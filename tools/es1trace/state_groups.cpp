@@ -11,6 +11,7 @@ constexpr uint32_t kLights = 8;
 constexpr uint32_t kClipPlanes = 8;
 constexpr uint32_t kPaletteMatrices = 32;
 constexpr uint32_t kListedUnits = 16;  // in the groups that hold all units at once
+constexpr int kMatrixSide = 4;
 
 enum class MatrixKind : uint32_t { Modelview, Projection, Texture, Palette };
 
@@ -82,7 +83,7 @@ void read_array(Words& words) {
 template <MatrixKind kKind, GLenum kName>
 void read_matrix(Words& words) {
     words.add(kKind, words.index, 0);
-    words.floats({{kName, 16}});
+    words.floats({{kName, kMatrixSide * kMatrixSide}});
 }
 
 void read_texture_matrix(Words& words) {
@@ -91,8 +92,8 @@ void read_texture_matrix(Words& words) {
         return read_matrix<MatrixKind::Texture, GL_TEXTURE_MATRIX>(words);
     }
     words.add(MatrixKind::Texture, words.index, 0);
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) words.add(row == column ? 1.0f : 0.0f);
+    for (int column = 0; column < kMatrixSide; ++column)
+        for (int row = 0; row < kMatrixSide; ++row) words.add(row == column ? 1.0f : 0.0f);
 }
 
 void read_matrix_stacks(Words& words) {

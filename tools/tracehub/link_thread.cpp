@@ -47,13 +47,12 @@ bool read_value(HKEY key, const wchar_t* name, DWORD wanted_type, void* data, DW
 
 std::optional<Address> read_registry() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Brennic\\VEVozazavi", 0, 0, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLinkKey, 0, 0, &key) != ERROR_SUCCESS)
         return std::nullopt;
     wchar_t text[64] = {};
     DWORD port = 0;
-    const bool has_address = read_value(key, L"PCAddress", REG_SZ, text, sizeof text);
-    if (has_address && read_value(key, L"PCPort", REG_DWORD, &port, sizeof port))
+    const bool has_address = read_value(key, kPcAddressValue, REG_SZ, text, sizeof text);
+    if (has_address && read_value(key, kPcPortValue, REG_DWORD, &port, sizeof port))
         pc_port = static_cast<uint16_t>(port);
     RegCloseKey(key);
     if (!has_address) return std::nullopt;

@@ -12,6 +12,7 @@ constexpr uint32_t kClipPlanes = 8;
 constexpr uint32_t kPaletteMatrices = 32;
 constexpr uint32_t kListedUnits = 16;  // in the groups that hold all units at once
 constexpr int kMatrixSide = 4;
+constexpr size_t kPlaneWords = 4;  // the coefficients of its equation
 
 enum class MatrixKind : uint32_t { Modelview, Projection, Texture, Palette };
 
@@ -141,9 +142,9 @@ void read_fog(Words& words) {
 void read_clip_plane(Words& words) {
     words.add(words.index);
     if (words.index < static_cast<uint32_t>(queries().integer(GL_MAX_CLIP_PLANES)))
-        words.query<GLfloat>(4, driver().glGetClipPlanef, GL_CLIP_PLANE0 + words.index);
+        words.query<GLfloat>(kPlaneWords, driver().glGetClipPlanef, GL_CLIP_PLANE0 + words.index);
     else
-        words.add_zeros(4);
+        words.add_zeros(kPlaneWords);
 }
 
 void read_alpha_test(Words& words) {

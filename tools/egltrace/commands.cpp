@@ -29,15 +29,6 @@ constexpr Switch<Overrides> kOverrideSwitches[] = {
     {kFrameSleep, &Overrides::frame_sleep},
 };
 
-// Answers whether the command is one of the switches, and marks its settings as changed if so.
-template <typename Settings, size_t kCount>
-bool set_switch(const Switch<Settings> (&switches)[kCount], const Command& command,
-                Settings& pending, bool& dirty) {
-    if (!set_switch(switches, command, pending)) return false;
-    dirty = true;
-    return true;
-}
-
 bool carry_out(YeglToolsInstance& tools, const Command& command) {
     if (command.id == kReserved) return true;
     const uint32_t words = command.id == kOverrideSwapInterval ? 2 : 1;
@@ -49,8 +40,14 @@ bool carry_out(YeglToolsInstance& tools, const Command& command) {
     }
     if (command.id == kOverrideSwapInterval)
         tools.pending_overrides.swap_interval = static_cast<uint8_t>(command.word(1));
-    return set_switch(kLoggingSwitches, command, tools.pending_logging, tools.logging_dirty) ||
-           set_switch(kOverrideSwitches, command, tools.pending_overrides, tools.overrides_dirty);
+    if (set_switch(kLoggingSwitches, command, tools.pending_logging)) {
+        tools.logging_dirty = true;
+    } else if (set_switch(kOverrideSwitches, command, tools.pending_overrides)) {
+        tools.overrides_dirty = true;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 const char* current_display_string(EGLint name) {

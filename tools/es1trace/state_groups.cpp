@@ -45,7 +45,9 @@ struct Words : gl::Payload {
 };
 
 void read_enables(Words& words) {
-    words.enables({GL_ALPHA_FACTOR_KYX, GL_ALPHA_TEST, GL_BLEND, GL_CLIP_PLANE0}).add_zeros(3);
+    constexpr size_t kReservedEnables = 3;
+    words.enables({GL_ALPHA_FACTOR_KYX, GL_ALPHA_TEST, GL_BLEND, GL_CLIP_PLANE0})
+        .add_zeros(kReservedEnables);
     words.enables(
         {GL_COLOR_LOGIC_OP, GL_COLOR_MATERIAL, GL_CULL_FACE, GL_DEPTH_TEST, GL_DITHER, GL_FOG});
     for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + kLights; ++light) words.enables({light});

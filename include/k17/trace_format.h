@@ -73,6 +73,11 @@ inline constexpr uint32_t kPacketMagic = 0xabcd0001;
 inline constexpr uint32_t kPacketBytes = 1024;  // at most, header included
 inline constexpr uint16_t kDefaultPort = 20816;
 
+// Where the device's registry names the PC to connect to, under HKEY_LOCAL_MACHINE.
+inline constexpr wchar_t kLinkKey[] = L"SOFTWARE\\Brennic\\VEVozazavi";
+inline constexpr wchar_t kPcAddressValue[] = L"PCAddress";  // a string
+inline constexpr wchar_t kPcPortValue[] = L"PCPort";        // a number
+
 constexpr uint32_t record_id(Y3DToolsApi api, Y3DToolsRecordClass kind, uint32_t item) {
     return static_cast<uint32_t>(api) << 24 | static_cast<uint32_t>(kind) << 16 | item;
 }

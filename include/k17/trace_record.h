@@ -1,6 +1,7 @@
 // How the tools libraries write records and read commands.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -99,6 +100,23 @@ void for_each_command(const void* message, uint32_t length, Accept accept) {
         next += header.payload_bytes;
         length -= header.payload_bytes;
     }
+}
+
+// A command whose first word sets a flag.
+template <typename Settings>
+struct Switch {
+    uint32_t command;
+    Live<bool> Settings::*field;
+};
+
+// Answers whether the command is one of the switches. Its length has been checked.
+template <typename Settings, size_t kCount>
+bool set_switch(const Switch<Settings> (&switches)[kCount], const Command& command,
+                Settings& pending) {
+    const auto* found = std::ranges::find(switches, command.id, &Switch<Settings>::command);
+    if (found == std::end(switches)) return false;
+    pending.*found->field = command.word(0) != 0;
+    return true;
 }
 
 }  // namespace k17::trace

@@ -103,19 +103,10 @@ struct Y3DToolsInstance {
 };
 
 // The control entries that each shim exports under its prefix (yeglTools, yglTools, ygl2Tools).
-// The hub calls them with the types below, so a shim takes its instance as `void*`.
+// The hub calls them with these types, so a shim takes its instance as `void*`.
 struct Y3DToolsLibraryTable {
-    void (*YXSetConnected)(void* tools, int connected);
-    void (*Sync)(void* tools);
-    void (*Reset)(void* tools);
-    void (*UpdateAPILoggingState)(void* tools);
-    void* (*GetY3DToolsPtr)(void* tools, Y3DToolsInstance** hub);
-    uint32_t (*GetInstanceID)(void* tools);
-    void* (*GetInstancePtr)(uint32_t instance_id);
-    void (*YXRegisterWithProfilerApp)(void* tools);
-    void (*YXDeregisterFromProfilerApp)(void* tools);
-    void (*YXDecodeStream)(const void* message, uint32_t length);  // on the link thread
-    void (*DrvUpdateMetrics)(void* tools, uint32_t elapsed_ms);
+#define TOOLS_CONTROL_ENTRY(result, name, parameters) result(*name) parameters;
+#include "k17/tools_control_entries.inc"
 };
 
 // Adds a reference to the hub, making it if need be. Null when a tools library is missing.

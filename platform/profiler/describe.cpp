@@ -80,7 +80,7 @@ std::string describe(const Record& record) {
     const std::vector<uint32_t> words = record.words();
     const size_t shown = std::min(words.size(), kWordsShown);
     for (size_t i = 0; i < shown; ++i) line += " " + hex(words[i]);
-    if (record.payload.size() > 4 * shown)
+    if (record.payload.size() > sizeof(uint32_t) * shown)
         line += " ... (" + std::to_string(record.payload.size()) + " bytes)";
     return line;
 }

@@ -78,9 +78,11 @@ void Profiler::disconnect(bool abruptly) {
 }
 
 bool Profiler::send(uint32_t id, const std::vector<uint32_t>& words, uint32_t instance) {
-    std::vector<uint32_t> record = {id, static_cast<uint32_t>(words.size() * 4), instance};
+    std::vector<uint32_t> record = {id, static_cast<uint32_t>(words.size() * sizeof(uint32_t)),
+                                    instance};
     for (const uint32_t word : words) record.push_back(word);
-    return send_bytes({reinterpret_cast<const uint8_t*>(record.data()), record.size() * 4});
+    return send_bytes(
+        {reinterpret_cast<const uint8_t*>(record.data()), record.size() * sizeof(uint32_t)});
 }
 
 bool Profiler::send_bytes(std::span<const uint8_t> bytes) {

@@ -1,6 +1,4 @@
 // The EGL tools' side of the conversation with the PC: their registration and their commands.
-#include <algorithm>
-
 #include "instance.h"
 
 namespace k17::trace::egl {
@@ -14,12 +12,6 @@ constexpr uint32_t kAdvertisedCommands[] = {
     kCaptureColor, kCaptureDepth, kCaptureStencil,  kLogContexts,          kLogImages,
     kSkipCalls,    kSkipSwap,     kWaitAtFrameEnd,  kOverrideSwapInterval, kFrameSleep,
     kFrameRate};
-
-template <typename Settings>
-struct Switch {
-    uint32_t command;
-    Live<bool> Settings::*field;
-};
 
 constexpr Switch<Logging> kLoggingSwitches[] = {
     {kLogCalls, &Logging::calls},         {kLogCurrentState, &Logging::current_state},
@@ -37,17 +29,6 @@ constexpr Switch<Overrides> kOverrideSwitches[] = {
     {kFrameSleep, &Overrides::frame_sleep},
 };
 
-// Answers whether the command is one of the switches.
-template <typename Settings, size_t kCount>
-bool set_switch(const Switch<Settings> (&switches)[kCount], const Command& command,
-                Settings& pending, bool& dirty) {
-    const auto* found = std::ranges::find(switches, command.id, &Switch<Settings>::command);
-    if (found == std::end(switches)) return false;
-    pending.*found->field = command.word(0) != 0;
-    dirty = true;
-    return true;
-}
-
 bool carry_out(YeglToolsInstance& tools, const Command& command) {
     if (command.id == kReserved) return true;
     const uint32_t words = command.id == kOverrideSwapInterval ? 2 : 1;
@@ -59,8 +40,14 @@ bool carry_out(YeglToolsInstance& tools, const Command& command) {
     }
     if (command.id == kOverrideSwapInterval)
         tools.pending_overrides.swap_interval = static_cast<uint8_t>(command.word(1));
-    return set_switch(kLoggingSwitches, command, tools.pending_logging, tools.logging_dirty) ||
-           set_switch(kOverrideSwitches, command, tools.pending_overrides, tools.overrides_dirty);
+    if (set_switch(kLoggingSwitches, command, tools.pending_logging)) {
+        tools.logging_dirty = true;
+    } else if (set_switch(kOverrideSwitches, command, tools.pending_overrides)) {
+        tools.overrides_dirty = true;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 const char* current_display_string(EGLint name) {

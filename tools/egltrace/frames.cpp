@@ -1,5 +1,4 @@
-// What the EGL tools report about frames: their pixels and their rate.
-#include <algorithm>
+// Frame captures: the pixels of a surface, read back through the current context.
 #include <optional>
 #include <utility>
 
@@ -8,8 +7,6 @@
 
 namespace k17::trace::egl {
 namespace {
-
-constexpr uint32_t kMsPerSecond = 1000;
 
 struct ImageFormat {
     ImageContent content;
@@ -55,7 +52,7 @@ public:
     PlainReadState() {
         ygl2DrvAPI_glGetIntegerv(GL_PACK_ALIGNMENT, &alignment_);
         ygl2DrvAPI_glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_);
-        apply(1, 0);
+        apply(kTightRows, kSurfaceFramebuffer);
     }
     ~PlainReadState() {
         apply(alignment_, framebuffer_);
@@ -65,14 +62,19 @@ public:
     PlainReadState& operator=(const PlainReadState&) = delete;
 
 private:
+    static constexpr GLint kTightRows = 1;
+    static constexpr GLint kSurfaceFramebuffer = 0;
+    static constexpr GLint kDefaultAlignment = 4;
+
     void apply(GLint alignment, GLint framebuffer) const {
         ygl2DrvAPI_glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-        if (framebuffer_ != 0) ygl2DrvAPI_glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        if (framebuffer_ != kSurfaceFramebuffer)
+            ygl2DrvAPI_glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     }
 
     GLenum error_ = ygl2ToolsExchangeError(GL_NO_ERROR);
-    GLint alignment_ = 4;
-    GLint framebuffer_ = 0;
+    GLint alignment_ = kDefaultAlignment;
+    GLint framebuffer_ = kSurfaceFramebuffer;
 };
 
 // A capture borrows the buffer; one that runs on another thread meanwhile makes its own.
@@ -148,29 +150,3 @@ void yeglToolsCaptureFrame(YeglToolsInstance& tools, EGLDisplay display, EGLSurf
 }
 
 }  // namespace k17::trace::egl
-
-using namespace k17::trace::egl;
-
-void yeglToolsDrvNewFrame(void* tools, EGLDisplay display, EGLSurface surface) {
-    YeglToolsInstance& instance = instance_of(tools);
-    const std::scoped_lock lock(instance.mutex);
-    auto& counters = instance.frame_counters;
-    auto counter = std::ranges::find_if(counters, [&](const YeglFrameCounter& candidate) {
-        return candidate.display == display && candidate.surface == surface;
-    });
-    if (counter == counters.end()) counter = counters.insert(counters.begin(), {display, surface});
-    ++counter->frames;
-}
-
-// Frames of a slice that took no measurable time count towards the next.
-void yeglToolsDrvUpdateMetrics(void* tools, uint32_t elapsed_ms) {
-    YeglToolsInstance& instance = instance_of(tools);
-    if (!instance.logging.frame_rate || elapsed_ms == 0) return;
-    const std::scoped_lock lock(instance.mutex);
-    for (YeglFrameCounter& counter : instance.frame_counters) {
-        const uint32_t frames =
-            counter.frames - std::exchange(counter.frames_at_last_metric, counter.frames);
-        instance.write(kFrameRate, counter.surface,
-                       static_cast<float>(frames * kMsPerSecond) / static_cast<float>(elapsed_ms));
-    }
-}

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "k17/dispatch.h"
 #include "k17/passive_entry.h"
 #include "state_dumps.h"
 
@@ -101,7 +102,8 @@ void* yeglToolsGetY3DToolsPtr(void* tools, Y3DToolsInstance** hub) {
 }
 
 void yeglToolsYXSetConnected(void* /*tools*/, int connected) {
-    yeglToolsJumpTableSelectTarget(connected == 1);
+    yeglToolsJumpTableSelectTarget(connected == 1 ? k17::dispatch::kShimTarget
+                                                  : k17::dispatch::kDriverTarget);
 }
 
 void yeglToolsReset(void* tools) {

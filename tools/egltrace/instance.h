@@ -106,14 +106,5 @@ K17_API void yeglToolsRelease(EGLDisplay display);
 K17_API void yeglToolsDrvNewFrame(void* tools, EGLDisplay display, EGLSurface surface);
 
 // The entries of Y3DToolsLibraryTable.
-K17_API void yeglToolsYXSetConnected(void* tools, int connected);
-K17_API void yeglToolsSync(void* tools);
-K17_API void yeglToolsReset(void* tools);
-K17_API void yeglToolsUpdateAPILoggingState(void* tools);
-K17_API void* yeglToolsGetY3DToolsPtr(void* tools, Y3DToolsInstance** hub);
-K17_API uint32_t yeglToolsGetInstanceID(void* tools);
-K17_API void* yeglToolsGetInstancePtr(uint32_t instance_id);
-K17_API void yeglToolsYXRegisterWithProfilerApp(void* tools);
-K17_API void yeglToolsYXDeregisterFromProfilerApp(void* tools);
-K17_API void yeglToolsYXDecodeStream(const void* message, uint32_t length);
-K17_API void yeglToolsDrvUpdateMetrics(void* tools, uint32_t elapsed_ms);
+#define TOOLS_CONTROL_ENTRY(result, name, parameters) K17_API result yeglTools##name parameters;
+#include "k17/tools_control_entries.inc"

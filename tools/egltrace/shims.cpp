@@ -15,6 +15,11 @@ Bytes attribute_list(const EGLint* list) {
     return {};
 }
 
+constexpr size_t kRectWords = 4;
+constexpr size_t kScaleCapsWords = 12;
+// What a skipped swap waits in place of presenting.
+constexpr uint32_t kSkippedSwapMs = 1;
+
 template <size_t kCount>
 Bytes words_at(const EGLint* words) {
     static constexpr EGLint kZeros[kCount] = {};
@@ -108,7 +113,8 @@ K17_API EGLBoolean yeglShimAPI_eglSetSurfaceScaleBRENNIC(EGLDisplay dpy, EGLSurf
                                                          const EGLint* target_rect) {
     return recorded(Item::eglSetSurfaceScaleBRENNIC,
                     yeglDrvAPI_eglSetSurfaceScaleBRENNIC(dpy, surface, source_rect, target_rect),
-                    dpy, surface, words_at<4>(source_rect), words_at<4>(target_rect));
+                    dpy, surface, words_at<kRectWords>(source_rect),
+                    words_at<kRectWords>(target_rect));
 }
 
 K17_API EGLBoolean yeglShimAPI_eglGetSurfaceScaleBRENNIC(EGLDisplay dpy, EGLSurface surface,
@@ -124,7 +130,7 @@ K17_API EGLBoolean yeglShimAPI_eglGetSurfaceScaleCapsBRENNIC(EGLDisplay dpy, EGL
                                                              EGLint* caps) {
     return recorded(Item::eglGetSurfaceScaleCapsBRENNIC,
                     yeglDrvAPI_eglGetSurfaceScaleCapsBRENNIC(dpy, surface, caps), dpy, surface,
-                    words_at<12>(caps));
+                    words_at<kScaleCapsWords>(caps));
 }
 
 K17_API __eglMustCastToProperFunctionPointerType yeglShimAPI_eglGetProcAddress(const char* name) {
@@ -359,7 +365,7 @@ K17_API EGLBoolean yeglShimAPI_eglSwapBuffers(EGLDisplay dpy, EGLSurface surface
     const TracedCall call(Item::eglSwapBuffers);
     EGLBoolean result = EGL_TRUE;
     if (call.is_swap_skipped())
-        y3dToolsDrvSleep(1);
+        y3dToolsDrvSleep(kSkippedSwapMs);
     else
         result = yeglDrvAPI_eglSwapBuffers(dpy, surface);
     if (!call.is_skipped()) {

@@ -78,12 +78,15 @@ public:
         if (!ends_frame(call)) return;
         const KeptError error;
         if (tools_->overrides.wait_at_frame_end) yeglDrvAPI_eglWaitGL();
-        if (tools_->overrides.frame_sleep) y3dToolsDrvSleep(1);
+        if (tools_->overrides.frame_sleep) y3dToolsDrvSleep(kFrameSleepMs);
         yeglToolsDrvNewFrame(tools_.get(), display, surface);
         y3dToolsNewFrame(tools_->hub);
     }
 
 private:
+    // The pause before each frame boundary while frame sleep is on.
+    static constexpr uint32_t kFrameSleepMs = 1;
+
     bool capturing() const { return tools_ && tools_->hub->capturing(); }
     bool ends_frame(Y3DToolsFrameDelimiterMask call) const {
         return tools_ && tools_->hub->ends_frame(call);

@@ -12,7 +12,7 @@ using Overrides = YglToolsOverrideSettings;
 constexpr uint32_t kLargestSizeAsked = 4096;
 constexpr uint32_t kLargestSizeApplied = 1024;
 
-constexpr gl::Switch<Logging> kLoggingSwitches[] = {
+constexpr Switch<Logging> kLoggingSwitches[] = {
     {kLogCalls, &Logging::calls},
     {kLogImageData, &Logging::image_data},
     {kLogArrayData, &Logging::array_data},
@@ -26,7 +26,7 @@ constexpr gl::Switch<Logging> kLoggingSwitches[] = {
 };
 
 // The shims alone carry these out.
-constexpr gl::Switch<Overrides> kCallSwitches[] = {
+constexpr Switch<Overrides> kCallSwitches[] = {
     {kSkipRendering, &Overrides::skip_rendering},
     {kSkipDrawArrays, &Overrides::skip_draw_arrays},
     {kSkipDrawElements, &Overrides::skip_draw_elements},
@@ -42,7 +42,7 @@ constexpr gl::Switch<Overrides> kCallSwitches[] = {
 };
 
 // These have to be pushed into the driver.
-constexpr gl::Switch<Overrides> kStateSwitches[] = {
+constexpr Switch<Overrides> kStateSwitches[] = {
     {kLightingOff, &Overrides::lighting_off},
     {kFogOff, &Overrides::fog_off},
     {kCullOff, &Overrides::cull_off},
@@ -102,7 +102,7 @@ bool force_state(Overrides& pending, const Command& command) {
     case kTextureFilter:
         return set_filter(pending, on, command.word(1), command.word(2));
     default:
-        return gl::set_switch(kStateSwitches, command, pending);
+        return set_switch(kStateSwitches, command, pending);
     }
 }
 
@@ -124,10 +124,10 @@ bool carry_out(YglToolsInstance& tools, const Command& command) {
         tools.connected_pending = command.word(0) != 0;
     } else if (command.id == kSelectCounter) {
         select_counter(tools.counters, {command.word(0), command.word(1)}, command.word(2) != 0);
-    } else if (gl::set_switch(kLoggingSwitches, command, tools.pending_logging)) {
+    } else if (set_switch(kLoggingSwitches, command, tools.pending_logging)) {
         tools.logging_pending = true;
     } else if (command.id == kSkipNothing ||
-               gl::set_switch(kCallSwitches, command, tools.pending_overrides)) {
+               set_switch(kCallSwitches, command, tools.pending_overrides)) {
         tools.overrides_pending = true;
     } else if (force_state(tools.pending_overrides, command)) {
         tools.pending_overrides.dirty = tools.overrides_pending = true;

@@ -26,12 +26,15 @@ struct YglToolsMonitorSlot {
     uint32_t time_ms = 0;  // of the start while running, then the duration
 };
 
+// The monitors of the ring. A slot is read when the ring comes round to it again.
+inline constexpr size_t kMonitorSlots = 4;
+
 struct Counters {
     bool selection_pending = false;
     std::vector<YglToolsCounterNode> requested;
     std::vector<YglToolsCounterNode> active;
     size_t current_slot = 0;
-    std::array<YglToolsMonitorSlot, 4> slots;
+    std::array<YglToolsMonitorSlot, kMonitorSlots> slots;
     bool monitors_created = false;
 };
 

@@ -54,14 +54,5 @@ K17_API void* yglToolsInit(void* context, int which);
 K17_API void yglToolsRelease(void* context);
 
 // The entries of Y3DToolsLibraryTable.
-K17_API void yglToolsYXSetConnected(void* tools, int connected);
-K17_API void yglToolsSync(void* tools);
-K17_API void yglToolsReset(void* tools);
-K17_API void yglToolsUpdateAPILoggingState(void* tools);
-K17_API void* yglToolsGetY3DToolsPtr(void* tools, Y3DToolsInstance** hub);
-K17_API uint32_t yglToolsGetInstanceID(void* tools);
-K17_API void* yglToolsGetInstancePtr(uint32_t instance_id);
-K17_API void yglToolsYXRegisterWithProfilerApp(void* tools);
-K17_API void yglToolsYXDeregisterFromProfilerApp(void* tools);
-K17_API void yglToolsYXDecodeStream(const void* message, uint32_t length);
-K17_API void yglToolsDrvUpdateMetrics(void* tools, uint32_t elapsed_ms);
+#define TOOLS_CONTROL_ENTRY(result, name, parameters) K17_API result yglTools##name parameters;
+#include "k17/tools_control_entries.inc"

@@ -11,6 +11,8 @@ constexpr uint32_t kLights = 8;
 constexpr uint32_t kClipPlanes = 8;
 constexpr uint32_t kPaletteMatrices = 32;
 constexpr uint32_t kListedUnits = 16;  // in the groups that hold all units at once
+constexpr int kMatrixSide = 4;
+constexpr size_t kPlaneWords = 4;  // the coefficients of its equation
 
 enum class MatrixKind : uint32_t { Modelview, Projection, Texture, Palette };
 
@@ -43,7 +45,9 @@ struct Words : gl::Payload {
 };
 
 void read_enables(Words& words) {
-    words.enables({GL_ALPHA_FACTOR_KYX, GL_ALPHA_TEST, GL_BLEND, GL_CLIP_PLANE0}).add_zeros(3);
+    constexpr size_t kReservedEnables = 3;
+    words.enables({GL_ALPHA_FACTOR_KYX, GL_ALPHA_TEST, GL_BLEND, GL_CLIP_PLANE0})
+        .add_zeros(kReservedEnables);
     words.enables(
         {GL_COLOR_LOGIC_OP, GL_COLOR_MATERIAL, GL_CULL_FACE, GL_DEPTH_TEST, GL_DITHER, GL_FOG});
     for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + kLights; ++light) words.enables({light});
@@ -82,7 +86,7 @@ void read_array(Words& words) {
 template <MatrixKind kKind, GLenum kName>
 void read_matrix(Words& words) {
     words.add(kKind, words.index, 0);
-    words.floats({{kName, 16}});
+    words.floats({{kName, kMatrixSide * kMatrixSide}});
 }
 
 void read_texture_matrix(Words& words) {
@@ -91,8 +95,8 @@ void read_texture_matrix(Words& words) {
         return read_matrix<MatrixKind::Texture, GL_TEXTURE_MATRIX>(words);
     }
     words.add(MatrixKind::Texture, words.index, 0);
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) words.add(row == column ? 1.0f : 0.0f);
+    for (int column = 0; column < kMatrixSide; ++column)
+        for (int row = 0; row < kMatrixSide; ++row) words.add(row == column ? 1.0f : 0.0f);
 }
 
 void read_matrix_stacks(Words& words) {
@@ -140,9 +144,9 @@ void read_fog(Words& words) {
 void read_clip_plane(Words& words) {
     words.add(words.index);
     if (words.index < static_cast<uint32_t>(queries().integer(GL_MAX_CLIP_PLANES)))
-        words.query<GLfloat>(4, driver().glGetClipPlanef, GL_CLIP_PLANE0 + words.index);
+        words.query<GLfloat>(kPlaneWords, driver().glGetClipPlanef, GL_CLIP_PLANE0 + words.index);
     else
-        words.add_zeros(4);
+        words.add_zeros(kPlaneWords);
 }
 
 void read_alpha_test(Words& words) {

@@ -6,6 +6,8 @@ namespace k17::trace::es1 {
 namespace {
 
 constexpr size_t kTextureWords = 21;
+constexpr size_t kCropRectWords = 4;
+constexpr size_t kTrailingReservedWords = 2;
 
 struct Readback {
     GLenum format;
@@ -107,12 +109,13 @@ void yglToolsDumpTexture(const YglToolsInstance& tools, GLenum target) {
               base.type);
     add_parameter(GL_TEXTURE_WRAP_S);
     add_parameter(GL_TEXTURE_WRAP_T);
-    words.add_zeros(1);
+    words.add_zeros(1);  // reserved
     add_parameter(GL_TEXTURE_MIN_FILTER);
     add_parameter(GL_TEXTURE_MAG_FILTER);
     add_parameter(GL_GENERATE_MIPMAP);
-    add_parameter(GL_TEXTURE_CROP_RECT_OES, 4);
-    words.add(queries().level_parameter(name, 0, 0, GL_TEXTURE_NUM_LEVELS_TVX)).add_zeros(2);
+    add_parameter(GL_TEXTURE_CROP_RECT_OES, kCropRectWords);
+    words.add(queries().level_parameter(name, 0, 0, GL_TEXTURE_NUM_LEVELS_TVX))
+        .add_zeros(kTrailingReservedWords);
     tools.write(kTexture, words.bytes());
 }
 

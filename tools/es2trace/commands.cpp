@@ -8,7 +8,7 @@ namespace {
 using Logging = Ygl2ToolsLogging;
 using Settings = Ygl2ToolsSettings;
 
-constexpr gl::Switch<Logging> kLoggingSwitches[] = {
+constexpr Switch<Logging> kLoggingSwitches[] = {
     {kLogCalls, &Logging::apiLogging},
     {kLogDraws, &Logging::drawLogging},
     {kDumpStatePerDraw, &Logging::dumpStatePerDraw},
@@ -20,7 +20,7 @@ constexpr gl::Switch<Logging> kLoggingSwitches[] = {
 };
 
 // These act through the shims alone.
-constexpr gl::Switch<Settings> kShimSwitches[] = {
+constexpr Switch<Settings> kShimSwitches[] = {
     {kSkipAll, &Settings::skipAll},
     {kSkipDrawArrays, &Settings::skipDrawArrays},
     {kSkipDrawElements, &Settings::skipDrawElements},
@@ -37,7 +37,7 @@ constexpr gl::Switch<Settings> kShimSwitches[] = {
 };
 
 // These have the render overrides applied again.
-constexpr gl::Switch<Settings> kOverrideSwitches[] = {
+constexpr Switch<Settings> kOverrideSwitches[] = {
     {kOverrideTextureSize, &Settings::textureSizeOverride},
     {kOverrideTextureFilter, &Settings::textureFilterOverride},
     {kNoCulling, &Settings::noCulling},
@@ -110,7 +110,7 @@ bool queue_replacement(Ygl2ToolsInstance& tools, const Command& command) {
 
 bool set_logging(Logging& pending, const Command& command) {
     const RequestCommand* row = find_request(command.id);
-    if (!row) return gl::set_switch(kLoggingSwitches, command, pending);
+    if (!row) return set_switch(kLoggingSwitches, command, pending);
     pending.requests.*row->request = {command.word(0) != 0, row->words > 1 ? command.word(1) : 0};
     return true;
 }
@@ -119,7 +119,7 @@ bool set_override(Settings& pending, const Command& command) {
     if (command.id == kMarkFlag) {
         if (command.word(1) >= pending.markedFlags.size()) return false;
         pending.markedFlags[command.word(1)] = command.word(0) != 0;
-    } else if (!gl::set_switch(kOverrideSwitches, command, pending)) {
+    } else if (!set_switch(kOverrideSwitches, command, pending)) {
         return false;
     } else if (command.id == kOverrideTextureSize) {
         pending.textureWidth = command.word(1);
@@ -140,7 +140,7 @@ bool carry_out(Ygl2ToolsInstance& tools, const Command& command) {
         tools.connectedPending = command.word(0) != 0;
     else if (set_logging(tools.pendingLogging, command))
         tools.loggingChanged = true;
-    else if (gl::set_switch(kShimSwitches, command, tools.pendingSettings) ||
+    else if (set_switch(kShimSwitches, command, tools.pendingSettings) ||
              set_override(tools.pendingSettings, command))
         tools.settingsChanged = true;
     else

@@ -26,6 +26,9 @@ constexpr ReadPair kExpandedPalettes[] = {
     {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
 };
 
+constexpr uint32_t kBlockSide = 4;  // texels along each side of a compressed block
+constexpr GLint kTightRows = 1;
+
 struct BlockFormat {
     GLenum key;  // the internal format
     Ygl2ToolsPixelFormat code;
@@ -93,8 +96,9 @@ uint32_t ygl2ToolsImageBytes(Ygl2ToolsImageHeader& header, const ReadPair& pair)
     const uint32_t width = header.width, height = header.height, depth = header.depth;
     if (const BlockFormat* blocks = find_row(kBlockFormats, &BlockFormat::key, pair.format)) {
         header.pixels.code = blocks->code;
-        return gl::image_bytes(blocks->block_bytes, (width + 3) / 4, (height + 3) / 4,
-                               (depth + 3) / 4);
+        const auto blocks_of = [](uint32_t side) { return (side + kBlockSide - 1) / kBlockSide; };
+        return gl::image_bytes(blocks->block_bytes, blocks_of(width), blocks_of(height),
+                               blocks_of(depth));
     }
     if (const YuvFormat* yuv = find_row(kYuvFormats, &YuvFormat::key, pair.type);
         yuv && pair.format == GL_YUV_TVX) {
@@ -141,7 +145,7 @@ void ygl2ToolsReadRenderbufferImage(GLuint renderbuffer, const RenderbufferForma
                                     GLsizei width, GLsizei height, void* pixels) {
     const gl::ScopedBinding binding = bind_framebuffer(kReadBackFramebuffer);
     const GLint alignment = kDriver.integer(GL_PACK_ALIGNMENT);
-    ygl2DrvAPI_glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    ygl2DrvAPI_glPixelStorei(GL_PACK_ALIGNMENT, kTightRows);
     ygl2DrvAPI_glFramebufferRenderbuffer(GL_FRAMEBUFFER, format.attachment, GL_RENDERBUFFER,
                                          renderbuffer);
     ygl2DrvAPI_glReadPixels(0, 0, width, height, format.read.format, format.read.type, pixels);

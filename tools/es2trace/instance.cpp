@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "k17/dispatch.h"
 #include "k17/passive_entry.h"
 #include "overrides.h"
 #include "records.h"
@@ -116,12 +117,12 @@ void ygl2ToolsYXSetConnected(void* tools, int connected) {
     Ygl2ToolsInstance& instance = instance_of(tools);
     instance.liveSettings.overridesDirty = true;
     if (connected == 1) {
-        ygl2ToolsJumpTableSelectTarget(1);
+        ygl2ToolsJumpTableSelectTarget(k17::dispatch::kShimTarget);
         ygl2ToolsSaveRenderState(instance);
     } else {
         ygl2ToolsApplyRenderOverrides(instance, true);
         select_current_program(instance.programTable, false);
-        ygl2ToolsJumpTableSelectTarget(0);
+        ygl2ToolsJumpTableSelectTarget(k17::dispatch::kDriverTarget);
     }
 }
 

@@ -49,14 +49,5 @@ K17_API void* ygl2ToolsInit(void* context);
 K17_API void ygl2ToolsRelease(void* context);
 
 // The entries of Y3DToolsLibraryTable.
-K17_API void ygl2ToolsYXSetConnected(void* tools, int connected);
-K17_API void ygl2ToolsSync(void* tools);
-K17_API void ygl2ToolsReset(void* tools);
-K17_API void ygl2ToolsUpdateAPILoggingState(void* tools);
-K17_API void* ygl2ToolsGetY3DToolsPtr(void* tools, Y3DToolsInstance** hub);
-K17_API uint32_t ygl2ToolsGetInstanceID(void* tools);
-K17_API void* ygl2ToolsGetInstancePtr(uint32_t instance_id);
-K17_API void ygl2ToolsYXRegisterWithProfilerApp(void* tools);
-K17_API void ygl2ToolsYXDeregisterFromProfilerApp(void* tools);
-K17_API void ygl2ToolsYXDecodeStream(const void* message, uint32_t length);
-K17_API void ygl2ToolsDrvUpdateMetrics(void* tools, uint32_t elapsed_ms);
+#define TOOLS_CONTROL_ENTRY(result, name, parameters) K17_API result ygl2Tools##name parameters;
+#include "k17/tools_control_entries.inc"

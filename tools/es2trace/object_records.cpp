@@ -7,8 +7,6 @@ namespace {
 
 using gl::Payload;
 
-constexpr uint32_t kValid = 1;  // closes most state records
-
 GLint base_level_parameter(GLuint texture, GLenum pname) {
     return kDriver.level_parameter(texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, pname);
 }

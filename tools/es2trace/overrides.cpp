@@ -44,13 +44,23 @@ constexpr StencilFace kStencilFaces[] = {
     {Saved::kBack, GL_BACK, GL_STENCIL_BACK_FUNC, GL_STENCIL_BACK_REF, GL_STENCIL_BACK_VALUE_MASK},
 };
 
+// The numbers under which es2core knows its driver controls.
+enum class DriverControlId : GLuint {
+    InfiniteFastDriver,
+    InfiniteFastHardware,
+    PowerflagsOverride
+};
+
 struct DriverControl {
-    GLuint control;
+    DriverControlId control;
     Setting setting;
 };
 
 constexpr DriverControl kDriverControls[] = {
-    {2, &Settings::driverControl2}, {0, &Settings::driverControl0}, {1, &Settings::driverControl1}};
+    {DriverControlId::PowerflagsOverride, &Settings::driverControl2},
+    {DriverControlId::InfiniteFastDriver, &Settings::driverControl0},
+    {DriverControlId::InfiniteFastHardware, &Settings::driverControl1},
+};
 
 Saved::Quad query_quad(GLenum pname) {
     GLint values[4] = {};
@@ -109,9 +119,9 @@ void ygl2ToolsApplyTextureOverrides(Ygl2ToolsInstance& tools, const Settings& se
     }
 }
 
-void ygl2ToolsSetDriverControl(GLuint control, bool enable) {
+void ygl2ToolsSetDriverControl(DriverControlId control, bool enable) {
     (enable ? ygl2DrvAPI_glEnableDriverControlBRNC
-            : ygl2DrvAPI_glDisableDriverControlBRNC)(control);
+            : ygl2DrvAPI_glDisableDriverControlBRNC)(static_cast<GLuint>(control));
 }
 
 }  // namespace

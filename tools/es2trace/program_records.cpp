@@ -27,9 +27,8 @@ bool log_program(Ygl2ToolsInstance& tools, GLuint program, const Counts& counts)
     const auto get = [&](GLenum pname) { return program_parameter(program, pname); };
     tools.write(kProgramState, program, ygl2DrvAPI_glIsProgramBinaryTVX(program) == GL_TRUE,
                 get(GL_DELETE_STATUS), get(GL_LINK_STATUS), get(GL_VALIDATE_STATUS),
-                get(GL_ACTIVE_UNIFORM_MAX_LENGTH), get(GL_ACTIVE_ATTRIBUTE_MAX_LENGTH),
-                /*valid=*/1, counts.shaders, counts.uniforms, counts.attributes,
-                elements_of(lists));
+                get(GL_ACTIVE_UNIFORM_MAX_LENGTH), get(GL_ACTIVE_ATTRIBUTE_MAX_LENGTH), kValid,
+                counts.shaders, counts.uniforms, counts.attributes, elements_of(lists));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+
 #include "k17/find_row.h"
 
 namespace k17::trace::es2 {

@@ -8,6 +8,8 @@ namespace k17::trace::es2 {
 
 using ObjectWriter = void (*)(Ygl2ToolsInstance& tools, GLuint name);
 
+inline constexpr uint32_t kValid = 1;  // closes most state records
+
 // The whole state of the current context.
 void ygl2ToolsDumpStateGroups(Ygl2ToolsInstance& tools);
 

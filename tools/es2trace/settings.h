@@ -62,7 +62,7 @@ using Setting = Live<bool> Ygl2ToolsSettings::*;
 // Shims on any thread write these.
 struct Ygl2ToolsSavedState {
     using Quad = std::array<Live<GLint>, 4>;
-    enum Face { kFront, kBack };
+    enum Face { kFront, kBack, kFaces };
 
     Live<bool> cullEnabled;
     Live<GLenum> cullMode{GL_BACK};
@@ -70,9 +70,9 @@ struct Ygl2ToolsSavedState {
     Quad scissorBox = {0, 0, kUnboundedSize, kUnboundedSize};
     Quad viewport = {0, 0, kUnboundedSize, kUnboundedSize};
     Live<bool> stencilEnabled;
-    Live<GLenum> stencilFunc[2] = {GL_ALWAYS, GL_ALWAYS};
-    Live<GLint> stencilRef[2];
-    Live<GLuint> stencilMask[2] = {UINT32_MAX, UINT32_MAX};
+    Live<GLenum> stencilFunc[kFaces] = {GL_ALWAYS, GL_ALWAYS};
+    Live<GLint> stencilRef[kFaces];
+    Live<GLuint> stencilMask[kFaces] = {UINT32_MAX, UINT32_MAX};
     Live<bool> blendEnabled;
     Live<bool> depthEnabled;
     Live<GLenum> depthFunc{GL_LESS};

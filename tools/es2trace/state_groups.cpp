@@ -15,9 +15,11 @@ struct Field {
     size_t count = 1;
 };
 
+constexpr size_t kMostFields = 15;  // of the stencil group
+
 struct Group {
     uint32_t id;
-    Field fields[15];
+    Field fields[kMostFields];
     // An indexed group has these in place of fields, and one record for each index below the limit.
     GLenum limit = GL_NONE;
     Payload (*read)(GLuint index) = nullptr;

@@ -38,16 +38,11 @@ private:
 };
 
 bool bind_tools(Y3DToolsLibraryTable& table, const Binder& bind) {
-    return bind(table.YXSetConnected, L"YXSetConnected") && bind(table.Sync, L"Sync") &&
-           bind(table.Reset, L"Reset") &&
-           bind(table.UpdateAPILoggingState, L"UpdateAPILoggingState") &&
-           bind(table.GetY3DToolsPtr, L"GetY3DToolsPtr") &&
-           bind(table.GetInstanceID, L"GetInstanceID") &&
-           bind(table.GetInstancePtr, L"GetInstancePtr") &&
-           bind(table.YXRegisterWithProfilerApp, L"YXRegisterWithProfilerApp") &&
-           bind(table.YXDeregisterFromProfilerApp, L"YXDeregisterFromProfilerApp") &&
-           bind(table.YXDecodeStream, L"YXDecodeStream") &&
-           bind(table.DrvUpdateMetrics, L"DrvUpdateMetrics");
+    bool complete = true;
+#define TOOLS_CONTROL_ENTRY(result, name, parameters) \
+    complete = complete && bind(table.name, L"" #name);
+#include "k17/tools_control_entries.inc"
+    return complete;
 }
 
 bool bind_monitors(const Binder& bind) {

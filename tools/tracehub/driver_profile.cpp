@@ -12,7 +12,7 @@ struct DriverProfile {
     uint64_t driver_time = 0;
     uint64_t call_start = 0;
     uint64_t resolve_start = 0;
-    uint32_t calls_by_type[2] = {};
+    uint32_t calls_by_type[kDriverProfileSecondApi + 1] = {};  // other types are only recorded
     uint32_t last_type = 0;
     uint32_t call_nesting = 0;
     uint32_t resolve_nesting = 0;

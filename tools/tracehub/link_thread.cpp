@@ -23,9 +23,12 @@ constexpr DWORD kPollMs = 100;
 constexpr DWORD kSendTimeoutMs = 2000;
 
 constexpr uint32_t kMaxPayloadBytes = 0x8000000;
+// A message at least this large gives its memory back once handled.
 constexpr uint32_t kLargeMessageBytes = 0x8000;
-// The last two belong to tools that this driver does not have.
-constexpr uint32_t kKnownApis[] = {0x01, 0x02, 0x03, 0x04, 0x10, 0x20};
+constexpr Y3DToolsApi kKnownApis[] = {
+    Y3DToolsApi::Hub, Y3DToolsApi::Egl, Y3DToolsApi::Es1, Y3DToolsApi::Es2,
+    // tools that this driver does not have, whose records no receiver takes
+    Y3DToolsApi{0x10}, Y3DToolsApi{0x20}};
 
 // Senders hold the mutex while they use the run's socket, which is not closed until they let go.
 constinit std::mutex send_mutex;
@@ -44,13 +47,12 @@ bool read_value(HKEY key, const wchar_t* name, DWORD wanted_type, void* data, DW
 
 std::optional<Address> read_registry() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Brennic\\VEVozazavi", 0, 0, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLinkKey, 0, 0, &key) != ERROR_SUCCESS)
         return std::nullopt;
     wchar_t text[64] = {};
     DWORD port = 0;
-    const bool has_address = read_value(key, L"PCAddress", REG_SZ, text, sizeof text);
-    if (has_address && read_value(key, L"PCPort", REG_DWORD, &port, sizeof port))
+    const bool has_address = read_value(key, kPcAddressValue, REG_SZ, text, sizeof text);
+    if (has_address && read_value(key, kPcPortValue, REG_DWORD, &port, sizeof port))
         pc_port = static_cast<uint16_t>(port);
     RegCloseKey(key);
     if (!has_address) return std::nullopt;
@@ -62,8 +64,8 @@ std::optional<Address> read_registry() {
 }
 
 bool is_acceptable(const Y3DToolsRecordHeader& header) {
-    const auto api = static_cast<uint32_t>(api_of(header.id));
-    return std::ranges::count(kKnownApis, api) && header.payload_bytes <= kMaxPayloadBytes;
+    return std::ranges::count(kKnownApis, api_of(header.id)) &&
+           header.payload_bytes <= kMaxPayloadBytes;
 }
 
 bool send_all(SOCKET socket, const uint8_t* data, uint32_t length) {

@@ -46,6 +46,8 @@ using Slot = Y3DToolsMonitorQueue::Slot;
 using State = Y3DToolsMonitorQueue::State;
 
 constexpr uint64_t kUsPerMs = 1000;
+// Each result starts with its group and its counter, and then holds the value.
+constexpr size_t kResultIdWords = 2;
 
 struct ValueFormat {
     GLenum driver_type;
@@ -72,15 +74,15 @@ ValueFormat format_of(const DriverEntries& driver, uint32_t group, uint32_t coun
 // Takes one {group, counter, value} off the front, unless it does not fit.
 bool take_result(const DriverEntries& driver, std::span<const uint32_t>& results,
                  Y3DToolsCounterSample& sample) {
-    if (results.size() < 2) return false;
+    if (results.size() < kResultIdWords) return false;
     sample.group = results[0];
     sample.counter = results[1];
     const ValueFormat format = format_of(driver, sample.group, sample.counter);
-    if (results.size() < 2 + format.words) return false;
+    if (results.size() < kResultIdWords + format.words) return false;
     sample.type = format.type;
     sample.value = 0;
-    std::memcpy(&sample.value, results.data() + 2, format.words * sizeof(uint32_t));
-    results = results.subspan(2 + format.words);
+    std::memcpy(&sample.value, results.data() + kResultIdWords, format.words * sizeof(uint32_t));
+    results = results.subspan(kResultIdWords + format.words);
     return true;
 }
 

@@ -11,9 +11,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A printf format, whose one argument is the default port.
 constexpr const char* kUsage =
     "usage: k17-profiler [--port N] [--frames N]\n"
-    "Listens on 127.0.0.1 (port 20816; 0 takes any free one) for one application, whose registry\n"
+    "Listens on 127.0.0.1 (port %u; 0 takes any free one) for one application, whose registry\n"
     "has \"PCAddress\" and \"PCPort\" under SOFTWARE\\Brennic\\VEVozazavi. Prints what it calls "
     "until\n"
     "N frames have been swapped, or until it ends.\n";
@@ -85,7 +86,7 @@ void print_capture(Profiler& profiler) {
 int main(int argc, char** argv) try {
     const std::optional<Options> options = parse_options(argc, argv);
     if (!options) {
-        std::fputs(kUsage, stderr);
+        std::fprintf(stderr, kUsage, unsigned{kDefaultPort});
         return 2;
     }
     Profiler profiler(options->port);

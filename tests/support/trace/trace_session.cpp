@@ -19,10 +19,9 @@ void point_link_at(uint16_t port) {
     constexpr wchar_t kAddress[] = L"127.0.0.1";
     const DWORD number = port;
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Brennic\\VEVozazavi", 0, nullptr, 0, 0, nullptr,
-                    &key, nullptr);
-    RegSetValueExW(key, L"PCPort", 0, REG_DWORD, &number, sizeof number);
-    RegSetValueExW(key, L"PCAddress", 0, REG_SZ, kAddress, sizeof kAddress);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, trace::kLinkKey, 0, nullptr, 0, 0, nullptr, &key, nullptr);
+    RegSetValueExW(key, trace::kPcPortValue, 0, REG_DWORD, &number, sizeof number);
+    RegSetValueExW(key, trace::kPcAddressValue, 0, REG_SZ, kAddress, sizeof kAddress);
     RegCloseKey(key);
 }
 

@@ -6,6 +6,11 @@
 namespace k17::trace::es1 {
 namespace {
 
+constexpr size_t kColorValues = 4;
+constexpr size_t kMatrixValues = 16;
+constexpr size_t kPlaneValues = 4;
+constexpr size_t kDrawTexValues = 5;  // x, y, z, width, height
+
 constexpr ValueArray whole(size_t words) { return {words, words}; }
 constexpr ValueArray whole_if(bool is_vector, size_t words) {
     return {words, is_vector ? words : 1};
@@ -18,10 +23,10 @@ ValueArray value_array_of(Es1Slot slot, GLenum pname) {
     switch (slot) {
     case glFogfv:
     case glFogxv:
-        return whole_if(pname == GL_FOG_COLOR, 4);
+        return whole_if(pname == GL_FOG_COLOR, kColorValues);
     case glLightModelfv:
     case glLightModelxv:
-        return whole_if(pname == GL_LIGHT_MODEL_AMBIENT, 4);
+        return whole_if(pname == GL_LIGHT_MODEL_AMBIENT, kColorValues);
     case glLightfv:
     case glLightxv:
         if (pname == GL_SPOT_DIRECTION) return {4, 3};
@@ -32,7 +37,7 @@ ValueArray value_array_of(Es1Slot slot, GLenum pname) {
     case glTexEnvfv:
     case glTexEnviv:
     case glTexEnvxv:
-        return whole_if(pname == GL_TEXTURE_ENV_COLOR, 4);
+        return whole_if(pname == GL_TEXTURE_ENV_COLOR, kColorValues);
     case glTexParameterfv:
     case glTexParameteriv:
     case glTexParameterxv:
@@ -44,15 +49,15 @@ ValueArray value_array_of(Es1Slot slot, GLenum pname) {
     case glLoadMatrixx:
     case glMultMatrixf:
     case glMultMatrixx:
-        return whole(16);
+        return whole(kMatrixValues);
     case glClipPlanef:
     case glClipPlanex:
-        return whole(4);
+        return whole(kPlaneValues);
     case glDrawTexfvOES:
     case glDrawTexivOES:
     case glDrawTexsvOES:
     case glDrawTexxvOES:
-        return whole(5);
+        return whole(kDrawTexValues);
     default:  // glTexGen*vOES
         return whole(1);
     }

@@ -1,7 +1,6 @@
 // The life of an ES shim's tools instance, and the control entries that both ES shims have alike.
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -108,22 +107,5 @@ private:
         std::shared_ptr<Instance> instance_;
     };
 };
-
-// A command whose first word sets a flag.
-template <typename Settings>
-struct Switch {
-    uint32_t command;
-    Live<bool> Settings::*field;
-};
-
-// Answers whether the command is one of the switches. Its length has been checked.
-template <typename Settings, size_t kCount>
-bool set_switch(const Switch<Settings> (&switches)[kCount], const Command& command,
-                Settings& pending) {
-    const auto* found = std::ranges::find(switches, command.id, &Switch<Settings>::command);
-    if (found == std::end(switches)) return false;
-    pending.*found->field = command.word(0) != 0;
-    return true;
-}
 
 }  // namespace k17::trace::gl

@@ -13,7 +13,7 @@ class Payload {
 public:
     template <typename... Values>
     Payload& add(Values... values) {
-        assert(size_ + sizeof...(values) <= words_.size());
+        assert(size_ + sizeof...(values) <= kCapacityWords);
         ((words_[size_++] = to_word(values)), ...);
         return *this;
     }
@@ -37,8 +37,9 @@ public:
 
 private:
     static constexpr size_t kLongestAnswer = 32;
+    static constexpr size_t kCapacityWords = 96;  // room for any one record that the shims build
 
-    std::array<uint32_t, 96> words_;
+    std::array<uint32_t, kCapacityWords> words_;
     size_t size_ = 0;
 };
 

@@ -23,7 +23,7 @@ enum class Ygl2ToolsPixelFormat : uint32_t {
     Etc1,
     Depth,
     DepthStencil,
-    Yuyv = 14,
+    Yuyv = 14,  // 13 has no format
     Uyvy,
     Yuv420ThreePlanes,
     Yuv420TwoPlanes,

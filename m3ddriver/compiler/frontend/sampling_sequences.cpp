@@ -13,8 +13,11 @@ constexpr std::uint8_t kMasked = 4, kZero = 5;
 // Resources above this are reached through the control-flow index.
 constexpr int kLastDirectResource = 127;
 
-// The negative faces follow the three positive ones.
+// The negative faces follow the three positive ones: a face's number is its axis, plus kCubeAxes
+// for the negative side.
 constexpr int kCubeAxes = 3;
+constexpr int kFacePositiveY = kY;
+constexpr int kFaceNegativeZ = kCubeAxes + kZ;
 
 Dimension DimensionOf(const Cfg* cfg, int resource) {
     const bool listed = cfg->extraTable && resource >= 0 && resource < cfg->extraTableSize;
@@ -44,10 +47,10 @@ void ProjectGradients(Emitter& emit, Reg face, Reg plane, Reg halfAxis,
     // The integer selects take their second source when the first is zero, or not negative.
     const Source mirrored = scalar(Op::IntSub, {face[kW], Int(kCubeAxes)})[kX];
     const Source axis = scalar(Op::IntCndGe, {mirrored, mirrored, face[kW]})[kX];
-    const Source alongY = scalar(Op::IntSetE, {axis, Int(1)})[kX];
-    const Reg flipS = scalar(Op::IntSetE, {face[kW], Int(5)});
+    const Source alongY = scalar(Op::IntSetE, {axis, Int(kY)})[kX];
+    const Reg flipS = scalar(Op::IntSetE, {face[kW], Int(kFaceNegativeZ)});
     emit(Op::IntCndE, flipS.Only(kX), {face[kW], Int(-1), flipS[kX]});
-    const Source flipT = scalar(Op::IntSetNe, {face[kW], Int(1)})[kX];
+    const Source flipT = scalar(Op::IntSetNe, {face[kW], Int(kFacePositiveY)})[kX];
     const Reg scale = NewTemp(emit.cfg);
     emit(Op::MulIeee, scale.Only(kX), {face[kZ], face[kZ]})->shift = 1;
 

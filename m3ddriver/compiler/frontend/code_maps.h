@@ -8,9 +8,16 @@
 
 namespace k17::sc {
 
+// A filter as the sampler record holds it.
+enum class RecordFilter : std::uint16_t { Point = 0, Linear = 1, FetchConstant = 3 };
+
 // The sampler record's value for a filter of the IL: point, linear, or the fetch constant's own.
 constexpr std::uint16_t IlAddressModeCode(unsigned code) {
-    return code == 1 ? 0 : code == 2 ? 1 : 3;
+    using il::sampling::Filter;
+    const RecordFilter filter = code == unsigned(Filter::Point)    ? RecordFilter::Point
+                                : code == unsigned(Filter::Linear) ? RecordFilter::Linear
+                                                                   : RecordFilter::FetchConstant;
+    return static_cast<std::uint16_t>(filter);
 }
 
 // A component's code in a fetch request: '_' not written, '0', '1', or the element's "xyzw".

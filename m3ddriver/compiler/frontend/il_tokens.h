@@ -299,9 +299,11 @@ constexpr Field kConstant{9, 1};
 constexpr Field kNoPerspective{10, 1};
 }  // namespace declaration
 
-// The first head token of a sampling instruction. A filter is 1 for point, 2 for linear, else the
-// sampler's own.
+// The first head token of a sampling instruction.
 namespace sampling {
+// A filter field's code; any other code leaves the filter to the sampler.
+enum class Filter : std::uint8_t { Point = 1, Linear = 2 };
+
 constexpr Field kMagFilter{0, 3};
 constexpr Field kMinFilter{3, 3};
 constexpr Field kVolumeMagFilter{6, 3};

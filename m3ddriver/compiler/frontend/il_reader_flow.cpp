@@ -2,6 +2,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/swizzle.h"
 #include "frontend/il_reader.h"
 #include "model/ir_opcodes.h"
 
@@ -17,6 +18,8 @@ using enum Verdict;
 
 // How many instructions inlining may add to a program; the GPU holds far fewer.
 constexpr std::size_t kMaxInlinedInstructions = 8192;
+// A conditional short-hand stands for three instructions: an IF, its body and an ENDIF.
+constexpr std::size_t kInstructionsPerShortHand = 3;
 
 // Loads a count from a constant buffer, and runs the repeated body in a loop until it is reached.
 constexpr Token kCountBuffer =
@@ -32,7 +35,7 @@ constexpr Token kRepeatSequence[] = {
     InstructionToken(Opcode::Move), kCounter, kCountBuffer, 0,
     InstructionToken(Opcode::While),
     InstructionToken(Opcode::IntegerCompare),
-        kModifiedCounter, il::dst::Mode(3)(il::Write::Result),
+        kModifiedCounter, il::dst::Mode(kW)(il::Write::Result),
         kModifiedCounter, Splat(il::Select::X),
         kModifiedCounter, Splat(il::Select::Y),
     InstructionToken(Opcode::IfNonZero), kModifiedCounter, Splat(il::Select::W),
@@ -517,8 +520,8 @@ bool IlReadInstruction(IlReader* reader) {
         if (!IlReadTokens(reader)) return false;
     } while (rules.Judge() == Swallow);
 
-    // A short-hand stands for three instructions.
-    const std::size_t written = 3 * (reader->stream.size() + reader->chained.size());
+    const std::size_t written =
+        kInstructionsPerShortHand * (reader->stream.size() + reader->chained.size());
     if (++reader->instructionCounter > written + kMaxInlinedInstructions) {
         CompilerAbort(reader->compiler, Status::ProgramTooLong);
     }

@@ -5,6 +5,7 @@
 
 #include "core/cfg.h"
 #include "frontend/macro_words.h"
+#include "model/target.h"
 
 namespace k17::sc {
 
@@ -24,15 +25,15 @@ constexpr std::uint16_t IlAddressModeCode(unsigned code) {
 constexpr std::uint8_t SelectCodeFromChar(char select) {
     switch (select) {
     case '_':
-        return 1;
+        return FetchRequest::kSkip;
     case '0':
-        return 2;
+        return FetchRequest::kZero;
     case '1':
-        return 3;
+        return FetchRequest::kOne;
     case 'w':
-        return 7;
+        return FetchRequest::kFirstComponent + kW;
     default:
-        return 4 + (select - 'x');
+        return FetchRequest::kFirstComponent + (select - 'x');
     }
 }
 

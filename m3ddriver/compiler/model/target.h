@@ -148,11 +148,19 @@ struct IlRegisterRef {
 
 // A vertex fetch, as the IL declares it.
 struct FetchRequest {
+    // What one channel takes: its own component, nothing (it is not written), 0, 1, or from
+    // kFirstComponent on the element's component of that number less kFirstComponent.
+    enum ComponentCode : std::uint8_t {
+        kOwn = 0,
+        kSkip = 1,
+        kZero = 2,
+        kOne = 3,
+        kFirstComponent = 4
+    };
+
     int element = 0;
     std::uint32_t destinationToken = 0;
-    // One byte for each channel: 0 its own component, 1 not written, 2 zero, 3 one, 4 to 7 that
-    // component minus 4.
-    std::uint32_t componentCodes = 0;
+    std::uint32_t componentCodes = 0;  // One ComponentCode for each channel.
     Block* block = nullptr;
     // The IL source group of the index, or null for the vertex index.
     std::uint32_t* indexTokens = nullptr;

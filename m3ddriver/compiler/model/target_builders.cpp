@@ -49,28 +49,25 @@ IrInstruction* CompareAndTest(Emitter emit, Op op, bool swapped, const Source& a
     return condition;
 }
 
-// The codes of FetchRequest::componentCodes, and the entries of a fetch's component map that stand
-// for constants.
-constexpr std::uint8_t kCodeOwn = 0, kCodeSkip = 1, kCodeZero = 2, kCodeOne = 3,
-                       kCodeFirstComponent = 4;
+// The entries of a fetch's component map that stand for constants.
 constexpr std::uint8_t kMapZero = 5, kMapOne = 6;
 
 void SetFetchComponents(IrInstruction* fetch, Swizzle codes) {
     for (int c = 0; c < kComponents; ++c) {
-        fetch->dest().mask[c] = codes[c] == kCodeSkip ? Write::Keep : Write::Result;
+        fetch->dest().mask[c] = codes[c] == FetchRequest::kSkip ? Write::Keep : Write::Result;
         switch (codes[c]) {
-        case kCodeOwn:
-        case kCodeSkip:
+        case FetchRequest::kOwn:
+        case FetchRequest::kSkip:
             fetch->resultSelect[c] = c;
             break;
-        case kCodeZero:
+        case FetchRequest::kZero:
             fetch->resultSelect[c] = kMapZero;
             break;
-        case kCodeOne:
+        case FetchRequest::kOne:
             fetch->resultSelect[c] = kMapOne;
             break;
         default:
-            fetch->resultSelect[c] = codes[c] - kCodeFirstComponent;
+            fetch->resultSelect[c] = codes[c] - FetchRequest::kFirstComponent;
             break;
         }
     }

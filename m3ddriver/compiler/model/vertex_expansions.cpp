@@ -13,7 +13,8 @@ namespace k17::sc {
 namespace {
 
 constexpr int kPointSizeClampBits = 5;
-constexpr std::uint32_t kAllElementComponents = 0x07060504;
+constexpr std::uint32_t kAllElementComponents =
+    Swizzle::From([](int c) { return FetchRequest::kFirstComponent + c; }).word();
 constexpr int kMemoryIndexRegister = 2;
 
 constexpr float kDefaultOutputs[][kComponents] = {

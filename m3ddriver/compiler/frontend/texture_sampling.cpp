@@ -157,8 +157,12 @@ void UseSampler(Cfg* cfg, IrInstruction* fetch, int sampler) {
     NameSampler(cfg, fetch, sampler);
     cfg->highestSampler = std::max(cfg->highestSampler, sampler);
     StageMarkInput(sampler, cfg->compiler);
+    // A sampler declares one or two dimensions, or any other code for three; a fetch counts its
+    // dimensions from 0.
+    constexpr int kFetchThreeDimensions = 2;
     const int declared = SamplerOf(cfg, sampler).dimensionCode;
-    fetch->classData.fetch.dimension = IsOneOf(declared, 1, 2) ? declared - 1 : 2;
+    fetch->classData.fetch.dimension =
+        IsOneOf(declared, 1, 2) ? declared - 1 : kFetchThreeDimensions;
 }
 
 void TranslateSampling(Translator& t) {

@@ -249,10 +249,12 @@ IrInstruction* TranslateAluOpcode(Cfg* cfg, Token instruction) {
         op = IeeeVariant(op);
 
     IrInstruction* inst = InstCreate(op, compiler);
+    // A gradient that the fetch unit computes keeps in its auxiliary word whether it is fine.
+    constexpr int kFineGradient = 1;
     if (IsOneOf(opcode, Opcode::GradientX, Opcode::GradientY) &&
         il::instruction::kFineGradient.test(instruction) && InstIsClass20(inst) &&
         (inst->info->infoFlags & kInfoSchedulingBarrier)) {
-        inst->classData.auxWord = 1;
+        inst->classData.auxWord = kFineGradient;
     }
     return inst;
 }

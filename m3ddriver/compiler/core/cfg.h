@@ -106,6 +106,8 @@ struct ThreadGroup {
 };
 
 inline constexpr int kRegisterClasses = 4;
+// The class of the temporaries, ahead of the Target's own register files.
+inline constexpr int kTempRegisterClass = 0;
 
 // Which hardware registers are taken, and where the allocated temporaries are.
 struct RegisterPool {

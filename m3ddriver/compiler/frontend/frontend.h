@@ -60,8 +60,7 @@ std::optional<Stage> CompileInputStage(const CompileInput& input, const TargetHo
 // ---- Reading and translating a program ----
 
 // Constructs a reader in the pass arena, which also makes the program's stage and its Target
-// current. The translator notes in `writtenTemps` every temporary that
-// the program writes.
+// current. The translator notes in `writtenTemps` every temporary that the program writes.
 IlReader* IlReaderCreate(IlProgram tokens, SparseSet* writtenTemps, Compiler* compiler);
 void IlReaderSetNext(IlReader* reader, IlProgram next);
 void IlReaderDtor(IlReader* reader);

@@ -12,13 +12,13 @@ namespace k17::sc {
 enum class MacroWord : std::uint32_t;
 
 enum class IlClass : std::uint32_t {
-    Silent = 0,       // hand-written, and produces nothing
-    Special = 1,      // hand-written: declarations, calls and markers
-    Skipped = 2,      // dropped without a message
-    Unsupported = 3,  // fails the compile
-    ReaderOnly = 4,
-    Direct = 5,  // one IR instruction
-    Macro = 6,
+    Silent = 0,        // hand-written, and produces nothing
+    Special = 1,       // hand-written: declarations, calls and markers
+    Skipped = 2,       // dropped without a message
+    Unsupported = 3,   // fails the compile
+    ReaderOnly = 4,    // framed by the reader, which may act on it; it translates to nothing
+    Direct = 5,        // one IR instruction
+    Macro = 6,         // runs its macro program
     MacroForm = 7,     // the reader replaces it by the opcode that its control field names
     PerComponent = 8,  // one IR instruction for each written component
 };

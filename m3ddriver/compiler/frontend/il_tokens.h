@@ -426,12 +426,16 @@ constexpr Field Mode(unsigned component) { return {2 * component, 2}; }
 constexpr Field kModes{0, 8};
 constexpr Field kSaturate{8, 1};
 constexpr Field kScale{9, 4};
-constexpr Token kWriteAll = 0x55;
 }  // namespace dst
 
 constexpr Token DestinationModifier(Write x, Write y, Write z, Write w) {
     return dst::Mode(0)(x) | dst::Mode(1)(y) | dst::Mode(2)(z) | dst::Mode(3)(w);
 }
+
+namespace dst {
+constexpr Token kWriteAll =
+    DestinationModifier(Write::Result, Write::Result, Write::Result, Write::Result);
+}  // namespace dst
 
 // ---- Source modifier ----
 
@@ -449,13 +453,18 @@ constexpr Field kSign{19, 1};
 constexpr Field kAbsolute{20, 1};
 constexpr Field kDivideBy{21, 3};  // 0, or the component: 1 y, 2 z, 3 w
 constexpr Field kClamp{24, 1};
-constexpr Token kSelects = 0x7777;
-constexpr Token kNegateAll = 0x8888;
-constexpr Token kIdentity = 0x3210;
+constexpr Token kSelects =
+    SelectOf(0).mask() | SelectOf(1).mask() | SelectOf(2).mask() | SelectOf(3).mask();
+constexpr Token kNegateAll =
+    Negate(0).mask() | Negate(1).mask() | Negate(2).mask() | Negate(3).mask();
 }  // namespace src
 
 constexpr Token SourceModifier(Select x, Select y, Select z, Select w) {
     return src::SelectOf(0)(x) | src::SelectOf(1)(y) | src::SelectOf(2)(z) | src::SelectOf(3)(w);
 }
+
+namespace src {
+constexpr Token kIdentity = SourceModifier(Select::X, Select::Y, Select::Z, Select::W);
+}  // namespace src
 
 }  // namespace k17::il

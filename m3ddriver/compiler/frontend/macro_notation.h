@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/swizzle.h"
 #include "frontend/macro_words.h"
 #include "model/ir_opcodes.h"
 
@@ -24,9 +25,10 @@ constexpr MacroWord SelectorBytes(std::string_view letters) {
 }
 
 constexpr MacroWord MaskBytes(std::string_view written) {
-    std::uint32_t bytes = 0x01010101;
-    for (char letter : written) bytes &= ~(1u << (8 * ComponentOf(letter)));
-    return MacroWord{bytes};
+    const auto mode = [=](int c) {
+        return written.find("xyzw"[c]) == std::string_view::npos ? Write::Keep : Write::Result;
+    };
+    return MacroWord{WriteMask::From(mode).word()};
 }
 
 template <std::size_t N>

@@ -19,9 +19,8 @@ namespace k17::sc::macro {
 constexpr std::uint32_t ComponentOf(char letter) { return std::string_view("xyzw").find(letter); }
 
 constexpr MacroWord SelectorBytes(std::string_view letters) {
-    std::uint32_t bytes = 0;
-    for (unsigned i = 0; i < 4; ++i) bytes |= ComponentOf(letters[i % letters.size()]) << (8 * i);
-    return MacroWord{bytes};
+    const auto select = [=](int c) { return ComponentOf(letters[c % letters.size()]); };
+    return MacroWord{Swizzle::From(select).word()};
 }
 
 constexpr MacroWord MaskBytes(std::string_view written) {

@@ -90,7 +90,9 @@ int SourceCount(Token token, const IlTranslationTable& table) {
     const bool indexed =
         IlHasExtraSourcePair(token) ||
         (opcode == Opcode::ResourceLod && il::instruction::kIndexedResource.test(token));
-    return IlOpInfoLow16(opcode, table) + (indexed ? 2 : 0);
+    // The resource and the sampler of an indexed access each take a source of their own.
+    constexpr int kIndexSources = 2;
+    return IlOpInfoLow16(opcode, table) + (indexed ? kIndexSources : 0);
 }
 
 // Negative numbers belong to the translator's temporaries.

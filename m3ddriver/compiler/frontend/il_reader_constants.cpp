@@ -16,10 +16,17 @@ float BeforeDivision(float value, il::Token modifier) {
     return value;
 }
 
+// Null when the register has no known value.
+template <typename Constants>
+auto* Find(Constants& constants, int number) {
+    const auto found = std::ranges::find(constants, number, &IlConstant::number);
+    return found == constants.end() ? nullptr : &*found;
+}
+
 // The program's definition replaces the client's, as it does in the register that arithmetic reads.
 void Add(PtrArray<IlConstant>* constants, int number, const ConstantVector& values) {
-    const auto known = std::ranges::find(*constants, number, &IlConstant::number);
-    if (known == constants->end()) return constants->push_back({number, values});
+    IlConstant* known = Find(*constants, number);
+    if (!known) return constants->push_back({number, values});
     known->values = values;
 }
 
@@ -38,10 +45,7 @@ void IlAddLiteral2(IlReader* reader, int number, const ConstantVector& integers)
 }
 
 const IlConstant* IlFindConstant(const PtrArray<IlConstant>& constants, int number) {
-    for (const IlConstant& constant : constants) {
-        if (constant.number == number) return &constant;
-    }
-    return nullptr;
+    return Find(constants, number);
 }
 
 bool IlEvalLiteralSource(const IlReader* reader, int number, std::array<float, 4>* result,

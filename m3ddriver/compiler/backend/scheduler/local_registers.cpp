@@ -123,11 +123,10 @@ void AssignVirtualRegisterAtLastUse(SchedulerState* state, const DependencyNode*
 void ChooseFinalRegister(SchedulerState* state, const DependencyNode* node, CompSet channels,
                          int born) {
     const bool sinceLastWait = born >= state->hazards->HazardWindowStart();
-    if (sinceLastWait && born >= state->previousCycle &&
-        state->target->TargetRegFileSizeC(state->compiler) == kForwardingRegisters) {
-        const int first = CfgTableSizes(state->target, state->compiler) - kForwardingRegisters;
+    const int forwarding = FirstForwardingRegister(state);
+    if (sinceLastWait && born >= state->previousCycle && forwarding != kNoRegister) {
         return ForEachWriteOfValue(node, [&](IrInstruction* write) {
-            SetRegister(write, first + write->has(InstFlag::NearLateLoad), true);
+            SetRegister(write, forwarding + write->has(InstFlag::NearLateLoad), true);
         });
     }
 
@@ -282,6 +281,12 @@ void KeepLoneResultInFirstFile(const IssueGroup& group) {
 }
 
 }  // namespace
+
+int FirstForwardingRegister(SchedulerState* state) {
+    if (state->target->TargetRegFileSizeC(state->compiler) != kForwardingRegisters)
+        return kNoRegister;
+    return CfgTableSizes(state->target, state->compiler) - kForwardingRegisters;
+}
 
 void GiveVirtualRegister(SchedulerState* state, IrInstruction* inst) {
     SetRegister(inst, NewVirtualRegister(state), false);

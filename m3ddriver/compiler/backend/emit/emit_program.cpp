@@ -41,6 +41,7 @@ void EmitStateRelease(EmitState* state) {
 }
 
 void AccumulateStats(Cfg* cfg, EmitState* state) {
+    static_assert(std::tuple_size_v<decltype(cfg->statistics)> == EmitState::kCounters);
     for (std::size_t i = 0; i < state->counters.size(); ++i)
         cfg->statistics[i] += state->counters[i];
     state->assembler->AsmHookEnd();

@@ -156,8 +156,14 @@ void AssemblerHw::AsmFinish() {
     counts.alu = aluCount;
     counts.fetches = fetchCount_;
     counts.controlFlow = cfCount();
-    state_->counters = {instCount(), aluCount,  fetchCount_,  cfCount(),
-                        clauses,     registers, maxLoopDepth_};
+    auto& counters = state_->counters;
+    counters[EmitState::kWords] = instCount();
+    counters[EmitState::kAluWords] = aluCount;
+    counters[EmitState::kFetches] = fetchCount_;
+    counters[EmitState::kControlFlow] = cfCount();
+    counters[EmitState::kClauses] = clauses;
+    counters[EmitState::kRegisters] = registers;
+    counters[EmitState::kLoopDepth] = maxLoopDepth_;
 }
 
 void AssemblerHw::AsmWriteOutput(int* lengthDwords, int stageIndex) {

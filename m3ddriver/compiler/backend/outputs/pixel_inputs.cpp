@@ -14,8 +14,9 @@ namespace {
 constexpr int kPrimaryColourSemantic = 7;
 constexpr int kSecondaryColourSemantic = 8;
 
+// Modes 1 and 2 make the component's default 0 and 1; any other mode gives it none.
 std::uint8_t InterpolationCode(const Semantic& semantic) {
-    constexpr std::array<std::uint8_t, 3> kByMode{4, 5, 6};
+    constexpr std::array<std::uint8_t, 3> kByMode{kUnused, kSelectZero, kSelectOne};
     return kByMode[semantic.mode < kByMode.size() ? semantic.mode : 0];
 }
 

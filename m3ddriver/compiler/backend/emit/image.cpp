@@ -147,7 +147,7 @@ void AssemblerHw::AsmFinish() {
         ++clauses;
     }
 
-    const int registers = RegPoolCountUsedInClass(state_->cfg, 0);
+    const int registers = RegPoolCountUsedInClass(state_->cfg, kTempClass);
     const int aluCount = instCount() - fetchCount_;
     ProgramCounts& counts = CompilerStageInfo(compiler_)->counts;
     counts.instructions = instCount() + cfCount();

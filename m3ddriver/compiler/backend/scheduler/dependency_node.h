@@ -119,9 +119,13 @@ struct DependencyNode : ListItem<DependencyNode> {
 
 using NodeList = List<DependencyNode>;
 
-// What issues in one cycle.
+// What issues in one cycle. Where the model pairs a vector and a scalar unit, their halves take the
+// first two slots.
 struct IssueGroup {
-    std::array<DependencyNode*, 5> slots{};
+    static constexpr int kSlots = 5;
+    static constexpr int kVectorSlot = 0, kScalarSlot = 1;
+
+    std::array<DependencyNode*, kSlots> slots{};
     NodeList slotless;
 };
 

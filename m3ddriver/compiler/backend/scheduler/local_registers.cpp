@@ -274,8 +274,10 @@ void ForEachNodeOf(const IssueGroup& group, Visitor visit) {
 
 // The second file pays only when both units are at work.
 void KeepLoneResultInFirstFile(const IssueGroup& group) {
-    if (!group.slots[0] == !group.slots[1]) return;
-    const DependencyNode* lone = group.slots[0] ? group.slots[0] : group.slots[1];
+    const DependencyNode* vector = group.slots[IssueGroup::kVectorSlot];
+    const DependencyNode* scalar = group.slots[IssueGroup::kScalarSlot];
+    if (!vector == !scalar) return;
+    const DependencyNode* lone = vector ? vector : scalar;
     RegKind& kind = lone->instruction->dest().kind;
     if (!lone->insertedMove && !lone->group && kind == RegKind::Rt) kind = RegKind::R;
 }

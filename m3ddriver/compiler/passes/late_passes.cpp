@@ -8,13 +8,6 @@
 namespace k17::sc {
 namespace {
 
-int SourceReading(const IrInstruction* user, const IrInstruction* def) {
-    for (int i = 1; i <= user->srcCount; ++i) {
-        if (user->def(i) == def) return i;
-    }
-    return 0;
-}
-
 void FoldIntoUsers(IrInstruction* def, RewritePass* pass) {
     Compiler* compiler = def->compiler;
     if (def->uses->empty()) {

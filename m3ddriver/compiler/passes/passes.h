@@ -52,6 +52,8 @@ void RunLatePasses(Cfg* cfg);
 
 // A kill. The scheduler hurries it, and puts it ahead of the fetches.
 bool IsPositionExportWrite(const IrInstruction* inst);
+// The first source of `user` that reads `def`, or 0.
+int SourceReading(const IrInstruction* user, const IrInstruction* def);
 // The source reads the value in every component that the instruction writes.
 bool OperandIsConstantEqual(const IrInstruction* inst, int source, float value);
 

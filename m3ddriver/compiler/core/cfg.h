@@ -106,6 +106,9 @@ struct ThreadGroup {
 };
 
 inline constexpr int kRegisterClasses = 4;
+// The class of the temporaries, the only one on a target with one class; and that of the second
+// file, which kind Rt names.
+inline constexpr int kTempClass = 0, kSecondFileClass = 1;
 
 // Which hardware registers are taken, and where the allocated temporaries are.
 struct RegisterPool {

@@ -146,10 +146,12 @@ bool MachineModelAll::ModelCycleEmpty() {
 // The vector half comes first. A node that is in the way has just been moved to the other unit.
 void MachineModelAll::ModelAddToGroup(DependencyNode* node, IssueGroup* group) {
     if (node->unitKind == UnitKind::None) return ListAppend(&group->slotless, node);
-    const int slot =
-        !InstIsKind38(node->instruction) && OpInfoIsScalar(compiler, node->instruction) ? 1 : 0;
+    const bool scalar =
+        !InstIsKind38(node->instruction) && OpInfoIsScalar(compiler, node->instruction);
+    const int slot = scalar ? IssueGroup::kScalarSlot : IssueGroup::kVectorSlot;
+    const int other = scalar ? IssueGroup::kVectorSlot : IssueGroup::kScalarSlot;
     if (DependencyNode* displaced = std::exchange(group->slots[slot], node))
-        group->slots[1 - slot] = displaced;
+        group->slots[other] = displaced;
 }
 
 bool MachineModelAll::ModelEdgeLatency(const IrInstruction* from, const IrInstruction*, int,

@@ -49,11 +49,9 @@ IrInstruction* CompareAndTest(Emitter emit, Op op, bool swapped, const Source& a
     return condition;
 }
 
-// The codes of FetchRequest::componentCodes, and the entries of a fetch's component map that stand
-// for constants.
+// The codes of FetchRequest::componentCodes.
 constexpr std::uint8_t kCodeOwn = 0, kCodeSkip = 1, kCodeZero = 2, kCodeOne = 3,
                        kCodeFirstComponent = 4;
-constexpr std::uint8_t kMapZero = 5, kMapOne = 6;
 
 void SetFetchComponents(IrInstruction* fetch, Swizzle codes) {
     for (int c = 0; c < kComponents; ++c) {
@@ -64,10 +62,10 @@ void SetFetchComponents(IrInstruction* fetch, Swizzle codes) {
             fetch->resultSelect[c] = c;
             break;
         case kCodeZero:
-            fetch->resultSelect[c] = kMapZero;
+            fetch->resultSelect[c] = kSelectZero;
             break;
         case kCodeOne:
-            fetch->resultSelect[c] = kMapOne;
+            fetch->resultSelect[c] = kSelectOne;
             break;
         default:
             fetch->resultSelect[c] = codes[c] - kCodeFirstComponent;

@@ -46,7 +46,9 @@ VertexMode ChooseVertexMode(bool pointSize, bool kill, bool edgeFlag, bool multi
     return kill ? VertexMode::Kill : VertexMode::PositionOnly;
 }
 
-int TopRegister(const Cfg* cfg) { return std::max(RegPoolCountUsedInClass(cfg, 0) - 1, 0); }
+int TopRegister(const Cfg* cfg) {
+    return std::max(RegPoolCountUsedInClass(cfg, kTempClass) - 1, 0);
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The stage hooks that run before scheduling, and the pixel stage's: it gives every input its
 // register, and declares what the interpolators have to put there.
 #include <algorithm>
+#include <limits>
 
 #include "backend/backend.h"
 #include "backend/outputs/declarations.h"
@@ -14,8 +15,11 @@ namespace {
 constexpr int kPrimaryColourSemantic = 7;
 constexpr int kSecondaryColourSemantic = 8;
 
+int InterleavedColourIndex(int index, bool secondary) { return 2 * index + (secondary ? 1 : 0); }
+
+// Modes 1 and 2 make the component's default 0 and 1; any other mode gives it none.
 std::uint8_t InterpolationCode(const Semantic& semantic) {
-    constexpr std::array<std::uint8_t, 3> kByMode{4, 5, 6};
+    constexpr std::array<std::uint8_t, 3> kByMode{kUnused, kSelectZero, kSelectOne};
     return kByMode[semantic.mode < kByMode.size() ? semantic.mode : 0];
 }
 
@@ -152,7 +156,8 @@ void AssignPixelInputs(Target* target, Cfg* cfg) {
         const bool hasSemantics = InstIsInputLoad(input, cfg->compiler);
         const int reg = placer.Place(input, hasSemantics);
         cfg->pixelIndexMax = std::max(cfg->pixelIndexMax, reg);
-        if (reg >= 0 && reg < 32) cfg->pixelIndexMask |= 1u << reg;
+        if (reg >= 0 && reg < std::numeric_limits<decltype(cfg->pixelIndexMask)>::digits)
+            cfg->pixelIndexMask |= 1u << reg;
         if (!hasSemantics) continue;
         if (input->classData.decl.kind == RegKind::PIVO) input->classData.decl.index = reg;
         if (input->classData.decl.kind != RegKind::AP) DeclareSemantics(target, cfg, input, reg);
@@ -161,13 +166,13 @@ void AssignPixelInputs(Target* target, Cfg* cfg) {
 
 int InputColourIndex(RegKind kind, int index) {
     if (!IsOneOf(kind, RegKind::INC0, RegKind::INC1) || !IsOneOf(index, 0, 1)) return index;
-    return 2 * index + (kind == RegKind::INC1);
+    return InterleavedColourIndex(index, kind == RegKind::INC1);
 }
 
 int OutputRegisterIndex(int semanticType, int semanticIndex) {
     if (!IsOneOf(semanticType, kPrimaryColourSemantic, kSecondaryColourSemantic))
         return semanticIndex;
-    return 2 * semanticIndex + (semanticType == kSecondaryColourSemantic);
+    return InterleavedColourIndex(semanticIndex, semanticType == kSecondaryColourSemantic);
 }
 
 }  // namespace k17::sc

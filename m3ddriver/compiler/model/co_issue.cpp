@@ -144,11 +144,7 @@ void OrderOperands(IrInstruction* inst, ScalarForm form, const IrInstruction* pr
 
 // The previous result does not survive a wait.
 bool PreviousResultSurvives(const DependencyNode* node, int cycle, HazardTracker* hazards) {
-    const int windowStart = hazards->HazardWindowStart();
-    return windowStart != cycle &&
-           std::ranges::none_of(node->predecessors, [&](const DependencyEdge* edge) {
-               return edge->isData() && edge->fromIsFetch && edge->from->issueCycle >= windowStart;
-           });
+    return hazards->HazardWindowStart() != cycle && !hazards->ReadsFetchInFlight(node);
 }
 
 IrInstruction* ProductOf(const IrInstruction* multiplyAdd, Compiler* compiler) {

@@ -12,7 +12,6 @@ using namespace k17::packets;
 namespace {
 
 constexpr int32_t kFillWords = 124;
-constexpr int32_t kLineWords = 154;
 constexpr int64_t kLargestUnshiftedFill = 512;  // pixels
 
 using Flush = n2d_status (*)(n2d_context&);

@@ -5,6 +5,8 @@
 #include "context.h"
 
 inline constexpr int32_t kBatchVertices = 128;
+// The words that drawing lines may write, whether one alone or a batch of them.
+inline constexpr int32_t kLineWords = 154;
 
 n2d_status n2d_batch_fill(n2d_context& context);
 n2d_status n2d_batch_line(n2d_context& context, n2d_point start, n2d_point end);

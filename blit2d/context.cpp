@@ -17,7 +17,13 @@ constexpr uint32_t kContextFlags = 2;
 constexpr uint32_t kScratchBytes = 800 * 480 * 4;
 constexpr int kInitialStateWords = 200;
 constexpr uint32_t kShaderRegisterSplit = 0x00020600;
-constexpr float kUnitSquare[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+// The vertex arrays, in words: the square's corners are x and y, a gradient's colours RGBA, and a
+// batch's vertices packed halves.
+constexpr int32_t kCorners = 4;
+constexpr int32_t kCornerWords = 2;
+constexpr int32_t kColorWords = 4;
+constexpr int32_t kBatchVertexWords = 1;
+constexpr float kUnitSquare[kCorners * kCornerWords] = {-1, -1, 1, -1, -1, 1, 1, 1};
 
 constinit n2d_context contexts[2] = {};
 
@@ -58,9 +64,10 @@ n2d_status prepare_drawing(n2d_context& context) {
     if (!n2d_cmdbuf_allocate(context)) return N2D_STATUS_NO_RESOURCES;
     if (const n2d_status status = submit_initial_state(context)) return status;
     const bool allocated =
-        n2d_gpu_array_create(context, 4, 2, context.quad_array, kUnitSquare) &&
-        n2d_gpu_array_create(context, 4, 4, context.gradient_array, nullptr) &&
-        n2d_gpu_array_create(context, kBatchVertices, 1, context.batch_array, nullptr) &&
+        n2d_gpu_array_create(context, kCorners, kCornerWords, context.quad_array, kUnitSquare) &&
+        n2d_gpu_array_create(context, kCorners, kColorWords, context.gradient_array, nullptr) &&
+        n2d_gpu_array_create(context, kBatchVertices, kBatchVertexWords, context.batch_array,
+                             nullptr) &&
         n2d_gpu_alloc(kScratchBytes, context.scratch) == N2D_STATUS_OK;
     context.scratch_timestamp = context.last_timestamp;
     return allocated ? N2D_STATUS_OK : N2D_STATUS_NO_RESOURCES;

@@ -13,7 +13,6 @@ using namespace k17::packets;
 namespace {
 
 constexpr int32_t kRectWords = 204;
-constexpr int32_t kLineWords = 154;
 constexpr int32_t kModeUsesBrush = 4;
 constexpr int32_t kDirections = 4;
 

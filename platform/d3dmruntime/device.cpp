@@ -35,7 +35,7 @@ void send_render_states(CommandBuffer& commands) {
     start({State::FogEnd, State::FogDensity}, std::bit_cast<uint32_t>(1.0f));
     start({State::DiffuseSource}, MaterialSource::VertexDiffuse);
     start({State::SpecularSource}, MaterialSource::VertexSpecular);
-    start({State::ColorWrite}, 0xF);
+    start({State::ColorWrite}, kWriteAllChannels);
 
     commands.token(Command::RenderState, kRenderStateCount);
     for (uint32_t state = 0; state < kRenderStateCount; ++state)

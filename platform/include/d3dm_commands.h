@@ -64,6 +64,14 @@ enum class BlendFactor : uint32_t {
 enum class BlendOperation : uint32_t { Add = 1, Subtract, ReverseSubtract, Min, Max };
 enum class FogMode : uint32_t { None, Exponential, ExponentialSquared, Linear };
 enum class MaterialSource : uint32_t { Material, VertexDiffuse, VertexSpecular };
+// RenderState::ColorWrite: a bit for each channel that drawing writes.
+enum ColorWriteBit : uint32_t {
+    kWriteRed = 0x1,
+    kWriteGreen = 0x2,
+    kWriteBlue = 0x4,
+    kWriteAlpha = 0x8,
+    kWriteAllChannels = kWriteRed | kWriteGreen | kWriteBlue | kWriteAlpha,
+};
 
 enum class StageOperation : uint32_t {
     Disable = 1, SelectArgument1, SelectArgument2, Modulate, Modulate2x, Modulate4x, Add,

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int kMajorVersion = 2;
+// A version word holds the major version in its low byte.
+constexpr uint8_t kMajorVersion = 2;
 
 constinit std::atomic<int> startups = 0;
 
@@ -23,7 +24,7 @@ int outcome(ssize_t result) {
 }  // namespace
 
 int WSAStartup(uint16_t version) {
-    if ((version & 0xFF) != kMajorVersion) return SOCKET_ERROR;
+    if (static_cast<uint8_t>(version) != kMajorVersion) return SOCKET_ERROR;
     ++startups;
     return 0;
 }

@@ -17,6 +17,8 @@
 namespace k17::profiler {
 namespace {
 
+constexpr size_t kReceiveBytes = 64 * 1024;
+
 int checked(int result, const char* call) {
     if (result < 0) throw std::system_error(errno, std::generic_category(), call);
     return result;
@@ -118,7 +120,7 @@ std::vector<Y3DToolsPacketHeader> Profiler::packets() {
 }
 
 void Profiler::read_stream() {
-    std::vector<uint8_t> bytes(64 * 1024);
+    std::vector<uint8_t> bytes(kReceiveBytes);
     for (bool open = true; open;) {
         // The device holds back a short packet until the one before it has been acknowledged.
         const int at_once = 1;

@@ -45,7 +45,9 @@ struct Context {
     int scissoring = VG_FALSE;
     std::vector<Area> scissor_rects;
     Color clear_color = {};
-    std::array<Matrix, 5> matrices = {kIdentity, kIdentity, kIdentity, kIdentity, kIdentity};
+    // By matrix mode, from VG_MATRIX_PATH_USER_TO_SURFACE to VG_MATRIX_GLYPH_USER_TO_SURFACE.
+    std::array<Matrix, VG_MATRIX_GLYPH_USER_TO_SURFACE - VG_MATRIX_PATH_USER_TO_SURFACE + 1>
+        matrices = {kIdentity, kIdentity, kIdentity, kIdentity, kIdentity};
     std::shared_ptr<Paint> fill_paint;
 
     Matrix& matrix(int mode) { return matrices[mode - VG_MATRIX_PATH_USER_TO_SURFACE]; }

@@ -25,6 +25,8 @@ constexpr struct Choice {
     {VG_SCISSORING, &Context::scissoring, INT_MIN, INT_MAX},
 };
 
+constexpr size_t kValuesPerRect = 4;  // x, y, width and height
+
 constexpr struct Limit {
     VGParamType type;
     int value;
@@ -65,9 +67,9 @@ Color color_of(const Values& values) {
 }
 
 void set_scissor_rects(Context& context, const Values& values) {
-    require(values.size() % 4 == 0);
+    require(values.size() % kValuesPerRect == 0);
     std::vector<Area> rects;
-    for (size_t i = 0; i < values.size() && rects.size() < kMaxScissorRects; i += 4) {
+    for (size_t i = 0; i < values.size() && rects.size() < kMaxScissorRects; i += kValuesPerRect) {
         rects.push_back(Area::at(narrow<int>(values[i]), narrow<int>(values[i + 1]),
                                  narrow<int>(values[i + 2]), narrow<int>(values[i + 3])));
     }

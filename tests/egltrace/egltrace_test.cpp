@@ -281,15 +281,12 @@ TEST_F(EglTrace, TwoThreadsGiveAStreamThatParses) {
 TEST_F(EglTrace, ApplicationOutlivesAMisbehavingPeer) {
     start({.width = 320, .height = 240});
     capture({kLogCalls, kCaptureColor});
-    const auto send_header = [this](Y3DToolsRecordHeader header) {
-        pc.send_bytes({reinterpret_cast<const uint8_t*>(&header), sizeof header});
-    };
     const std::function<void()> faults[] = {
         [&] {
-            send_header({0x05020002, 0, 0});
+            pc.send_header({0x05020002, 0, 0});
         },
         [&] {
-            send_header({kLogCalls, UINT32_MAX, 0});
+            pc.send_header({kLogCalls, UINT32_MAX, 0});
         },
         [&] { pc.disconnect(true); }, [] {},  // the peer goes on not reading
     };

@@ -42,7 +42,7 @@ TEST_F(Painting, RenderStatesReachTheBackEnd) {
     device.set(State::StencilCompare, Compare::Equal)
         .set(State::StencilPass, StencilOperation::Zero);
     paint(band(4, 5, 1, kBlue));
-    device.set(State::ColorWrite, 0b0011);
+    device.set(State::ColorWrite, kWriteRed | kWriteGreen);
     paint(band(4, 6, 1, kWhite));
     ASSERT_EQ(device.present().submit(), S_OK);
     EXPECT_THAT(screen(0, 3, 7, 1),

@@ -39,9 +39,7 @@ std::vector<std::string> profile_four_frames() {
 TEST(Command, PrintsTheCallsOfItsFramesByName) {
     const std::vector<std::string> lines = profile_four_frames();
     EXPECT_THAT(lines, Contains(StartsWith("hub frame start")).Times(4));
-    // A boundary takes the libraries' switches before the hub's, so commands that arrive in between
-    // start the capture one frame ahead of the call records.
-    EXPECT_THAT(lines, Contains(StartsWith("EGL eglSwapBuffers")).Times(testing::AnyOf(3, 4)));
+    EXPECT_THAT(lines, Contains(StartsWith("EGL eglSwapBuffers")).Times(4));
     EXPECT_THAT(lines, Contains(StartsWith("ES2 glClear 0x4500")));
     EXPECT_THAT(lines, Contains("hub capture stopped\n"));
 }

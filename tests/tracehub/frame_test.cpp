@@ -114,6 +114,25 @@ TEST(NestedBoundary, ReturnsAtOnce) {
     y3dToolsRelease(hub);
 }
 
+// The PC sends a library its switches ahead of the capture that needs them. A capture that arrives
+// while the libraries take theirs may have come after their switches, so it waits for them.
+TEST(CaptureDuringSync, StartsAtTheNextBoundary) {
+    script_the_libraries();
+    Exports shim = scripted_shim(L"yeglTools");
+    shim[L"yeglToolsSync"] = export_of(+[](Y3DToolsInstance* hub) {
+        const Words capture = {hub::kCapture, 4, 0, 1};
+        if (hub->frame_number == 1) y3dToolsYXDecodeStream(capture.data(), 16);
+    });
+    substitute_library(L"egltrace.dll", shim);
+    Y3DToolsInstance* hub = y3dToolsInit();
+    y3dToolsSetYEGLToolsPtr(hub, hub);
+    y3dToolsNewFrame(hub);
+    EXPECT_FALSE(hub->capturing());
+    y3dToolsNewFrame(hub);
+    EXPECT_TRUE(hub->capturing());
+    y3dToolsRelease(hub);
+}
+
 // The shim joins while holding EGL's locks, for which the boundary may be waiting.
 TEST(JoiningShim, DoesNotWaitForAnotherThreadsBoundary) {
     static std::future<void> joining;

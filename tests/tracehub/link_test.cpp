@@ -72,19 +72,16 @@ TEST_F(Link, MessagesReachOnlyRegisteredLibraries) {
 }
 
 TEST_F(Link, ReconnectsAfterNonsenseOrAReset) {
-    const auto send_header = [this](Y3DToolsRecordHeader header) {
-        pc.send_bytes({reinterpret_cast<const uint8_t*>(&header), sizeof header});
-    };
     const std::function<void()> faults[] = {
         [&] {
-            send_header({0x05020002, 0, 0});
+            pc.send_header({0x05020002, 0, 0});
         },
         [&] {
-            send_header({hub::kCapture, 0x8000001, 0});
+            pc.send_header({hub::kCapture, 0x8000001, 0});
         },
         [&] { pc.disconnect(true); },
         [&] {
-            send_header({hub::kCapture, 4, 0});
+            pc.send_header({hub::kCapture, 4, 0});
             pc.disconnect();
         },
     };

@@ -58,7 +58,7 @@ bool carry_out(YeglToolsInstance& tools, const Command& command) {
         return true;
     }
     if (command.id == kOverrideSwapInterval)
-        tools.pending_overrides.swap_interval = command.word(1) & 0xff;
+        tools.pending_overrides.swap_interval = static_cast<uint8_t>(command.word(1));
     return set_switch(kLoggingSwitches, command, tools.pending_logging, tools.logging_dirty) ||
            set_switch(kOverrideSwitches, command, tools.pending_overrides, tools.overrides_dirty);
 }

@@ -9,6 +9,8 @@
 namespace k17::trace::egl {
 namespace {
 
+constexpr uint32_t kMsPerSecond = 1000;
+
 struct ImageFormat {
     ImageContent content;
     ImageChannels channels;
@@ -20,25 +22,29 @@ struct ImageFormat {
 constexpr ImageFormat kColor = {
     ImageContent::Color, ImageChannels::Rgba, {8, 8, 8, 8}, GL_RGBA, GL_UNSIGNED_BYTE};
 
+struct DepthFormat {
+    uint32_t depth;
+    std::optional<uint32_t> stencil;  // none: whatever the config has
+    ImageContent content;
+    ImageChannels channels;
+    GLenum format;
+    GLenum type;
+};
+
+// A config's depth buffer is read as the first row that fits it.
+constexpr DepthFormat kDepthFormats[] = {
+    {24, 8, ImageContent::DepthStencil, ImageChannels::DepthStencil, GL_DEPTH24_STENCIL8_OES,
+     GL_UNSIGNED_INT_24_8_OES},
+    {24, std::nullopt, ImageContent::Depth, ImageChannels::Depth, GL_DEPTH_COMPONENT24_OES,
+     GL_UNSIGNED_BYTE},
+    {16, std::nullopt, ImageContent::Depth, ImageChannels::Depth, GL_DEPTH_COMPONENT16,
+     GL_UNSIGNED_SHORT},
+};
+
 std::optional<ImageFormat> depth_format(uint32_t depth, uint32_t stencil) {
-    if (depth == 24 && stencil == 8)
-        return ImageFormat{ImageContent::DepthStencil,
-                           ImageChannels::DepthStencil,
-                           {depth, stencil},
-                           GL_DEPTH24_STENCIL8_OES,
-                           GL_UNSIGNED_INT_24_8_OES};
-    if (depth == 24)
-        return ImageFormat{ImageContent::Depth,
-                           ImageChannels::Depth,
-                           {depth, stencil},
-                           GL_DEPTH_COMPONENT24_OES,
-                           GL_UNSIGNED_BYTE};
-    if (depth == 16)
-        return ImageFormat{ImageContent::Depth,
-                           ImageChannels::Depth,
-                           {depth, stencil},
-                           GL_DEPTH_COMPONENT16,
-                           GL_UNSIGNED_SHORT};
+    for (const DepthFormat& row : kDepthFormats)
+        if (row.depth == depth && row.stencil.value_or(stencil) == stencil)
+            return ImageFormat{row.content, row.channels, {depth, stencil}, row.format, row.type};
     return std::nullopt;
 }
 
@@ -165,6 +171,6 @@ void yeglToolsDrvUpdateMetrics(void* tools, uint32_t elapsed_ms) {
         const uint32_t frames =
             counter.frames - std::exchange(counter.frames_at_last_metric, counter.frames);
         instance.write(kFrameRate, counter.surface,
-                       static_cast<float>(frames * 1000) / static_cast<float>(elapsed_ms));
+                       static_cast<float>(frames * kMsPerSecond) / static_cast<float>(elapsed_ms));
     }
 }

@@ -7,6 +7,10 @@ namespace {
 
 using gl::Payload;
 
+// Words that the limits record keeps for each list of formats.
+constexpr GLint kCompressedFormatRoom = 32;
+constexpr GLint kBinaryFormatRoom = 8;
+
 constexpr uint32_t kRecordVersions[] = {kRegistrationVersion, 1, kCommandVersion, 1,
                                         kStateVersion,        1, kDataVersion,    1,
                                         kCallVersion,         1};
@@ -56,8 +60,9 @@ void add_texture_sizes(Payload& limits) {
 
 Payload ygl2ToolsReadLimits() {
     Payload limits;
-    add_formats(limits, 32, GL_NUM_COMPRESSED_TEXTURE_FORMATS, GL_COMPRESSED_TEXTURE_FORMATS);
-    add_formats(limits, 8, GL_NUM_SHADER_BINARY_FORMATS, GL_SHADER_BINARY_FORMATS);
+    add_formats(limits, kCompressedFormatRoom, GL_NUM_COMPRESSED_TEXTURE_FORMATS,
+                GL_COMPRESSED_TEXTURE_FORMATS);
+    add_formats(limits, kBinaryFormatRoom, GL_NUM_SHADER_BINARY_FORMATS, GL_SHADER_BINARY_FORMATS);
     limits.query<GLfloat>(2, ygl2DrvAPI_glGetFloatv, GL_ALIASED_POINT_SIZE_RANGE);
     limits.query<GLfloat>(2, ygl2DrvAPI_glGetFloatv, GL_ALIASED_LINE_WIDTH_RANGE);
     add_integers(limits, {GL_SAMPLE_BUFFERS, GL_SAMPLES, GL_MAX_VERTEX_ATTRIBS,

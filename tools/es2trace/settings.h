@@ -9,6 +9,10 @@
 
 namespace k17::trace::es2 {
 
+constexpr size_t kMarkedFlags = 32;
+// Until the application sets its own, a box larger than any surface.
+constexpr GLint kUnboundedSize = 99999;
+
 struct Ygl2ToolsSettings {
     Live<bool> overridesDirty;  // the next clear or draw applies the render overrides
 
@@ -24,7 +28,7 @@ struct Ygl2ToolsSettings {
     Live<bool> skipReadPixels;
     Live<bool> skipFinish;
     Live<bool> skipFlush;
-    std::array<bool, 32> markedFlags = {};
+    std::array<bool, kMarkedFlags> markedFlags = {};
 
     Live<bool> textureSizeOverride;
     Live<GLint> textureWidth{1};
@@ -63,8 +67,8 @@ struct Ygl2ToolsSavedState {
     Live<bool> cullEnabled;
     Live<GLenum> cullMode{GL_BACK};
     Live<bool> scissorEnabled;
-    Quad scissorBox = {0, 0, 99999, 99999};
-    Quad viewport = {0, 0, 99999, 99999};
+    Quad scissorBox = {0, 0, kUnboundedSize, kUnboundedSize};
+    Quad viewport = {0, 0, kUnboundedSize, kUnboundedSize};
     Live<bool> stencilEnabled;
     Live<GLenum> stencilFunc[2] = {GL_ALWAYS, GL_ALWAYS};
     Live<GLint> stencilRef[2];

@@ -64,14 +64,21 @@ void switch_counter_mode(Y3DToolsInstance& hub, const Y3DToolsSettings& next) {
     }
 }
 
-void apply_pending_settings(Y3DToolsInstance& hub) {
-    std::optional<Y3DToolsSettings> next = take_pending_settings(hub);
-    if (!next) return;
-    switch_counter_mode(hub, *next);
-    y3dToolsMonitorQueueSetSlots(*hub.sampling_queue, next->sampling_slots);
-    if (next->counters_changed) y3dToolsMonitorQueueFlush(*hub.sampling_queue, false);
-    next->counters_changed = false;
-    hub.live = *next;
+void apply_settings(Y3DToolsInstance& hub, Y3DToolsSettings next) {
+    switch_counter_mode(hub, next);
+    y3dToolsMonitorQueueSetSlots(*hub.sampling_queue, next.sampling_slots);
+    if (next.counters_changed) y3dToolsMonitorQueueFlush(*hub.sampling_queue, false);
+    next.counters_changed = false;
+    hub.live = next;
+}
+
+// The PC sends the libraries' switches ahead of the hub command that relies on them, and the link
+// decodes its messages in order. So the hub's settings are taken before the libraries take theirs:
+// a capture that starts here finds its call logging switched on, from the first frame.
+void sync_settings(Y3DToolsInstance& hub) {
+    const std::optional<Y3DToolsSettings> next = take_pending_settings(hub);
+    call_every_library(hub, &Y3DToolsLibraryTable::Sync);
+    if (next) apply_settings(hub, *next);
 }
 
 void process_reset(Y3DToolsInstance& hub) {
@@ -130,8 +137,7 @@ void end_frame(Y3DToolsInstance& hub) {
     if (take_flag(hub.reset_pending)) {
         process_reset(hub);
     } else {
-        call_every_library(hub, &Y3DToolsLibraryTable::Sync);
-        apply_pending_settings(hub);
+        sync_settings(hub);
     }
     sample_counters(hub);
     count_down_capture(hub);

@@ -45,6 +45,8 @@ using Counter = Y3DToolsMonitorQueue::Counter;
 using Slot = Y3DToolsMonitorQueue::Slot;
 using State = Y3DToolsMonitorQueue::State;
 
+constexpr uint64_t kUsPerMs = 1000;
+
 struct ValueFormat {
     GLenum driver_type;
     Y3DToolsCounterValueType type;
@@ -131,8 +133,7 @@ void read_slot(Y3DToolsMonitorQueue& queue, const Slot& slot, bool log) {
                              queue.results.data(), &written);
     if (static_cast<GLuint>(written) != size || !log) return;
 
-    Y3DToolsCounterSample sample{queue.id, slot.time_ms, slot.time_ms * uint64_t{1000},
-                                 slot.slice_id};
+    Y3DToolsCounterSample sample{queue.id, slot.time_ms, slot.time_ms * kUsPerMs, slot.slice_id};
     std::span<const uint32_t> results = queue.results;
     for (uint32_t i = 0; i < slot.selected && take_result(*driver, results, sample); ++i)
         write_record(hub::kCounterSample, 0, bytes_of(sample));

@@ -9,7 +9,6 @@ namespace k17::sc {
 namespace {
 
 constexpr int kBlockIdStep = 1024;
-constexpr int kLoopConstantComponents = 3;
 // The bounds of a copied loop, until its maker sets them.
 constexpr std::int32_t kUnknownBound = 0x7ffffffe;
 

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kInitialBlockIds = 1024;
 constexpr int kSmallestRegisterPool = 32;
-constexpr int kIlRegisterTypes = 65;
 constexpr int kEntryLevel = 4;
 constexpr int kDeepestLevel = 24;
 
@@ -261,7 +260,7 @@ void CfgRegisterInst(Cfg* cfg, IrInstruction* inst) {
 VReg* CfgDefaultRegister(Cfg* cfg) { return GetVReg(cfg->regTable, RegKind::PARAM, 0); }
 
 RegKind CfgOutputSlot(Cfg* cfg, int ilRegisterType) {
-    if (ilRegisterType >= 0 && ilRegisterType < kIlRegisterTypes) {
+    if (ilRegisterType >= 0 && static_cast<unsigned>(ilRegisterType) < il::kRegisterTypeCount) {
         const RegKind kind = cfg->compiler->target->ilRegisterTypes[ilRegisterType];
         if (RegKindInfo(kind).factory) return kind;
     }

@@ -50,17 +50,24 @@ struct ClientCallbacks {
 // Bit n is bit n % 32 of word n / 32. Numbers outside the set are never members.
 template <int Bits>
 struct RegisterSet {
-    std::array<std::uint32_t, Bits / 32> words;
+    static constexpr int kWordBits = 32;
+
+    std::array<std::uint32_t, Bits / kWordBits> words;
 
     static constexpr bool holds(int n) { return n >= 0 && n < Bits; }
-    constexpr bool test(int n) const { return holds(n) && (words[n / 32] >> n % 32 & 1) != 0; }
+    constexpr bool test(int n) const {
+        return holds(n) && (words[n / kWordBits] >> n % kWordBits & 1) != 0;
+    }
     constexpr void set(int n) {
-        if (holds(n)) words[n / 32] |= 1u << n % 32;
+        if (holds(n)) words[n / kWordBits] |= 1u << n % kWordBits;
     }
     constexpr void clear(int n) {
-        if (holds(n)) words[n / 32] &= ~(1u << n % 32);
+        if (holds(n)) words[n / kWordBits] &= ~(1u << n % kWordBits);
     }
 };
+
+// The usages of an interface row that the compiler and the client tell apart.
+enum InterfaceUsage : std::uint8_t { kUsageColour = 2, kUsageFog = 4, kUsageGeneric = 6 };
 
 // One row of a program's interface: a pixel input, a vertex output or a vertex input.
 struct d3dm_link_record {

@@ -53,13 +53,12 @@ bool AddValue(OutputList<ConstantEntry>& literals, OutputList<ConstantRow>& rows
     return true;
 }
 
-constexpr int kAbsent = -1;
+constexpr int kAbsent = FetchDescriptor::kAbsent;
 
 EntryKind FetchEntryKind(const FetchDescriptor& fetch) {
     using enum EntryKind;
-    constexpr int kAllComponents = 255;
     if (fetch.index == kAbsent) {
-        const bool whole = fetch.components == kAllComponents;
+        const bool whole = fetch.components == FetchDescriptor::kAllComponents;
         if (fetch.pairedReg == kAbsent) return whole ? FetchWhole : FetchPart;
         return whole ? FetchWholePaired : FetchPartPaired;
     }

@@ -24,23 +24,9 @@ void DropInitialTarget(Compiler* compiler) {
 
 // Aborts for a stage that is unknown or has no target.
 Stage StageOfInput(Compiler* compiler, const CompileInput& input) {
-    const TargetHolder& holder = *compiler->holder;
-    const struct {
-        StageFlag flag;
-        Stage stage;
-        const Target* target;
-    } stages[] = {
-        {kStageFlagVertex, Stage::Vertex, holder.stage0Target},
-        {kStageFlagPixel, Stage::Pixel, holder.stage1Target},
-        {kStageFlagStage2, Stage::Geometry, holder.stage2Target},
-        {kStageFlagStage3, Stage::Compute, holder.stage3Target},
-        {kStageFlagStage4, Stage::Hull, holder.stage0Target},
-        {kStageFlagStage5, Stage::Domain, holder.stage0Target},
-    };
-    for (const auto& row : stages) {
-        if ((input.stageFlags & row.flag) != 0 && row.target) return row.stage;
-    }
-    CompilerAbort(compiler, Status::BadProgram);
+    const std::optional<Stage> stage = CompileInputStage(input, *compiler->holder);
+    if (!stage) CompilerAbort(compiler, Status::BadProgram);
+    return *stage;
 }
 
 void RunAttempt(Compiler* compiler, d3dm_program_output* output, const d3dm_compile_input* input) {

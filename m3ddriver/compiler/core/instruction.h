@@ -75,6 +75,9 @@ enum class LiteralTag : std::uint32_t {
     Boolean = 4,
 };
 
+// A reference's value holds the driver's id in its low half, and the index above this shift.
+inline constexpr int kReferenceIndexShift = 16;
+
 struct TypedConstant {
     LiteralTag tag = LiteralTag::None;
     std::uint32_t value = 0;
@@ -111,17 +114,20 @@ struct SamplerRecord {
     std::int32_t resource = 0;
 };
 
-// Where the driver finds the value of an integer constant; -1 marks an absent field.
+// Where the driver finds the value of an integer constant.
 struct FetchDescriptor {
+    static constexpr std::int32_t kAbsent = -1;
+    static constexpr std::int32_t kAllComponents = 255;
+
     std::int32_t reg = 0;
-    std::int32_t index = -1;
+    std::int32_t index = kAbsent;
     std::int32_t indexFlag = 0;
     std::int32_t detail = 0;
-    std::int32_t components = 0;  // 255 for all.
-    std::int32_t pairedReg = -1;
-    std::int32_t secondIndex = -1;
+    std::int32_t components = 0;  // kAllComponents for all
+    std::int32_t pairedReg = kAbsent;
+    std::int32_t secondIndex = kAbsent;
     std::int32_t reserved = 0;
-    std::int32_t offset = -1;
+    std::int32_t offset = kAbsent;
 };
 
 // What one component of an input or export stands for.

@@ -13,8 +13,6 @@
 namespace k17::sc {
 namespace {
 
-constexpr std::uint32_t kSignBit = 0x80000000;
-
 bool IsReference(TypedConstant value) { return value.tag == LiteralTag::Reference; }
 
 // Zeros of either sign count as equal.

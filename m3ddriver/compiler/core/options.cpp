@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "core/compiler.h"
 #include "model/target.h"
@@ -96,7 +97,8 @@ constexpr InterfaceEffect kInterfaceEffects[] = {
     On(Bit::ClientHintQ, ClientHintQ),
     On(Bit::ReserveFirstWindow, ReserveFirstWindow),
 };
-static_assert(std::ranges::is_sorted(kInterfaceEffects, {}, &InterfaceEffect::bit));
+static_assert(std::ranges::is_sorted(kInterfaceEffects, {}, &InterfaceEffect::bit) &&
+              static_cast<int>(std::end(kInterfaceEffects)[-1].bit) < kInterfaceBitCount);
 
 }  // namespace
 

@@ -9,8 +9,9 @@
 namespace k17::sc {
 namespace {
 
-constexpr int kLoopConstantComponents = 3;
 constexpr int kAddressExportRegister = 32;
+// Keeps apart the locations of the special kinds, whose numbers overlap.
+constexpr int kSpecialKindShift = 16;
 
 IrInstruction* NewDefinition(Op op, VReg* reg, Compiler* compiler) {
     IrInstruction* inst = InstCreate(op, compiler);
@@ -385,7 +386,7 @@ VRegLoop::VRegLoop(int n, RegKind k, int v, Compiler* compiler) : VReg(n, k, v, 
 // Resources and memory.
 
 VRegMisc::VRegMisc(int n, RegKind k, int v, Compiler* compiler) : VReg(n, k, v, compiler) {
-    location = n + (static_cast<int>(k) << 16);
+    location = n + (static_cast<int>(k) << kSpecialKindShift);
 }
 
 ValueRecord* VRegMisc::MaterializeDef(Block* at, Compiler* compiler) {

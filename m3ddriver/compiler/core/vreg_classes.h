@@ -6,6 +6,9 @@
 
 namespace k17::sc {
 
+// A loop constant in a slot of the compiler's: its count, start and step.
+inline constexpr int kLoopConstantComponents = 3;
+
 // Declared by a constant load in the entry block, its first definition.
 struct VRegConst : VReg {
     VRegConst(int number, RegKind kind, int variant, Compiler* compiler);

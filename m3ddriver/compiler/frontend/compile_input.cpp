@@ -16,10 +16,10 @@ struct StageRow {
 constexpr StageRow kStages[] = {
     {kStageFlagVertex, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
     {kStageFlagPixel, &TargetHolder::stage1Target, &TargetHolder::TargetHolderSetupPixel},
-    {kStageFlagStage2, &TargetHolder::stage2Target, &TargetHolder::TargetHolderSetupStage2},
-    {kStageFlagStage3, &TargetHolder::stage3Target, &TargetHolder::TargetHolderSetupStage3},
-    {kStageFlagStage4, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
-    {kStageFlagStage5, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
+    {kStageFlagGeometry, &TargetHolder::stage2Target, &TargetHolder::TargetHolderSetupStage2},
+    {kStageFlagCompute, &TargetHolder::stage3Target, &TargetHolder::TargetHolderSetupStage3},
+    {kStageFlagHull, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
+    {kStageFlagDomain, &TargetHolder::stage0Target, &TargetHolder::TargetHolderSetupVertex},
 };
 
 const StageRow* StageOf(il::Token version) {
@@ -41,6 +41,15 @@ CompileInput::CompileInput(IlProgram tokens, Compiler* owner) : compiler(owner),
 void CompileInputRelease(CompileInput* input) {
     if (input->morePrograms) ArenaFreeLast(input->compiler->compileArena(), input->morePrograms);
     input->morePrograms = nullptr;
+}
+
+std::optional<Stage> CompileInputStage(const CompileInput& input, const TargetHolder& holder) {
+    for (std::size_t code = 0; code < std::size(kStages); ++code) {
+        const StageRow& row = kStages[code];
+        if ((input.stageFlags & row.flag) != 0 && holder.*row.target)
+            return static_cast<Stage>(code);
+    }
+    return std::nullopt;
 }
 
 void SelectStageTarget(il::Token version, Compiler* compiler) {

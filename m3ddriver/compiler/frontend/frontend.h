@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "frontend/il_tokens.h"
@@ -15,8 +16,10 @@ struct IlReader;
 struct IrInstruction;
 struct SparseSet;
 struct Swizzle;
+struct TargetHolder;
 struct VReg;
 struct WriteMask;
+enum class Stage : std::int32_t;
 
 // A whole IL program, framing words included.
 using IlProgram = std::span<const il::Token>;
@@ -26,11 +29,11 @@ using IlProgram = std::span<const il::Token>;
 enum StageFlag : std::uint16_t {
     kStageFlagVertex = 0x2,
     kStageFlagPixel = 0x4,
-    kStageFlagStage2 = 0x10,
+    kStageFlagGeometry = 0x10,
     kStageFlagChained = 0x20,  // the next program is read as the continuation of this one
-    kStageFlagStage3 = 0x40,
-    kStageFlagStage5 = 0x80,
-    kStageFlagStage4 = 0x100,
+    kStageFlagCompute = 0x40,
+    kStageFlagDomain = 0x80,
+    kStageFlagHull = 0x100,
 };
 
 // The client's token array for one compile.
@@ -50,6 +53,9 @@ struct CompileInput {
 };
 
 void CompileInputRelease(CompileInput* input);
+
+// The first stage, in stage order, that `stageFlags` names and the holder has a Target for.
+std::optional<Stage> CompileInputStage(const CompileInput& input, const TargetHolder& holder);
 
 // ---- Reading and translating a program ----
 

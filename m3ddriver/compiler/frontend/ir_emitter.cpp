@@ -52,7 +52,8 @@ Source Floats(float x, float y, float z, float w) {
 
 Source DriverValues(const std::array<DriverValue, kComponents>& ids, unsigned index) {
     LiteralBits bits;
-    for (int c = 0; c < kComponents; ++c) bits[c] = index << 16 | static_cast<unsigned>(ids[c]);
+    for (int c = 0; c < kComponents; ++c)
+        bits[c] = index << kReferenceIndexShift | static_cast<unsigned>(ids[c]);
     return Literal(LiteralTag::Reference, bits);
 }
 

@@ -15,7 +15,6 @@ namespace {
 
 using enum Op;
 
-constexpr ChannelValue kSignBit = 0x80000000;
 constexpr ChannelValue kAllOnes = 0xffffffff;
 constexpr ChannelValue kOneBits = std::bit_cast<ChannelValue>(1.0f);
 constexpr ChannelValue kPiBits = std::bit_cast<ChannelValue>(std::numbers::pi_v<float>);

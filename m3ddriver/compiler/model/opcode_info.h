@@ -18,6 +18,9 @@ struct ValueRecord;
 // One channel of a constant: the bits of a float or of an integer.
 using ChannelValue = std::uint32_t;
 
+// The sign of a float's bits.
+inline constexpr ChannelValue kSignBit = 0x80000000;
+
 enum class SimplifyResult {
     Handled = 0,  // The caller runs no rule of its own and reports no change.
     Changed = 1,

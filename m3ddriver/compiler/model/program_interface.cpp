@@ -11,8 +11,6 @@
 namespace k17::sc {
 namespace {
 
-constexpr int kUsageFog = 4;
-constexpr int kUsageGeneric = 6;
 constexpr unsigned kAllComponents = 0b1111;
 
 // The default value that the four interpolation codes spell: 5 stands for 0, and 6 for 1.

@@ -162,7 +162,6 @@ class Target {
 public:
     static constexpr int kPixelRecordLimit = 64;
     static constexpr int kVertexRecordLimit = 48;
-    static constexpr int kOptionBits = 152;
 
     virtual ~Target() = default;
 
@@ -199,7 +198,7 @@ public:
     int floatCursor = 0;
     int boolCursor = 0;
 
-    std::bitset<kOptionBits> optionSupport;
+    std::bitset<kOptionCount> optionSupport;
 
     std::array<InterfaceRecord, kPixelRecordLimit> pixelRecords{};
     std::array<InterfaceRecord, kVertexRecordLimit> vertexRecords{};

@@ -16,8 +16,6 @@ constexpr int kPointSizeClampBits = 5;
 constexpr std::uint32_t kAllElementComponents = 0x07060504;
 constexpr int kMemoryIndexRegister = 2;
 
-// The usages that get a default value when the vertex program has no such output.
-constexpr int kUsageColour = 2, kUsageFog = 4, kUsageGeneric = 6;
 constexpr float kDefaultOutputs[][kComponents] = {
     {0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1, 0}, {1, 1, 1, 1}};
 
@@ -129,6 +127,7 @@ void LinkOutputs(Cfg* cfg, const d3dm_compile_block& block, int* slotCount) {
 
     if (!block.exportMissingOutputs) return;
     for (const d3dm_link_record& link : LinksOf(block)) {
+        // Only these usages get a default value when the vertex program has no such output.
         if (!IsOneOf(link.usage, kUsageColour, kUsageFog, kUsageGeneric) ||
             covered.test(slotBit(link)))
             continue;

@@ -5,11 +5,10 @@
 #include <optional>
 
 #include "core/ir.h"
+#include "model/opcode_info.h"
 #include "rewrite/rewrite.h"
 
 namespace k17::sc {
-
-inline constexpr std::uint32_t kSignBit = 0x80000000;
 
 // An ALU instruction whose only effect is the value that it defines.
 bool IsRewritable(const IrInstruction* inst);

@@ -9,10 +9,14 @@
 
 namespace k17::d3dm {
 
+namespace {
+using ConstantSet = decltype(sc::d3dm_compile_input::freeFloatConstants);
+}  // namespace
+
 struct compiler_holder::Job {
     const token_vector& tokens;
     const sc::d3dm_compile_block& request;
-    sc::RegisterSet<256> free_constants;
+    ConstantSet free_constants;
     compiled_block& block;
 };
 
@@ -24,9 +28,8 @@ constexpr uint32_t kCreationRecord[] = {0, 123};
 constexpr uint32_t kFloatListCapacity = 256;
 constexpr uint32_t kIntegerListCapacity = 32;
 
-// d3dm_link_record::usage.
-constexpr uint8_t kUsageColor = 2;
-constexpr uint8_t kUsageGeneric = 6;
+// d3dm_link_record::flags of a vertex input before the compiler gives it a fetch constant.
+constexpr uint8_t kNoFetchConstant = 0xFF;
 
 constexpr char kSourceHeading[] =
     "\n------------------------- Source Shader --------------------------------------\n";
@@ -53,9 +56,10 @@ private:
 };
 
 // The compiler's limit is counted in whole words of the set.
-sc::RegisterSet<256> constants_from(uint32_t first_free, uint32_t max_constants) {
-    sc::RegisterSet<256> free{};
-    for (uint32_t n = first_free; n < max_constants / 32 * 32; ++n) free.set(n);
+ConstantSet constants_from(uint32_t first_free, uint32_t max_constants) {
+    constexpr uint32_t kWordBits = ConstantSet::kWordBits;
+    ConstantSet free{};
+    for (uint32_t n = first_free; n < max_constants / kWordBits * kWordBits; ++n) free.set(n);
     return free;
 }
 
@@ -79,9 +83,9 @@ bool keep_link_records(compiled_block& block) {
 void note_interpolators(fft_pixel_program& program) {
     program.colour_interp_mask = ~0u;
     for (const sc::d3dm_link_record& link : program.binding_block->inputs()) {
-        if (link.usage == kUsageColor) program.colour_interp_mask &= ~(1u << link.slot);
+        if (link.usage == sc::kUsageColour) program.colour_interp_mask &= ~(1u << link.slot);
         const auto stage = std::ranges::find(program.in_texcoord, link.usageIndex);
-        if (link.usage == kUsageGeneric && stage != program.in_texcoord.end())
+        if (link.usage == sc::kUsageGeneric && stage != program.in_texcoord.end())
             program.coord_interp[stage - program.in_texcoord.begin()] = link.slot;
     }
 }
@@ -183,7 +187,7 @@ bool compiler_holder::compile(fft_vertex_program& program, const fft_pixel_progr
     std::ranges::copy(links, block->linked_to.links.begin());
     block->output.stage = sc::Stage::Vertex;
     for (uint32_t k = 0; k < kVertexSlots; ++k)
-        block->output.inputs[k] = {0, static_cast<int8_t>(k), kAbsent, 0xFF};
+        block->output.inputs[k] = {0, static_cast<int8_t>(k), kAbsent, kNoFetchConstant};
 
     auto free_constants = constants_from(program.constant_count, program.cache->max_constants);
     for (const int reg : {kUtilityBiasRegister, kUtilityScaleRegister, kUtilityPackingRegister})

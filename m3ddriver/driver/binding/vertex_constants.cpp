@@ -115,7 +115,7 @@ void store_transposed(const Matrix& matrix, Vector* registers) {
 void vertex_program_binding::load_constants(fft_vertex_program& program) const {
     for (const fft_constant item : program.constant_list.view()) {
         Vector* registers = &program.constant_values[program.register_of(item)];
-        if (item.kind <= ConstantKind::TextureTransform) {
+        if (is_matrix(item.kind)) {
             store_transposed(matrix_of(*context, item), registers);
         } else {
             *registers = vector_of(*context, item);

@@ -8,8 +8,6 @@ namespace {
 
 using State = RenderState;
 
-constexpr uint32_t kAllChannels = 0xF;
-
 // The runtime's comparisons, fill modes and stencil operations are the back end's, counted from 1.
 int32_t code_of(const d3dm_context& context, RenderState state) {
     return static_cast<int32_t>(context.states[state] - 1);
@@ -150,7 +148,7 @@ bool send_to_backend(const d3dm_context& context, RenderState state) {
         enable_by(context, DW_ENABLE_DITHER, State::Dither);
         break;
     case State::ColorWrite:
-        if (context.states[State::ColorWrite] > kAllChannels) return false;
+        if (context.states[State::ColorWrite] > kWriteAllChannels) return false;
         send_color_write_mask(context);
         break;
     case State::FogColor:
@@ -201,7 +199,9 @@ uint32_t change_flags_of(RenderState state) {
 
 void send_color_write_mask(const d3dm_context& context) {
     const uint32_t mask = context.states[State::ColorWrite];
-    dw_color_mask(context.backend, mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1);
+    const auto writes = [&](uint32_t channel) { return (mask & channel) != 0; };
+    dw_color_mask(context.backend, writes(kWriteRed), writes(kWriteGreen), writes(kWriteBlue),
+                  writes(kWriteAlpha));
 }
 
 bool set_render_state(d3dm_context& context, const RenderStateRecord& record) {

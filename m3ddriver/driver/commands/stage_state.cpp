@@ -13,7 +13,10 @@ constexpr uint32_t kIndexMask = 0xFFFF;
 constexpr uint32_t kTransformCountMask = 0x7F;
 constexpr uint32_t kLodBiasMask = 0x3FF;
 constexpr uint32_t kMaxTransformCount = 3;
-constexpr uint32_t kFirstArgument = 0b010;  // of a set of arguments 0, 1 and 2
+// Sets of the arguments 0, 1 and 2 that an operation reads, a bit each. Argument 1 is the first.
+constexpr uint32_t kReadsArgument0 = 1u << 0;
+constexpr uint32_t kReadsArgument1 = 1u << 1;
+constexpr uint32_t kReadsArgument2 = 1u << 2;
 
 dw_wrap wrap_code(uint32_t value) {
     const auto mode = static_cast<AddressMode>(value);
@@ -153,12 +156,13 @@ bool store(d3dm_context& context, const StageStateRecord& record) {
 // Bit i: argument i. An operation that reads none of its own is taken to read the `previous` ones.
 uint32_t arguments_read(StageOperation operation, uint32_t previous) {
     using enum StageOperation;
-    if (operation == SelectArgument1) return kFirstArgument;
-    if (operation == SelectArgument2) return 0b100;
-    if (operation == MultiplyAdd || operation == Interpolate) return 0b111;
+    if (operation == SelectArgument1) return kReadsArgument1;
+    if (operation == SelectArgument2) return kReadsArgument2;
+    if (operation == MultiplyAdd || operation == Interpolate)
+        return kReadsArgument0 | kReadsArgument1 | kReadsArgument2;
     const bool binary =
         (operation >= Modulate && operation < FirstBumpMap) || operation == DotProduct3;
-    return binary ? 0b110 : previous;
+    return binary ? kReadsArgument1 | kReadsArgument2 : previous;
 }
 
 bool blends_by(StageOperation operation, StageArgument source) {
@@ -191,8 +195,8 @@ bool stage_reads_source(const d3dm_stage& stage, StageArgument source) {
         // texture there need not be bound.
         const bool selects_color =
             combiner->operation == StageOperation::Disable && source != kArgumentTexture;
-        const uint32_t used = selects_color ? read | kFirstArgument : read;
-        for (int i = 0; i < 3; ++i) {
+        const uint32_t used = selects_color ? read | kReadsArgument1 : read;
+        for (size_t i = 0; i < combiner->arguments.size(); ++i) {
             if ((used >> i & 1) && (combiner->arguments[i] & ~kArgumentModifiers) == source)
                 return true;
         }

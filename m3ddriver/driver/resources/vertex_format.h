@@ -10,11 +10,21 @@ struct VertexFormat {
     static constexpr uint32_t kWordBytes = 4;
     static constexpr uint32_t kMaxSets = 4;
 
+    // The fields: one of the position kinds, one of the normal kinds, the set count that
+    // coordinate_sets() writes, and each set's size code that coordinate_size() writes.
+    static constexpr uint32_t kPositionKindMask = 0x7;
+    static constexpr uint32_t kNormalKindMask = 0x38;
+    static constexpr uint32_t kSetCountShift = 8;
+    static constexpr uint32_t kSetCountMask = 0x7;
+    static constexpr uint32_t kSizeCodeShift = 16;
+    static constexpr uint32_t kSizeCodeBits = 2;
+    static constexpr uint32_t kSizeCodeMask = 0x3;
+
     uint32_t flags = 0;
 
-    constexpr uint32_t position_kind() const { return flags & 0x7; }
-    constexpr uint32_t normal_kind() const { return flags & 0x38; }
-    constexpr uint32_t set_count() const { return flags >> 8 & 0x7; }
+    constexpr uint32_t position_kind() const { return flags & kPositionKindMask; }
+    constexpr uint32_t normal_kind() const { return flags & kNormalKindMask; }
+    constexpr uint32_t set_count() const { return flags >> kSetCountShift & kSetCountMask; }
 
     constexpr bool valid() const {
         constexpr uint32_t kMustBeZero = 0xF800;
@@ -35,7 +45,8 @@ struct VertexFormat {
     // 0 for a set that the vertex does not have.
     constexpr uint32_t components(uint32_t set) const {
         constexpr uint32_t kBySizeCode[] = {2, 3, 2, 1};
-        return set < set_count() ? kBySizeCode[flags >> (16 + 2 * set) & 0x3] : 0;
+        if (set >= set_count()) return 0;
+        return kBySizeCode[flags >> (kSizeCodeShift + kSizeCodeBits * set) & kSizeCodeMask];
     }
 
     constexpr uint32_t set_offset(uint32_t set) const {

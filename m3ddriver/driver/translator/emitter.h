@@ -11,7 +11,7 @@
 
 namespace k17::d3dm {
 
-// What a constant item holds. Matrices take four registers.
+// What a constant item holds.
 enum class ConstantKind : uint32_t {
     ClipTransform = 0,
     EyeTransform = 1,
@@ -42,6 +42,10 @@ enum class ConstantKind : uint32_t {
     ViewportScale,
     ViewportOffset,
 };
+
+// The kinds up to the texture transform are matrices, which take four registers.
+inline constexpr uint32_t kMatrixRegisters = 4;
+constexpr bool is_matrix(ConstantKind kind) { return kind <= ConstantKind::TextureTransform; }
 
 struct fft_constant {
     ConstantKind kind;

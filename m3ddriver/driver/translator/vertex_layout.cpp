@@ -43,7 +43,7 @@ void lay_out(fft_vertex_program& program, std::initializer_list<ConstantKind> ki
     fft_constant_list& list = program.constant_list;
     for (const ConstantKind kind : kinds) {
         program.const_reg[word_of({kind, sub})] = static_cast<int32_t>(program.constant_count);
-        program.constant_count += kind <= TextureTransform ? 4 : 1;
+        program.constant_count += is_matrix(kind) ? kMatrixRegisters : 1;
         if (list.count < program.cache->max_constants) list.items[list.count++] = {kind, sub};
     }
 }

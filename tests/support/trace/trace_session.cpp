@@ -43,6 +43,10 @@ void TraceSession::settle(uint32_t delimiters) {
     wait_until([&] { return pending_mask() == mask; }, "commands to be decoded");
 }
 
+void TraceSession::send_header(const Y3DToolsRecordHeader& header) {
+    send_bytes({reinterpret_cast<const uint8_t*>(&header), sizeof header});
+}
+
 Records TraceSession::read_until(uint32_t id) {
     Records records;
     while (records.empty() || records.back().id != id) {

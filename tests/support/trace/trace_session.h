@@ -24,6 +24,9 @@ public:
     // frame boundary, where only the calls of `delimiters` will end frames.
     void settle(uint32_t delimiters = kDelimitEglSwapBuffers);
 
+    // A record header alone, whatever its payload bytes announce.
+    void send_header(const Y3DToolsRecordHeader& header);
+
     // The records up to and including the next one with this id.
     Records read_until(uint32_t id);
     // Every record written so far.

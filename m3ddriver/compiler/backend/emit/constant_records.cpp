@@ -10,7 +10,8 @@ namespace {
 // A value that the driver supplies: which one, and for what sampler or element.
 struct Reference {
     explicit Reference(std::uint32_t word)
-        : id(static_cast<std::int16_t>(word)), index(static_cast<std::int16_t>(word >> 16)) {}
+        : id(static_cast<std::int16_t>(word)),
+          index(static_cast<std::int16_t>(word >> kReferenceIndexShift)) {}
 
     int id;
     int index;

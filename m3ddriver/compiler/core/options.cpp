@@ -104,7 +104,7 @@ static_assert(std::ranges::is_sorted(kInterfaceEffects, {}, &InterfaceEffect::bi
 
 void CompilerSetDefaults(Compiler* compiler) {
     compiler->options = kDefaultOptions;
-    compiler->modeWords = {1, 0};
+    compiler->modeWords = kDefaultModeWords;
     compiler->limits = {};
 }
 
@@ -115,7 +115,7 @@ void CompileOptions(Compiler* compiler, const RegisterSet<64>& interfaceBits) {
             std::uint8_t& byte = compiler->options.bytes[i];
             byte = (byte | effect.on.bytes[i]) & ~effect.off.bytes[i];
         }
-        if (effect.mode != kKeepMode) compiler->modeWords[0] = effect.mode;
+        if (effect.mode != kKeepMode) compiler->modeWords[kSpeculationModeWord] = effect.mode;
     }
 }
 

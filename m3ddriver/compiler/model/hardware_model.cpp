@@ -12,11 +12,11 @@
 namespace k17::sc {
 namespace {
 
-constexpr int kSlotClasses = 5;
+constexpr int kSlotClasses = static_cast<int>(SlotClass::AddressIndexed) + 1;
 constexpr int kAddressLatency = 2;
 
-// The pattern after one more source. A word reads from one bank, and only its first two constants
-// can be relative.
+// The pattern after one more source, or -1 (kImpossiblePattern). A word reads from one bank, and
+// only its first two constants can be relative.
 // clang-format off
 constexpr std::int8_t kConstantPatterns[][kSlotClasses] = {
     // none client literal  loop address
@@ -34,6 +34,7 @@ constexpr std::int8_t kConstantPatterns[][kSlotClasses] = {
     {   11,    -1,     -1,   -1,    -1},  // address, address
 };
 // clang-format on
+static_assert(kImpossiblePattern == -1);
 
 // The patterns of at most one source double as columns.
 int Extend(int pattern, int next) {

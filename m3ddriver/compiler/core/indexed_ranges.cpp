@@ -2,7 +2,6 @@
 // registers, which register assignment then leaves alone. A register that the program lacks leaves
 // a gap, since the index counts it too.
 #include <algorithm>
-#include <limits>
 
 #include "core/ir.h"
 #include "core/pipeline.h"
@@ -12,9 +11,6 @@
 
 namespace k17::sc {
 namespace {
-
-// Registers beyond the mask are left out of it.
-constexpr int kPixelIndexMaskBits = std::numeric_limits<decltype(Cfg::pixelIndexMask)>::digits;
 
 RegKind KindOfType(Cfg* cfg, il::RegisterType type) {
     return CfgOutputSlot(cfg, static_cast<int>(type));
@@ -169,8 +165,7 @@ void CfgAssignIndexRangesC(Cfg* cfg) {
         }
         if (!target->TargetTempArrayFlag()) FixLocation(reg, base);
         ClaimRegister(cfg, base);
-        cfg->pixelIndexMax = std::max(cfg->pixelIndexMax, base);
-        if (base < kPixelIndexMaskBits) cfg->pixelIndexMask |= 1u << base;
+        CfgNotePixelInput(cfg, base);
     }
 }
 

@@ -1,7 +1,6 @@
 // The stage hooks that run before scheduling, and the pixel stage's: it gives every input its
 // register, and declares what the interpolators have to put there.
 #include <algorithm>
-#include <limits>
 
 #include "backend/backend.h"
 #include "backend/outputs/declarations.h"
@@ -155,9 +154,7 @@ void AssignPixelInputs(Target* target, Cfg* cfg) {
         // Asked first, since placing the input changes its destination's kind.
         const bool hasSemantics = InstIsInputLoad(input, cfg->compiler);
         const int reg = placer.Place(input, hasSemantics);
-        cfg->pixelIndexMax = std::max(cfg->pixelIndexMax, reg);
-        if (reg >= 0 && reg < std::numeric_limits<decltype(cfg->pixelIndexMask)>::digits)
-            cfg->pixelIndexMask |= 1u << reg;
+        CfgNotePixelInput(cfg, reg);
         if (!hasSemantics) continue;
         if (input->classData.decl.kind == RegKind::PIVO) input->classData.decl.index = reg;
         if (input->classData.decl.kind != RegKind::AP) DeclareSemantics(target, cfg, input, reg);

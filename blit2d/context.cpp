@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kContextType2d = 2;
 constexpr uint32_t kContextFlags = 2;
+// Holds an intermediate surface up to a 32-bit copy of the 800 x 480 screen; a larger one gets
+// memory of its own.
 constexpr uint32_t kScratchBytes = 800 * 480 * 4;
 constexpr int kInitialStateWords = 200;
 constexpr uint32_t kShaderRegisterSplit = 0x00020600;

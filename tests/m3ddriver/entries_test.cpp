@@ -112,6 +112,18 @@ TEST_F(Entries, LocksAreExclusiveAndStayInsideTheObject) {
     EXPECT_EQ(runtime.unlock(0), E_FAIL);
 }
 
+TEST_F(Entries, TheRuntimeWritesNoMoreThanABufferHolds) {
+    const d3dm_handle buffer = device.make_indices<uint16_t>({1, 2});
+    const uint16_t longer[] = {7, 8, 9};
+    EXPECT_EQ(runtime.write_buffer(buffer, std::as_bytes(std::span(longer))),
+              d3dm_status_invalid_call);
+    const d3dm_lock_args locked = runtime.lock(buffer);
+    ASSERT_EQ(locked.result, S_OK);
+    const auto* indices = static_cast<const uint16_t*>(locked.locked.address);
+    EXPECT_THAT((std::array{indices[0], indices[1]}), ElementsAre(1, 2));
+    EXPECT_EQ(runtime.unlock(buffer), S_OK);
+}
+
 TEST_F(Entries, BadRecordsFailTheBufferAndTheRestStillRuns) {
     const d3dm_handle vertices = device.make_vertices(0, std::vector<float>(9));
     const d3dm_handle window = device.make_vertices(kWindowPositionFloat, std::vector<float>(8));

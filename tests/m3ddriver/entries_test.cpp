@@ -1,6 +1,7 @@
 // The entries, resources, copies and presentation, and what the driver refuses.
 #include <random>
 
+#include "driver.h"
 #include "heap_watch.h"
 #include "rig.h"
 
@@ -254,6 +255,18 @@ TEST_F(Entries, DestroyedResourcesAreUnboundFromEveryContext) {
     device.add(d3dm_viewport{0, 0, 1, 1});
     EXPECT_EQ(device.submit(), S_OK);
     EXPECT_EQ(device.clear(kRed).submit(), E_FAIL);
+}
+
+// As after attach found no memory for the first array.
+TEST(Registry, GrowsFromNothing) {
+    const d3dm_object_registry others = std::exchange(process.registry, {});
+    {
+        const d3dm_object object;
+        EXPECT_NE(object.handle, 0u);
+        EXPECT_EQ(process.registry.find(object.handle), &object);
+    }
+    process.registry.free();
+    process.registry = others;
 }
 
 TEST(Detach, FreesWhatTheRuntimeLeftBehind) {

@@ -20,6 +20,7 @@ void convert_colors(Colors& colors, Format format) {
 bool set_render_target(d3dm_context& context, const RenderTargetRecord& record) {
     d3dm_surface* color = find_image(record.color);
     if (context.scene_open || !color) return false;
+    // Taken at once: a depth handle refused below fails the record, but the colour target stays.
     context.render_target = color;
 
     // Without a new depth buffer the back end gets none, but the context remembers the old one.

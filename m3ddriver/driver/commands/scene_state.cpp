@@ -83,6 +83,7 @@ bool enable_light(d3dm_context& context, uint32_t index, bool on) {
 
 bool set_vertex_stream(d3dm_context& context, const VertexStreamRecord& record) {
     if (record.stream != 0) return false;
+    // A handle that names no vertex buffer fails the record and leaves the stream unbound.
     d3dm_vertex_buffer* buffer = context.stream = find_exactly<d3dm_vertex_buffer>(record.buffer);
     if (buffer) buffer->build_descriptors(DescriptorForm::Stream);
 

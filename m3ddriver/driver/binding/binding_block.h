@@ -3,6 +3,7 @@
 
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "core/client.h"
 #include "drawmill.h"
@@ -45,6 +46,12 @@ struct vertex_binding_block : compiled_block {
     uint32_t export_word = 0;
     std::array<uint32_t, kVertexResultWords> results{};
 };
+
+// The caches' on_free hook. A vertex program's other blocks hang from its first one.
+template <class Program>
+void free_binding_blocks(Program& program) {
+    os_delete(std::exchange(program.binding_block, nullptr));
+}
 
 // Gathers the components that the compiler lists into one record for each register. Answers how
 // many of `records`, which must be zeroed and as many as the entries, it has used.

@@ -91,7 +91,11 @@ constexpr bool is_jump(Op op) { return op >= Op::JumpIfNone; }
 enum SampleOperand { kSampleSlot, kSampleLod, kSampleCoordinates };
 enum class SampleLod { Derivatives, Explicit };
 
-// The rows of a batch. Each name stands for its first component; varyings count from 0.
+// A row of four floats: one constant register, or one interpolator of varyings.
+inline constexpr int kRowComponents = 4;
+
+// The rows of a batch. Each name stands for its first component; varyings count from 0, a row
+// of kRowComponents each.
 enum Port : int {
     kPortVaryings = 0,
     kPortPosition = 64,

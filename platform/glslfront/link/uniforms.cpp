@@ -68,7 +68,7 @@ void check_total_size(const Shader& shader, int stage) {
     for (const Variable* global : shader.globals) {
         if (is_active_uniform(global)) components += global->type.components();
     }
-    if (components > 4 * kLimits[stage].registers + kLimits[stage].samplers) {
+    if (components > kRowComponents * kLimits[stage].registers + kLimits[stage].samplers) {
         fail_too_many("uniforms", stage);
     }
 }

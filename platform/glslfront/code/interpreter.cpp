@@ -205,8 +205,10 @@ private:
 
     void sample(const Instruction& instruction) {
         gpu::SampleRequest request;
-        for (int i = 0; i < 3; ++i)
-            request.coord[i] = optional_operand(instruction, kSampleCoordinates + i);
+        for (size_t i = 0; i < request.coord.size(); ++i) {
+            request.coord[i] =
+                optional_operand(instruction, kSampleCoordinates + static_cast<int>(i));
+        }
         request.lod = optional_operand(instruction, kSampleLod);
         if (static_cast<SampleLod>(instruction.detail) == SampleLod::Explicit) {
             request.lod_source = gpu::LodSource::Explicit;

@@ -63,10 +63,10 @@ constexpr float truth(bool holds) { return holds ? 1.0f : 0.0f; }
 
 enum class Op : uint8_t {
 #define K17_GLSL_OP_NAME(name, formula) name,
-    K17_GLSL_ARITHMETIC(K17_GLSL_OP_NAME)
+    K17_GLSL_ARITHMETIC(K17_GLSL_OP_NAME)  // first: the folder indexes its formulas by Op
 #undef K17_GLSL_OP_NAME
 
-        Literal,    // the float whose bits are `detail`
+    Literal,        // the float whose bits are `detail`
     LoadUniform,    // float number `detail` of the stage's constants
     GatherUniform,  // per lane, the float that entry `detail` + in[0] of `uniform_addresses` names
     MoveWhere,      // in[1], only in the lanes where in[0] holds

@@ -35,8 +35,11 @@ struct PrimitivePlanes {
 };
 
 // A primitive's vertices, as lanes of their batch. Points and lines repeat their last.
+inline constexpr int kCorners = 3;
+inline constexpr int kLastCorner = kCorners - 1;  // provokes, unless the first vertex does
+
 struct Corners {
-    std::array<std::uint8_t, 3> lanes;
+    std::array<std::uint8_t, kCorners> lanes;
     std::uint8_t provoking;
 };
 

@@ -43,9 +43,11 @@ enum class ClipResult { Inside, Cut, Outside };
 
 class Clipper {
 public:
+    static constexpr int kPlanes = 6;
+
     // A triangle gains at most one corner for each plane.
     struct Polygon {
-        std::array<ClipVertex, 9> corners;
+        std::array<ClipVertex, 3 + kPlanes> corners;
         int count;
     };
 
@@ -65,8 +67,6 @@ public:
     WindowVertex project(const ClipVertex& vertex) const;
 
 private:
-    static constexpr int kPlanes = 6;
-
     struct Box {
         double x0, x1, y0, y1;
     };

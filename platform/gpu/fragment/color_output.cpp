@@ -4,6 +4,8 @@
 namespace k17::gpu {
 namespace {
 
+// Bit 3 of the table is the result where source and destination are both set, bit 0 where neither
+// is.
 Uint4 apply_logic(std::uint8_t table, Uint4 source, Uint4 stored) {
     const auto row = [table](int index) { return table >> index & 1 ? ~0u : 0u; };
     return (source & stored & row(3)) | (source & ~stored & row(2)) | (~source & stored & row(1)) |

@@ -14,6 +14,9 @@ constexpr unsigned kReadX = 1, kReadY = 2, kReadZ = 4, kReadW = 8;
 // A texture fetch reads up to three coordinates.
 constexpr unsigned kFetchCoordinates = 3;
 
+// Loops, calls, returns and jumps.
+bool is_branch(CfOp op) { return op >= CfOp::LoopStart && op <= CfOp::Jump; }
+
 bool is_kill(VectorOp op) { return op >= VectorOp::KillE && op <= VectorOp::KillNe; }
 bool is_kill(ScalarOp op) { return op >= ScalarOp::KillE && op <= ScalarOp::KillOne; }
 
@@ -236,7 +239,7 @@ public:
 
     void run() {
         for (const ControlStep& control : code_.control) {
-            if (control.op >= CfOp::LoopStart && control.op <= CfOp::Jump) straight_ = false;
+            if (is_branch(control.op)) straight_ = false;
             for (std::uint32_t i = 0; i < control.count; ++i) {
                 std::visit([this](const auto& step) { scan(step); },
                            code_.steps[control.target + i]);

@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "geometry/window.h"
 #include "gpu/render_state.h"
 
 namespace k17::gpu {
-
-inline constexpr int kSubpixelBits = 8;
-inline constexpr int kSubpixels = 1 << kSubpixelBits;
 
 // x / w and y / w are window coordinates; z is still the clip-space value.
 struct ClipVertex {
@@ -23,20 +21,6 @@ struct ClipVertex {
     double w;
     double weight1;  // of the primitive's second vertex
     double weight2;  // of its third
-};
-
-// In subpixels. Pixel n reaches from n * kSubpixels to (n + 1) * kSubpixels.
-struct WindowPoint {
-    std::int32_t x;
-    std::int32_t y;
-};
-
-struct WindowVertex {
-    WindowPoint at;
-    double depth;
-    double inverse_w;
-    double weight1;
-    double weight2;
 };
 
 enum class ClipResult { Inside, Cut, Outside };

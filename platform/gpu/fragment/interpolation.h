@@ -65,7 +65,7 @@ private:
 
     const FragmentTraits& traits_;
     float pixel_center_;
-    std::array<Component, 4 * kMaxVaryings> components_;
+    std::array<Component, kVaryingComponents * kMaxVaryings> components_;
     int component_count_ = 0;
 };
 

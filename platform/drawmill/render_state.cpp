@@ -257,8 +257,13 @@ void dw_rop(dw_context* context, int32_t operation) {
 }
 
 void dw_color_mask(dw_context* context, int32_t red, int32_t green, int32_t blue, int32_t alpha) {
-    values(context).color.write_mask =
-        (red ? 1 : 0) | (green ? 2 : 0) | (blue ? 4 : 0) | (alpha ? 8 : 0);
+    // Bit c of the mask is channel c, in the order red, green, blue, alpha.
+    unsigned mask = 0;
+    for (unsigned channel = 0; const int32_t on : {red, green, blue, alpha}) {
+        if (on) mask |= 1u << channel;
+        ++channel;
+    }
+    values(context).color.write_mask = mask;
 }
 
 void dw_clear_color(dw_context* context, const float rgba[4]) {

@@ -80,7 +80,8 @@ std::optional<PixelLayout> layout_of(const BITMAPINFO& info) {
 }
 
 int dib_pitch(const BITMAPINFOHEADER& header) {
-    return static_cast<int>(round_up(header.biWidth * header.biBitCount / 8, 4));
+    constexpr DWORD kRowAlignment = sizeof(DWORD);
+    return static_cast<int>(round_up(header.biWidth * header.biBitCount / 8, kRowAlignment));
 }
 
 }  // namespace k17::display

@@ -176,10 +176,12 @@ void dw_shade_mode_mask(dw_context* context, uint32_t mask) {
 }
 
 void dw_wrap_mode_mask(dw_context* context, int32_t half, uint32_t mask) {
+    // The 64 bits of components come in two halves of one mask each.
+    constexpr int kBitsPerHalf = 32;
     if (!up_to(half, 1)) return;
+    const int shift = kBitsPerHalf * half;
     uint64_t& components = values(context).raster.cylindrical_components;
-    components = (components & ~(uint64_t{UINT32_MAX} << (32 * half))) | uint64_t{mask}
-                                                                             << (32 * half);
+    components = (components & ~(uint64_t{UINT32_MAX} << shift)) | uint64_t{mask} << shift;
 }
 
 void dw_fog_color(dw_context* context, uint8_t red, uint8_t green, uint8_t blue) {

@@ -54,7 +54,7 @@ bool create_strips(n2d_context& context, int32_t rows, n2d_gpu_array& array) {
     constexpr int32_t kMostStrips = 0xFFFF / kRectangleVertices;  // what a draw word can count
     const int32_t count = (rows + kStripRows - 1) / kStripRows;
     if (count > kMostStrips ||
-        !n2d_gpu_array_create(context, kRectangleVertices * count, 2, array, nullptr))
+        !n2d_gpu_array_create(context, kRectangleVertices * count, kCornerWords, array, nullptr))
         return false;
     float top = -1;
     for (int32_t strip = 0; strip < count; ++strip) {

@@ -14,13 +14,13 @@ namespace {
 
 constexpr uint32_t kContextType2d = 2;
 constexpr uint32_t kContextFlags = 2;
+// Holds an intermediate surface up to a 32-bit copy of the 800 x 480 screen; a larger one gets
+// memory of its own.
 constexpr uint32_t kScratchBytes = 800 * 480 * 4;
 constexpr int kInitialStateWords = 200;
 constexpr uint32_t kShaderRegisterSplit = 0x00020600;
-// The vertex arrays, in words: the square's corners are x and y, a gradient's colours RGBA, and a
-// batch's vertices packed halves.
+// The vertex arrays, in words: a gradient's colours are RGBA, and a batch's vertices packed halves.
 constexpr int32_t kCorners = 4;
-constexpr int32_t kCornerWords = 2;
 constexpr int32_t kColorWords = 4;
 constexpr int32_t kBatchVertexWords = 1;
 constexpr float kUnitSquare[kCorners * kCornerWords] = {-1, -1, 1, -1, -1, 1, 1, 1};

@@ -4,6 +4,9 @@
 #include "k17/pvl.h"
 #include "n2d.h"
 
+// A corner of the unit square, or of a strip cut from it, is x and y in one word each.
+inline constexpr int32_t kCornerWords = 2;
+
 struct n2d_gpu_array {
     int32_t valid;
     int32_t count;

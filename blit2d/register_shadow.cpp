@@ -12,25 +12,42 @@ namespace {
 
 constexpr uint32_t kBackEndControl = 0x1C004046;
 
+// The bits of the dirty mask. Each group is one register, but for the two corners of the screen and
+// of the scissor.
+namespace group {
+constexpr uint32_t kScreen = 1 << 0;
+constexpr uint32_t kScissor = 1 << 1;
+constexpr uint32_t kColor = 1 << 2;
+constexpr uint32_t kDepth = 1 << 3;
+constexpr uint32_t kBlend = 1 << 4;
+constexpr uint32_t kSetup = 1 << 5;
+constexpr uint32_t kViewport = 1 << 6;
+constexpr uint32_t kVertex = 1 << 7;
+constexpr uint32_t kInterpolators = 1 << 8;
+constexpr uint32_t kLine = 1 << 9;
+constexpr uint32_t kSample = 1 << 10;
+}  // namespace group
+static_assert(group::kSample << 1 == kAllGroupsDirty + 1);
+
 // In the order in which dirty groups are restored, then the registers that are set only once.
 constexpr struct Default {
     Register which;
     uint32_t value;
-    uint32_t group;
+    uint32_t group;  // 0 for the registers that no operation changes
 } kDefaults[] = {
-    {SetupControl, 0x00000240, 0x020},
-    {ViewportControl, 0x00000B00, 0x040},
-    {VertexControl, kVertexControlHalfPixelCenters, 0x080},
-    {SmoothInterpolators, 0x0000FFFF, 0x100},
-    {ScreenTopLeft, 0, 0x001},
-    {ScreenBottomRight, 0x20002000, 0x001},
-    {ScissorTopLeft, 0, 0x002},
-    {ScissorBottomRight, 0x20002000, 0x002},
-    {ColorControl, 0x00000C20, 0x004},
-    {DepthControl, 0, 0x008},
-    {BlendControl, 0x00010001, 0x010},
-    {LineControl, 0x00000455, 0x200},
-    {SampleControl, 0, 0x400},
+    {SetupControl, 0x00000240, group::kSetup},
+    {ViewportControl, 0x00000B00, group::kViewport},
+    {VertexControl, kVertexControlHalfPixelCenters, group::kVertex},
+    {SmoothInterpolators, 0x0000FFFF, group::kInterpolators},
+    {ScreenTopLeft, 0, group::kScreen},
+    {ScreenBottomRight, 0x20002000, group::kScreen},
+    {ScissorTopLeft, 0, group::kScissor},
+    {ScissorBottomRight, 0x20002000, group::kScissor},
+    {ColorControl, 0x00000C20, group::kColor},
+    {DepthControl, 0, group::kDepth},
+    {BlendControl, 0x00010001, group::kBlend},
+    {LineControl, 0x00000455, group::kLine},
+    {SampleControl, 0, group::kSample},
 
     {HighestIndex, 0x00FFFFFF},
     {LowestIndex, 0},

@@ -11,7 +11,8 @@ struct n2d_reg_shadow {
     uint32_t dirty_groups;
 };
 
-inline constexpr uint32_t kAllGroupsDirty = 0x7FF;
+inline constexpr int kDirtyGroups = 11;
+inline constexpr uint32_t kAllGroupsDirty = (1u << kDirtyGroups) - 1;
 
 uint32_t n2d_default_of(k17::packets::Register which);
 void n2d_mark_dirty(n2d_reg_shadow& shadow, k17::packets::Register which);

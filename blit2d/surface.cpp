@@ -11,6 +11,8 @@
 
 using namespace k17::packets;
 using k17::microcode::DataFormat;
+using k17::microcode::FetchSelect;
+using enum FetchSelect;
 
 namespace {
 
@@ -18,13 +20,22 @@ constexpr int32_t kAlignment = 32;  // pixels
 constexpr int32_t kLargestSide = 8192;
 constexpr uint32_t kDescriptionFlags = 0xFFFF;
 
+// Which channel of a texel, or which constant, each of red, green, blue and alpha reads.
+constexpr uint32_t selects(FetchSelect red, FetchSelect green, FetchSelect blue,
+                           FetchSelect alpha) {
+    uint32_t word = 0;
+    for (int i = 0; const FetchSelect select : {red, green, blue, alpha})
+        word |= texture::kSelectors[i++](select);
+    return word;
+}
+
 constexpr struct PixelFormat {
     int32_t code;
     int32_t bits;
     ColorFormat color_format;
     uint32_t swap;
     DataFormat texture_format;
-    uint32_t sampling;  // the selectors of the fetch constant
+    uint32_t sampling;
     Bits channels[4];
 
     // No texture format has three bytes, so such a surface is read byte by byte.
@@ -35,56 +46,56 @@ constexpr struct PixelFormat {
      ColorFormat::Bits4444,
      1,
      DataFormat::Fmt4_4_4_4,
-     0x00A6,
+     selects(W, Z, Y, X),
      {{12, 4}, {8, 4}, {4, 4}, {0, 4}}},
     {N2D_FORMAT_ARGB4444,
      16,
      ColorFormat::Bits4444,
      3,
      DataFormat::Fmt4_4_4_4,
-     0x0C14,
+     selects(Z, Y, X, W),
      {{8, 4}, {4, 4}, {0, 4}, {12, 4}}},
     {N2D_FORMAT_ARGB1555,
      16,
      ColorFormat::Bits1555,
      1,
      DataFormat::Fmt1_5_5_5,
-     0x0C14,
+     selects(Z, Y, X, W),
      {{10, 5}, {5, 5}, {0, 5}, {15, 1}}},
     {N2D_FORMAT_RGB565,
      16,
      ColorFormat::Bits565,
      1,
      DataFormat::Fmt5_6_5,
-     0x1414,
+     selects(Z, Y, X, One),
      {{11, 5}, {5, 6}, {0, 5}}},
     {N2D_FORMAT_ARGB8888,
      32,
      ColorFormat::Bits8888,
      1,
      DataFormat::Fmt8_8_8_8,
-     0x0C14,
+     selects(Z, Y, X, W),
      {{16, 8}, {8, 8}, {0, 8}, {24, 8}}},
     {N2D_FORMAT_RGBA8888,
      32,
      ColorFormat::Bits8888,
      3,
      DataFormat::Fmt8_8_8_8,
-     0x00A6,
+     selects(W, Z, Y, X),
      {{24, 8}, {16, 8}, {8, 8}, {0, 8}}},
     {N2D_FORMAT_ABGR8888,
      32,
      ColorFormat::Bits8888,
      0,
      DataFormat::Fmt8_8_8_8,
-     0x0D10,
+     selects(X, Y, Z, W),
      {{0, 8}, {8, 8}, {16, 8}, {24, 8}}},
     {N2D_FORMAT_RGB888,
      24,
      ColorFormat::Bits888,
      1,
      DataFormat::Fmt8,
-     0x1640,
+     selects(X, Zero, Zero, One),
      {{16, 8}, {8, 8}, {0, 8}}},
 };
 

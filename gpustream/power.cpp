@@ -5,6 +5,7 @@
 
 #include "debug_zones.h"
 #include "gpukernel.h"
+#include "k17/one_of.h"
 #include "os/device.h"
 #include "requests.h"
 
@@ -33,7 +34,7 @@ int pvl_set_power_state(DWORD& state) {
 }  // namespace
 
 bool is_power_request(DWORD code) {
-    return code == IOCTL_POWER_CAPABILITIES || code == IOCTL_POWER_GET || code == IOCTL_POWER_SET;
+    return k17::is_one_of(code, IOCTL_POWER_CAPABILITIES, IOCTL_POWER_GET, IOCTL_POWER_SET);
 }
 
 int serve_power_request(DWORD code, void* output, DWORD output_size) {

@@ -33,6 +33,8 @@ void* kos_malloc(size_t size) {
     return std::malloc(size);
 }
 
+// The kernel graphics layer has never had zeroed or resized blocks from here, so neither gives
+// one; the zeroing allocator still counts the request.
 void* kos_calloc(size_t count, size_t size) {
     services::count_allocation(count * size);
     return nullptr;

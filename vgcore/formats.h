@@ -7,5 +7,7 @@
 k17::vg::PixelFormat vg_config_to_image_format(const egl_surface_desc& descriptor);
 egl_surface_desc describe_as_surface(const k17::vg::Image& image);
 
-// Surfaces are allocated in whole multiples of 32 pixels each way.
-constexpr int32_t aligned_to_tiles(int32_t pixels) { return (pixels + 31) & ~31; }
+// Surfaces are allocated in whole tiles each way.
+constexpr int32_t aligned_to_tiles(int32_t pixels) {
+    return (pixels + kSurfaceTilePixels - 1) / kSurfaceTilePixels * kSurfaceTilePixels;
+}

@@ -15,6 +15,8 @@ constexpr uint32_t kDriverVersion = 0x00010000;
 constexpr Guid d3dm_identity_guid{0x4B, 0x17, 0x6E, 0xD2, 0x93, 0x5A, 0x41, 0x4C,
                                   0xA8, 0x0F, 0x27, 0xC1, 0x5D, 0xE9, 0x70, 0x36};
 
+// Passed to the runtime as they stand. Of the bit sets the driver itself reads only the two memory
+// bits of the surface caps; of the counts, the number of stages.
 constexpr d3dm_device_caps kCaps{
     .presentation_intervals = 0x80000001,
     .device_caps = 0x1009080C,

@@ -11,42 +11,44 @@ constexpr uint32_t kDepth = kClassColor | kClassDepth;
 constexpr uint32_t kDepthStencil = kDepth | kClassStencil;
 constexpr d3dm_format_info kOther16{16, kColor | kClassOther16};
 
-// By format number.
+// By format number; each row names its format.
 constexpr d3dm_format_info kFormats[] = {
-    {},
-    {24, kColor, 0, {0xFF0000, 0xFF00, 0xFF}},
-    {32, kColor, 0xFF000000, {0xFF0000, 0xFF00, 0xFF}},
-    {32, kColor, 0, {0xFF0000, 0xFF00, 0xFF}},
-    {16, kColor, 0, {0xF800, 0x7E0, 0x1F}},
-    {16, kColor, 0, {0x7C00, 0x3E0, 0x1F}},
-    {16, kColor, 0x8000, {0x7C00, 0x3E0, 0x1F}},
-    {16, kColor, 0xF000, {0xF00, 0xF0, 0xF}},
-    {8, kColor, 0, {0xE0, 0x1C, 0x3}},
-    {16, kColor, 0xFF00, {0xE0, 0x1C, 0x3}},
-    {16, kColor, 0, {0xF00, 0xF0, 0xF}},
-    {16, kColor, 0xFF00, {0xFF}},
-    {8, kColor, 0, {0xFF}},
-    {8, kColor, 0xFF00},
+    {},                                                  // Unknown
+    {24, kColor, 0, {0xFF0000, 0xFF00, 0xFF}},           // R8G8B8
+    {32, kColor, 0xFF000000, {0xFF0000, 0xFF00, 0xFF}},  // A8R8G8B8
+    {32, kColor, 0, {0xFF0000, 0xFF00, 0xFF}},           // X8R8G8B8
+    {16, kColor, 0, {0xF800, 0x7E0, 0x1F}},              // R5G6B5
+    {16, kColor, 0, {0x7C00, 0x3E0, 0x1F}},              // X1R5G5B5
+    {16, kColor, 0x8000, {0x7C00, 0x3E0, 0x1F}},         // A1R5G5B5
+    {16, kColor, 0xF000, {0xF00, 0xF0, 0xF}},            // A4R4G4B4
+    {8, kColor, 0, {0xE0, 0x1C, 0x3}},                   // R3G3B2
+    {16, kColor, 0xFF00, {0xE0, 0x1C, 0x3}},             // A8R3G3B2
+    {16, kColor, 0, {0xF00, 0xF0, 0xF}},                 // X4R4G4B4
+    {16, kColor, 0xFF00, {0xFF}},                        // A8P8
+    {8, kColor, 0, {0xFF}},                              // P8
+    {8, kColor, 0xFF00},                                 // A8
+    kOther16,                                            // 14 to 20: numbers without a name here
     kOther16,
     kOther16,
     kOther16,
     kOther16,
     kOther16,
     kOther16,
-    kOther16,
-    {32, kDepth, 0, {0xFFFFFFFF}},
-    {16, kDepthStencil, 0, {0xFFFE, 0x1}},
-    {32, kDepthStencil, 0, {0xFFFFFF00, 0xFF}},
-    {16, kDepth, 0, {0xFFFF}},
-    {32, kDepth, 0, {0xFFFFFF00}},
-    {32, kDepthStencil, 0, {0xFFFFFF00, 0xF}},
-    {16, kClassIndex},
-    {32, kClassIndex},
-    {0, kClassVertexData},
-    {32, kClassValue},
-    {32, kClassValue},
+    {32, kDepth, 0, {0xFFFFFFFF}},               // D32
+    {16, kDepthStencil, 0, {0xFFFE, 0x1}},       // D15S1
+    {32, kDepthStencil, 0, {0xFFFFFF00, 0xFF}},  // D24S8
+    {16, kDepth, 0, {0xFFFF}},                   // D16
+    {32, kDepth, 0, {0xFFFFFF00}},               // D24X8
+    {32, kDepthStencil, 0, {0xFFFFFF00, 0xF}},   // D24X4S4
+    {16, kClassIndex},                           // Index16
+    {32, kClassIndex},                           // Index32
+    {0, kClassVertexData},                       // VertexData
+    {32, kClassValue},                           // Float
+    {32, kClassValue},                           // Fixed
 };
 static_assert(std::size(kFormats) == static_cast<size_t>(Format::Fixed) + 1);
+// The first row after the gap stands at its format's number.
+static_assert(kFormats[static_cast<size_t>(Format::D32)].classes == kDepth);
 
 uint32_t pack_channel(uint8_t value, uint32_t mask) {
     return mask ? value >> (8 - std::popcount(mask)) << std::countr_zero(mask) : 0;

@@ -66,8 +66,11 @@ d3dm_result Runtime::destroy(d3dm_handle object) const {
 d3dm_result Runtime::write_buffer(d3dm_handle buffer, std::span<const std::byte> data) const {
     const d3dm_lock_args locking = lock(buffer);
     if (locking.result < 0) return locking.result;
-    std::memcpy(locking.locked.address, data.data(), data.size());
-    return unlock(buffer);
+    // A buffer's pitch is its size: longer data would run past its end.
+    const bool fits = data.size() <= locking.locked.pitch;
+    if (fits) std::memcpy(locking.locked.address, data.data(), data.size());
+    const d3dm_result unlocked = unlock(buffer);
+    return fits ? unlocked : d3dm_status_invalid_call;
 }
 
 d3dm_result Runtime::write_pixels(d3dm_handle surface, const d3dm_rect& region,

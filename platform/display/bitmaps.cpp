@@ -10,11 +10,13 @@ namespace k17::display {
 namespace {
 
 constexpr int kGpuTile = 32;  // pixels
+// Each chroma plane of a planar YUV format is subsampled this much across and down.
+constexpr int kChromaDivisor = 2;
 
 struct VideoFormat {
     DisplayPixmapFormat format;
     PixelLayout layout;  // of the first plane
-    int chroma_planes;   // of half the width and height, with one byte a sample
+    int chroma_planes;   // subsampled by kChromaDivisor, with one byte a sample
 };
 
 // A DIB section has no alpha mask, so it takes the first row with its layout.
@@ -80,7 +82,8 @@ std::optional<PixelLayout> layout_of(const BITMAPINFO& info) {
 }
 
 int dib_pitch(const BITMAPINFOHEADER& header) {
-    return static_cast<int>(round_up(header.biWidth * header.biBitCount / 8, 4));
+    constexpr DWORD kRowAlignment = sizeof(DWORD);
+    return static_cast<int>(round_up(header.biWidth * header.biBitCount / 8, kRowAlignment));
 }
 
 }  // namespace k17::display
@@ -109,7 +112,8 @@ HBITMAP DisplayCreateVideoBitmap(int width, int height, DisplayPixmapFormat form
                                   .biBitCount = static_cast<uint16_t>(8 * row->layout.bytes),
                                   .biCompression = BI_BITFIELDS};
     const int pitch = static_cast<int>(round_up(width, kGpuTile)) * row->layout.bytes;
-    const DWORD chroma = plane_bytes(static_cast<int>(round_up(width / 2, kGpuTile)), height / 2);
+    const DWORD chroma = plane_bytes(static_cast<int>(round_up(width / kChromaDivisor, kGpuTile)),
+                                     height / kChromaDivisor);
     return add_bitmap({header, row->layout, pitch, nullptr, format},
                       plane_bytes(pitch, height) + row->chroma_planes * chroma, true, bits);
 }

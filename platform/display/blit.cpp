@@ -12,6 +12,11 @@ namespace {
 
 constexpr PixelLayout kScreenLayout{4, kMasks888};
 constexpr PixelLayout kRgbaLayout{4, {0xFF, 0xFF00, 0xFF0000}};
+constexpr int kRgbaAlphaByte = 3;
+
+// The highest level of a channel that blits convert: its mask, shifted down to bit 0, is at most
+// this.
+constexpr uint32_t kTopLevel = 0xFF;
 
 struct Area {
     int x, y, width, height;
@@ -68,7 +73,7 @@ std::optional<Canvas> context_canvas(Desktop& desktop, HDC dc) {
 
 bool is_convertible(const PixelLayout& layout) {
     return std::ranges::all_of(layout.masks, [](uint32_t mask) {
-        return mask != 0 && mask >> std::countr_zero(mask) <= 0xFF;
+        return mask != 0 && mask >> std::countr_zero(mask) <= kTopLevel;
     });
 }
 
@@ -97,7 +102,7 @@ private:
     struct Channel {
         int shift;
         uint32_t top;
-        uint32_t placed[256];
+        uint32_t placed[kTopLevel + 1];
     };
     std::array<Channel, 3> channels_;
 };
@@ -188,8 +193,10 @@ BOOL DisplayReadPixels(HWND window, int x, int y, int width, int height, void* r
         !source->contains(int64_t{x} + width - 1, int64_t{y} + height - 1))
         return FALSE;
     auto* bytes = static_cast<uint8_t*>(rgba);
-    const Canvas target{bytes, width * 4, kRgbaLayout, {0, 0, width, height}};
+    const int bytes_per_pixel = kRgbaLayout.bytes;
+    const Canvas target{bytes, width * bytes_per_pixel, kRgbaLayout, {0, 0, width, height}};
     blit(target, {0, 0, width, height}, *source, {x, y, width, height});
-    for (int pixel = 0; pixel < width * height; ++pixel) bytes[4 * pixel + 3] = 0xFF;
+    for (int pixel = 0; pixel < width * height; ++pixel)
+        bytes[bytes_per_pixel * pixel + kRgbaAlphaByte] = 0xFF;  // the screen is opaque
     return TRUE;
 }

@@ -18,21 +18,39 @@ using microcode::FetchOp;
 // Window x and y, then texture s and t.
 using Corner = std::array<float, 4>;
 
+// What draw_rectangle binds for the two programs.
+constexpr int kCornerStream = 0;
+constexpr int kSourceSlot = 0;
+
+// Registers of the vertex program. The vertex index arrives in r0.
+constexpr uint32_t kVertexIndex = 0;
+constexpr uint32_t kWindowPosition = 1;
+constexpr uint32_t kTextureCoordinate = 2;
+// Parameter 0 reaches the pixel program in r0, where the sampled texel replaces it.
+constexpr uint32_t kCoordinateParameter = 0;
+constexpr uint32_t kTexel = 0;
+constexpr uint32_t kColorExport = 0;
+
 constexpr auto kPlaceCorner =
     ImageBuilder<7>{}
-        .exec(CfOp::Exec, {fetch_slot(FetchOp::Vertex, 0, 1, "xy01", r(0)),
-                           fetch_slot(FetchOp::Vertex, 0, 2, "zw01", r(0))})
+        .exec(CfOp::Exec,
+              {fetch_slot(FetchOp::Vertex, kCornerStream, kWindowPosition, "xy01", r(kVertexIndex)),
+               fetch_slot(FetchOp::Vertex, kCornerStream, kTextureCoordinate, "zw01",
+                          r(kVertexIndex))})
         .add(alloc(AllocType::Position))
-        .exec(CfOp::Exec, {Alu().move(out(microcode::kExportPosition), r(1)).waiting()})
+        .exec(CfOp::Exec,
+              {Alu().move(out(microcode::kExportPosition), r(kWindowPosition)).waiting()})
         .add(alloc(AllocType::Parameter))
-        .exec(CfOp::ExecEnd, {Alu().move(out(0), r(2))})
+        .exec(CfOp::ExecEnd, {Alu().move(out(kCoordinateParameter), r(kTextureCoordinate))})
         .dwords();
 
-constexpr auto kCopyTexel = ImageBuilder<4>{}
-                                .exec(CfOp::Exec, {fetch_slot(FetchOp::Sample, 0, 0, "xyzw", r(0))})
-                                .add(alloc(AllocType::Parameter))
-                                .exec(CfOp::ExecEnd, {Alu().move(out(0), r(0)).waiting()})
-                                .dwords();
+constexpr auto kCopyTexel =
+    ImageBuilder<4>{}
+        .exec(CfOp::Exec,
+              {fetch_slot(FetchOp::Sample, kSourceSlot, kTexel, "xyzw", r(kCoordinateParameter))})
+        .add(alloc(AllocType::Parameter))
+        .exec(CfOp::ExecEnd, {Alu().move(out(kColorExport), r(kTexel)).waiting()})
+        .dwords();
 
 void draw_rectangle(dw_context& context, const gpu::Image& destination,
                     const std::array<Corner, 3>& corners, const gpu::Image& source,
@@ -43,14 +61,15 @@ void draw_rectangle(dw_context& context, const gpu::Image& destination,
         programs.fragment = gpu::make_microcode_fragment_program(kCopyTexel, {});
 
     gpu::VertexStreams streams;
-    streams.bind(0, {.bytes = std::as_bytes(std::span(corners)), .stride = sizeof(Corner)});
+    streams.bind(kCornerStream,
+                 {.bytes = std::as_bytes(std::span(corners)), .stride = sizeof(Corner)});
     gpu::Texture texture{.level_count = 1,
                          .sampler = {.mag_filter = filter,
                                      .min_filter = filter,
                                      .wrap = {gpu::Wrap::Clamp, gpu::Wrap::Clamp}}};
     texture.images[0][0] = source;
     gpu::TextureSlots textures;
-    textures.bind(0, &texture);
+    textures.bind(kSourceSlot, &texture);
     gpu::RenderState state;
     state.transform.use_viewport = false;
     context.pipeline.draw({gpu::Topology::Rectangles,

@@ -26,7 +26,7 @@ struct dw_context {
     k17::drawmill::AttachedStreams streams;
     k17::drawmill::TextureTable textures;
     k17::drawmill::Executable executable;
-    std::array<k17::gpu::Constants, 2> constants{};  // by dw_stage
+    std::array<k17::gpu::Constants, DW_STAGE_FRAGMENT + 1> constants{};  // by dw_stage
 
     k17::gpu::Pipeline pipeline;
     k17::drawmill::Executable blit_programs;  // made at the first blit

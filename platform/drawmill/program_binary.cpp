@@ -43,11 +43,13 @@ struct Contents {
     std::string_view fragment_source;
 };
 
-// FNV-1a.
+// The 32-bit FNV-1a hash.
 uint32_t checksum_of(std::string_view image) {
-    uint32_t hash = 0x811C9DC5;
+    constexpr uint32_t kOffsetBasis = 0x811C9DC5;
+    constexpr uint32_t kPrime = 0x01000193;
+    uint32_t hash = kOffsetBasis;
     for (const char byte : image.substr(sizeof(Header::checksum))) {
-        hash = (hash ^ static_cast<uint8_t>(byte)) * 0x01000193;
+        hash = (hash ^ static_cast<uint8_t>(byte)) * kPrime;
     }
     return hash;
 }
@@ -86,17 +88,20 @@ using Linked = std::unique_ptr<glsl_linker_data, decltype(&__free_linker_data)>;
 
 Linked build(const Contents& contents) {
     char log[kLogSize];
-    const auto compile = [&](int is_fragment, std::string_view source) {
+    const auto compile = [&](bool is_fragment, std::string_view source) {
         return Shader(
             __compile_shader_source(is_fragment, source.data(), static_cast<int>(source.size()),
                                     log, kLogSize, nullptr),
             __free_shader_object);
     };
-    const Shader vertex = compile(0, contents.vertex_source);
-    const Shader fragment = compile(1, contents.fragment_source);
+    const Shader vertex = compile(false, contents.vertex_source);
+    const Shader fragment = compile(true, contents.fragment_source);
     glsl_linker_data* linked = nullptr;
-    if (vertex && fragment)
-        __link_shaders(&linked, log, kLogSize, 0, 0, 0, 0, vertex.get(), fragment.get(), nullptr);
+    constexpr int kReserved = 0;
+    if (vertex && fragment) {
+        __link_shaders(&linked, log, kLogSize, kReserved, kReserved, kReserved, kReserved,
+                       vertex.get(), fragment.get(), nullptr);
+    }
     return {linked, __free_linker_data};
 }
 

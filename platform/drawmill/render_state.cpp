@@ -176,10 +176,12 @@ void dw_shade_mode_mask(dw_context* context, uint32_t mask) {
 }
 
 void dw_wrap_mode_mask(dw_context* context, int32_t half, uint32_t mask) {
+    // The 64 bits of components come in two halves of one mask each.
+    constexpr int kBitsPerHalf = 32;
     if (!up_to(half, 1)) return;
+    const int shift = kBitsPerHalf * half;
     uint64_t& components = values(context).raster.cylindrical_components;
-    components = (components & ~(uint64_t{UINT32_MAX} << (32 * half))) | uint64_t{mask}
-                                                                             << (32 * half);
+    components = (components & ~(uint64_t{UINT32_MAX} << shift)) | uint64_t{mask} << shift;
 }
 
 void dw_fog_color(dw_context* context, uint8_t red, uint8_t green, uint8_t blue) {
@@ -257,8 +259,13 @@ void dw_rop(dw_context* context, int32_t operation) {
 }
 
 void dw_color_mask(dw_context* context, int32_t red, int32_t green, int32_t blue, int32_t alpha) {
-    values(context).color.write_mask =
-        (red ? 1 : 0) | (green ? 2 : 0) | (blue ? 4 : 0) | (alpha ? 8 : 0);
+    // Bit c of the mask is channel c, in the order red, green, blue, alpha.
+    unsigned mask = 0;
+    for (unsigned channel = 0; const int32_t on : {red, green, blue, alpha}) {
+        if (on) mask |= 1u << channel;
+        ++channel;
+    }
+    values(context).color.write_mask = mask;
 }
 
 void dw_clear_color(dw_context* context, const float rgba[4]) {

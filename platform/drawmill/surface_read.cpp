@@ -11,6 +11,12 @@ using namespace k17::drawmill;
 
 namespace {
 
+// Rows of the destination are aligned to at most 8 bytes.
+constexpr int32_t kLargestAlignmentLog2 = 3;
+// The bytes of the largest pixel, four floats. A row length capped by it keeps the row's
+// bytes within 32 bits.
+constexpr int32_t kLargestPixelBytes = 16;
+
 // The bytes of a delivered pixel. A raw one is this part of the stored pixel.
 struct PixelPart {
     int offset;
@@ -48,7 +54,8 @@ int32_t dw_surface_read(dw_context* context, int32_t caller, const dw_surface* s
     const PixelPart part = delivered_part(image.format, caller, raw);
     if (row_length == 0) row_length = width;
     if (image.empty() || !destination || x < 0 || y < 0 || width < 0 || height < 0 ||
-        row_length < width || row_length > INT32_MAX / 16 || !up_to(alignment_log2, 3)) {
+        row_length < width || row_length > INT32_MAX / kLargestPixelBytes ||
+        !up_to(alignment_log2, kLargestAlignmentLog2)) {
         return DW_ERROR_INVALID;
     }
     const gpu::Rect area = gpu::Rect::at(x, y, width, height) & image.bounds();

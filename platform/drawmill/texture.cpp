@@ -160,7 +160,8 @@ const gpu::TextureSlots& TextureTable::current(bool allow_short_chains) {
 const gpu::Texture* TextureTable::within_limits(int slot, const gpu::Texture& texture) {
     const auto fits = [&](int level) {
         const gpu::Image& image = texture.images[0][level];
-        return image.width <= limits_[0] && image.height <= limits_[1] && image.depth <= limits_[2];
+        return image.width <= limits_[kWidth] && image.height <= limits_[kHeight] &&
+               image.depth <= limits_[kDepth];
     };
     if (fits(0)) return &texture;
     int first = 0;
@@ -171,9 +172,9 @@ const gpu::Texture* TextureTable::within_limits(int slot, const gpu::Texture& te
     limited.level_count -= first;
     for (auto& levels : limited.images) {
         std::shift_left(levels.begin(), levels.end(), first);
-        levels[0].width = std::min(levels[0].width, limits_[0]);
-        levels[0].height = std::min(levels[0].height, limits_[1]);
-        levels[0].depth = std::min(levels[0].depth, limits_[2]);
+        levels[0].width = std::min(levels[0].width, limits_[kWidth]);
+        levels[0].height = std::min(levels[0].height, limits_[kHeight]);
+        levels[0].depth = std::min(levels[0].depth, limits_[kDepth]);
     }
     return &limited;
 }
@@ -224,9 +225,9 @@ int32_t dw_texture_getstate(const dw_texture* texture, int32_t state, int32_t* v
 
 void dw_texture_setmaxdimensions(dw_context* context, const int32_t* width, const int32_t* height,
                                  const int32_t* depth) {
-    if (width) context->textures.limit(0, *width);
-    if (height) context->textures.limit(1, *height);
-    if (depth) context->textures.limit(2, *depth);
+    if (width) context->textures.limit(TextureTable::kWidth, *width);
+    if (height) context->textures.limit(TextureTable::kHeight, *height);
+    if (depth) context->textures.limit(TextureTable::kDepth, *depth);
 }
 
 dw_image* dw_texture_get2dimage(dw_texture* texture) { return &as_texture(texture).chains[0]; }

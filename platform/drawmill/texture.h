@@ -51,8 +51,10 @@ constexpr gpu::Format chroma_format(const gpu::ChromaLayout& layout) {
 // The textures that a context has loaded.
 class TextureTable {
 public:
+    enum Axis { kWidth, kHeight, kDepth, kAxes };
+
     void load(int slot, std::shared_ptr<const Texture> texture);
-    void limit(int axis, int size) { limits_[axis] = size > 0 ? size : kNoLimit; }
+    void limit(Axis axis, int size) { limits_[axis] = size > 0 ? size : kNoLimit; }
 
     // The textures as they are now, valid until one of them changes.
     const gpu::TextureSlots& current(bool allow_short_chains);
@@ -64,7 +66,7 @@ private:
 
     std::array<std::shared_ptr<const Texture>, gpu::kMaxTextureSlots> loaded_;
     int slots_in_use_ = 0;
-    std::array<int, 3> limits_{kNoLimit, kNoLimit, kNoLimit};
+    std::array<int, kAxes> limits_{kNoLimit, kNoLimit, kNoLimit};
     std::vector<gpu::Texture> limited_;  // for each slot, once a limit bites
     gpu::TextureSlots slots_;
 };

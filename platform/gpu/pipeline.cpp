@@ -50,16 +50,18 @@ class PrimitiveQueue {
 public:
     explicit PrimitiveQueue(VertexBatch& batch) : batch_(batch) {}
 
-    bool full() const { return vertex_count_ + 3 > kLanes || count_ == std::ssize(primitives_); }
+    bool full() const {
+        return vertex_count_ + kCorners > kLanes || count_ == std::ssize(primitives_);
+    }
     int vertex_count() const { return vertex_count_; }
     std::span<const Corners> primitives() const { return std::span(primitives_.data(), count_); }
     void clear() { vertex_count_ = count_ = 0; }
 
     void add(const VertexRange& range, const Primitive& primitive, bool first_provokes) {
         Corners& corners = primitives_[count_++];
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kCorners; ++i)
             corners.lanes[i] = lane_for(vertex_index(range, primitive.ordinals[i]));
-        corners.provoking = corners.lanes[first_provokes ? primitive.first_provoking : 2];
+        corners.provoking = corners.lanes[first_provokes ? primitive.first_provoking : kLastCorner];
     }
 
 private:

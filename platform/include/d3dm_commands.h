@@ -121,11 +121,22 @@ enum VertexFlag : uint32_t {
     kSpecular = 0x80,
 };
 
-constexpr uint32_t coordinate_sets(uint32_t count) { return count << 8; }
+// Texture coordinate sets: their count, then two bits of size code for each set, then two bits of
+// number format for each set.
+inline constexpr uint32_t kCoordinateCountShift = 8;
+inline constexpr uint32_t kCoordinateSizeShift = 16;
+inline constexpr uint32_t kCoordinateFormatShift = 24;
+inline constexpr uint32_t kBitsPerCoordinateSet = 2;
+
+constexpr uint32_t coordinate_sets(uint32_t count) { return count << kCoordinateCountShift; }
+// The size code is 3 for one component, 0 for two and 1 for three.
 constexpr uint32_t coordinate_size(uint32_t set, uint32_t components) {
-    return (components == 1 ? 3u : components - 2) << (16 + 2 * set);
+    return (components == 1 ? 3u : components - 2)
+           << (kCoordinateSizeShift + kBitsPerCoordinateSet * set);
 }
-constexpr uint32_t fixed_coordinates(uint32_t set) { return 1u << (24 + 2 * set); }
+constexpr uint32_t fixed_coordinates(uint32_t set) {
+    return 1u << (kCoordinateFormatShift + kBitsPerCoordinateSet * set);
+}
 
 enum class Command : uint8_t {
     BeginScene,

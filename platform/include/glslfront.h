@@ -77,7 +77,7 @@ struct glsl_active_uniform {
 // One sampler; every element of an array has an entry, in order, named like uniform locations.
 struct glsl_sampler {
     std::string name;
-    uint32_t type = 0;  // GL_SAMPLER_2D, GL_SAMPLER_3D_OES, GL_SAMPLER_CUBE, or 0x8BCD-0x8BD1 (YUV)
+    uint32_t type = 0;  // GL_SAMPLER_2D, GL_SAMPLER_3D_OES, GL_SAMPLER_CUBE or a YUV one (_TVX)
     std::string second_name;
     bool used_by_vertex = false;
     bool used_by_fragment = false;

@@ -13,7 +13,7 @@ namespace k17::microcode {
 // An image is a run of units: first the control-flow program, two instructions to a unit, then ALU
 // and fetch instructions, one to a unit.
 inline constexpr uint32_t kUnitDwords = 3;
-inline constexpr uint32_t kUnitBytes = 12;
+inline constexpr uint32_t kUnitBytes = kUnitDwords * sizeof(uint32_t);
 inline constexpr uint32_t kCfBytes = 6;
 inline constexpr uint32_t kCfPerUnit = 2;
 inline constexpr uint32_t kMaxClauseLength = 6;
@@ -508,12 +508,16 @@ inline constexpr Field kOffset{2, 8, 23};  // in dwords
 
 // ---- Images ----
 
+// Control-flow instructions are byte strings laid over the image's dwords, lowest byte first.
+constexpr uint32_t dword_of_byte(uint32_t byte) { return byte / sizeof(uint32_t); }
+constexpr uint32_t shift_of_byte(uint32_t byte) { return 8 * (byte % sizeof(uint32_t)); }
+
 // Puts control-flow instruction `index` into an image that is still zero there.
 constexpr void store_cf(std::span<uint32_t> dwords, uint32_t index,
                         const CfInstruction& instruction) {
     for (uint32_t i = 0; i < kCfBytes; ++i) {
         const uint32_t byte = index * kCfBytes + i;
-        dwords[byte / 4] |= uint32_t{instruction.bytes[i]} << (8 * (byte % 4));
+        dwords[dword_of_byte(byte)] |= uint32_t{instruction.bytes[i]} << shift_of_byte(byte);
     }
 }
 
@@ -536,7 +540,8 @@ public:
         CfInstruction instruction;
         for (uint32_t i = 0; i < kCfBytes; ++i) {
             const uint32_t byte = index * kCfBytes + i;
-            instruction.bytes[i] = static_cast<uint8_t>(dwords_[byte / 4] >> (8 * (byte % 4)));
+            instruction.bytes[i] =
+                static_cast<uint8_t>(dwords_[dword_of_byte(byte)] >> shift_of_byte(byte));
         }
         return instruction;
     }

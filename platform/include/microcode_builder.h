@@ -1,7 +1,8 @@
 // Microcode written by hand, at compile time:
 //
-//     ImageBuilder<4>{}.exec(CfOp::ExecEnd, {Alu().vector(VectorOp::Mul, out(0), r(0), c(3,
-//     "xxxx"))})
+//     ImageBuilder<4>{}
+//         .exec(CfOp::ExecEnd, {Alu().vector(VectorOp::Mul, out(0), r(0), c(3, "xxxx"))})
+//         .dwords();
 #pragma once
 
 #include <initializer_list>

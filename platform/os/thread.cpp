@@ -111,6 +111,10 @@ private:
     std::thread thread_;
 };
 
+// The performance counter counts microseconds.
+constexpr int64_t kCounterFrequency = 1'000'000;
+constexpr int64_t kCountsPerTick = kCounterFrequency / 1000;
+
 int64_t microseconds_since_boot() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
@@ -158,7 +162,7 @@ BOOL TlsSetValue(DWORD slot, void* value) {
     return TRUE;
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(microseconds_since_boot() / 1000); }
+DWORD GetTickCount() { return static_cast<DWORD>(microseconds_since_boot() / kCountsPerTick); }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     count->QuadPart = microseconds_since_boot();
@@ -166,6 +170,6 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
 }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-    frequency->QuadPart = 1'000'000;
+    frequency->QuadPart = kCounterFrequency;
     return TRUE;
 }

@@ -9,13 +9,16 @@ using namespace k17::vg;
 
 namespace {
 
+// w0, w1 and w2: the row that makes a matrix projective.
+constexpr int kProjectiveRow[] = {2, 5, 8};
+
 // Only the image matrix may be projective; the others ignore a last row.
 Matrix accept(const Context& context, const VGfloat* values) {
     require_array(values, sizeof *values);
     Matrix matrix;
     std::copy_n(values, matrix.size(), matrix.begin());
     if (context.matrix_mode != VG_MATRIX_IMAGE_USER_TO_SURFACE) {
-        for (const int i : {2, 5, 8}) matrix[i] = kIdentity[i];
+        for (const int i : kProjectiveRow) matrix[i] = kIdentity[i];
     }
     return matrix;
 }

@@ -26,6 +26,7 @@ constexpr struct Choice {
 };
 
 constexpr size_t kValuesPerRect = 4;  // x, y, width and height
+constexpr int kLargestPixelBytes = 4;
 
 constexpr struct Limit {
     VGParamType type;
@@ -35,7 +36,7 @@ constexpr struct Limit {
     {VG_MAX_IMAGE_WIDTH, kMaxImageSide},
     {VG_MAX_IMAGE_HEIGHT, kMaxImageSide},
     {VG_MAX_IMAGE_PIXELS, kMaxImageSide* kMaxImageSide},
-    {VG_MAX_IMAGE_BYTES, 4 * kMaxImageSide* kMaxImageSide},
+    {VG_MAX_IMAGE_BYTES, kLargestPixelBytes* kMaxImageSide* kMaxImageSide},
 };
 
 template <class T>
@@ -142,7 +143,7 @@ void set_parameter(const Context& context, VGHandle handle, VGint type, const Va
     if (type == VG_PAINT_COLOR) object_as<Paint>(context, handle)->color = color_of(values);
 }
 
-// A vector has a multiple of four values.
+// Refuses a vector parameter, which holds four values for each colour or rectangle and never one.
 template <class T>
 T scalar(const Values& values) {
     require(values.size() == 1);

@@ -11,9 +11,13 @@ namespace {
 constexpr int kTile = 128;
 constexpr PixelFormat kGlBytes = {.rgba = {{{8, 0}, {8, 8}, {8, 16}, {8, 24}}}};
 
+// Each tile is drawn as a square that fills the viewport, its corners as a strip of x and y.
+constexpr GLint kCornerComponents = 2;
+constexpr GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+constexpr GLfloat kCoordinates[] = {0, 0, 1, 0, 0, 1, 1, 1};
+constexpr GLsizei kCornerCount = std::size(kCorners) / kCornerComponents;
+
 void upload(Image& image) {
-    static constexpr GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    static constexpr GLfloat kCoordinates[] = {0, 0, 1, 0, 0, 1, 1, 1};
     std::vector<uint32_t> tile(kTile * kTile);
     VG_ES_ENTRY(glEnable)(GL_TEXTURE_2D);
     VG_ES_ENTRY(glDisable)(GL_DITHER);
@@ -22,8 +26,8 @@ void upload(Image& image) {
     VG_ES_ENTRY(glTexEnvi)(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     VG_ES_ENTRY(glEnableClientState)(GL_VERTEX_ARRAY);
     VG_ES_ENTRY(glEnableClientState)(GL_TEXTURE_COORD_ARRAY);
-    VG_ES_ENTRY(glVertexPointer)(2, GL_FLOAT, 0, kCorners);
-    VG_ES_ENTRY(glTexCoordPointer)(2, GL_FLOAT, 0, kCoordinates);
+    VG_ES_ENTRY(glVertexPointer)(kCornerComponents, GL_FLOAT, 0, kCorners);
+    VG_ES_ENTRY(glTexCoordPointer)(kCornerComponents, GL_FLOAT, 0, kCoordinates);
     for (int bottom = 0; bottom < image.height; bottom += kTile) {
         for (int left = 0; left < image.width; left += kTile) {
             (Area::at(left, bottom, kTile, kTile) & Area::of(image)).for_each([&](int x, int y) {
@@ -33,7 +37,7 @@ void upload(Image& image) {
             VG_ES_ENTRY(glTexImage2D)
             (GL_TEXTURE_2D, 0, GL_RGBA, kTile, kTile, 0, GL_RGBA, GL_UNSIGNED_BYTE, tile.data());
             VG_ES_ENTRY(glViewport)(left, bottom, kTile, kTile);
-            VG_ES_ENTRY(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
+            VG_ES_ENTRY(glDrawArrays)(GL_TRIANGLE_STRIP, 0, kCornerCount);
         }
     }
     VG_ES_ENTRY(glFinish)();

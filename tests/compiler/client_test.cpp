@@ -42,6 +42,18 @@ TEST(CompilerClient, CreationNeedsAllButTheOptionalCallbacks) {
     EXPECT_EQ(client.outstanding, 0);
 }
 
+TEST(CompilerClient, EachInternalStatusReachesTheClientUnderItsCode) {
+    // Internal status n, then the code that the client gets for it.
+    constexpr int kCodes[][2] = {{0, 0},   {1, 1},   {2, 2},   {3, 20},  {4, 5},   {5, 6},
+                                 {6, 7},   {7, 8},   {8, 9},   {9, 10},  {10, 5},  {11, 11},
+                                 {12, 12}, {13, 4},  {14, 13}, {15, 14}, {16, 15}, {17, 16},
+                                 {18, 17}, {19, 18}, {20, 19}, {21, 21}, {22, 5},  {99, 5}};
+    for (const auto& [status, code] : kCodes) {
+        EXPECT_EQ(static_cast<int>(CompilerMapStatus(static_cast<Status>(status))), code)
+            << "status " << status;
+    }
+}
+
 TEST(CompilerClient, OtherVersionsGetAHandleThatCompilesNothing) {
     CountingClient client;
     ClientCallbacks callbacks = client.Callbacks();

@@ -272,13 +272,13 @@ TEST_F(Lowering, ZerosBesideKeptComponentsNeedAMoveOfTheirOwn) {
         return CfgMakeExportMove(cfg, value, alloc, RegKind::EC, 0, plan);
     };
 
-    const IrInstruction* mixed = move({kX, kPlanZero, kUnused, kUnused});
+    const IrInstruction* mixed = move({kX, kSelectZero, kUnused, kUnused});
     EXPECT_EQ(mixed->Prev(), value);
     EXPECT_EQ(mixed->dest().mask, WriteMask::Only(kX));
     EXPECT_EQ(mixed->Next()->dest().mask, WriteMask::Only(kY));
     EXPECT_TRUE(OperandIsConstantEqual(mixed->Next(), 1, 0.0f));
 
-    const IrInstruction* zeros = move({kPlanZero, kPlanZero, kUnused, kUnused});
+    const IrInstruction* zeros = move({kSelectZero, kSelectZero, kUnused, kUnused});
     EXPECT_EQ(zeros->Next(), mixed);
     EXPECT_EQ(zeros->dest().mask, WriteMask(0x01010000));
     EXPECT_TRUE(OperandIsConstantEqual(zeros, 1, 0.0f));

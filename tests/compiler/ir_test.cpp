@@ -185,10 +185,10 @@ TEST_F(Ir, CodeTablesAnswerOutsideTheirRange) {
 
 TEST_F(Ir, PoolHandsOutEveryRegisterAndThenAborts) {
     for (int reg = 0; reg < 64; ++reg) {
-        const int record = RegPoolTakeRegister(cfg, 0);
+        const int record = RegPoolTakeRegister(cfg, kTempClass);
         ASSERT_EQ(cfg->tempReg[record], reg);
     }
-    EXPECT_EQ(AbortStatus([&] { RegPoolTakeRegister(cfg, 0); }), Status::OutOfRegisters);
+    EXPECT_EQ(AbortStatus([&] { RegPoolTakeRegister(cfg, kTempClass); }), Status::OutOfRegisters);
 }
 
 TEST_F(Ir, IndexedRangeBeyondTheRegisterFileAborts) {

@@ -85,6 +85,24 @@ TEST(Registry, ReadsAndExtendsTheTextFile) {
     EXPECT_TRUE(device.read_file("registry.txt").starts_with(written));
 }
 
+// Code points of two, three and four UTF-8 bytes, as the file holds them.
+TEST(Registry, KeepsWideTextAsUtf8InTheFile) {
+    TemporaryDevice device;
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"K", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              0);
+    const wchar_t value[] = L"\u00e9\u20ac\U0001F600";
+    ASSERT_EQ(RegSetValueExW(key, L"Text", 0, REG_SZ, value, sizeof value), 0);
+    EXPECT_NE(
+        device.read_file("registry.txt").find("\"Text\"=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""),
+        std::string::npos);
+    wchar_t text[4];
+    DWORD size = sizeof text;
+    ASSERT_EQ(RegQueryValueExW(key, L"Text", nullptr, nullptr, text, &size), 0);
+    EXPECT_STREQ(text, value);
+    RegCloseKey(key);
+}
+
 TEST(Files, AbsolutePathsExistOnlyUnderARoot) {
     EXPECT_EQ(DeviceFileOpen("\\etc\\passwd", "r"), nullptr);
     TemporaryDevice device;

@@ -1,6 +1,7 @@
 // The entries, resources, copies and presentation, and what the driver refuses.
 #include <random>
 
+#include "driver.h"
 #include "heap_watch.h"
 #include "rig.h"
 
@@ -110,6 +111,18 @@ TEST_F(Entries, LocksAreExclusiveAndStayInsideTheObject) {
     device.make_indices<uint16_t>({1});  // takes its place in the registry
     EXPECT_EQ(runtime.lock(buffer).result, E_FAIL);
     EXPECT_EQ(runtime.unlock(0), E_FAIL);
+}
+
+TEST_F(Entries, TheRuntimeWritesNoMoreThanABufferHolds) {
+    const d3dm_handle buffer = device.make_indices<uint16_t>({1, 2});
+    const uint16_t longer[] = {7, 8, 9};
+    EXPECT_EQ(runtime.write_buffer(buffer, std::as_bytes(std::span(longer))),
+              d3dm_status_invalid_call);
+    const d3dm_lock_args locked = runtime.lock(buffer);
+    ASSERT_EQ(locked.result, S_OK);
+    const auto* indices = static_cast<const uint16_t*>(locked.locked.address);
+    EXPECT_THAT((std::array{indices[0], indices[1]}), ElementsAre(1, 2));
+    EXPECT_EQ(runtime.unlock(buffer), S_OK);
 }
 
 TEST_F(Entries, BadRecordsFailTheBufferAndTheRestStillRuns) {
@@ -242,6 +255,18 @@ TEST_F(Entries, DestroyedResourcesAreUnboundFromEveryContext) {
     device.add(d3dm_viewport{0, 0, 1, 1});
     EXPECT_EQ(device.submit(), S_OK);
     EXPECT_EQ(device.clear(kRed).submit(), E_FAIL);
+}
+
+// As after attach found no memory for the first array.
+TEST(Registry, GrowsFromNothing) {
+    const d3dm_object_registry others = std::exchange(process.registry, {});
+    {
+        const d3dm_object object;
+        EXPECT_NE(object.handle, 0u);
+        EXPECT_EQ(process.registry.find(object.handle), &object);
+    }
+    process.registry.free();
+    process.registry = others;
 }
 
 TEST(Detach, FreesWhatTheRuntimeLeftBehind) {

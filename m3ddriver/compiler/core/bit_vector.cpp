@@ -6,7 +6,7 @@
 namespace k17::sc {
 namespace {
 
-int WordsFor(int bits) { return bits / 32 + (bits % 32 != 0); }
+int WordsFor(int bits) { return bits / BitVector::kWordBits + (bits % BitVector::kWordBits != 0); }
 
 }  // namespace
 

@@ -8,13 +8,15 @@
 namespace k17::sc {
 
 struct BitVector {
+    static constexpr int kWordBits = 32;
+
     std::int32_t wordCount = 0;
     std::int32_t bitCount = 0;
     std::uint32_t* words = nullptr;
 
-    bool test(int bit) const { return (words[bit / 32] >> bit % 32 & 1) != 0; }
-    void set(int bit) { words[bit / 32] |= 1u << bit % 32; }
-    void clear(int bit) { words[bit / 32] &= ~(1u << bit % 32); }
+    bool test(int bit) const { return (words[bit / kWordBits] >> bit % kWordBits & 1) != 0; }
+    void set(int bit) { words[bit / kWordBits] |= 1u << bit % kWordBits; }
+    void clear(int bit) { words[bit / kWordBits] &= ~(1u << bit % kWordBits); }
     bool holds(int bit) const { return bit >= 0 && bit < bitCount; }
 };
 

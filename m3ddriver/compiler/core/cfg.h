@@ -2,8 +2,10 @@
 // record about it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "core/block.h"
 #include "core/vreg.h"
@@ -106,8 +108,9 @@ struct ThreadGroup {
 };
 
 inline constexpr int kRegisterClasses = 4;
-// The class of the temporaries, ahead of the Target's own register files.
-inline constexpr int kTempRegisterClass = 0;
+// The class of the temporaries, the only one on a target with one class; and that of the second
+// file, which kind Rt names.
+inline constexpr int kTempClass = 0, kSecondFileClass = 1;
 
 // Which hardware registers are taken, and where the allocated temporaries are.
 struct RegisterPool {
@@ -241,6 +244,14 @@ struct Cfg : RegisterPool, TempArrays {
     bool leadingInstruction = false;  // The program starts with a fetch or an allocation.
     std::array<std::int32_t, 7> statistics{};
 };
+
+// Notes that an input register of a pixel program is in use: it raises the highest one, and sets
+// its bit in the mask, which covers only the first registers.
+inline void CfgNotePixelInput(Cfg* cfg, int reg) {
+    cfg->pixelIndexMax = std::max(cfg->pixelIndexMax, reg);
+    if (reg >= 0 && reg < std::numeric_limits<decltype(cfg->pixelIndexMask)>::digits)
+        cfg->pixelIndexMask |= 1u << reg;
+}
 
 // A program without blocks, which becomes the compiler's current one.
 Cfg* CfgNew(Compiler* compiler);

@@ -1,6 +1,8 @@
 // The client's five calls, and the life of a handle.
 #include "core/client.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "core/compiler.h"
@@ -69,53 +71,40 @@ Status CompilerCompileInternal(CompilerHandle* handle, const d3dm_compile_input*
     return status;
 }
 
+struct StatusResult {
+    Status status;
+    CompileResult result;
+};
+
+// Every other status reaches the client as CompileResult::Failed.
+constexpr StatusResult kResultOfStatus[] = {
+    {Status::Ok, CompileResult::Ok},
+    {Status::ResourceLimit, CompileResult::ResourceLimit},
+    {Status::OutOfMemory, CompileResult::OutOfMemory},
+    {Status::OutOfRegisters, CompileResult::OutOfRegisters},
+    {Status::BadSampler, CompileResult::BadSampler},
+    {Status::LoopsTooDeep, CompileResult::LoopsTooDeep},
+    {Status::BoolConstantLimit, CompileResult::BoolConstantLimit},
+    {Status::FloatConstantLimit, CompileResult::FloatConstantLimit},
+    {Status::IntConstantLimit, CompileResult::IntConstantLimit},
+    {Status::SchedulerLimit, CompileResult::SchedulerLimit},
+    {Status::BadVersion, CompileResult::BadVersion},
+    {Status::BadProgram, CompileResult::BadProgram},
+    {Status::UnsupportedCondition, CompileResult::UnsupportedCondition},
+    {Status::UnsupportedIndexing, CompileResult::UnsupportedIndexing},
+    {Status::NoPosition, CompileResult::NoPosition},
+    {Status::NoInputSlot, CompileResult::NoInputSlot},
+    {Status::UnsupportedOpcode, CompileResult::UnsupportedOpcode},
+    {Status::UnsupportedOperand, CompileResult::UnsupportedOperand},
+    {Status::OutOfInputRegisters, CompileResult::OutOfInputRegisters},
+    {Status::UnsupportedDeclaration, CompileResult::UnsupportedDeclaration},
+};
+
 }  // namespace
 
 CompileResult CompilerMapStatus(Status status) {
-    switch (status) {
-    case Status::Ok:
-        return CompileResult::Ok;
-    case Status::ResourceLimit:
-        return CompileResult::ResourceLimit;
-    case Status::OutOfMemory:
-        return CompileResult::OutOfMemory;
-    case Status::OutOfRegisters:
-        return CompileResult::OutOfRegisters;
-    case Status::BadSampler:
-        return CompileResult::BadSampler;
-    case Status::LoopsTooDeep:
-        return CompileResult::LoopsTooDeep;
-    case Status::BoolConstantLimit:
-        return CompileResult::BoolConstantLimit;
-    case Status::FloatConstantLimit:
-        return CompileResult::FloatConstantLimit;
-    case Status::IntConstantLimit:
-        return CompileResult::IntConstantLimit;
-    case Status::SchedulerLimit:
-        return CompileResult::SchedulerLimit;
-    case Status::BadVersion:
-        return CompileResult::BadVersion;
-    case Status::BadProgram:
-        return CompileResult::BadProgram;
-    case Status::UnsupportedCondition:
-        return CompileResult::UnsupportedCondition;
-    case Status::UnsupportedIndexing:
-        return CompileResult::UnsupportedIndexing;
-    case Status::NoPosition:
-        return CompileResult::NoPosition;
-    case Status::NoInputSlot:
-        return CompileResult::NoInputSlot;
-    case Status::UnsupportedOpcode:
-        return CompileResult::UnsupportedOpcode;
-    case Status::UnsupportedOperand:
-        return CompileResult::UnsupportedOperand;
-    case Status::OutOfInputRegisters:
-        return CompileResult::OutOfInputRegisters;
-    case Status::UnsupportedDeclaration:
-        return CompileResult::UnsupportedDeclaration;
-    default:
-        return CompileResult::Failed;
-    }
+    const auto* row = std::ranges::find(kResultOfStatus, status, &StatusResult::status);
+    return row == std::end(kResultOfStatus) ? CompileResult::Failed : row->result;
 }
 
 CompilerHandle* CompilerCreate(const ClientCallbacks* callbacks, const void* init, std::uint32_t) {

@@ -30,7 +30,10 @@ const d3dm_compile_input& InputOf(const CompilerHandle* handle, bool vertex) {
     return *handle->inputs[vertex ? kVertexSlot : kPixelSlot];
 }
 
-int TableOf(bool vertex) { return vertex ? 0 : 1; }
+// The slots of the input record's constant tables that a stage reads.
+enum ConstantTable { kVertexTable = 0, kOtherStagesTable = 1 };
+
+int TableOf(bool vertex) { return vertex ? kVertexTable : kOtherStagesTable; }
 
 // A table without an array is empty, whatever its count says.
 int CountOf(const void* array, std::uint32_t count) {

@@ -66,6 +66,12 @@ struct ProgramCounters {
 };
 
 enum class ArenaId { Compile = 0, Ir = 1, Pass = 2 };
+inline constexpr int kArenaCount = static_cast<int>(ArenaId::Pass) + 1;
+
+// Mode word 0 holds the speculation mode that the client's option bits choose; word 1 stays 0.
+inline constexpr int kSpeculationModeWord = 0;
+inline constexpr std::array<int, 2> kDefaultModeWords{1, 0};
+
 enum class RegisterAssignmentMode { Colouring = 0, Preassigned = 1 };
 
 inline constexpr int kMaxPrograms = 20;
@@ -76,7 +82,7 @@ struct Compiler : ProgramCounters {
     Target* target = nullptr;
     TargetHolder* holder = nullptr;
     ClientCallbacks client{};
-    std::array<Arena*, 3> arenas{};
+    std::array<Arena*, kArenaCount> arenas{};
     CompilerHandle* handle = nullptr;
 
     std::array<int, kMaxPrograms> programLength{};  // In 32-bit words.
@@ -85,7 +91,7 @@ struct Compiler : ProgramCounters {
     int programIndex = 0;
 
     OptionSet options;
-    std::array<int, 2> modeWords{1, 0};
+    std::array<int, 2> modeWords = kDefaultModeWords;
     CompilerLimits limits;
     RegisterAssignmentMode registerAssignmentMode = RegisterAssignmentMode::Colouring;
     Cfg* cfg = nullptr;  // Null between programs.

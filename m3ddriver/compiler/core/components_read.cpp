@@ -91,7 +91,7 @@ CompSet OperandComponentsRead(const IrInstruction* inst, int i, Cfg* cfg, WriteM
     case ResourceReturn:
         return componentwise;
     case Scalar:
-        return BySource(i, {kSetW, kSetX, kSetZ}, kNone);
+        return i >= 1 && i <= kScalarSources ? CompSet::Only(ScalarReadPosition(i)) : kNone;
     case Lit:
         return kSetXY | kSetW;
     case Dot2:

@@ -28,9 +28,9 @@ Swizzle PlanOf(const IrInstruction* exportInst) {
         case Write::Result:
             return exportInst->operand(1).select[k];
         case Write::Zero:
-            return kPlanZero;
+            return kSelectZero;
         case Write::One:
-            return kPlanOne;
+            return kSelectOne;
         default:
             return kUnused;
         }
@@ -40,7 +40,9 @@ Swizzle PlanOf(const IrInstruction* exportInst) {
 WriteMask MaskOfPlan(Swizzle plan) {
     return WriteMask::From([&](int k) {
         if (plan.uses(k)) return Write::Result;
-        return plan[k] == kPlanZero ? Write::Zero : plan[k] == kPlanOne ? Write::One : Write::Keep;
+        return plan[k] == kSelectZero  ? Write::Zero
+               : plan[k] == kSelectOne ? Write::One
+                                       : Write::Keep;
     });
 }
 

@@ -165,8 +165,7 @@ void CfgAssignIndexRangesC(Cfg* cfg) {
         }
         if (!target->TargetTempArrayFlag()) FixLocation(reg, base);
         ClaimRegister(cfg, base);
-        cfg->pixelIndexMax = std::max(cfg->pixelIndexMax, base);
-        if (base < 32) cfg->pixelIndexMask |= 1u << base;
+        CfgNotePixelInput(cfg, base);
     }
 }
 

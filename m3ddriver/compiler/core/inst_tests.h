@@ -81,6 +81,12 @@ void DestMaskCombine(IrInstruction* to, const IrInstruction* base, const IrInstr
 
 // Components read.
 
+// The sources but for the previous value of a partial write, which comes last.
+inline int OrdinarySourceCount(const IrInstruction* inst) {
+    return inst->srcCount - (inst->has(InstFlag::PreviousValue) ? 1 : 0);
+}
+// Of sources 1 and 2, the one that is not `source`.
+constexpr int OtherSource(int source) { return 3 - source; }
 inline bool OperandSwizzleIsIdentity(const IrInstruction* inst, int i) {
     return SwizzleIsIdentityWhereUsed(inst->operand(i).select);
 }

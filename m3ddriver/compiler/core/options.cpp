@@ -12,7 +12,6 @@ namespace k17::sc {
 namespace {
 
 using enum Option;
-using Bit = InterfaceBit;
 
 constexpr OptionSet kDefaultOptions{{0xEA, 0x5B, 0xBB, 0x7E, 0xFF, 0xFF, 0x63, 0xBC, 0xF2, 0xD7,
                                      0xDD, 0x7F, 0x02, 0xC4, 0xFD, 0xFF, 0x1F, 0x00, 0x00}};
@@ -25,106 +24,98 @@ constexpr OptionSet SetOf(std::initializer_list<Option> options) {
 
 constexpr int kKeepMode = -1;
 
-// A bit's number, or its name where it has one.
-struct BitNumber {
-    constexpr BitNumber(int number) : value(number) {}
-    constexpr BitNumber(InterfaceBit bit) : value(static_cast<int>(bit)) {}
-
-    int value;
-};
+using Bit = InterfaceBit;
 
 struct InterfaceEffect {
-    int bit;
+    Bit bit;
     OptionSet on;
     OptionSet off;
     int mode = kKeepMode;
 };
 
-constexpr InterfaceEffect On(BitNumber bit, Option option) {
-    return {bit.value, SetOf({option}), {}};
-}
+constexpr InterfaceEffect On(Bit bit, Option option) { return {bit, SetOf({option}), {}}; }
 
-constexpr InterfaceEffect Off(BitNumber bit, std::initializer_list<Option> options,
+constexpr InterfaceEffect Off(Bit bit, std::initializer_list<Option> options,
                               int mode = kKeepMode) {
-    return {bit.value, {}, SetOf(options), mode};
+    return {bit, {}, SetOf(options), mode};
 }
 
-constexpr InterfaceEffect Speculate(int bit, int mode) {
+constexpr InterfaceEffect Speculate(Bit bit, int mode) {
     return {bit, SetOf({SpeculationMode, Speculation}), {}, mode};
 }
 
 // In ascending order, so that the higher of two bits on one option wins.
 constexpr InterfaceEffect kInterfaceEffects[] = {
-    On(5, ClientHintC),
-    On(6, ClientHintD),
-    On(7, CubeArrays),
-    On(8, CubeGradients),
-    Off(9, {PackExports}),
-    Off(11, {MergeInputDecls}),
-    On(12, KeepInputLoads),
-    On(13, ClientHintE),
-    On(14, ClientHintF),
-    On(15, RetryColouring),
-    Off(16, {SpeculationMode, Speculation}, 0),
-    Speculate(17, 0),
-    Speculate(18, 1),
-    Speculate(19, 2),
-    Speculate(20, 3),
-    Off(22, {StaticLoops}),
+    On(Bit::ClientHintC, ClientHintC),
+    On(Bit::ClientHintD, ClientHintD),
+    On(Bit::CubeArrays, CubeArrays),
+    On(Bit::CubeGradients, CubeGradients),
+    Off(Bit::NoPackExports, {PackExports}),
+    Off(Bit::NoMergeInputDecls, {MergeInputDecls}),
+    On(Bit::KeepInputLoads, KeepInputLoads),
+    On(Bit::ClientHintE, ClientHintE),
+    On(Bit::ClientHintF, ClientHintF),
+    On(Bit::RetryColouring, RetryColouring),
+    Off(Bit::NoSpeculation, {SpeculationMode, Speculation}, 0),
+    Speculate(Bit::SpeculateInMode0, 0),
+    Speculate(Bit::SpeculateInMode1, 1),
+    Speculate(Bit::SpeculateInMode2, 2),
+    Speculate(Bit::SpeculateInMode3, 3),
+    Off(Bit::NoStaticLoops, {StaticLoops}),
     Off(Bit::NoAlgebraicRules, {AlgebraicRules}),
     Off(Bit::NoReassociation, {UnitDeferral, Reassociate}),
     Off(Bit::NoFolding, {SimplifyOperands, FoldMoves, FoldOutputShift, CombineRewrite, FoldClamp,
                          FoldMultiplyAdd, TreeHeightReduction, UnitDeferral}),
-    On(28, OrderAllocations),
-    On(29, ClientHintA),
-    On(30, ClientHintB),
+    On(Bit::OrderAllocations, OrderAllocations),
+    On(Bit::ClientHintA, ClientHintA),
+    On(Bit::ClientHintB, ClientHintB),
     On(Bit::LoopConstantsInSlots, LoopConstantsInSlots),
-    On(32, ClientHintG),
-    On(33, ClientHintH),
+    On(Bit::ClientHintG, ClientHintG),
+    On(Bit::ClientHintH, ClientHintH),
     On(Bit::ForceRegisterMode, ForceRegisterMode),
     On(Bit::ForbidRegisterMode, ForbidRegisterMode),
     Off(Bit::NoReorder, {Reorder}),
     Off(Bit::NoScheduleRegisters, {ScheduleRegisters}),
-    On(38, NoCombineRewrite),
-    Off(39, {SelectRules}),
-    On(40, RebalanceBlocks),
-    On(41, KeepChannelOrder),
+    On(Bit::NoCombineRewrite, NoCombineRewrite),
+    Off(Bit::NoSelectRules, {SelectRules}),
+    On(Bit::RebalanceBlocks, RebalanceBlocks),
+    On(Bit::KeepChannelOrder, KeepChannelOrder),
     Off(Bit::NoInlining, {InlineSubroutines}),
-    On(43, ClientHintI),
-    On(44, ClientHintJ),
-    On(45, ClientHintK),
-    On(46, ClientHintL),
-    On(47, CubeArraySlice),
+    On(Bit::ClientHintI, ClientHintI),
+    On(Bit::ClientHintJ, ClientHintJ),
+    On(Bit::ClientHintK, ClientHintK),
+    On(Bit::ClientHintL, ClientHintL),
+    On(Bit::CubeArraySlice, CubeArraySlice),
     On(Bit::NoTargetFeature, NoTargetFeature),
-    On(49, LateCombining),
-    On(50, ThreadIdsByDivision),
-    On(51, ThreadIdsFlat),
-    On(52, ClientHintM),
-    On(53, ClientHintN),
-    On(54, ClientHintO),
-    On(55, ClientHintP),
-    On(56, ClientHintQ),
-    On(57, ReserveFirstWindow),
+    On(Bit::LateCombining, LateCombining),
+    On(Bit::ThreadIdsByDivision, ThreadIdsByDivision),
+    On(Bit::ThreadIdsFlat, ThreadIdsFlat),
+    On(Bit::ClientHintM, ClientHintM),
+    On(Bit::ClientHintN, ClientHintN),
+    On(Bit::ClientHintO, ClientHintO),
+    On(Bit::ClientHintP, ClientHintP),
+    On(Bit::ClientHintQ, ClientHintQ),
+    On(Bit::ReserveFirstWindow, ReserveFirstWindow),
 };
 static_assert(std::ranges::is_sorted(kInterfaceEffects, {}, &InterfaceEffect::bit) &&
-              std::end(kInterfaceEffects)[-1].bit < kInterfaceBitCount);
+              static_cast<int>(std::end(kInterfaceEffects)[-1].bit) < kInterfaceBitCount);
 
 }  // namespace
 
 void CompilerSetDefaults(Compiler* compiler) {
     compiler->options = kDefaultOptions;
-    compiler->modeWords = {1, 0};
+    compiler->modeWords = kDefaultModeWords;
     compiler->limits = {};
 }
 
 void CompileOptions(Compiler* compiler, const RegisterSet<64>& interfaceBits) {
     for (const InterfaceEffect& effect : kInterfaceEffects) {
-        if (!interfaceBits.test(effect.bit)) continue;
+        if (!interfaceBits.test(static_cast<int>(effect.bit))) continue;
         for (std::size_t i = 0; i < effect.on.bytes.size(); ++i) {
             std::uint8_t& byte = compiler->options.bytes[i];
             byte = (byte | effect.on.bytes[i]) & ~effect.off.bytes[i];
         }
-        if (effect.mode != kKeepMode) compiler->modeWords[0] = effect.mode;
+        if (effect.mode != kKeepMode) compiler->modeWords[kSpeculationModeWord] = effect.mode;
     }
 }
 

@@ -42,8 +42,7 @@ void CfgMakeFinalInst(Cfg* cfg, int exportCount);
 void CfgMakeEntryFinalInst(Cfg* cfg);
 void CfgCombinePosition(Cfg* cfg, IrInstruction* position, IrInstruction* pointSize);
 
-// Export lowering. A plan is a Swizzle that may also ask for the two constants below.
-inline constexpr std::uint8_t kPlanZero = 5, kPlanOne = 6;
+// Export lowering. A plan is a Swizzle that may also ask for kSelectZero or kSelectOne.
 void CfgLowerExport(Cfg* cfg, IrInstruction* finalInst, IrInstruction* exportInst);
 void CfgLowerExportChain(Cfg* cfg, IrInstruction* finalInst, IrInstruction* exportInst);
 IrInstruction* CfgMakeExportMove(Cfg* cfg, IrInstruction* source, IrInstruction* finalInst,

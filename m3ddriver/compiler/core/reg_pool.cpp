@@ -8,7 +8,7 @@
 namespace k17::sc {
 namespace {
 
-constexpr int kClassOneBase = 32;
+constexpr int kSecondFileBase = 32;
 constexpr int kNodeGrowthFactor = 10;
 constexpr int kFixedArrayBits = 1024;
 constexpr int kArrayNumberLimit = 1 << 30;
@@ -75,7 +75,8 @@ int RegPoolCountUsedInClass(const Cfg* cfg, int regClass) {
 int RegPoolCountUsed(const Cfg* cfg) { return CountUsed(cfg, 0, RegisterCount(cfg)); }
 
 int RegPoolTakeRegister(Cfg* cfg, int regClass) {
-    const int reg = RegPoolCountUsedInClass(cfg, regClass) + (regClass == 1 ? kClassOneBase : 0);
+    const int reg = RegPoolCountUsedInClass(cfg, regClass) +
+                    (regClass == kSecondFileClass ? kSecondFileBase : 0);
     if (reg >= RegisterCount(cfg) || !RegPoolIsFree(cfg, reg)) {
         CompilerAbort(cfg->compiler, Status::OutOfRegisters);
     }
@@ -93,7 +94,7 @@ int RegPoolTakeRegister(Cfg* cfg, int regClass) {
 int RegPoolNewTemp(Cfg* cfg, std::int32_t* virtualCount) {
     const int node = ++cfg->compiler->allocCounter + cfg->tempBase;
     ReserveNode(cfg, node, kNodeGrowthFactor * RegisterCount(cfg));
-    cfg->tempClass[node] = 0;
+    cfg->tempClass[node] = kTempClass;
     cfg->tempReg[node] = -1;
     ++cfg->tempsMade;
     ++cfg->tempsMade2;

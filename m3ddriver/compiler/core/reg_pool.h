@@ -18,7 +18,7 @@ int RegPoolCountUsedInClass(const Cfg* cfg, int regClass);
 int RegPoolCountUsed(const Cfg* cfg);
 // Takes the register behind those in use; answers the number of its record in `tempReg`.
 int RegPoolTakeRegister(Cfg* cfg, int regClass);
-// The node number of a new class-0 temporary, which is also added to `*virtualCount`.
+// The node number of a new temporary of kTempClass, which is also added to `*virtualCount`.
 int RegPoolNewTemp(Cfg* cfg, std::int32_t* virtualCount);
 
 int TempAlloc(Cfg* cfg);

@@ -9,6 +9,9 @@ namespace k17::sc {
 
 // Component numbers, and the selector of a position that reads nothing.
 inline constexpr std::uint8_t kX = 0, kY = 1, kZ = 2, kW = 3, kUnused = 4;
+// Past the components, a fetch's component map, an export plan or an interpolation code may ask for
+// a constant.
+inline constexpr std::uint8_t kSelectZero = 5, kSelectOne = 6;
 inline constexpr int kComponents = 4;
 
 enum class Write : std::uint8_t { Result = 0, Keep = 1, Zero = 2, One = 3 };

@@ -67,7 +67,7 @@ void DeclareInputRange(Translator& t) {
     const bool input = IsOneOf(first.kind, RegKind::IN, RegKind::V);
     if (!input && !IsOneOf(first.kind, RegKind::INTEX, RegKind::PIVO)) return;
     if (first.kind == RegKind::V && CfgUsesIndexedConsts(cfg)) return;
-    if (end > cfg->classEnd[kTempRegisterClass]) CompilerAbort(t.compiler, Status::OutOfRegisters);
+    if (end > cfg->classEnd[kTempClass]) CompilerAbort(t.compiler, Status::OutOfRegisters);
 
     RegisterRange made{first.number, end};
     if (input && cfg->stage != Stage::Pixel) {

@@ -179,7 +179,7 @@ Reg TranslateFetchOperand(Emitter& emit, Token* group, const FetchCorrection& co
 void IndexedFetchSource(Emitter& emit, const Token* indexGroup, int baseOffset, Reg result,
                         int countCode) {
     Cfg* cfg = emit.cfg;
-    if (baseOffset < 0 || baseOffset >= cfg->classEnd[kTempRegisterClass])
+    if (baseOffset < 0 || baseOffset >= cfg->classEnd[kTempClass])
         CompilerAbort(cfg->compiler, Status::BadProgram);
     IrInstruction*& block = cfg->il.fetchConstantBlock;
     if (!block) block = GatherFetchIndices(cfg, countCode);

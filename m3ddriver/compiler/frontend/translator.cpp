@@ -15,9 +15,6 @@ using il::Token;
 
 constexpr unsigned kLabelBuckets = 32;
 
-// Where the scalar unit looks for its sources' components, by source number.
-constexpr int kScalarPositions[] = {0, kW, kX, kZ};
-
 void PrepareDestination(Translator& t, Token* group) {
     if (il::TypeOf(*group) == il::RegisterType::Temp && t.reader->writtenTemps) {
         SparseSetInsert(t.reader->writtenTemps, il::reg::kNumber.get(*group));
@@ -32,7 +29,7 @@ void NarrowTo(Translator& t, IrInstruction* inst, int component) {
     if (!OpInfoIsScalar(t.compiler, inst)) return;
     for (int i = 1; i <= inst->srcCount; ++i) {
         Swizzle& select = inst->operand(i).select;
-        select[kScalarPositions[i]] = select[component];
+        select[ScalarReadPosition(i)] = select[component];
     }
 }
 

@@ -116,12 +116,9 @@ Op PreviousResultForm(Op scalar) {
 }
 
 void MoveToVectorUnit(IrInstruction* inst, Compiler* compiler) {
-    // A scalar instruction reads position w of its first source, x of its second and z of its
-    // third.
-    constexpr int kPositionRead[] = {kW, kX, kZ};
     for (int i = 1; i <= InstFixedSourceCount(inst); ++i) {
         Swizzle& select = inst->operand(i).select;
-        select = Swizzle::Splat(select[kPositionRead[i - 1]]);
+        select = Swizzle::Splat(select[ScalarReadPosition(i)]);
     }
     const bool subtracts = inst->is(Op::SubS, Op::SubPrev);
     const bool negated = subtracts && InstOperandNegated(inst, 2);
@@ -144,11 +141,7 @@ void OrderOperands(IrInstruction* inst, ScalarForm form, const IrInstruction* pr
 
 // The previous result does not survive a wait.
 bool PreviousResultSurvives(const DependencyNode* node, int cycle, HazardTracker* hazards) {
-    const int windowStart = hazards->HazardWindowStart();
-    return windowStart != cycle &&
-           std::ranges::none_of(node->predecessors, [&](const DependencyEdge* edge) {
-               return edge->isData() && edge->fromIsFetch && edge->from->issueCycle >= windowStart;
-           });
+    return hazards->HazardWindowStart() != cycle && !hazards->ReadsFetchInFlight(node);
 }
 
 IrInstruction* ProductOf(const IrInstruction* multiplyAdd, Compiler* compiler) {

@@ -12,11 +12,11 @@
 namespace k17::sc {
 namespace {
 
-constexpr int kSlotClasses = 5;
+constexpr int kSlotClasses = static_cast<int>(SlotClass::AddressIndexed) + 1;
 constexpr int kAddressLatency = 2;
 
-// The pattern after one more source. A word reads from one bank, and only its first two constants
-// can be relative.
+// The pattern after one more source, or -1 (kImpossiblePattern). A word reads from one bank, and
+// only its first two constants can be relative.
 // clang-format off
 constexpr std::int8_t kConstantPatterns[][kSlotClasses] = {
     // none client literal  loop address
@@ -34,6 +34,7 @@ constexpr std::int8_t kConstantPatterns[][kSlotClasses] = {
     {   11,    -1,     -1,   -1,    -1},  // address, address
 };
 // clang-format on
+static_assert(kImpossiblePattern == -1);
 
 // The patterns of at most one source double as columns.
 int Extend(int pattern, int next) {
@@ -146,10 +147,12 @@ bool MachineModelAll::ModelCycleEmpty() {
 // The vector half comes first. A node that is in the way has just been moved to the other unit.
 void MachineModelAll::ModelAddToGroup(DependencyNode* node, IssueGroup* group) {
     if (node->unitKind == UnitKind::None) return ListAppend(&group->slotless, node);
-    const int slot =
-        !InstIsKind38(node->instruction) && OpInfoIsScalar(compiler, node->instruction) ? 1 : 0;
+    const bool scalar =
+        !InstIsKind38(node->instruction) && OpInfoIsScalar(compiler, node->instruction);
+    const int slot = scalar ? IssueGroup::kScalarSlot : IssueGroup::kVectorSlot;
+    const int other = scalar ? IssueGroup::kVectorSlot : IssueGroup::kScalarSlot;
     if (DependencyNode* displaced = std::exchange(group->slots[slot], node))
-        group->slots[1 - slot] = displaced;
+        group->slots[other] = displaced;
 }
 
 bool MachineModelAll::ModelEdgeLatency(const IrInstruction* from, const IrInstruction*, int,

@@ -28,12 +28,14 @@ public:
     // Opens an export buffer, which must be filled before any fetch or other allocation.
     virtual bool HazardIsOrderedB(const IrInstruction*) { return false; }
 
+    // Whether the node reads the result of a fetch that issued since the latest wait.
+    bool ReadsFetchInFlight(const DependencyNode* node) const;
+
     int windowStart = 1;  // The cycle of the latest wait: whatever issued before it has arrived.
     int lastFetchCycle = 0;
 
 protected:
     void Wait(DependencyNode* node);
-    bool ReadsFetchInFlight(const DependencyNode* node) const;
 };
 
 // This GPU also waits at every change between fetching and computing.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
+#include "core/swizzle.h"
 #include "model/ir_opcodes.h"
 
 namespace k17::sc {
@@ -140,6 +142,11 @@ void OpInfoDispatch(const OpcodeInfo* info, IrInstruction* inst, Assembler* asse
 // True for a vector-unit opcode whose channels are independent of each other.
 bool OpInfoCanFold(Compiler* compiler, const IrInstruction* inst);
 bool OpInfoIsScalar(Compiler* compiler, const IrInstruction* inst);
+
+// The position of its selectors that a scalar instruction reads from sources 1, 2 and 3.
+inline constexpr int kScalarReadPositions[] = {kW, kX, kZ};
+inline constexpr int kScalarSources = static_cast<int>(std::size(kScalarReadPositions));
+constexpr int ScalarReadPosition(int source) { return kScalarReadPositions[source - 1]; }
 
 // Removes the last source; `unlink` also takes the instruction out of that definer's use list and
 // count.

@@ -4,6 +4,7 @@
 
 #include "core/compiler.h"
 #include "core/instruction.h"
+#include "microcode.h"
 #include "model/opcode_table.h"
 #include "model/target.h"
 
@@ -108,22 +109,57 @@ constexpr auto kHwProperties = [] {
     return table;
 }();
 
-// By IR opcode. Codes above 127 belong to no hardware instruction: the assembler encodes those
-// opcodes as others.
+using microcode::CfOp;
+using microcode::FetchOp;
+using microcode::ScalarOp;
+using microcode::VectorOp;
+
+// A code of the microcode, of whichever kind of instruction.
+struct HwCode {
+    constexpr HwCode(std::uint8_t pseudo) : value(pseudo) {}
+    constexpr HwCode(CfOp op) : value(static_cast<std::uint8_t>(op)) {}
+    constexpr HwCode(VectorOp op) : value(static_cast<std::uint8_t>(op)) {}
+    constexpr HwCode(ScalarOp op) : value(static_cast<std::uint8_t>(op)) {}
+    constexpr HwCode(FetchOp op) : value(static_cast<std::uint8_t>(op)) {}
+
+    std::uint8_t value;
+};
+
+// By IR opcode: the code of the hardware instruction that the opcode becomes. Codes above 127
+// belong to no hardware instruction: the assembler encodes those opcodes as others.
 // clang-format off
-constexpr std::uint8_t HwOpcodeCodes[] = {
+constexpr HwCode HwOpcodeCodes[] = {
     255, 160, 161, 162, 163,
     // Control flow, from CfExec.
-    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+    CfOp::Exec, CfOp::ExecEnd, CfOp::CondExec, CfOp::CondExecEnd, CfOp::CondPredExec,
+    CfOp::CondPredExecEnd, CfOp::LoopStart, CfOp::LoopEnd, CfOp::Call, CfOp::Return, CfOp::Jump,
+    CfOp::Alloc,
     // The vector unit, from Add.
-    0, 1, 11, 10, 8, 2, 19, 3, 9, 18, 16, 15, 17, 28, 24, 25, 26, 27, 12, 13, 14, 4, 5, 6, 7, 29, 20, 21, 22, 23,
-    176, 177, 178,
+    VectorOp::Add, VectorOp::Mul, VectorOp::MulAdd, VectorOp::Floor, VectorOp::Frac, VectorOp::Max,
+    VectorOp::Max4, VectorOp::Min, VectorOp::Trunc, VectorOp::Cube, VectorOp::Dot3, VectorOp::Dot4,
+    VectorOp::Dot2Add, VectorOp::Dst, VectorOp::KillE, VectorOp::KillGt, VectorOp::KillGte,
+    VectorOp::KillNe, VectorOp::CndE, VectorOp::CndGte, VectorOp::CndGt, VectorOp::SetE,
+    VectorOp::SetGt, VectorOp::SetGte, VectorOp::SetNe, VectorOp::MovA, VectorOp::PredSetEPush,
+    VectorOp::PredSetNePush, VectorOp::PredSetGtPush, VectorOp::PredSetGtePush, 176, 177, 178,
     // The scalar unit, from AddS.
-    0, 25, 2, 14, 13, 11, 15, 16, 5, 6, 17, 18, 19, 20, 21, 22, 40, 12, 44, 42, 46, 45, 43, 47, 48, 49,
-    35, 36, 37, 38, 39, 27, 28, 29, 30, 31, 32, 33, 34, 7, 8, 9, 10, 1, 3, 4, 26, 23, 24,
-    181, 182,
+    ScalarOp::Add, ScalarOp::Sub, ScalarOp::Mul, ScalarOp::ExpIeee, ScalarOp::Floor, ScalarOp::Frac,
+    ScalarOp::LogClamp, ScalarOp::LogIeee, ScalarOp::Max, ScalarOp::Min, ScalarOp::RecipClamp,
+    ScalarOp::RecipFf, ScalarOp::RecipIeee, ScalarOp::RecipSqClamp, ScalarOp::RecipSqFf,
+    ScalarOp::RecipSqIeee, ScalarOp::SqrtIeee, ScalarOp::Trunc, ScalarOp::AddConst0,
+    ScalarOp::MulConst0, ScalarOp::SubConst0, ScalarOp::AddConst1, ScalarOp::MulConst1,
+    ScalarOp::SubConst1, ScalarOp::Sin, ScalarOp::Cos, ScalarOp::KillE, ScalarOp::KillGt,
+    ScalarOp::KillGte, ScalarOp::KillNe, ScalarOp::KillOne, ScalarOp::PredSetE, ScalarOp::PredSetNe,
+    ScalarOp::PredSetGt, ScalarOp::PredSetGte, ScalarOp::PredSetInv, ScalarOp::PredSetPop,
+    ScalarOp::PredSetClr, ScalarOp::PredSetRestore, ScalarOp::SetE, ScalarOp::SetGt,
+    ScalarOp::SetGte, ScalarOp::SetNe, ScalarOp::AddPrev, ScalarOp::MulPrev, ScalarOp::MulPrev2,
+    ScalarOp::SubPrev, ScalarOp::MovA, ScalarOp::MovAFloor, 181, 182,
     // Fetches, from VertexFetch.
-    0, 1, 2, 3, 4, 16, 17, 18, 19, 24, 25, 26, 27, 0, 0, 0, 1,
+    FetchOp::Vertex, FetchOp::Sample, FetchOp::Sample3dNoise, FetchOp::SampleShadowMap,
+    FetchOp::SampleMultisample, FetchOp::GetBorderColorFraction, FetchOp::GetComputedLod,
+    FetchOp::GetGradient, FetchOp::GetWeights, FetchOp::SetLod, FetchOp::SetGradientH,
+    FetchOp::SetGradientV, FetchOp::SetFilter4Weights,
+    // The biased and the componentwise samples carry code 0.
+    0, 0, 0, FetchOp::Sample,
 };
 // clang-format on
 static_assert(std::size(HwOpcodeCodes) == Row(SampleGradients) + 1);
@@ -146,18 +182,18 @@ const OpcodeProperties* HwOpcodeInfo(Op opcode, Compiler* compiler) {
 
 std::uint32_t HwOpcodeCode(Op opcode, Compiler* compiler) {
     if (!InRange(opcode, None, SampleGradients)) CompilerAbort(compiler, Status::BadProgram);
-    return HwOpcodeCodes[Row(opcode)];
+    return HwOpcodeCodes[Row(opcode)].value;
 }
 
 int HwScalarConstOpcode(Op opcode, int index) {
     const bool odd = (index & 1) != 0;
     switch (opcode) {
     case AddS:
-        return HwOpcodeCodes[Row(odd ? AddConst1 : AddConst0)];
+        return HwOpcodeCodes[Row(odd ? AddConst1 : AddConst0)].value;
     case MulS:
-        return HwOpcodeCodes[Row(odd ? MulConst1 : MulConst0)];
+        return HwOpcodeCodes[Row(odd ? MulConst1 : MulConst0)].value;
     case SubS:
-        return HwOpcodeCodes[Row(odd ? SubConst1 : SubConst0)];
+        return HwOpcodeCodes[Row(odd ? SubConst1 : SubConst0)].value;
     default:
         return -1;
     }

@@ -1,6 +1,8 @@
 // The catalogue of IR opcodes: each one's class, channel rule, flags and operand counts.
 #include "model/opcode_table.h"
 
+#include "core/swizzle.h"
+
 namespace k17::sc {
 namespace {
 
@@ -296,13 +298,14 @@ void InstallFetchProperties(OpcodeTable& table) {
     addFlag(kRecordResourceUse, kInfoRecordsResourceUse);
     addFlag(kSchedulingBarriers, kInfoSchedulingBarrier);
 
-    const auto readAlso = [&](const auto& ranges, std::uint8_t channels) {
+    const auto readAlso = [&](const auto& ranges, CompSet channels) {
+        const auto bits = static_cast<std::uint8_t>(channels.bits());
         for (OpRange range : ranges)
-            table.ForEach(range, [&](OpcodeInfo& info) { info.extraReadChannels = channels; });
+            table.ForEach(range, [&](OpcodeInfo& info) { info.extraReadChannels = bits; });
     };
-    readAlso(kReadAlsoW, 0b1000);
-    readAlso(kReadAlsoXyw, 0b1011);
-    readAlso(kReadAlsoZw, 0b1100);
+    readAlso(kReadAlsoW, {0, 0, 0, 1});
+    readAlso(kReadAlsoXyw, {1, 1, 0, 1});
+    readAlso(kReadAlsoZw, {0, 0, 1, 1});
 }
 
 OpcodeInfo Variant(OpcodeInfo info, Class classId, std::int8_t srcCount) {
@@ -313,9 +316,11 @@ OpcodeInfo Variant(OpcodeInfo info, Class classId, std::int8_t srcCount) {
 
 void InstallVariants(OpcodeTable& table) {
     table.unaryLit = Variant(table[Lit], Class::Unary, 1);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < std::ssize(table.binaryPredicateSet); ++i) {
         table.binaryPredicateSet[i] =
             Variant(table.entries[static_cast<int>(PredSetE) + i], Class::Binary, 2);
+    }
+    for (int i = 0; i < std::ssize(table.binaryFetchAlu); ++i) {
         table.binaryFetchAlu[i] =
             Variant(table.entries[static_cast<int>(FetchAluA) + i], Class::Binary, 2);
     }

@@ -20,13 +20,17 @@ struct OpRange {
 
 using OpList = std::initializer_list<OpRange>;
 
+constexpr std::size_t OpCount(OpRange range) {
+    return static_cast<std::size_t>(range.last) - static_cast<std::size_t>(range.first) + 1;
+}
+
 struct OpcodeTable {
     std::array<OpcodeInfo, kOpcodeCount> entries;  // The opcode of an unused entry stays Op::None.
 
     // What an opcode turns into on targets that ask for it.
     OpcodeInfo unaryLit;
-    std::array<OpcodeInfo, 4> binaryPredicateSet;
-    std::array<OpcodeInfo, 4> binaryFetchAlu;
+    std::array<OpcodeInfo, OpCount({Op::PredSetE, Op::PredSetGe})> binaryPredicateSet;
+    std::array<OpcodeInfo, OpCount({Op::FetchAluA, Op::FetchAluBS})> binaryFetchAlu;
     OpcodeInfo loadB;
     OpcodeInfo loadC;
     OpcodeInfo storeB;

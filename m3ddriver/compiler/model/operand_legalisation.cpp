@@ -65,7 +65,7 @@ int AbsoluteRegisterBesideConstant(const IrInstruction* inst) {
     if (!inst->is(Op::Add, Op::Mul) || OperandMaskCount(inst) != 1) return 0;
     for (int i : {1, 2}) {
         if (InstWritesAllocatable(inst->def(i)) && InstOperandAbsolute(inst, i) &&
-            OperandKindHasFlag7(inst, 3 - i))
+            OperandKindHasFlag7(inst, OtherSource(i)))
             return i;
     }
     return 0;

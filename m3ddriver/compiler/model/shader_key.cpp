@@ -2,6 +2,8 @@
 #include "model/shader_key.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 #include "core/client_records.h"
 #include "core/compiler.h"
@@ -19,6 +21,8 @@ constexpr KeyQuery kBitSetQueries[] = {BitSetA, BitSetB, PixelKill,      BitSetC
 constexpr KeyQuery kFlagQueries[] = {
     FlagA, FlagB, FlagC, FogDefault, AlphaKill, FlagD, PointSizeInput, PixelSkip,    FlagE,
     FlagF, FlagG, FlagH, FlagI,      FlagJ,     FlagK, FlagL,          PixelPosition};
+static_assert(std::size(kBitSetQueries) == ShaderKey::kBitSets);
+static_assert(std::size(kFlagQueries) <= std::numeric_limits<decltype(ShaderKey::flags)>::digits);
 
 template <std::size_t size>
 int PositionOf(KeyQuery query, const KeyQuery (&queries)[size]) {
@@ -41,7 +45,8 @@ bool TargetHw::TargetQueryKey(KeyQuery query, int argument, Compiler* owner) {
     const ShaderKey* key = KeyOf(owner);
     if (!key) return false;
     if (const int word = PositionOf(query, kBitSetQueries); word >= 0) {
-        return argument >= 0 && argument < 32 && (key->bitSets[word] >> argument & 1) != 0;
+        return argument >= 0 && argument < ShaderKey::kBitSetBits &&
+               (key->bitSets[word] >> argument & 1) != 0;
     }
     const int bit = PositionOf(query, kFlagQueries);
     return bit >= 0 && (key->flags >> bit & 1) != 0;

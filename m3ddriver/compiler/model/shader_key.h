@@ -5,18 +5,22 @@
 #include <array>
 #include <cstdint>
 
+#include "model/target.h"
+
 namespace k17::sc {
 
 struct Compiler;
 
 struct ShaderKey {
     static constexpr int kElements = 16;
+    static constexpr int kBitSets = 12;
+    static constexpr int kBitSetBits = 32;
 
-    std::array<std::uint32_t, 12> bitSets;
+    std::array<std::uint32_t, kBitSets> bitSets;
     std::uint32_t flags;
     // By vertex element.
     std::array<std::uint32_t, kElements> elementDivisors;
-    std::array<std::array<std::uint32_t, 10>, kElements> elementFormats;
+    std::array<std::array<std::uint32_t, kKeyBlockWords>, kElements> elementFormats;
 };
 
 bool KeyOutputBit(int index, Compiler* compiler);

@@ -9,7 +9,7 @@ namespace k17::sc {
 namespace {
 
 // Both stages share these literal registers, from 0 up.
-constexpr float kBuiltinLiterals[][kComponents] = {
+constexpr float kBuiltinLiterals[kBuiltinLiteralCount][kComponents] = {
     {0.0f, 0.0f, 0.0f, 0.0f},
     {0.0f, 1.0f, 20000.0f, 0.5f},
     {0.25f, 2.0f, 0.375f, 0.75f},
@@ -81,8 +81,8 @@ void TargetHw::TargetStageExpansions(int stage, Compiler* owner) {
     RenumberClashingLiterals(cfg);
     if (stage == static_cast<int>(Stage::Vertex)) {
         if (CompilerOption(owner, Option::LowerInputs)) CfgLowerInputs(cfg);
-        GetVReg(cfg->regTable, RegKind::SI,
-                0);  // The index arrives in a register even if nothing reads it.
+        // The index arrives in a register even if nothing reads it.
+        GetVReg(cfg->regTable, RegKind::SI, 0);
         TargetStage0Expansions(cfg, owner);
     } else if (stage == static_cast<int>(Stage::Pixel)) {
         TargetStage1Expansions(cfg, owner);

@@ -3,6 +3,7 @@
 #include "model/target.h"
 
 #include <cstring>
+#include <limits>
 
 #include "core/client_records.h"
 #include "core/ir.h"
@@ -13,10 +14,12 @@
 namespace k17::sc {
 namespace {
 
-constexpr int kConstantRegisters = 256;
+constexpr int kWordBits = std::numeric_limits<RegisterBits::value_type>::digits;
+constexpr int kConstantRegisters = kWordBits * std::tuple_size_v<RegisterBits>;
 
 void ClearBit(RegisterBits& bits, int number) {
-    if (number >= 0 && number < kConstantRegisters) bits[number / 32] &= ~(1u << number % 32);
+    if (number >= 0 && number < kConstantRegisters)
+        bits[number / kWordBits] &= ~(1u << number % kWordBits);
 }
 
 // Null while the core compiles for its own purposes.
@@ -41,7 +44,7 @@ void Destroy(T* object, Compiler* compiler) {
 
 int BitArrayNextSet(const RegisterBits& bits, int start, int step) {
     for (int number = start; number >= 0 && number < kConstantRegisters; number += step) {
-        if (bits[number / 32] >> number % 32 & 1) return number;
+        if (bits[number / kWordBits] >> number % kWordBits & 1) return number;
     }
     return -1;
 }

@@ -49,9 +49,6 @@ IrInstruction* CompareAndTest(Emitter emit, Op op, bool swapped, const Source& a
     return condition;
 }
 
-// The entries of a fetch's component map that stand for constants.
-constexpr std::uint8_t kMapZero = 5, kMapOne = 6;
-
 void SetFetchComponents(IrInstruction* fetch, Swizzle codes) {
     for (int c = 0; c < kComponents; ++c) {
         fetch->dest().mask[c] = codes[c] == FetchRequest::kSkip ? Write::Keep : Write::Result;
@@ -61,10 +58,10 @@ void SetFetchComponents(IrInstruction* fetch, Swizzle codes) {
             fetch->resultSelect[c] = c;
             break;
         case FetchRequest::kZero:
-            fetch->resultSelect[c] = kMapZero;
+            fetch->resultSelect[c] = kSelectZero;
             break;
         case FetchRequest::kOne:
-            fetch->resultSelect[c] = kMapOne;
+            fetch->resultSelect[c] = kSelectOne;
             break;
         default:
             fetch->resultSelect[c] = codes[c] - FetchRequest::kFirstComponent;

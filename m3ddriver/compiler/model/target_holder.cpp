@@ -39,10 +39,9 @@ constexpr RegisterKinds kPixelRegisterKinds = [] {
     return kinds;
 }();
 
-// The two stages share the literal bank: after the three built-in registers, each has a run of its
-// own.
+// The two stages share the literal bank: after the built-in registers, each has a run of its own.
 constexpr int kScratchConstants = 14;
-constexpr int kFirstVertexScratch = 3;
+constexpr int kFirstVertexScratch = kBuiltinLiteralCount;
 constexpr int kFirstPixelScratch = kFirstVertexScratch + kScratchConstants;
 
 constexpr int kVertexFloatConstants = 256;

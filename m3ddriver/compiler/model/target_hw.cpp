@@ -23,7 +23,6 @@ constexpr Option kOptions[] = {
     Option::TargetRuleC, Option::TargetRuleD, Option::IntegerKillRewrite,
 };
 
-constexpr int kBuiltinLiterals = 3;
 constexpr std::uint32_t kPixelMode = 2;
 
 // Which vectors a vertex program exports beside its position.
@@ -46,7 +45,9 @@ VertexMode ChooseVertexMode(bool pointSize, bool kill, bool edgeFlag, bool multi
     return kill ? VertexMode::Kill : VertexMode::PositionOnly;
 }
 
-int TopRegister(const Cfg* cfg) { return std::max(RegPoolCountUsedInClass(cfg, 0) - 1, 0); }
+int TopRegister(const Cfg* cfg) {
+    return std::max(RegPoolCountUsedInClass(cfg, kTempClass) - 1, 0);
+}
 
 }  // namespace
 
@@ -120,7 +121,7 @@ int TargetHw::TargetAllocConstant(RegKind kind, int, int wanted, bool mayFail, C
     const Stage stage = owner->cfg->stage;
     int found = -1;
     if (kind == RegKind::K) {
-        found = wanted >= 0 && wanted < kBuiltinLiterals ? wanted : TakeScratchConstant(stage);
+        found = wanted >= 0 && wanted < kBuiltinLiteralCount ? wanted : TakeScratchConstant(stage);
     } else if (IsOneOf(kind, RegKind::KI, RegKind::KB) &&
                IsOneOf(stage, Stage::Vertex, Stage::Pixel)) {
         found = TakeFlowConstant(kind, stage);

@@ -6,6 +6,10 @@
 
 namespace k17::sc {
 
+// The literal registers below this number hold constants that every program may read; the
+// compiler's own constants follow them.
+inline constexpr int kBuiltinLiteralCount = 3;
+
 class TargetHw : public Target {
 public:
     // Becomes the compiler's current target. With `fullSetUp` it also gets its models and tables,

@@ -99,12 +99,8 @@ private:
                                      OperandComponentsRead(inst, i, cfg_, ReadingMask(inst)));
     }
 
-    static int LastOwnSource(const IrInstruction* inst) {
-        return inst->srcCount - (inst->has(InstFlag::PreviousValue) ? 1 : 0);
-    }
-
     static int LastFixedSource(const IrInstruction* inst) {
-        return std::min(InstFixedSourceCount(inst), LastOwnSource(inst));
+        return std::min(InstFixedSourceCount(inst), OrdinarySourceCount(inst));
     }
 
     void Propagate(IrInstruction* inst) {
@@ -113,7 +109,7 @@ private:
         }
         if (!IsNeeded(inst)) return;
         const int fixed = LastFixedSource(inst);
-        for (int i = 1; i <= LastOwnSource(inst); ++i) {
+        for (int i = 1; i <= OrdinarySourceCount(inst); ++i) {
             Want(inst->def(i),
                  i <= fixed ? MaskFromSwizzle(SelectorsRead(inst, i)) : CompSet::All());
         }
@@ -136,7 +132,7 @@ private:
     }
 
     void BypassUnneededSources(IrInstruction* inst) {
-        for (int i = 1; i <= LastOwnSource(inst); ++i) {
+        for (int i = 1; i <= OrdinarySourceCount(inst); ++i) {
             if (!inst->def(i)) continue;
             IrInstruction* def = FirstNeeded(inst->def(i));
             InstAddUse(inst, i, def ? def : Undefined(), false, compiler_);

@@ -50,8 +50,10 @@ void RunOutputDependenceMarking(Cfg* cfg);
 // Runs the target's fold and combine hooks, and stops keeping use lists.
 void RunLatePasses(Cfg* cfg);
 
-// A kill.
+// A kill. The scheduler hurries it, and puts it ahead of the fetches.
 bool IsPositionExportWrite(const IrInstruction* inst);
+// The first source of `user` that reads `def`, or 0.
+int SourceReading(const IrInstruction* user, const IrInstruction* def);
 // The source reads the value in every component that the instruction writes.
 bool OperandIsConstantEqual(const IrInstruction* inst, int source, float value);
 

@@ -268,21 +268,4 @@ void RunSsaBuild(Cfg* cfg) {
     cfg->compiler->target->TargetSsaHook(cfg);
 }
 
-void CfgRecountUses(Cfg* cfg) {
-    Compiler* compiler = cfg->compiler;
-    const bool lists = cfg->has(CfgFlag::UseLists);
-    ForEachInstruction(cfg, [&](IrInstruction* inst) {
-        inst->useStamp = cfg->useBase;
-        inst->uses = lists ? PtrArrayNew<IrInstruction*>(compiler->passArena()) : nullptr;
-    });
-    ForEachInstruction(cfg, [&](IrInstruction* inst) {
-        for (int i = 1; i <= inst->srcCount; ++i) {
-            IrInstruction* def = inst->def(i);
-            if (!def || !def->live()) continue;
-            InstCountUse(def, cfg);
-            if (def->uses) def->uses->push_back(inst);
-        }
-    });
-}
-
 }  // namespace k17::sc

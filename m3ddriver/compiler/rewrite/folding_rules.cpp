@@ -64,8 +64,6 @@ Known UniformSource(const IrInstruction* inst, int source) {
     return uniform ? value : Known();
 }
 
-constexpr int OtherSource(int source) { return 3 - source; }
-
 bool DropZeroSource(IrInstruction* inst, int source) {
     if (UniformSource(inst, source) != 0u) return false;
     ReduceToSource(inst, OtherSource(source));

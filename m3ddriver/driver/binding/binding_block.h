@@ -2,6 +2,8 @@
 #pragma once
 
 #include <span>
+#include <type_traits>
+#include <utility>
 
 #include "core/client.h"
 #include "drawmill.h"
@@ -10,6 +12,10 @@
 namespace k17::d3dm {
 
 inline constexpr uint32_t kVertexSlots = 16;
+// The result words of each program that the back end's linker data carries.
+inline constexpr size_t kPixelResultWords = std::extent_v<decltype(dw_linker_data::pixel_results)>;
+inline constexpr size_t kVertexResultWords =
+    std::extent_v<decltype(dw_linker_data::vertex_results)>;
 
 struct compiled_block {
     sc::d3dm_program_output output{};  // its lists are gone after the compile
@@ -21,7 +27,7 @@ struct compiled_block {
 };
 
 struct pixel_binding_block : compiled_block {
-    std::array<uint32_t, 7> results{};
+    std::array<uint32_t, kPixelResultWords> results{};
 
     // Which interpolator carries which input.
     std::span<const sc::d3dm_link_record> inputs() const {
@@ -38,8 +44,14 @@ struct vertex_binding_block : compiled_block {
     std::array<dw_vertex_slot, kVertexSlots> slots{};
     std::array<dw_export_record, kVertexSlots> exports{};
     uint32_t export_word = 0;
-    std::array<uint32_t, 5> results{};
+    std::array<uint32_t, kVertexResultWords> results{};
 };
+
+// The caches' on_free hook. A vertex program's other blocks hang from its first one.
+template <class Program>
+void free_binding_blocks(Program& program) {
+    os_delete(std::exchange(program.binding_block, nullptr));
+}
 
 // Gathers the components that the compiler lists into one record for each register. Answers how
 // many of `records`, which must be zeroed and as many as the entries, it has used.

@@ -2,6 +2,7 @@
 #include "binding/compiler_holder.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "backend/listing/disassembler.h"
 #include "binding/binding_block.h"
@@ -110,7 +111,9 @@ bool select_block(fft_vertex_program& program, const pixel_binding_block& pixel)
 }
 
 void derive_vertex_tables(vertex_binding_block& block, bool processed) {
-    constexpr dw_export_record kNoExport{{kAbsent, 0, 0, 0, 1, 2, 3}};
+    // A slot that the program does not fetch: no fetch constant, and every component in its place.
+    constexpr auto kNoExport = std::bit_cast<dw_export_record>(
+        sc::VertexFetchRecord{.fetchConstant = kAbsent, .componentMap = {0, 1, 2, 3}});
     const sc::d3dm_program_output& output = block.output;
     const auto fetches = std::span(output.vertexFetches).first(output.vertexFetchCount);
     for (uint32_t k = 0; k < kVertexSlots; ++k) {

@@ -27,10 +27,6 @@ void assign_constants(fft_pixel_program& program) {
     std::iota(program.c_stage.begin(), program.c_stage.end(), next);
 }
 
-void free_block(fft_pixel_program& program) {
-    os_delete(std::exchange(program.binding_block, nullptr));
-}
-
 void configure(fft_pixel_cache& cache) {
     int32_t inputs, constants, texture_units;
     dw_gpushader_supportedvalues(DW_SHADER_FRAGMENT, &inputs, &constants, &texture_units);
@@ -45,7 +41,7 @@ void configure(fft_pixel_cache& cache) {
     cache.max_programs = 1024;
     cache.on_create = assign_inputs;
     cache.on_layout = assign_constants;
-    cache.on_free = free_block;
+    cache.on_free = free_binding_blocks;
 }
 
 // What a disabled stage last did must not make a second program of the same state.

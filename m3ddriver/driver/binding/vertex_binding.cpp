@@ -61,10 +61,6 @@ void assign_outputs(fft_vertex_program& program) {
     program.aux_map_a[0] = program.aux_map_b[0] = 0;
 }
 
-void free_block(fft_vertex_program& program) {
-    os_delete(std::exchange(program.binding_block, nullptr));
-}
-
 void configure(fft_vertex_cache& cache) {
     int32_t inputs, constants, texture_units;
     dw_gpushader_supportedvalues(DW_SHADER_VERTEX, &inputs, &constants, &texture_units);
@@ -82,7 +78,7 @@ void configure(fft_vertex_cache& cache) {
     cache.max_programs = 1000000;
     cache.on_create = assign_inputs;
     cache.on_layout = assign_outputs;
-    cache.on_free = free_block;
+    cache.on_free = free_binding_blocks;
 }
 
 fft_status generate(fft_vertex_program& program) {

@@ -11,6 +11,8 @@ namespace {
 
 // By ConstantKind, from Zero.
 constexpr float kNumbers[] = {0, 1, 2, 4, 8, 16, 255, 0.5f, kByteScale};
+static_assert(std::size(kNumbers) == static_cast<size_t>(ConstantKind::ByteScale) -
+                                         static_cast<size_t>(ConstantKind::Zero) + 1);
 
 // The bias, scale and packing of the utility programs: the view volume and a guard band go into the
 // unit cube, as they do when the compiler itself sends a position to memory.

@@ -9,6 +9,10 @@ namespace k17::d3dm {
 namespace {
 
 constexpr int kWrapBitsPerInterpolator = 4;
+// The wrap mask comes in two words of eight interpolators each; the second is always sent clear.
+constexpr int32_t kLowInterpolators = 0, kHighInterpolators = 1;
+// Asks for the load even when the program is the one loaded already.
+constexpr int32_t kForceLoad = 1;
 
 void analyse_stages(d3dm_context& context) {
     bool first = true;  // until a stage has run, the current colour is the diffuse one
@@ -34,8 +38,8 @@ void send_interpolation(const d3dm_context& context, const fft_pixel_program& pr
             wrapping |= context.states.wrap(s)
                         << kWrapBitsPerInterpolator * program.coord_interp[s];
     }
-    dw_wrap_mode_mask(context.backend, 0, wrapping);
-    dw_wrap_mode_mask(context.backend, 1, 0);
+    dw_wrap_mode_mask(context.backend, kLowInterpolators, wrapping);
+    dw_wrap_mode_mask(context.backend, kHighInterpolators, 0);
 }
 
 // Stages that name the same set share its input register.
@@ -100,7 +104,8 @@ bool prepare_draw(d3dm_context& context) {
 
     map_attributes(context, *vertex);
     attach_stream(context);
-    if (dw_gpuprogram_loadexecutable(context.backend, context.program, 1) != DW_OK) return false;
+    if (dw_gpuprogram_loadexecutable(context.backend, context.program, kForceLoad) != DW_OK)
+        return false;
     load_samplers(context);
     return true;
 }

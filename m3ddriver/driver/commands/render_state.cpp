@@ -40,8 +40,11 @@ void send_depth(const d3dm_context& context) {
     dw_depth_func(context.backend, code_of(context, State::DepthCompare));
     dw_depth_mask(context.backend, context.states.on(State::DepthWrite));
 
-    // The bias is a share of the depth range, and the back end's unit is 64 depth steps.
-    const float units = bytes_per_pixel(context.depth_stencil->format) == 4 ? 262144.0f : 1024.0f;
+    // The bias is a share of the depth range, and the back end's unit is 64 depth steps. The
+    // four-byte depth formats keep 24 bits of depth, the two-byte ones 16.
+    constexpr float kStepsPerUnit = 64;
+    const int depth_bits = bytes_per_pixel(context.depth_stencil->format) == 4 ? 24 : 16;
+    const float units = static_cast<float>(1 << depth_bits) / kStepsPerUnit;
     const float bias = context.states.as<float>(State::DepthBias);
     const float slope = context.states.as<float>(State::SlopeDepthBias);
     dw_state_enables(context.backend, DW_ENABLE_POLYGON_OFFSET, bias != 0 || slope != 0);

@@ -20,6 +20,7 @@ void convert_colors(Colors& colors, Format format) {
 bool set_render_target(d3dm_context& context, const RenderTargetRecord& record) {
     d3dm_surface* color = find_image(record.color);
     if (context.scene_open || !color) return false;
+    // Taken at once: a depth handle refused below fails the record, but the colour target stays.
     context.render_target = color;
 
     // Without a new depth buffer the back end gets none, but the context remembers the old one.
@@ -82,6 +83,7 @@ bool enable_light(d3dm_context& context, uint32_t index, bool on) {
 
 bool set_vertex_stream(d3dm_context& context, const VertexStreamRecord& record) {
     if (record.stream != 0) return false;
+    // A handle that names no vertex buffer fails the record and leaves the stream unbound.
     d3dm_vertex_buffer* buffer = context.stream = find_exactly<d3dm_vertex_buffer>(record.buffer);
     if (buffer) buffer->build_descriptors(DescriptorForm::Stream);
 

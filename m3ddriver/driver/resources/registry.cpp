@@ -36,7 +36,8 @@ bool d3dm_object_registry::grow(uint32_t capacity) {
 d3dm_handle d3dm_object_registry::add(d3dm_object* object) {
     const auto slot =
         static_cast<uint32_t>(std::find(slots_, slots_ + capacity_, nullptr) - slots_);
-    if (slot == capacity_ && !grow(2 * capacity_)) return 0;
+    // Doubling nothing would leave a registry whose first array could not be made empty for good.
+    if (slot == capacity_ && !grow(std::max(2 * capacity_, kInitialSlots))) return 0;
     slots_[slot] = object;
     high_water_ = std::max(high_water_, slot + 1);
     return ++serial_ << kSlotBits | (slot + 1);

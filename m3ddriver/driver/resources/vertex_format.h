@@ -14,17 +14,14 @@ struct VertexFormat {
     // coordinate_sets() writes, and each set's size code that coordinate_size() writes.
     static constexpr uint32_t kPositionKindMask = 0x7;
     static constexpr uint32_t kNormalKindMask = 0x38;
-    static constexpr uint32_t kSetCountShift = 8;
     static constexpr uint32_t kSetCountMask = 0x7;
-    static constexpr uint32_t kSizeCodeShift = 16;
-    static constexpr uint32_t kSizeCodeBits = 2;
-    static constexpr uint32_t kSizeCodeMask = 0x3;
+    static constexpr uint32_t kSizeCodeMask = (1u << kBitsPerCoordinateSet) - 1;
 
     uint32_t flags = 0;
 
     constexpr uint32_t position_kind() const { return flags & kPositionKindMask; }
     constexpr uint32_t normal_kind() const { return flags & kNormalKindMask; }
-    constexpr uint32_t set_count() const { return flags >> kSetCountShift & kSetCountMask; }
+    constexpr uint32_t set_count() const { return flags >> kCoordinateCountShift & kSetCountMask; }
 
     constexpr bool valid() const {
         constexpr uint32_t kMustBeZero = 0xF800;
@@ -46,7 +43,8 @@ struct VertexFormat {
     constexpr uint32_t components(uint32_t set) const {
         constexpr uint32_t kBySizeCode[] = {2, 3, 2, 1};
         if (set >= set_count()) return 0;
-        return kBySizeCode[flags >> (kSizeCodeShift + kSizeCodeBits * set) & kSizeCodeMask];
+        return kBySizeCode[flags >> (kCoordinateSizeShift + kBitsPerCoordinateSet * set) &
+                           kSizeCodeMask];
     }
 
     constexpr uint32_t set_offset(uint32_t set) const {

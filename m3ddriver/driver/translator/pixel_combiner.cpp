@@ -22,11 +22,16 @@ constexpr Operation kBlend{Opcode::Lerp, "012"};
 constexpr Operation kSubtract{Opcode::Sub, "12"};
 constexpr Operation kMultiplyAdd{Opcode::MulAdd, "120"};
 
+// One entry for every value that a key's operation field can hold, so that any code reads inside.
+constexpr size_t codes_of(const stage_key::Half& half) {
+    return size_t{1} << half.operation.bits.width;
+}
+
 // By ColorCode and by AlphaCode. The dot product is written apart.
-constexpr Operation kColorOperations[16] = {kSelect1,  kMultiply, kAdd, kAddSigned, kBlend,
-                                            kSubtract, {},        {},   kSelect2,   kMultiplyAdd};
-constexpr Operation kAlphaOperations[32] = {kSelect1, kMultiply, kAdd,     kAddSigned,
-                                            kBlend,   kSubtract, kSelect2, kMultiplyAdd};
+constexpr Operation kColorOperations[codes_of(stage_key::kColor)] = {
+    kSelect1, kMultiply, kAdd, kAddSigned, kBlend, kSubtract, {}, {}, kSelect2, kMultiplyAdd};
+constexpr Operation kAlphaOperations[codes_of(stage_key::kAlpha)] = {
+    kSelect1, kMultiply, kAdd, kAddSigned, kBlend, kSubtract, kSelect2, kMultiplyAdd};
 
 enum class Channels { Color, Alpha };
 

@@ -82,6 +82,8 @@ struct fft_vertex_key {
         return static_cast<T>(field.bits.get(this->*member_of(field)));
     }
     bool has(vs::Field field) const { return get(field) != 0; }
+    // Whether a light is in a set of them: kEnabledLights or kPositionalLights.
+    bool has_light(vs::Field lights, uint32_t light) const { return get(lights) >> light & 1; }
     void set(vs::Field field, auto value) { field.bits.set(this->*member_of(field), value); }
     bool operator==(const fft_vertex_key&) const = default;
 

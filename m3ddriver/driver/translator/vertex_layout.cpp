@@ -50,7 +50,7 @@ void lay_out(fft_vertex_program& program, std::initializer_list<ConstantKind> ki
 
 void lay_out_lighting(fft_vertex_program& program) {
     for (uint32_t light = 0; light < program.cache->max_lights; ++light) {
-        if (!(program.key.get(vs::kEnabledLights) >> light & 1)) continue;
+        if (!program.key.has_light(vs::kEnabledLights, light)) continue;
         lay_out(program,
                 {LightAmbient, LightDiffuse, LightSpecular, LightPosition, LightDirection,
                  LightFalloff},

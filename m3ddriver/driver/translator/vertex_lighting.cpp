@@ -50,7 +50,7 @@ void load_material(fft_vertex_program& program) {
 }
 
 bool is_positional(const fft_vertex_program& program, uint32_t light) {
-    return program.key.get(vs::kPositionalLights) >> light & 1;
+    return program.key.has_light(vs::kPositionalLights, light);
 }
 
 // The unit vector towards the light, and for a positional one the distance to it.
@@ -174,7 +174,7 @@ fft_status fft_vertex_lighting(fft_vertex_program& program) {
     fft_emit_mov(program, specular_sum.lanes("xyz"), specular_sum["0000"]);
 
     for (uint32_t light = 0; light < program.cache->max_lights; ++light) {
-        if (!(key.get(vs::kEnabledLights) >> light & 1)) continue;
+        if (!key.has_light(vs::kEnabledLights, light)) continue;
         emit_light_vector(program, light);
         if (key.has(vs::kSpecular) && key.has(vs::kLocalViewer)) emit_viewer_direction(program);
         LightTerms(program, light, normal).emit();

@@ -68,7 +68,8 @@ public:
     d3dm_lock_args lock(d3dm_handle object, const d3dm_rect& region = {}) const;
     d3dm_result unlock(d3dm_handle object) const;
     d3dm_result destroy(d3dm_handle object) const;
-    // Each locks the object around the copy. Rows are tight in `pixels`.
+    // Each locks the object around the copy. Rows are tight in `pixels`. Data longer than the
+    // buffer is refused, and the buffer left as it was.
     d3dm_result write_buffer(d3dm_handle buffer, std::span<const std::byte> data) const;
     d3dm_result write_pixels(d3dm_handle surface, const d3dm_rect& region,
                              std::span<const std::byte> pixels) const;

@@ -2,6 +2,13 @@
 #include "code/cells.h"
 
 namespace k17::glsl {
+namespace {
+
+// Leaving a region looks at each value remembered inside it: one unit of compile-time work for
+// this many.
+constexpr size_t kCellsPerWorkUnit = 8;
+
+}  // namespace
 
 void Cells::remember(int index, Value value) {
     Cell& cell = cells_[index];
@@ -13,7 +20,7 @@ void Cells::remember(int index, Value value) {
 
 void Cells::leave(const Region& region) {
     mask_ = region.outer_mask;
-    emit_.charge((remembered_.size() - region.first_remembered) / 8);
+    emit_.charge((remembered_.size() - region.first_remembered) / kCellsPerWorkUnit);
     size_t kept = region.first_remembered;
     for (size_t i = kept; i < remembered_.size(); ++i) {
         Cell& cell = cells_[remembered_[i]];

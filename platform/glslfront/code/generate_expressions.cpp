@@ -7,6 +7,10 @@
 namespace k17::glsl {
 namespace {
 
+// An expression is one unit of compile-time work, and a large value one more for each this many
+// components.
+constexpr int kComponentsPerWorkUnit = 16;
+
 Value whole_number(size_t number) { return Value::literal(static_cast<float>(number)); }
 
 Values element_of(const Values& whole, size_t index, size_t element_size) {
@@ -31,7 +35,7 @@ Value pick(Emitter& emit, const Values& candidates, Value index, const Values& i
 // Like evaluate, but leaves cells unloaded: picking one element of a variable loads only that.
 Values Generator::access(const Expression& expression) {
     const NestingGuard guard(nesting_, kMaxNesting, expression.at);
-    emit_.charge(1 + expression.type.components() / 16);
+    emit_.charge(1 + expression.type.components() / kComponentsPerWorkUnit);
     const auto has_effects = [&](size_t operand) {
         return expression.operands[operand]->has_effects;
     };

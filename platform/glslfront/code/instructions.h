@@ -63,10 +63,10 @@ constexpr float truth(bool holds) { return holds ? 1.0f : 0.0f; }
 
 enum class Op : uint8_t {
 #define K17_GLSL_OP_NAME(name, formula) name,
-    K17_GLSL_ARITHMETIC(K17_GLSL_OP_NAME)
+    K17_GLSL_ARITHMETIC(K17_GLSL_OP_NAME)  // first: the folder indexes its formulas by Op
 #undef K17_GLSL_OP_NAME
 
-        Literal,    // the float whose bits are `detail`
+    Literal,        // the float whose bits are `detail`
     LoadUniform,    // float number `detail` of the stage's constants
     GatherUniform,  // per lane, the float that entry `detail` + in[0] of `uniform_addresses` names
     MoveWhere,      // in[1], only in the lanes where in[0] holds
@@ -91,7 +91,11 @@ constexpr bool is_jump(Op op) { return op >= Op::JumpIfNone; }
 enum SampleOperand { kSampleSlot, kSampleLod, kSampleCoordinates };
 enum class SampleLod { Derivatives, Explicit };
 
-// The rows of a batch. Each name stands for its first component; varyings count from 0.
+// A row of four floats: one constant register, or one interpolator of varyings.
+inline constexpr int kRowComponents = 4;
+
+// The rows of a batch. Each name stands for its first component; varyings count from 0, a row
+// of kRowComponents each.
 enum Port : int {
     kPortVaryings = 0,
     kPortPosition = 64,

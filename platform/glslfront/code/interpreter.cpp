@@ -11,7 +11,7 @@ namespace {
 using gpu::LaneMask;
 using gpu::Lanes;
 
-static_assert(kPortPosition == 4 * gpu::kMaxVaryings);
+static_assert(kPortPosition == kRowComponents * gpu::kMaxVaryings);
 
 // How many instructions the loops may repeat in one batch; after that each loop ends at its next
 // turn. Once a batch has run out, the rest of the draw gets far fewer, or it would take hours.
@@ -72,7 +72,8 @@ int clamp_to_index(float value, int last) {
 }
 
 Lanes& port(gpu::VertexBatch& batch, int number) {
-    if (number < kPortPosition) return batch.varyings[number / 4][number % 4];
+    if (number < kPortPosition)
+        return batch.varyings[number / kRowComponents][number % kRowComponents];
     return number == kPortPointSize ? batch.point_size : batch.position[number - kPortPosition];
 }
 
@@ -83,7 +84,7 @@ Lanes& port(gpu::FragmentBatch& batch, int number) {
     if (number >= kPortPointCoord) return batch.point_coord[number - kPortPointCoord];
     if (number == kPortFrontFacing) return batch.front_facing;
     if (number >= kPortFragCoord) return batch.frag_coord[number - kPortFragCoord];
-    return batch.varyings[number / 4][number % 4];
+    return batch.varyings[number / kRowComponents][number % kRowComponents];
 }
 
 // The registers of one stage during a draw, and the instructions that are the same in both stages.
@@ -159,7 +160,7 @@ private:
     void copy(Lanes& to, const Lanes& from) const { std::copy_n(from.v, count_, to.v); }
 
     void deliver(const Instruction& instruction, const gpu::Vec4Lanes& values) {
-        for (int i = 0; i < 4; ++i) {
+        for (size_t i = 0; i < instruction.out.size(); ++i) {
             if (instruction.out[i] != kNoRegister) copy(registers_[instruction.out[i]], values[i]);
         }
     }
@@ -204,8 +205,10 @@ private:
 
     void sample(const Instruction& instruction) {
         gpu::SampleRequest request;
-        for (int i = 0; i < 3; ++i)
-            request.coord[i] = optional_operand(instruction, kSampleCoordinates + i);
+        for (size_t i = 0; i < request.coord.size(); ++i) {
+            request.coord[i] =
+                optional_operand(instruction, kSampleCoordinates + static_cast<int>(i));
+        }
         request.lod = optional_operand(instruction, kSampleLod);
         if (static_cast<SampleLod>(instruction.detail) == SampleLod::Explicit) {
             request.lod_source = gpu::LodSource::Explicit;
@@ -235,7 +238,7 @@ private:
             for (int lane = first; lane < count_; ++lane) {
                 if (slot_of(slots[lane]) != slot) continue;
                 done |= gpu::lane_bit(lane);
-                for (int i = 0; i < 4; ++i) {
+                for (size_t i = 0; i < instruction.out.size(); ++i) {
                     if (instruction.out[i] != kNoRegister)
                         registers_[instruction.out[i]][lane] = texels[i][lane];
                 }
@@ -301,13 +304,17 @@ std::shared_ptr<const gpu::FragmentProgram> make_fragment_program(Code code) {
     gpu::FragmentTraits traits;
     for (const Instruction& instruction : code.body) {
         if (instruction.op == Op::Input && instruction.detail < kPortPosition) {
-            traits.varying_components[instruction.detail / 4] |= 1 << instruction.detail % 4;
+            const int row = instruction.detail / kRowComponents;
+            traits.varying_components[row] |= 1 << instruction.detail % kRowComponents;
         }
     }
-    traits.reads_frag_coord = uses(code, Op::Input, kPortFragCoord, 4);
+    // Each input's ports run up to the next one's.
+    traits.reads_frag_coord =
+        uses(code, Op::Input, kPortFragCoord, kPortFrontFacing - kPortFragCoord);
     traits.reads_front_facing = uses(code, Op::Input, kPortFrontFacing);
-    traits.reads_point_coord = uses(code, Op::Input, kPortPointCoord, 2);
-    traits.reads_line_coord = uses(code, Op::Input, kPortLineCoord, 2);
+    traits.reads_point_coord =
+        uses(code, Op::Input, kPortPointCoord, kPortLineCoord - kPortPointCoord);
+    traits.reads_line_coord = uses(code, Op::Input, kPortLineCoord, kPortColor - kPortLineCoord);
     traits.may_discard = uses(code, Op::Discard, 0);
     traits.writes_fog_factor = uses(code, Op::Output, kPortFogFactor);
     return std::make_shared<InterpretedProgram<gpu::FragmentTraits, gpu::FragmentBatch>>(

@@ -287,8 +287,10 @@ bool accepts(std::string_view parameters, int size, std::span<const Type> argume
 std::optional<Type> result_type(std::string_view overloads, std::span<const Type> arguments) {
     while (!overloads.empty()) {
         const std::string_view overload = overloads.substr(0, overloads.find(' '));
-        for (int size = 1; size <= 4; ++size) {
-            if (accepts(overload.substr(2), size, arguments)) return type_of(overload[0], size);
+        const char result = overload[0];
+        const std::string_view parameters = overload.substr(overload.find(':') + 1);
+        for (int size = 1; size <= kMaxVectorSize; ++size) {
+            if (accepts(parameters, size, arguments)) return type_of(result, size);
         }
         overloads.remove_prefix(std::min(overload.size() + 1, overloads.size()));
     }

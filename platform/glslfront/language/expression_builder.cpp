@@ -65,7 +65,8 @@ std::optional<Type> binary_type(Operator op, const Type& left, const Type& right
 std::vector<int> parse_swizzle(const Token& name, int vector_size) {
     for (std::string_view letters : {"xyzw", "rgba", "stpq"}) {
         letters = letters.substr(0, vector_size);
-        if (name.text.size() > 4 || name.text.find_first_not_of(letters) != name.text.npos)
+        if (std::ssize(name.text) > kMaxVectorSize ||
+            name.text.find_first_not_of(letters) != name.text.npos)
             continue;
         std::vector<int> components;
         for (char letter : name.text) components.push_back(static_cast<int>(letters.find(letter)));

@@ -16,6 +16,7 @@ struct SpecialVariable {
 };
 
 constexpr int kDrawBuffers = 1;
+constexpr Type kFragDataType = {.basic = Basic::Float, .rows = 4, .array_size = kDrawBuffers};
 
 constexpr SpecialVariable kSpecialVariables[] = {
     {"gl_Position", Stage::Vertex, Storage::Output, vec(4), Special::Position},
@@ -26,11 +27,7 @@ constexpr SpecialVariable kSpecialVariables[] = {
     {"gl_LineCoord", Stage::Fragment, Storage::Input, vec(2), Special::LineCoord,
      Extension::LineCoord},
     {"gl_FragColor", Stage::Fragment, Storage::Output, vec(4), Special::FragColor},
-    {"gl_FragData",
-     Stage::Fragment,
-     Storage::Output,
-     {Basic::Float, 4, 1, kDrawBuffers},
-     Special::FragData},
+    {"gl_FragData", Stage::Fragment, Storage::Output, kFragDataType, Special::FragData},
     {"gl_FogFactor", Stage::Fragment, Storage::Output, kFloat, Special::FogFactor,
      Extension::FogBlend},
 };

@@ -1,36 +1,38 @@
 // Sizes and names of types.
 #include "language/types.h"
 
+#include <GLES2/gl2ext.h>
+
 #include <algorithm>
 
 namespace k17::glsl {
 namespace {
 
 constexpr NamedType kNamedTypes[] = {
-    {"void", kVoid, 0},
-    {"float", kFloat, 0x1406},
-    {"vec2", vec(2), 0x8B50},
-    {"vec3", vec(3), 0x8B51},
-    {"vec4", vec(4), 0x8B52},
-    {"int", kInt, 0x1404},
-    {"ivec2", vector_of(Basic::Int, 2), 0x8B53},
-    {"ivec3", vector_of(Basic::Int, 3), 0x8B54},
-    {"ivec4", vector_of(Basic::Int, 4), 0x8B55},
-    {"bool", kBool, 0x8B56},
-    {"bvec2", vector_of(Basic::Bool, 2), 0x8B57},
-    {"bvec3", vector_of(Basic::Bool, 3), 0x8B58},
-    {"bvec4", vector_of(Basic::Bool, 4), 0x8B59},
-    {"mat2", mat(2), 0x8B5A},
-    {"mat3", mat(3), 0x8B5B},
-    {"mat4", mat(4), 0x8B5C},
-    {"sampler2D", {Basic::Sampler2D}, 0x8B5E},
-    {"sampler3D", {Basic::Sampler3D}, 0x8B5F},
-    {"samplerCube", {Basic::SamplerCube}, 0x8B60},
-    {"sampler2DYUYV", {Basic::SamplerYuyv}, 0x8BCD},
-    {"sampler2DUYVY", {Basic::SamplerUyvy}, 0x8BCE},
-    {"sampler2DYV12", {Basic::SamplerYv12}, 0x8BCF},
-    {"sampler2DNV21", {Basic::SamplerNv21}, 0x8BD0},
-    {"sampler2DYUV422", {Basic::SamplerYuv422}, 0x8BD1},
+    {"void", kVoid, 0},  // has no enumerant
+    {"float", kFloat, GL_FLOAT},
+    {"vec2", vec(2), GL_FLOAT_VEC2},
+    {"vec3", vec(3), GL_FLOAT_VEC3},
+    {"vec4", vec(4), GL_FLOAT_VEC4},
+    {"int", kInt, GL_INT},
+    {"ivec2", vector_of(Basic::Int, 2), GL_INT_VEC2},
+    {"ivec3", vector_of(Basic::Int, 3), GL_INT_VEC3},
+    {"ivec4", vector_of(Basic::Int, 4), GL_INT_VEC4},
+    {"bool", kBool, GL_BOOL},
+    {"bvec2", vector_of(Basic::Bool, 2), GL_BOOL_VEC2},
+    {"bvec3", vector_of(Basic::Bool, 3), GL_BOOL_VEC3},
+    {"bvec4", vector_of(Basic::Bool, 4), GL_BOOL_VEC4},
+    {"mat2", mat(2), GL_FLOAT_MAT2},
+    {"mat3", mat(3), GL_FLOAT_MAT3},
+    {"mat4", mat(4), GL_FLOAT_MAT4},
+    {"sampler2D", {Basic::Sampler2D}, GL_SAMPLER_2D},
+    {"sampler3D", {Basic::Sampler3D}, GL_SAMPLER_3D_OES},
+    {"samplerCube", {Basic::SamplerCube}, GL_SAMPLER_CUBE},
+    {"sampler2DYUYV", {Basic::SamplerYuyv}, GL_SAMPLER_2D_YUYV_TVX},
+    {"sampler2DUYVY", {Basic::SamplerUyvy}, GL_SAMPLER_2D_UYVY_TVX},
+    {"sampler2DYV12", {Basic::SamplerYv12}, GL_SAMPLER_2D_YUV_420_3PLANE_TVX},
+    {"sampler2DNV21", {Basic::SamplerNv21}, GL_SAMPLER_2D_YUV_420_2PLANE_TVX},
+    {"sampler2DYUV422", {Basic::SamplerYuv422}, GL_SAMPLER_2D_YUV_422_2PLANE_TVX},
 };
 
 const NamedType& describe(const Type& type) {

@@ -12,6 +12,8 @@ namespace k17::glsl {
 
 // The most components that one value may have.
 inline constexpr int kMaxComponents = 16384;
+// The most components of a vector, and so the most rows and columns of a matrix.
+inline constexpr int kMaxVectorSize = 4;
 
 enum class Basic : uint8_t {
     Void,

@@ -14,7 +14,7 @@ struct Shape {
 
 // A mat2 takes two whole rows.
 Shape shape_of(const Type& type) {
-    return {type.columns == 2 ? 4 : type.rows, type.components() / type.rows};
+    return {type.columns == 2 ? kRowComponents : type.rows, type.components() / type.rows};
 }
 
 class Grid {
@@ -53,9 +53,11 @@ private:
         return std::nullopt;
     }
 
+    // Into the right-hand columns.
     std::optional<glsl_constant_place> from_bottom(Shape shape) const {
+        const int column = kRowComponents - shape.width;
         for (int row = rows() - shape.height; row >= 0; --row) {
-            if (fits(shape, row, 2)) return {{row, 2}};
+            if (fits(shape, row, column)) return {{row, column}};
         }
         return std::nullopt;
     }
@@ -63,7 +65,7 @@ private:
     std::optional<glsl_constant_place> tightest_gap(Shape shape) const {
         std::optional<glsl_constant_place> best;
         int best_gap = rows() + 1;
-        for (int column = 0; column < 4; ++column) {
+        for (int column = 0; column < kRowComponents; ++column) {
             for (int row = 0; row < rows(); ++row) {
                 const int gap = free_rows(row, columns(shape, column), rows());
                 if (gap >= shape.height && gap < best_gap) {
@@ -103,7 +105,7 @@ std::optional<Packing> pack(std::span<const Type> types, int max_rows) {
 
     int components = 0;
     for (const Type& type : types) components += type.components();
-    for (int rows = (components + 3) / 4; rows <= max_rows; ++rows) {
+    for (int rows = (components + kRowComponents - 1) / kRowComponents; rows <= max_rows; ++rows) {
         if (std::optional<Packing> packing = pack_into(types, order, rows)) return packing;
     }
     return std::nullopt;
@@ -112,7 +114,8 @@ std::optional<Packing> pack(std::span<const Type> types, int max_rows) {
 std::vector<int> component_addresses(const Type& type, glsl_constant_place place) {
     std::vector<int> addresses;
     for (int i = 0; i < type.components(); ++i) {
-        addresses.push_back(4 * (place.reg + i / type.rows) + place.component + i % type.rows);
+        addresses.push_back(kRowComponents * (place.reg + i / type.rows) + place.component +
+                            i % type.rows);
     }
     return addresses;
 }

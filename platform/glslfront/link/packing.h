@@ -1,8 +1,9 @@
-// Fits uniforms or varyings into rows of four floats.
+// Fits uniforms or varyings into rows of kRowComponents floats.
 #pragma once
 
 #include <optional>
 
+#include "code/instructions.h"
 #include "glslfront.h"
 #include "language/types.h"
 
@@ -17,7 +18,7 @@ struct Packing {
 // `max_rows`. No type is a structure or a sampler.
 std::optional<Packing> pack(std::span<const Type> types, int max_rows);
 
-// Where each component of a value at `place` lies, as 4 * row + column.
+// Where each component of a value at `place` lies, as row * kRowComponents + column.
 std::vector<int> component_addresses(const Type& type, glsl_constant_place place);
 
 }  // namespace k17::glsl

@@ -2,6 +2,7 @@
 // the driver.
 #include <algorithm>
 
+#include "gpu/program.h"
 #include "link/linker.h"
 #include "link/packing.h"
 
@@ -22,6 +23,9 @@ constexpr StageLimits kLimits[kStages] = {
 };
 static_assert(kLimits[kVertex].samplers + kLimits[kFragment].samplers <=
               GLSL_MAX_COMBINED_TEXTURE_UNITS);
+// The GPU has a register more than applications are promised, for gl_DepthRange.
+static_assert(kLimits[kVertex].registers < gpu::kConstantRegisters &&
+              kLimits[kFragment].registers < gpu::kConstantRegisters);
 
 // What the application sees as one uniform: a variable or field that is not a structure.
 struct Leaf {
@@ -68,7 +72,7 @@ void check_total_size(const Shader& shader, int stage) {
     for (const Variable* global : shader.globals) {
         if (is_active_uniform(global)) components += global->type.components();
     }
-    if (components > 4 * kLimits[stage].registers + kLimits[stage].samplers) {
+    if (components > kRowComponents * kLimits[stage].registers + kLimits[stage].samplers) {
         fail_too_many("uniforms", stage);
     }
 }
@@ -167,7 +171,7 @@ void describe_to_stage(const std::vector<Leaf>& leaves, int stage, Layout& layou
     }
 }
 
-// The hardware has a register or two more than applications are promised, so this always fits.
+// Always fits: see the limits above.
 glsl_depth_range_place place_depth_range(LinkedStage& stage, int first_free_register) {
     const Variable* depth_range = stage.shader.find(Special::DepthRange);
     if (!depth_range->active) return {};

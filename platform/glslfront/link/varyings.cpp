@@ -67,8 +67,9 @@ void place(std::vector<Varying> varyings, bool flat, LinkedStage& vertex, Linked
     for (size_t i = 0; i < varyings.size(); ++i) {
         std::vector<int> ports = component_addresses(types[i], packing->places[i]);
         for (int& port : ports) {
-            widths[port / 4] = std::max(widths[port / 4], port % 4 + 1);
-            port += kPortVaryings + 4 * first_row;
+            const int row = port / kRowComponents;
+            widths[row] = std::max(widths[row], port % kRowComponents + 1);
+            port += kPortVaryings + kRowComponents * first_row;
         }
         vertex.layout.varying_ports[varyings[i].written] = ports;
         fragment.layout.varying_ports[varyings[i].read] = ports;

@@ -5,6 +5,8 @@ namespace k17::glsl {
 namespace {
 
 constexpr int kMaxNesting = 256;
+// The operands are 32-bit.
+constexpr int kLargestShift = 31;
 
 // Operands are widened so that no operator can overflow.
 using Wide = int64_t;
@@ -73,7 +75,7 @@ private:
 
     int32_t apply(const BinaryOperator& op, int32_t left, int32_t right) const {
         if (op.right == RightOperand::NonZero && right == 0) fail(at_, "division by zero");
-        if (op.right == RightOperand::ShiftCount && (right < 0 || right > 31)) {
+        if (op.right == RightOperand::ShiftCount && (right < 0 || right > kLargestShift)) {
             fail(at_, "shift count out of range");
         }
         return static_cast<int32_t>(op.apply(left, right));

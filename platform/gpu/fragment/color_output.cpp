@@ -4,8 +4,8 @@
 namespace k17::gpu {
 namespace {
 
-constexpr int kAlpha = 3;
-
+// Bit 3 of the table is the result where source and destination are both set, bit 0 where neither
+// is.
 Uint4 apply_logic(std::uint8_t table, Uint4 source, Uint4 stored) {
     const auto row = [table](int index) { return table >> index & 1 ? ~0u : 0u; };
     return (source & stored & row(3)) | (source & ~stored & row(2)) | (~source & stored & row(1)) |
@@ -31,22 +31,23 @@ inline Float4 ColorUnit::factor(BlendFactor which, int channel, const Rgba4& sou
         value = source[channel];
         break;
     case BlendFactor::SourceAlpha:
-        value = source[kAlpha];
+        value = source[kAlphaChannel];
         break;
     case BlendFactor::DestinationColor:
         value = stored[channel];
         break;
     case BlendFactor::DestinationAlpha:
-        value = stored[kAlpha];
+        value = stored[kAlphaChannel];
         break;
     case BlendFactor::ConstantColor:
         value = splat(state_.blend_constant[channel]);
         break;
     case BlendFactor::ConstantAlpha:
-        value = splat(state_.blend_constant[kAlpha]);
+        value = splat(state_.blend_constant[kAlphaChannel]);
         break;
     case BlendFactor::SourceAlphaSaturate:
-        value = channel == kAlpha ? splat(1.0f) : min(source[kAlpha], 1.0f - stored[kAlpha]);
+        value = channel == kAlphaChannel ? splat(1.0f)
+                                         : min(source[kAlphaChannel], 1.0f - stored[kAlphaChannel]);
         break;
     default:
         break;
@@ -75,9 +76,10 @@ inline Float4 ColorUnit::blend(const BlendEquation& equation, int channel, const
         words = apply_logic(state_.logic_table, codec_.pack(color), old_words) | codec_.pack({});
     } else if (state_.blend) {
         const Rgba4 stored = codec_.normalize(codec_.extract(old_words));
-        words = codec_.pack(
-            {blend(state_.rgb, 0, color, stored), blend(state_.rgb, 1, color, stored),
-             blend(state_.rgb, 2, color, stored), blend(state_.alpha, kAlpha, color, stored)});
+        words =
+            codec_.pack({blend(state_.rgb, 0, color, stored), blend(state_.rgb, 1, color, stored),
+                         blend(state_.rgb, 2, color, stored),
+                         blend(state_.alpha, kAlphaChannel, color, stored)});
     } else {
         words = codec_.pack(color);
     }

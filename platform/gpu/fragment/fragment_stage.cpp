@@ -107,7 +107,7 @@ inline Rgba4 FragmentStage::output_color(int first) const {
     Rgba4 color{channel(0), channel(1), channel(2), channel(3)};
     if (traits_.writes_fog_factor) {
         const Float4 clearness = saturate(load_quad(batch_.fog_factor, first));
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < kAlphaChannel; ++c) {
             color[c] = saturate(lerp(splat(state_.color.fog_color[c]), color[c], clearness));
         }
     }
@@ -133,7 +133,7 @@ inline void FragmentStage::merge(PendingQuad& quad, int first) {
     const Rgba4 color = output_color(first);
     if (!tests_early_) {
         const auto alive = static_cast<QuadMask>(batch_.live >> first) & kWholeQuad;
-        quad.coverage &= in_every_sample(alive) & kept_by_alpha(color[3]);
+        quad.coverage &= in_every_sample(alive) & kept_by_alpha(color[kAlphaChannel]);
         const Float4 depth = load_quad(batch_.depth, first);
         quad.coverage = test_depth_stencil(quad, traits_.writes_depth ? &depth : nullptr);
     }

@@ -16,14 +16,15 @@ float short_way_round(float difference) {
 Interpolator::Interpolator(const FragmentTraits& traits, const RenderState& state)
     : traits_(traits), pixel_center_(state.transform.integer_pixel_centers ? 0.0f : 0.5f) {
     for (std::uint8_t varying = 0; varying < kMaxVaryings; ++varying) {
-        for (std::uint8_t index = 0; index < 4; ++index) {
+        for (std::uint8_t index = 0; index < kVaryingComponents; ++index) {
             if (!(traits.varying_components[varying] >> index & 1)) continue;
             components_[component_count_++] = {
                 .varying = varying,
                 .index = index,
                 .flat = !(state.raster.smooth_varyings >> varying & 1),
                 .cylindrical =
-                    (state.raster.cylindrical_components >> (4 * varying + index) & 1) != 0,
+                    (state.raster.cylindrical_components >> (kVaryingComponents * varying + index) &
+                     1) != 0,
             };
         }
     }

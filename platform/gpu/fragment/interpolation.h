@@ -35,8 +35,11 @@ struct PrimitivePlanes {
 };
 
 // A primitive's vertices, as lanes of their batch. Points and lines repeat their last.
+inline constexpr int kCorners = 3;
+inline constexpr int kLastCorner = kCorners - 1;  // provokes, unless the first vertex does
+
 struct Corners {
-    std::array<std::uint8_t, 3> lanes;
+    std::array<std::uint8_t, kCorners> lanes;
     std::uint8_t provoking;
 };
 
@@ -62,7 +65,7 @@ private:
 
     const FragmentTraits& traits_;
     float pixel_center_;
-    std::array<Component, 4 * kMaxVaryings> components_;
+    std::array<Component, kVaryingComponents * kMaxVaryings> components_;
     int component_count_ = 0;
 };
 

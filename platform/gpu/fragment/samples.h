@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "geometry/clipper.h"
+#include "geometry/window.h"
 #include "quad.h"
 
 namespace k17::gpu {

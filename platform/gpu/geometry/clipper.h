@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "geometry/window.h"
 #include "gpu/render_state.h"
 
 namespace k17::gpu {
-
-inline constexpr int kSubpixelBits = 8;
-inline constexpr int kSubpixels = 1 << kSubpixelBits;
 
 // x / w and y / w are window coordinates; z is still the clip-space value.
 struct ClipVertex {
@@ -25,27 +23,15 @@ struct ClipVertex {
     double weight2;  // of its third
 };
 
-// In subpixels. Pixel n reaches from n * kSubpixels to (n + 1) * kSubpixels.
-struct WindowPoint {
-    std::int32_t x;
-    std::int32_t y;
-};
-
-struct WindowVertex {
-    WindowPoint at;
-    double depth;
-    double inverse_w;
-    double weight1;
-    double weight2;
-};
-
 enum class ClipResult { Inside, Cut, Outside };
 
 class Clipper {
 public:
+    static constexpr int kPlanes = 6;
+
     // A triangle gains at most one corner for each plane.
     struct Polygon {
-        std::array<ClipVertex, 9> corners;
+        std::array<ClipVertex, 3 + kPlanes> corners;
         int count;
     };
 
@@ -65,8 +51,6 @@ public:
     WindowVertex project(const ClipVertex& vertex) const;
 
 private:
-    static constexpr int kPlanes = 6;
-
     struct Box {
         double x0, x1, y0, y1;
     };

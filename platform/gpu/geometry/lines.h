@@ -4,7 +4,7 @@
 #include <array>
 
 #include "fragment/interpolation.h"
-#include "geometry/clipper.h"
+#include "geometry/window.h"
 
 namespace k17::gpu {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "fragment/interpolation.h"
-#include "geometry/clipper.h"
+#include "geometry/window.h"
 
 namespace k17::gpu {
 

@@ -35,7 +35,7 @@ PrimitiveSetup::PrimitiveSetup(const RenderState& state, const VertexTraits& tra
 void PrimitiveSetup::draw(Topology topology, const Corners& corners) {
     ++statistics_.primitives;
     Triangle triangle;
-    for (int corner = 0; corner < 3; ++corner) {
+    for (int corner = 0; corner < kCorners; ++corner) {
         const Vec4Lanes& position = vertices_.position;
         const int lane = corners.lanes[corner];
         const auto vertex = clipper_.admit(
@@ -104,7 +104,7 @@ void PrimitiveSetup::draw_line(ClipVertex from, ClipVertex to) {
 
 void PrimitiveSetup::draw_triangle(const Triangle& triangle, const Corners& corners) {
     Clipper::Polygon polygon;
-    polygon.count = 3;
+    polygon.count = kCorners;
     std::copy(triangle.begin(), triangle.end(), polygon.corners.begin());
     const ClipResult result = clipper_.clip_polygon(polygon);
     if (result != ClipResult::Inside) ++statistics_.primitives_clipped;
@@ -125,10 +125,10 @@ void PrimitiveSetup::draw_triangle(const Triangle& triangle, const Corners& corn
     stage_.begin_primitive(vertices_, corners, front);
     switch (state_.fill[front]) {
     case Fill::Points:
-        for (int i = 0; i < 3; ++i) draw_point(triangle[i], corners.lanes[i]);
+        for (int i = 0; i < kCorners; ++i) draw_point(triangle[i], corners.lanes[i]);
         break;
     case Fill::Lines:
-        for (int i = 0; i < 3; ++i) draw_line(triangle[i], triangle[(i + 1) % 3]);
+        for (int i = 0; i < kCorners; ++i) draw_line(triangle[i], triangle[(i + 1) % kCorners]);
         break;
     case Fill::Solid:
         for (int i = 2; i < polygon.count; ++i) {

@@ -14,7 +14,7 @@ public:
     void draw(Topology topology, const Corners& corners);
 
 private:
-    using Triangle = std::array<ClipVertex, 3>;
+    using Triangle = std::array<ClipVertex, kCorners>;
 
     void draw_point(const ClipVertex& point, int lane);
     void draw_line(ClipVertex from, ClipVertex to);

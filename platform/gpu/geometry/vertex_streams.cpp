@@ -13,6 +13,12 @@ using Vector = std::array<float, 4>;
 
 constexpr Vector kMissing{0, 0, 0, 1};
 
+constexpr float kFixedOne = 1 << 16;  // fixed-point values have sixteen fraction bits
+
+// A 10:10:10:2 word holds x in its top ten bits, then y and z, and w in the lowest two.
+constexpr int kWideBits = 10;
+constexpr int kLastBits = 2;
+
 template <class T>
 T load(const std::byte* element, int component) {
     T value;
@@ -35,10 +41,11 @@ float read_integer(const std::byte* element, int component, bool normalized) {
 
 template <bool Signed>
 float read_1010102(const std::byte* element, int component, bool normalized) {
-    const int bits = component < 3 ? 10 : 2;
-    const std::uint32_t at_top = load<std::uint32_t>(element, 0) << (10 * component);
-    const std::int32_t value = Signed ? static_cast<std::int32_t>(at_top) >> (32 - bits)
-                                      : static_cast<std::int32_t>(at_top >> (32 - bits));
+    constexpr int kWordBits = 32;
+    const int bits = component < 3 ? kWideBits : kLastBits;
+    const std::uint32_t at_top = load<std::uint32_t>(element, 0) << (kWideBits * component);
+    const std::int32_t value = Signed ? static_cast<std::int32_t>(at_top) >> (kWordBits - bits)
+                                      : static_cast<std::int32_t>(at_top >> (kWordBits - bits));
     return normalized ? normalize(value, bits, Signed) : static_cast<float>(value);
 }
 
@@ -47,7 +54,7 @@ float read_float(const std::byte* element, int component, bool) {
 }
 
 float read_fixed(const std::byte* element, int component, bool) {
-    return static_cast<float>(load<std::int32_t>(element, component)) / 65536;
+    return static_cast<float>(load<std::int32_t>(element, component)) / kFixedOne;
 }
 
 float read_half(const std::byte* element, int component, bool) {

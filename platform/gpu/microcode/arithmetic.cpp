@@ -5,6 +5,8 @@
 #include <functional>
 #include <limits>
 
+#include "gpu/texture.h"
+
 namespace k17::gpu::mc {
 namespace {
 
@@ -117,15 +119,18 @@ void dot(const VectorOperands& in, unsigned length, int count, Lanes& out) {
 
 // The first source is the direction swizzled .zzxy; gives (t, s, twice the major axis, face).
 void cube(const VectorOperands& in, int count, Vec4Lanes& out) {
+    const auto face = [](int positive, float axis) {
+        return static_cast<float>(axis < 0 ? positive + 1 : positive);
+    };
     for (int lane = 0; lane < count; ++lane) {
         const float x = (*in[0][2])[lane], y = (*in[0][3])[lane], z = (*in[0][0])[lane];
         std::array<float, kChannels> result;
         if (std::abs(z) >= std::abs(x) && std::abs(z) >= std::abs(y)) {
-            result = {-y, z < 0 ? -x : x, 2 * z, z < 0 ? 5.0f : 4.0f};
+            result = {-y, z < 0 ? -x : x, 2 * z, face(kPositiveZ, z)};
         } else if (std::abs(y) >= std::abs(x)) {
-            result = {y < 0 ? -z : z, x, 2 * y, y < 0 ? 3.0f : 2.0f};
+            result = {y < 0 ? -z : z, x, 2 * y, face(kPositiveY, y)};
         } else {
-            result = {-y, x < 0 ? z : -z, 2 * x, x < 0 ? 1.0f : 0.0f};
+            result = {-y, x < 0 ? z : -z, 2 * x, face(kPositiveX, x)};
         }
         for (unsigned channel = 0; channel < kChannels; ++channel) {
             out[channel][lane] = result[channel];

@@ -8,12 +8,20 @@ namespace {
 
 std::uint8_t narrow(std::uint32_t value) { return static_cast<std::uint8_t>(value); }
 
+// Swizzle positions, as bits of Operand::positions_read.
+constexpr unsigned kReadX = 1, kReadY = 2, kReadZ = 4, kReadW = 8;
+
+// A texture fetch reads up to three coordinates.
+constexpr unsigned kFetchCoordinates = 3;
+
+// Loops, calls, returns and jumps.
+bool is_branch(CfOp op) { return op >= CfOp::LoopStart && op <= CfOp::Jump; }
+
 bool is_kill(VectorOp op) { return op >= VectorOp::KillE && op <= VectorOp::KillNe; }
 bool is_kill(ScalarOp op) { return op >= ScalarOp::KillE && op <= ScalarOp::KillOne; }
 
 // The swizzle positions of source `slot` that `op` needs in order to write `mask`.
 unsigned positions_read(VectorOp op, unsigned slot, unsigned mask) {
-    constexpr unsigned x = 1, y = 2, z = 4, w = 8;
     if (slot >= source_count(op)) return 0;
     if (is_kill(op)) return kAllChannels;
     switch (op) {
@@ -21,19 +29,19 @@ unsigned positions_read(VectorOp op, unsigned slot, unsigned mask) {
     case VectorOp::Max4:
         return kAllChannels;
     case VectorOp::Dot3:
-        return x | y | z;
+        return kReadX | kReadY | kReadZ;
     case VectorOp::Dot2Add:
-        return slot == 2 ? x : x | y;
+        return slot == 2 ? kReadX : kReadX | kReadY;
     case VectorOp::Cube:
-        return slot == 0 ? x | z | w : 0;
+        return slot == 0 ? kReadX | kReadZ | kReadW : 0;
     case VectorOp::PredSetEPush:
     case VectorOp::PredSetNePush:
     case VectorOp::PredSetGtPush:
     case VectorOp::PredSetGtePush:
     case VectorOp::MovA:
-        return w;
+        return kReadW;
     case VectorOp::Dst:
-        return slot == 0 ? y | z : y | w;
+        return slot == 0 ? kReadY | kReadZ : kReadY | kReadW;
     default:
         return mask;
     }
@@ -152,12 +160,12 @@ std::optional<Step> decode_fetch(const FetchInstruction& word) {
     if (word.has(fetch::kSourceRelative)) step.source.indexing = Indexing::LoopIndex;
     if (fetch::op(word) == FetchOp::Vertex) {
         step.source.channel[0] = narrow(word.get(vertex_fetch::kSourceChannel));
-        step.source.positions_read = 0b001;
+        step.source.positions_read = kReadX;
     } else {
-        for (unsigned i = 0; i < 3; ++i) {
+        for (unsigned i = 0; i < kFetchCoordinates; ++i) {
             step.source.channel[i] = narrow(word.get(texture_fetch::source_channel(i)));
         }
-        step.source.positions_read = 0b111;
+        step.source.positions_read = kReadX | kReadY | kReadZ;
     }
     step.destination.number = narrow(word.get(fetch::kDestination));
     step.destination.relative = word.has(fetch::kDestinationRelative);
@@ -231,7 +239,7 @@ public:
 
     void run() {
         for (const ControlStep& control : code_.control) {
-            if (control.op >= CfOp::LoopStart && control.op <= CfOp::Jump) straight_ = false;
+            if (is_branch(control.op)) straight_ = false;
             for (std::uint32_t i = 0; i < control.count; ++i) {
                 std::visit([this](const auto& step) { scan(step); },
                            code_.steps[control.target + i]);

@@ -77,7 +77,7 @@ struct Code {
     std::vector<ControlStep> control;
     std::vector<Step> steps;
 
-    std::uint32_t register_count = 1;
+    std::uint32_t register_count = 1;  // r0 always, since the vertex index arrives there
     // Per register, the channels that may be read before the program has written them.
     std::array<std::uint8_t, kRegisterCount> input_channels{};
     std::array<std::uint8_t, kRegisterCount> exported_channels{};

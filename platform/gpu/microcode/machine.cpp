@@ -330,7 +330,11 @@ void Machine::execute(const FetchStep& step, LaneMask lanes) {
     default:
         result = {};
     }
+    write_fetched(step, result, lanes);
+}
 
+// Each channel of the destination takes a channel of the result, a constant, or nothing.
+void Machine::write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes) {
     if (step.destination.mask == 0) return;
     Vec4Lanes& to = registers_[register_number(step.destination.number, step.destination.relative)];
     for (unsigned i = 0; i < kChannels; ++i) {

@@ -67,6 +67,7 @@ private:
     void run_clause(const ControlStep& step);
     void execute(const AluStep& step, LaneMask lanes);
     void execute(const FetchStep& step, LaneMask lanes);
+    void write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes);
 
     LaneMask lanes_for(PredicateMode mode) const;
     std::uint32_t register_number(std::uint32_t number, bool relative) const;

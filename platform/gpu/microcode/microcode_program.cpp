@@ -12,6 +12,10 @@ namespace {
 
 using namespace mc;
 
+// The vertex index arrives in r0.x, and a pixel's colour leaves through export 0.
+constexpr std::uint32_t kVertexIndexRegister = 0;
+constexpr std::uint32_t kColorExport = 0;
+
 template <class Traits, class Batch>
 class Interpreted : public Program<Traits, Batch> {
 public:
@@ -40,7 +44,7 @@ public:
     void run(const Environment& environment, VertexBatch& batch) const override {
         Machine machine(code_, constants_, environment);
         for (int lane = 0; lane < batch.count; ++lane) {
-            machine.reg(0)[0][lane] = static_cast<float>(batch.index[lane]);
+            machine.reg(kVertexIndexRegister)[0][lane] = static_cast<float>(batch.index[lane]);
         }
         Stage stage{.count = batch.count,
                     .live = batch.live,
@@ -61,7 +65,7 @@ public:
         : Interpreted(std::move(code), constants) {
         std::copy_n(code_.input_channels.begin(), kMaxVaryings, traits_.varying_components.begin());
         traits_.may_discard = code_.kills;
-        traits_.writes_color = code_.exported_channels[0] != 0;
+        traits_.writes_color = code_.exported_channels[kColorExport] != 0;
         traits_.writes_depth = has_channel(code_.exported_channels[kExportDepth], 0);
     }
 
@@ -75,7 +79,7 @@ public:
             }
         }
         Stage stage{.count = batch.count, .live = batch.live, .has_derivatives = true};
-        stage.exports[0] = &batch.color;
+        stage.exports[kColorExport] = &batch.color;
         stage.exports[kExportDepth] = &machine.scalar_export();
 
         batch.live &= ~machine.run(stage);

@@ -150,7 +150,8 @@ void encode_pixel(const FormatInfo& format, const Color& color, std::byte* pixel
         for (int i = 0; i < format.bytes; ++i) pixel[i] = static_cast<std::byte>(word >> (8 * i));
         return;
     }
-    const int size = format.encoding == Half ? 2 : 4;
+    const int size =
+        static_cast<int>(format.encoding == Half ? sizeof(std::uint16_t) : sizeof(float));
     store_float(format, 1, pixel + format.bytes - size);  // the padding, where there is any
     for (int c = 0; c < 4; ++c) {
         if (format.stores(c)) store_float(format, color[c], pixel + format.channels[c].shift / 8);

@@ -63,7 +63,10 @@ bool is_packed(const Image& image) {
 
 // The lanes of the quad at (x, y) that lie within the image.
 QuadMask lanes_within(const Image& image, int x, int y) {
-    return (x + 1 < image.width ? 0b1111 : 0b0101) & (y + 1 < image.height ? 0b1111 : 0b0011);
+    constexpr QuadMask kLeftColumn = lane_bit(0) | lane_bit(kQuadBelow);
+    constexpr QuadMask kTopRow = lane_bit(0) | lane_bit(kQuadRight);
+    return (x + 1 < image.width ? kWholeQuad : kLeftColumn) &
+           (y + 1 < image.height ? kWholeQuad : kTopRow);
 }
 
 // Stores the mean of `samples` source slices from `z` on into the destination's slice `z`.

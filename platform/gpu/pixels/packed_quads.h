@@ -20,7 +20,7 @@ public:
 
     Rgba4 normalize(const Rgba4& steps) const {
         return {steps[0] / divisor_[0], steps[1] / divisor_[1], steps[2] / divisor_[2],
-                steps[3] / divisor_[3] + missing_alpha_};
+                steps[kAlphaChannel] / divisor_[kAlphaChannel] + missing_alpha_};
     }
 
     // Channels must lie within 0 to 1.
@@ -46,7 +46,8 @@ private:
 };
 
 inline PackedCodec::PackedCodec(const FormatInfo& format)
-    : missing_alpha_(splat(format.channels[3].bits ? 0.0f : 1.0f)), padding_(splat(~0u)) {
+    : missing_alpha_(splat(format.channels[kAlphaChannel].bits ? 0.0f : 1.0f)),
+      padding_(splat(~0u)) {
     for (int c = 0; c < 4; ++c) {
         const Channel stored = format.encoding == Encoding::Packed ? format.channels[c] : Channel{};
         const auto steps = static_cast<float>(stored.max());

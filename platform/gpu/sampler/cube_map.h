@@ -17,7 +17,13 @@ public:
         on_face_ = to_face_axes(direction);
     }
 
-    Int4 face() const { return (along_x_ ? splat(0) : along_y_ ? splat(2) : splat(4)) - negative_; }
+    // `negative_` is -1 where true, which moves to the negative face.
+    Int4 face() const {
+        return (along_x_   ? splat(kPositiveX)
+                : along_y_ ? splat(kPositiveY)
+                           : splat(kPositiveZ)) -
+               negative_;
+    }
 
     Coordinates position() const {
         const auto [s, t, distance] = on_face_;

@@ -99,8 +99,8 @@ private:
         }
         Gradients gradients;
         for (int axis = 0; axis < 3; ++axis) {
-            gradients.dx[axis] = splat(at[axis][1] - at[axis][0]);
-            gradients.dy[axis] = splat(at[axis][2] - at[axis][0]);
+            gradients.dx[axis] = splat(at[axis][kQuadRight] - at[axis][0]);
+            gradients.dy[axis] = splat(at[axis][kQuadBelow] - at[axis][0]);
         }
         return gradients;
     }

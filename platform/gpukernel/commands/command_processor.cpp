@@ -13,7 +13,12 @@ namespace {
 using namespace packets;
 using Words = std::span<const uint32_t>;
 
+// The words of a payload that come before its data.
+constexpr size_t kConstantPlace = 0;  // space and offset
+constexpr size_t kDrawWord = 1;       // after a reserved word
 constexpr size_t kDrawHeaderWords = 2;
+constexpr size_t kProgramKind = 0;
+constexpr size_t kProgramLength = 1;  // of the microcode, in words
 constexpr size_t kProgramHeaderWords = 2;
 constexpr size_t kCacheFlushWaitWords = 4;
 constexpr uint32_t kDirectRegisterCount = 0x2000;
@@ -104,7 +109,7 @@ bool CommandProcessor::Machine::execute(uint32_t head, Words payload) {
     if (type != PacketType::Command) return false;
     switch (Opcode{header::kOpcode.get(head)}) {
     case Opcode::Constants:
-        return write_constants(payload[0], payload.subspan(1));
+        return write_constants(payload[kConstantPlace], payload.subspan(kConstantPlace + 1));
     case Opcode::Program:
         return load_program(payload);
     case Opcode::Draw:
@@ -135,10 +140,11 @@ bool CommandProcessor::Machine::write_constants(uint32_t place, Words values) {
 }
 
 bool CommandProcessor::Machine::load_program(Words payload) {
-    if (payload.size() <= kProgramHeaderWords || payload[1] != payload.size() - kProgramHeaderWords)
+    if (payload.size() <= kProgramHeaderWords ||
+        payload[kProgramLength] != payload.size() - kProgramHeaderWords)
         return false;
     const Words image = payload.subspan(kProgramHeaderWords);
-    switch (ProgramKind{payload[0]}) {
+    switch (ProgramKind{payload[kProgramKind]}) {
     case ProgramKind::Vertex:
         return vertex.load(image, gpu::make_microcode_vertex_program);
     case ProgramKind::Pixel:
@@ -180,7 +186,7 @@ void CommandProcessor::Machine::snapshot_source(const gpu::Image& target) {
 }
 
 bool CommandProcessor::Machine::draw(Words payload, VertexSource source) {
-    const uint32_t word = payload[1];
+    const uint32_t word = payload[kDrawWord];
     const Primitive primitive{draw::kPrimitive.get(word)};
     const auto topology = topology_of(primitive);
     if (!topology || VertexSource{draw::kSource.get(word)} != source || !vertex.program ||

@@ -19,6 +19,18 @@ struct MicrocodeWord : microcode::Instruction {};
 
 // Lives for one EmitProgram call.
 struct EmitState {
+    // What one emission counts, in the order of the program's running totals.
+    enum Counter : std::size_t {
+        kWords,
+        kAluWords,
+        kFetches,
+        kControlFlow,
+        kClauses,
+        kRegisters,
+        kLoopDepth,
+        kCounters
+    };
+
     Compiler* compiler = nullptr;
     Assembler* assembler = nullptr;
     PtrArray<microcode::CfInstruction*> pendingJumps;  // Waiting for their address.
@@ -26,8 +38,7 @@ struct EmitState {
     PtrArray<int> loopBodies;  // The control-flow index at which each open loop repeats.
     int scratchRegister = -1;  // For partial writes; taken on first need.
     Cfg* cfg = nullptr;
-    // Words, ALU words, fetches, control-flow instructions, clauses, registers and loop depth.
-    std::array<std::int32_t, 7> counters{};
+    std::array<std::int32_t, kCounters> counters{};
 };
 
 void EmitStateInit(EmitState* state, Cfg* cfg);

@@ -75,7 +75,7 @@ private:
         std::uint32_t sequence = 0;
         bool vectorUsed = false;
         bool scalarUsed = false;
-        std::array<SlotUse, 3> slots{};
+        std::array<SlotUse, microcode::alu::kSources.size()> slots{};
 
         bool wordIsOpen() const { return vectorUsed || scalarUsed; }
     };

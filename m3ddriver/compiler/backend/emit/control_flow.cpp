@@ -61,13 +61,14 @@ bool NeedsPredicate(const LoopHeaderBlock* loop) { return loop->loopLink2 > 0 ||
 IrInstruction* AssemblerHw::AsmPredicateScratch() {
     if (!predicateScratch_) {
         predicateScratch_ = InstCreate(Op::PredicateScratch, compiler_);
-        SetScratchDest(predicateScratch_, RegPoolTakeRegister(state_->cfg, 0), state_->cfg);
+        SetScratchDest(predicateScratch_, RegPoolTakeRegister(state_->cfg, kTempClass),
+                       state_->cfg);
     }
     return predicateScratch_;
 }
 
 int AssemblerHw::AsmScalarScratch() {
-    if (scalarScratch_ < 0) scalarScratch_ = RegPoolTakeRegister(state_->cfg, 0);
+    if (scalarScratch_ < 0) scalarScratch_ = RegPoolTakeRegister(state_->cfg, kTempClass);
     return scalarScratch_;
 }
 
@@ -220,7 +221,7 @@ IrInstruction* AssemblerHw::SavePredicate(const Block* header) {
     IrInstruction* save = NewPredicateInst(Op::Move, AsmPredicateScratch(), false);
     const bool overflows = level >= kSavesInPredicateRegister;
     if (overflows || inSubroutine) {
-        SetScratchDest(save, RegPoolTakeRegister(state_->cfg, 0), state_->cfg);
+        SetScratchDest(save, RegPoolTakeRegister(state_->cfg, kTempClass), state_->cfg);
     }
     save->dest().mask = WriteMask::Only(overflows ? level - kSavesInPredicateRegister : level);
     savedPredicates_.push_back(save);

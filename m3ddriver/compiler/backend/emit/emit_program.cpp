@@ -41,6 +41,7 @@ void EmitStateRelease(EmitState* state) {
 }
 
 void AccumulateStats(Cfg* cfg, EmitState* state) {
+    static_assert(std::tuple_size_v<decltype(cfg->statistics)> == EmitState::kCounters);
     for (std::size_t i = 0; i < state->counters.size(); ++i)
         cfg->statistics[i] += state->counters[i];
     state->assembler->AsmHookEnd();
@@ -69,21 +70,6 @@ void EmitProgram(Cfg* cfg, int* lengthSlot, int stageIndex) {
 
     assembler->AsmWriteOutput(lengthSlot, stageIndex);
     EmitStateRelease(&state);
-}
-
-void InstSetPredicateMode(IrInstruction* inst, PredicateMode mode) {
-    if (!inst->is(Op::Phi) && !InstIsLookedThrough(inst)) inst->predicateMode = mode;
-}
-
-void BlockSetPredicateModes(Block* block, PredicateMode mode) {
-    for (IrInstruction* inst : block->insts) {
-        if (inst->live() && !inst->is(Op::PredSetInv)) InstSetPredicateMode(inst, mode);
-    }
-}
-
-PredicateMode EffectivePredicateMode(const IrInstruction* inst) {
-    const bool never = inst->flags0.hasAny(InstFlag::NeverPredicated, InstFlag::Unpredicated);
-    return never ? PredicateMode::None : inst->predicateMode;
 }
 
 }  // namespace k17::sc

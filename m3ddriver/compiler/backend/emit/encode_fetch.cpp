@@ -12,10 +12,6 @@ namespace {
 using microcode::FetchSelect;
 namespace fetch = microcode::fetch;
 
-// The components of a fetch's map that stand for constants.
-constexpr int kComponentZero = 5;
-constexpr int kComponentOne = 6;
-
 // A vertex element's block of the shader key.
 struct ElementFormat {
     std::uint32_t reserved;
@@ -49,8 +45,8 @@ FetchSelect FetchDstSelect(Write write, int component) {
     if (write == Write::Keep) return FetchSelect::Keep;
     if (write != Write::Result) return FetchSelect::X;
     if (component < kComponents) return static_cast<FetchSelect>(component);
-    if (component == kComponentZero) return FetchSelect::Zero;
-    return component == kComponentOne ? FetchSelect::One : FetchSelect::X;
+    if (component == kSelectZero) return FetchSelect::Zero;
+    return component == kSelectOne ? FetchSelect::One : FetchSelect::X;
 }
 
 void AssemblerHw::EncodeFetchCommon(IrInstruction* inst, MicrocodeWord* word) {

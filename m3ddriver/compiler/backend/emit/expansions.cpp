@@ -93,7 +93,7 @@ IrInstruction* ExpandLod(IrInstruction* sample, Compiler* compiler) {
 
 IrInstruction* ExpandForHardware(IrInstruction* inst, Compiler* compiler) {
     if (inst->is(Op::Lit)) return ExpandLit(inst, compiler);
-    const bool hasGradients = inst->srcCount - inst->has(InstFlag::PreviousValue) > 1;
+    const bool hasGradients = OrdinarySourceCount(inst) > 1;
     if (inst->is(Op::SampleGradients) && hasGradients) return ExpandGradients(inst, compiler);
     if (inst->is(Op::SampleBias, Op::SampleLod)) return ExpandLod(inst, compiler);
     return inst;

@@ -147,7 +147,7 @@ void AssemblerHw::AsmFinish() {
         ++clauses;
     }
 
-    const int registers = RegPoolCountUsedInClass(state_->cfg, 0);
+    const int registers = RegPoolCountUsedInClass(state_->cfg, kTempClass);
     const int aluCount = instCount() - fetchCount_;
     ProgramCounts& counts = CompilerStageInfo(compiler_)->counts;
     counts.instructions = instCount() + cfCount();
@@ -156,8 +156,14 @@ void AssemblerHw::AsmFinish() {
     counts.alu = aluCount;
     counts.fetches = fetchCount_;
     counts.controlFlow = cfCount();
-    state_->counters = {instCount(), aluCount,  fetchCount_,  cfCount(),
-                        clauses,     registers, maxLoopDepth_};
+    auto& counters = state_->counters;
+    counters[EmitState::kWords] = instCount();
+    counters[EmitState::kAluWords] = aluCount;
+    counters[EmitState::kFetches] = fetchCount_;
+    counters[EmitState::kControlFlow] = cfCount();
+    counters[EmitState::kClauses] = clauses;
+    counters[EmitState::kRegisters] = registers;
+    counters[EmitState::kLoopDepth] = maxLoopDepth_;
 }
 
 void AssemblerHw::AsmWriteOutput(int* lengthDwords, int stageIndex) {

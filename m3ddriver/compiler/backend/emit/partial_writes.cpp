@@ -163,7 +163,9 @@ private:
     IrInstruction* InstReplaceWithMove(IrInstruction* write) {
         Compiler* compiler = state_->compiler;
         if (state_->scratchRegister < 0) {
-            state_->scratchRegister = RegPoolTakeRegister(cfg_, write->dest().kind == RegKind::Rt);
+            const bool secondFile = write->dest().kind == RegKind::Rt;
+            state_->scratchRegister =
+                RegPoolTakeRegister(cfg_, secondFile ? kSecondFileClass : kTempClass);
         }
         const CompSet whole = DefinedAlongChain(write);
         IrInstruction* computation = InstNew(write, compiler);

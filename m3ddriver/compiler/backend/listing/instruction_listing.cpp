@@ -11,6 +11,7 @@ using namespace microcode;
 
 constexpr char kChannelLetters[] = "xyzw";
 constexpr std::uint32_t kFullMask = 0xF;
+constexpr std::uint32_t kTextureCoordinates = 3;  // The channels of a texture fetch's source.
 
 using Names = std::span<const char* const>;
 
@@ -222,7 +223,7 @@ bool PrintTextureFetch(ListingWriter* writer, const FetchInstruction& word, cons
     PrintDestinationSelects(writer, word);
     PrintFetchSource(writer, word);
     bool valid = true;
-    for (std::uint32_t i = 0; i < 3; ++i) {
+    for (std::uint32_t i = 0; i < kTextureCoordinates; ++i) {
         valid =
             DisPrintSel(writer, word.get(texture_fetch::source_channel(i)), SelectorKind::Source);
     }

@@ -8,10 +8,16 @@
 namespace k17::sc {
 namespace {
 
-PtrArray<ExportRecord*>* ListFor(RegKind kind, const Cfg* cfg) {
-    if (kind == RegKind::INFOG) return cfg->fogExportList;
-    return IsOneOf(kind, RegKind::INC0, RegKind::INC1) ? cfg->colourExportList
-                                                       : cfg->generalExportList;
+// Exports of no class go with the general ones.
+PtrArray<ExportRecord*>* ListFor(ExportClass kindClass, const Cfg* cfg) {
+    switch (kindClass) {
+    case ExportClass::Fog:
+        return cfg->fogExportList;
+    case ExportClass::Colour:
+        return cfg->colourExportList;
+    default:
+        return cfg->generalExportList;
+    }
 }
 
 }  // namespace
@@ -35,7 +41,7 @@ void ClassifyExport(Cfg* cfg, ValueRecord* value) {
     auto* record = ArenaNew<ExportRecord>(compiler->irArena());
     record->inst = inst;
     record->kindClass = ExportKindClass(kind);
-    ListFor(kind, cfg)->push_back(record);
+    ListFor(record->kindClass, cfg)->push_back(record);
     const bool numbered = CompilerOption(compiler, Option::ValueNumbering);
     if (numbered) ValueRecordWriteMask(value);
 

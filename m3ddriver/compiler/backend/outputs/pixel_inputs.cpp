@@ -14,8 +14,11 @@ namespace {
 constexpr int kPrimaryColourSemantic = 7;
 constexpr int kSecondaryColourSemantic = 8;
 
+int InterleavedColourIndex(int index, bool secondary) { return 2 * index + (secondary ? 1 : 0); }
+
+// Modes 1 and 2 make the component's default 0 and 1; any other mode gives it none.
 std::uint8_t InterpolationCode(const Semantic& semantic) {
-    constexpr std::array<std::uint8_t, 3> kByMode{4, 5, 6};
+    constexpr std::array<std::uint8_t, 3> kByMode{kUnused, kSelectZero, kSelectOne};
     return kByMode[semantic.mode < kByMode.size() ? semantic.mode : 0];
 }
 
@@ -151,8 +154,7 @@ void AssignPixelInputs(Target* target, Cfg* cfg) {
         // Asked first, since placing the input changes its destination's kind.
         const bool hasSemantics = InstIsInputLoad(input, cfg->compiler);
         const int reg = placer.Place(input, hasSemantics);
-        cfg->pixelIndexMax = std::max(cfg->pixelIndexMax, reg);
-        if (reg >= 0 && reg < 32) cfg->pixelIndexMask |= 1u << reg;
+        CfgNotePixelInput(cfg, reg);
         if (!hasSemantics) continue;
         if (input->classData.decl.kind == RegKind::PIVO) input->classData.decl.index = reg;
         if (input->classData.decl.kind != RegKind::AP) DeclareSemantics(target, cfg, input, reg);
@@ -161,13 +163,13 @@ void AssignPixelInputs(Target* target, Cfg* cfg) {
 
 int InputColourIndex(RegKind kind, int index) {
     if (!IsOneOf(kind, RegKind::INC0, RegKind::INC1) || !IsOneOf(index, 0, 1)) return index;
-    return 2 * index + (kind == RegKind::INC1);
+    return InterleavedColourIndex(index, kind == RegKind::INC1);
 }
 
 int OutputRegisterIndex(int semanticType, int semanticIndex) {
     if (!IsOneOf(semanticType, kPrimaryColourSemantic, kSecondaryColourSemantic))
         return semanticIndex;
-    return 2 * semanticIndex + (semanticType == kSecondaryColourSemantic);
+    return InterleavedColourIndex(semanticIndex, semanticType == kSecondaryColourSemantic);
 }
 
 }  // namespace k17::sc

@@ -56,10 +56,6 @@ inline CompSet PassedLanes(const IrInstruction* inst) { return inst->aux & ~Writ
 inline bool ChainsOn(const IrInstruction* reader, const IrInstruction* value) {
     return reader->previousValue() == value;
 }
-// All but the previous value.
-inline int OrdinarySourceCount(const IrInstruction* inst) {
-    return inst->srcCount - inst->has(InstFlag::PreviousValue);
-}
 
 // Whether the instruction computes each lane by itself, so that its lanes may be exchanged.
 bool IsPackable(const IrInstruction* inst);

@@ -99,7 +99,7 @@ private:
         if (passed.empty() || target()->TargetIsChainedPrevValueOperand(inst->srcCount, inst))
             return;
 
-        const int node = RegPoolNewTemp(cfg_, &graph_->virtualCount[0]);
+        const int node = RegPoolNewTemp(cfg_, &graph_->virtualCount[kTempClass]);
         IrInstruction* copy = InstCreate(Op::Move, compiler_);
         copy->dest() = {.number = node, .kind = inst->dest().kind, .mask = MaskFromCompSet(passed)};
         copy->operand(1) = {.def = previous,

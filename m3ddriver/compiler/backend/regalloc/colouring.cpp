@@ -203,7 +203,7 @@ bool GraphColour(InterferenceGraph* graph, bool retry) {
     bool complete = true;
     for (int regClass = 0; regClass < compiler->target->registerClassCount; ++regClass) {
         ClassColouring colouring(graph, regClass, available[regClass]);
-        if (retry && regClass == 0) {
+        if (retry && regClass == kTempClass) {
             colouring.OrderBySpillCost();
         } else {
             colouring.Simplify();

@@ -45,7 +45,9 @@ struct InterferenceGraph {
 
 // Nodes that must get consecutive registers.
 struct RegisterGroupRecord {
-    std::array<int, 16> nodes{};
+    static constexpr int kMaxNodes = 16;
+
+    std::array<int, kMaxNodes> nodes{};
     int length = 0;
 };
 

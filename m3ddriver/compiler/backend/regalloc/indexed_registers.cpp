@@ -45,7 +45,8 @@ private:
 
         bool attached = false;
         bool readsVirtual = false;
-        const int sources = inst->srcCount - inst->has(InstFlag::PreviousValue);
+        // Counted before Attach adds sources.
+        const int sources = OrdinarySourceCount(inst);
         for (int i = 1; i <= sources; ++i) {
             if (InstOperandIndexCode(inst, i) == IndexCode::TempByAddress) {
                 Attach(inst, IndexOf(inst, i));

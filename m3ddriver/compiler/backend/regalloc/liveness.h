@@ -11,9 +11,10 @@
 namespace k17::sc {
 
 inline constexpr int kNodesPerWord = 32 / kComponents;
+inline constexpr unsigned kAllLanes = (1u << kComponents) - 1;  // A node's bits, shifted down.
 
 inline unsigned LaneOf(const BitVector* set, int node) {
-    return set->words[node / kNodesPerWord] >> node % kNodesPerWord * kComponents & 0xf;
+    return set->words[node / kNodesPerWord] >> node % kNodesPerWord * kComponents & kAllLanes;
 }
 inline void AddToLane(BitVector* set, int node, unsigned components) {
     set->words[node / kNodesPerWord] |= components << node % kNodesPerWord * kComponents;
@@ -29,8 +30,8 @@ void ForEachLane(const BitVector* set, Visitor visit) {
     for (int w = 0; w < set->wordCount; ++w) {
         for (std::uint32_t word = set->words[w]; word != 0;) {
             const int shift = std::countr_zero(word) / kComponents * kComponents;
-            visit(w * kNodesPerWord + shift / kComponents, word >> shift & 0xf);
-            word &= ~(0xfu << shift);
+            visit(w * kNodesPerWord + shift / kComponents, word >> shift & kAllLanes);
+            word &= ~(kAllLanes << shift);
         }
     }
 }

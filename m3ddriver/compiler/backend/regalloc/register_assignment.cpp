@@ -23,7 +23,8 @@ void ForEachValue(const Cfg* cfg, Visitor visit) {
 // Whatever its kind, a value occupies a register; on a target with one class, one of that class.
 int NodeClass(const IrInstruction* value, const Cfg* cfg) {
     const int regClass = InstRegisterClass(value, cfg);
-    return regClass >= 0 && regClass < cfg->compiler->target->registerClassCount ? regClass : 0;
+    return regClass >= 0 && regClass < cfg->compiler->target->registerClassCount ? regClass
+                                                                                 : kTempClass;
 }
 
 void RegAssignSetupMaps(Cfg* cfg) {
@@ -134,7 +135,7 @@ private:
         ReviveRemoved([](IrInstruction*) {});
         if (!cfg_->has(CfgFlag::Overflowed)) {
             RegAssignFirstOverflow(compiler_);
-            budget_ = graph->precolouredCount[0];
+            budget_ = graph->precolouredCount[kTempClass];
             cfg_->flags.set(CfgFlag::Overflowed);
         }
         const int uncoloured = BitVectorCount(graph->overflow);
@@ -197,8 +198,8 @@ void RunRegisterAssignment(Cfg* cfg) {
 
 int InstRegisterClass(const IrInstruction* inst, const Cfg* cfg) {
     const IrOperand& dest = inst->dest();
-    if (dest.kind != RegKind::R) return dest.kind == RegKind::Rt ? 1 : -1;
-    if (!inst->has(InstFlag::PhysicalDest)) return 0;
+    if (dest.kind != RegKind::R) return dest.kind == RegKind::Rt ? kSecondFileClass : -1;
+    if (!inst->has(InstFlag::PhysicalDest)) return kTempClass;
     for (int c = 0; c < kRegisterClasses; ++c) {
         if (dest.number >= cfg->classStart[c] && dest.number < cfg->classEnd[c]) return c;
     }

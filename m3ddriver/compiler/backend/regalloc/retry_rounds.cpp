@@ -96,8 +96,8 @@ void RegAssignFirstOverflow(Compiler* compiler) {
 void RegAssignDemotePrecoloured(Cfg* cfg, InterferenceGraph* graph, bool hadOverflowNodes,
                                 int* budget) {
     Compiler* compiler = cfg->compiler;
-    const bool halve = !hadOverflowNodes ||
-                       graph->precolouredCount[0] == compiler->target->TargetMaxTemps(compiler);
+    const bool halve = !hadOverflowNodes || graph->precolouredCount[kTempClass] ==
+                                                compiler->target->TargetMaxTemps(compiler);
     if (halve) *budget /= 2;
 
     ForEachInstruction(cfg, [&](IrInstruction* inst) {
@@ -105,8 +105,9 @@ void RegAssignDemotePrecoloured(Cfg* cfg, InterferenceGraph* graph, bool hadOver
         const int node = NodeOf(inst);
         inst->dest().number = cfg->tempReg[node];
         if (halve && *budget > 0 && node >= *budget && !InstIsKind31To34Or45(inst) &&
-            InstRegisterClass(inst, cfg) == 0 && RegPoolIsAssignable(cfg, inst->dest().number)) {
-            inst->dest().number = RegPoolNewTemp(cfg, &graph->virtualCount[0]);
+            InstRegisterClass(inst, cfg) == kTempClass &&
+            RegPoolIsAssignable(cfg, inst->dest().number)) {
+            inst->dest().number = RegPoolNewTemp(cfg, &graph->virtualCount[kTempClass]);
             inst->flags0.clear(InstFlag::PhysicalDest);
         }
     });

@@ -182,7 +182,7 @@ private:
     void SpliceOut(const ChainEntry& entry) const {
         const HeightRecord& record = Record(entry.inst);
         IrOperand& read = record.criticalUser->operand(record.operandIndex);
-        IrOperand other = entry.inst->operand(3 - entry.leaf);
+        IrOperand other = entry.inst->operand(OtherSource(entry.leaf));
         other.select = SwizzleCompose(other.select, read.select);
         if (read.mods.has(Modifier::Negate)) other.mods.toggle(Modifier::Negate);
         read = other;

@@ -89,7 +89,8 @@ struct DependencyNode : ListItem<DependencyNode> {
     int height = 1;      // The longest path to the end of the block, in cycles.
     int startDepth = 1;  // The same from its start.
     bool positionChain = false;
-    // Among the next 32 nodes, by the unit that they need: either, vector, scalar.
+    // Among the nodes within the priorities' look-ahead that depend on this one, by the unit that
+    // they need: either, vector, scalar.
     int vectorDescendants = 0;
     int unit1Descendants = 0;
     int unit2Descendants = 0;
@@ -119,9 +120,13 @@ struct DependencyNode : ListItem<DependencyNode> {
 
 using NodeList = List<DependencyNode>;
 
-// What issues in one cycle.
+// What issues in one cycle. Where the model pairs a vector and a scalar unit, their halves take the
+// first two slots.
 struct IssueGroup {
-    std::array<DependencyNode*, 5> slots{};
+    static constexpr int kSlots = 5;
+    static constexpr int kVectorSlot = 0, kScalarSlot = 1;
+
+    std::array<DependencyNode*, kSlots> slots{};
     NodeList slotless;
 };
 

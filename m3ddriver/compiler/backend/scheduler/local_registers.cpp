@@ -123,11 +123,10 @@ void AssignVirtualRegisterAtLastUse(SchedulerState* state, const DependencyNode*
 void ChooseFinalRegister(SchedulerState* state, const DependencyNode* node, CompSet channels,
                          int born) {
     const bool sinceLastWait = born >= state->hazards->HazardWindowStart();
-    if (sinceLastWait && born >= state->previousCycle &&
-        state->target->TargetRegFileSizeC(state->compiler) == kForwardingRegisters) {
-        const int first = CfgTableSizes(state->target, state->compiler) - kForwardingRegisters;
+    const int forwarding = FirstForwardingRegister(state);
+    if (sinceLastWait && born >= state->previousCycle && forwarding != kNoRegister) {
         return ForEachWriteOfValue(node, [&](IrInstruction* write) {
-            SetRegister(write, first + write->has(InstFlag::NearLateLoad), true);
+            SetRegister(write, forwarding + write->has(InstFlag::NearLateLoad), true);
         });
     }
 
@@ -275,13 +274,21 @@ void ForEachNodeOf(const IssueGroup& group, Visitor visit) {
 
 // The second file pays only when both units are at work.
 void KeepLoneResultInFirstFile(const IssueGroup& group) {
-    if (!group.slots[0] == !group.slots[1]) return;
-    const DependencyNode* lone = group.slots[0] ? group.slots[0] : group.slots[1];
+    const DependencyNode* vector = group.slots[IssueGroup::kVectorSlot];
+    const DependencyNode* scalar = group.slots[IssueGroup::kScalarSlot];
+    if (!vector == !scalar) return;
+    const DependencyNode* lone = vector ? vector : scalar;
     RegKind& kind = lone->instruction->dest().kind;
     if (!lone->insertedMove && !lone->group && kind == RegKind::Rt) kind = RegKind::R;
 }
 
 }  // namespace
+
+int FirstForwardingRegister(SchedulerState* state) {
+    if (state->target->TargetRegFileSizeC(state->compiler) != kForwardingRegisters)
+        return kNoRegister;
+    return CfgTableSizes(state->target, state->compiler) - kForwardingRegisters;
+}
 
 void GiveVirtualRegister(SchedulerState* state, IrInstruction* inst) {
     SetRegister(inst, NewVirtualRegister(state), false);

@@ -10,13 +10,6 @@ bool SameRegister(const IrInstruction* a, const IrInstruction* b) {
     return a->dest().kind == b->dest().kind && a->dest().number == b->dest().number;
 }
 
-bool Reads(const IrInstruction* user, const IrInstruction* definer) {
-    for (int i = 1; i <= user->srcCount; ++i) {
-        if (user->def(i) == definer) return true;
-    }
-    return false;
-}
-
 bool ReadsSpecialRegister(const IrInstruction* inst, int lastSource) {
     for (int i = 1; i <= lastSource; ++i) {
         if (inst->def(i) && InstIsSamplerOrSpecial(inst->def(i))) return true;
@@ -137,7 +130,8 @@ private:
         const IrInstruction* inst = node->instruction;
         if (WritesFixedRegister(inst)) {
             if (DependencyNode** later = LaterWriterOf(inst)) {
-                if (!Reads((*later)->instruction, inst)) Link(node, *later, EdgeKind::Order);
+                if (SourceReading((*later)->instruction, inst) == 0)
+                    Link(node, *later, EdgeKind::Order);
                 *later = node;
             } else {
                 laterWriters_.push_back(node);

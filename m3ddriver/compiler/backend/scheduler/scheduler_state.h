@@ -247,6 +247,9 @@ void CommitNodeRegisters(SchedulerState* state, DependencyNode* node);
 void AssignGroupRegisters(SchedulerState* state, const IssueGroup& group);
 CompSet ChannelsToReserve(SchedulerState* state, const DependencyNode* node);
 int FindRegisterForValue(SchedulerState* state, RegKind kind, CompSet channels);
+// The first of the two forwarding registers, which end the register table; -1 on a target that
+// has not the pair.
+int FirstForwardingRegister(SchedulerState* state);
 
 // issue_groups.cpp
 // Writes the cycle's instructions into the block; the answer is the last of them, or null.

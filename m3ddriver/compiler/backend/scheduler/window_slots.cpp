@@ -74,10 +74,9 @@ IrInstruction* LastEncodedOf(IrInstruction* inst) {
 // register.
 void DisplaceToSecondSlot(SchedulerState* state, IrInstruction* inst) {
     inst->flags0.set(InstFlag::NearLateLoad);
-    const bool forwarded = state->target->TargetRegFileSizeC(state->compiler) == 2 &&
-                           IsPhysicalValue(inst) &&
-                           inst->dest().number == CfgTableSizes(state->target, state->compiler) - 2;
-    if (forwarded) ++inst->dest().number;
+    const int forwarding = FirstForwardingRegister(state);
+    if (forwarding >= 0 && IsPhysicalValue(inst) && inst->dest().number == forwarding)
+        ++inst->dest().number;
 }
 
 void PlaceInEarlierCycle(SchedulerState* state, IrInstruction* copy, const FreeSlotRecord* record,

@@ -9,6 +9,9 @@ namespace k17::gpu {
 
 using Color = std::array<float, 4>;  // red, green, blue, alpha
 
+// Where alpha stands in a Color and in whatever else is laid out like one; the colours come first.
+inline constexpr int kAlphaChannel = 3;
+
 // Channels are named from the most significant bit in 16-bit formats, and in byte order otherwise.
 enum class Format : std::uint8_t {
     L8,

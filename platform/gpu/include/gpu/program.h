@@ -14,7 +14,8 @@
 namespace k17::gpu {
 
 inline constexpr int kMaxVertexInputs = 32;
-inline constexpr int kMaxVaryings = 16;  // interpolators of four components
+inline constexpr int kMaxVaryings = 16;  // interpolators
+inline constexpr int kVaryingComponents = 4;
 inline constexpr int kMaxTextureSlots = 32;
 inline constexpr int kConstantRegisters = 256;  // per stage, of four floats
 inline constexpr std::size_t kScratchAlignment = 16;

@@ -12,6 +12,11 @@ namespace k17::gpu {
 inline constexpr int kMaxMipLevels = 11;
 inline constexpr int kCubeFaces = 6;  // +X, -X, +Y, -Y, +Z, -Z
 
+// Each negative face follows its positive one.
+inline constexpr int kPositiveX = 0;
+inline constexpr int kPositiveY = 2;
+inline constexpr int kPositiveZ = 4;
+
 enum class TextureShape : std::uint8_t { Flat, Volume, Cube };
 enum class Filter : std::uint8_t { Nearest, Linear };
 enum class MipFilter : std::uint8_t { Nearest, Linear, None };

@@ -7,8 +7,8 @@
 namespace k17::sc {
 namespace {
 
-// Component codes of a read's result map, beyond the four components.
-constexpr std::uint8_t kMasked = 4, kZero = 5;
+// A read's result map selects nothing for a masked channel.
+constexpr std::uint8_t kMasked = kUnused;
 
 // Resources above this are reached through the control-flow index.
 constexpr int kLastDirectResource = 127;
@@ -122,8 +122,8 @@ Reg EmitArraySliceClamp(Cfg* cfg, Reg coordinates, int value, int resource, Bloc
     Emitter emit(cfg, block);
 
     const Reg limits = emit.Value(Op::Move, {Int(value)}, WriteMask::Only(kX));
-    EmitTargetSequence(limits, limits, target->TargetMacroSourceC(compiler), {kX, kY, kZ, kZero},
-                       block, cfg);
+    EmitTargetSequence(limits, limits, target->TargetMacroSourceC(compiler),
+                       {kX, kY, kZ, kSelectZero}, block, cfg);
     const Reg view = emit.Value(Op::Move, {Int(resource)}, WriteMask::Only(kX));
     int replaced = resource;
     EmitTargetSequence(view, view, target->TargetMacroSourceA(&replaced, compiler),
@@ -151,13 +151,13 @@ void EmitTargetIndexedRead(Reg destination, Reg source, bool targetMayReplace, i
     // x is the table's length, z its start.
     const Reg table =
         emit.Value(Op::Move, {valueRegister ? valueRegister : Int(value)}, WriteMask::Only(kX));
-    EmitTargetSequence(table, table, directory, {kX, kZero, kZ, kZero}, block, cfg);
+    EmitTargetSequence(table, table, directory, {kX, kSelectZero, kZ, kSelectZero}, block, cfg);
     const Reg entry = emit.Value(Op::Move, {source}, WriteMask::Only(kX));
     emit(Op::UintSetGt, table.Only(kX), {table[kX], source[kX]});
     emit(Op::IntAdd, entry.Only(kX), {table[kZ], entry[kX]});
     emit(Op::TernaryE, entry.Only(kX), {table[kX], Float(0), entry[kX]});
     EmitTargetSequence(destination, entry, compiler->target->TargetMacroSourceB(compiler),
-                       {kX, kY, kZero, kZero}, block, cfg);
+                       {kX, kY, kSelectZero, kSelectZero}, block, cfg);
 }
 
 IrInstruction* LowerGradientSample(Cfg* cfg, IrInstruction* sample) {

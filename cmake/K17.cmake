@@ -29,6 +29,13 @@ if(K17_SANITIZE)
   add_compile_options(-fsanitize=${K17_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${K17_SANITIZE})
 endif()
+# The leak checker of GCC 12 misreads the dynamic TLS blocks of this C library's dlopen'ed modules
+# and can crash at exit scanning a bogus range. Not following __tls_get_addr, it scans less: it may
+# report more, but hides no leak.
+set(K17_TEST_PROPERTIES "")
+if(K17_SANITIZE MATCHES "address")
+  set(K17_TEST_PROPERTIES ENVIRONMENT ASAN_OPTIONS=intercept_tls_get_addr=0)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports impossible overlaps inside std::string's operator+.
   add_compile_options(-Wno-restrict)
@@ -112,7 +119,8 @@ function(k17_add_tests library)
   # Optimising GoogleTest's macros costs more build time than it saves in running them.
   target_compile_options(${library}_tests PRIVATE -O0)
   gtest_discover_tests(${library}_tests TEST_PREFIX ${library}. NO_PRETTY_VALUES
-    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${library} TIMEOUT 300)
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS ${library} TIMEOUT 300 ${K17_TEST_PROPERTIES})
 endfunction()
 
 # k17_add_sample(name [LINKS ...] [LOADS ...])
@@ -120,7 +128,7 @@ endfunction()
 function(k17_add_sample name)
   k17_add_program(${name} ${ARGN} LINKS sample_support)
   add_test(NAME samples.${name} COMMAND ${name} ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(samples.${name} PROPERTIES LABELS samples TIMEOUT 300)
+  set_tests_properties(samples.${name} PROPERTIES LABELS samples TIMEOUT 300 ${K17_TEST_PROPERTIES})
 endfunction()
 
 # k17_add_bench(library [LINKS ...] [LOADS ...])

@@ -153,7 +153,7 @@ TEST_F(Programs, SavedBinaryRendersTheSameAndACorruptOneIsRefused) {
                     glGetProgramBinaryOES(original, size - 1, &length, &format, image.data()));
     glGetProgramBinaryOES(original, size, &length, &format, image.data());
     EXPECT_EQ(length, size);
-    EXPECT_EQ(format, 0x8740u);
+    EXPECT_EQ(format, GLenum{GL_K10_BINARY_TVX});
 
     const GLuint loaded = glCreateProgram();
     glProgramBinaryOES(loaded, format, image.data(), size);

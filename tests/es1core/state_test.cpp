@@ -35,7 +35,10 @@ TEST_F(State, DefaultsAndLimits) {
         {GL_CLIP_PLANE1, {}},
         {GL_DEPTH_FUNC, {GL_LESS}},
         {GL_COMPRESSED_TEXTURE_FORMATS,
-         {0x8B90, 0x8B91, 0x8B92, 0x8B93, 0x8B94, 0x8B95, 0x8B96, 0x8B97, 0x8B98, 0x8B99}},
+         {GL_PALETTE4_RGB8_OES, GL_PALETTE4_RGBA8_OES, GL_PALETTE4_R5_G6_B5_OES,
+          GL_PALETTE4_RGBA4_OES, GL_PALETTE4_RGB5_A1_OES, GL_PALETTE8_RGB8_OES,
+          GL_PALETTE8_RGBA8_OES, GL_PALETTE8_R5_G6_B5_OES, GL_PALETTE8_RGBA4_OES,
+          GL_PALETTE8_RGB5_A1_OES}},
     };
     for (const auto& [pname, values] : rows)
         EXPECT_EQ(floats_of(pname), values) << std::hex << pname;

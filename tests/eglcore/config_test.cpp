@@ -37,6 +37,9 @@ TEST_F(Configs, ThereAreThirtySix) {
 }
 
 TEST_F(Configs, AttributesFollowFromTheIdentifier) {
+    constexpr EGLint kWindowAndPbuffer = EGL_WINDOW_BIT | EGL_PBUFFER_BIT |
+                                         EGL_VG_COLORSPACE_LINEAR_BIT |
+                                         EGL_SWAP_BEHAVIOR_PRESERVED_BIT;
     const struct {
         uintptr_t id;
         EGLint name, value;
@@ -47,15 +50,15 @@ TEST_F(Configs, AttributesFollowFromTheIdentifier) {
         {5, EGL_STENCIL_SIZE, 8},
         {9, EGL_GREEN_SIZE, 6},
         {9, EGL_DEPTH_SIZE, 0},
-        {9, EGL_SURFACE_TYPE, 0x425},
-        {10, EGL_SURFACE_TYPE, 0x465},
+        {9, EGL_SURFACE_TYPE, kWindowAndPbuffer},
+        {10, EGL_SURFACE_TYPE, kWindowAndPbuffer | EGL_VG_ALPHA_FORMAT_PRE_BIT},
         {10, EGL_BUFFER_SIZE, 32},
         {10, EGL_BIND_TO_TEXTURE_RGB, 1},
         {13, EGL_SAMPLES, 2},
         {13, EGL_CONFIG_CAVEAT, EGL_NON_CONFORMANT_CONFIG},
         {13, EGL_CONFORMANT, 0},
         {25, EGL_CONFIG_CAVEAT, EGL_NONE},
-        {25, EGL_CONFORMANT, 7},
+        {25, EGL_CONFORMANT, EGL_OPENGL_ES_BIT | EGL_OPENVG_BIT | EGL_OPENGL_ES2_BIT},
         {36, EGL_SAMPLES, 4},
         {36, EGL_MAX_PBUFFER_PIXELS, 4194304},
     };

@@ -22,7 +22,8 @@ TEST(StartUp, SettingsBecomeOpenFlags) {
                                   PanelFlag0::LogDumpx, PanelFlag0::InfiniteFastHardware})
         get_panel_settings()->flags0.set(flag);
     eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    EXPECT_EQ(script().open_flags, 0x1580u);
+    EXPECT_EQ(script().open_flags, PVL_OPEN_LOG_PACKETS | PVL_OPEN_LOG_PACKET_MEMORY |
+                                       PVL_OPEN_LOG_DUMPX | PVL_OPEN_INFINITE_FAST_HARDWARE);
 }
 
 TEST(StartUp, NeedsOneDeviceAndClosesOnlyWhatItOpened) {

@@ -107,7 +107,7 @@ TEST_F(Surfaces, DescriptorAndLockReportTheirOwnPositions) {
 
 TEST_F(Surfaces, WindowQueriesAndAttributes) {
     const EGLSurface surface = window_surface(100, 50);
-    EXPECT_EQ(query(surface, EGL_SURFACE_TYPE), 0xFFFB);
+    EXPECT_EQ(query(surface, EGL_SURFACE_TYPE), EGL_SURFACE_KIND_WINDOW_BRENNIC);
     EXPECT_EQ(query(surface, EGL_HORIZONTAL_RESOLUTION), 152 * 10000 / 800);
     EXPECT_EQ(query(surface, EGL_PIXEL_ASPECT_RATIO), 1900 * 100 / 18);
     EXPECT_EQ(query(pbuffer(), EGL_PIXEL_ASPECT_RATIO), EGL_UNKNOWN);

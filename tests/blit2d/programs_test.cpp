@@ -34,8 +34,14 @@ TEST(Programs, AreValidMicrocodeOfTheirReservedLength) {
     const struct {
         uint32_t key;
         size_t pixel_words, masked_pixel_words;
-    } composites[] = {{4, 15, 24},  {5, 27, 36}, {8, 21, 30},  {16, 21, 30},
-                      {32, 24, 33}, {9, 33, 42}, {17, 33, 42}, {33, 36, 45}};
+    } composites[] = {{kCompositeCopy, 15, 24},
+                      {kCompositeCopy | kCompositeKeyed, 27, 36},
+                      {kCompositeFade, 21, 30},
+                      {kCompositeOver, 21, 30},
+                      {kCompositeFadeOver, 24, 33},
+                      {kCompositeFade | kCompositeKeyed, 33, 42},
+                      {kCompositeOver | kCompositeKeyed, 33, 42},
+                      {kCompositeFadeOver | kCompositeKeyed, 36, 45}};
     for (const auto& row : composites) {
         SCOPED_TRACE(row.key);
         expect_valid(n2d_composite_program(row.key), 36, row.pixel_words);

@@ -23,7 +23,8 @@ uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 TEST_F(Blit2d, WritesTheKnownPackets) {
     EXPECT_EQ(submitted(context).size(), 144u);
-    const Canvas source = canvas(9, 100, 50), target = canvas(9, 100, 50);
+    const Canvas source = canvas(N2D_FORMAT_ARGB8888, 100, 50),
+                 target = canvas(N2D_FORMAT_ARGB8888, 100, 50);
     EXPECT_EQ(source.desc.pitch, 512);
     n2dSetSrcSurface(context, source.surface);
     draw_to(target);
@@ -55,22 +56,22 @@ TEST_F(Blit2d, WritesTheKnownPackets) {
     uint32_t interrupts = 0;
     EXPECT_EQ(n2dWaitIrq(context, &interrupts, 0), 0);
     EXPECT_EQ(interrupts, 5u);
-    EXPECT_EQ(n2dWaitIrq(context, &interrupts, 0), 1);
+    EXPECT_EQ(n2dWaitIrq(context, &interrupts, 0), N2D_STATUS_FAILED);
 }
 
 TEST_F(Blit2d, HasTwoContextsAndGivesAllMemoryBack) {
     const uint32_t free_before = pvl_memory_getlargestfreeblock(0, 0);
     n2d_context *second, *third = context;
     ASSERT_EQ(n2dCreateContext(&second), 0);
-    EXPECT_EQ(n2dCreateContext(&third), 3);
+    EXPECT_EQ(n2dCreateContext(&third), N2D_STATUS_NO_RESOURCES);
     EXPECT_EQ(third, nullptr);
     EXPECT_EQ(n2dDestroyContext(second, 0), 0);
-    EXPECT_EQ(n2dDrawRect(second, N2D_FILL_SOLID), 4);
+    EXPECT_EQ(n2dDrawRect(second, N2D_FILL_SOLID), N2D_STATUS_INVALID);
 
     // Leaves room for the command buffers but not for the scratch memory.
     pvl_memdesc hoard;
     ASSERT_EQ(pvl_memory_alloc(0, free_before - (1 << 20), 0, &hoard), 0);
-    EXPECT_EQ(n2dCreateContext(&third), 3);
+    EXPECT_EQ(n2dCreateContext(&third), N2D_STATUS_NO_RESOURCES);
     pvl_memory_free(&hoard);
     EXPECT_EQ(pvl_memory_getlargestfreeblock(0, 0), free_before);
 }
@@ -79,16 +80,19 @@ TEST_F(Blit2d, RefusesSurfacesThatTheGpuCannotDescribe) {
     const struct {
         n2d_surface_desc desc;
         int status;
-    } cases[] = {{{7, 8, 8}, 2},
-                 {{13, 8, 8}, 2},
-                 {{9, 0, 8}, 4},
-                 {{9, 8, 8193}, 4},
-                 {{12, 2731, 8}, 4},
-                 {{12, 2730, 8}, 0},
-                 {{9, 8192, 8192}, 3},
-                 {{9, 8, 8, 128, 0x1010, nullptr, 1}, 4},
-                 {{9, 8, 8, 64, 0x1000, nullptr, 1}, 4},
-                 {{9, 33, 8, 128, 0x1000, nullptr, 1}, 4}};
+    } cases[] = {{{7, 8, 8}, N2D_STATUS_NOT_SUPPORTED},   // between the named formats
+                 {{13, 8, 8}, N2D_STATUS_NOT_SUPPORTED},  // past the last
+                 {{N2D_FORMAT_ARGB8888, 0, 8}, N2D_STATUS_INVALID},
+                 {{N2D_FORMAT_ARGB8888, 8, 8193}, N2D_STATUS_INVALID},
+                 {{N2D_FORMAT_RGB888, 2731, 8}, N2D_STATUS_INVALID},
+                 {{N2D_FORMAT_RGB888, 2730, 8}, N2D_STATUS_OK},
+                 {{N2D_FORMAT_ARGB8888, 8192, 8192}, N2D_STATUS_NO_RESOURCES},
+                 {{N2D_FORMAT_ARGB8888, 8, 8, 128, 0x1010, nullptr, N2D_SURFACE_CALLER_MEMORY},
+                  N2D_STATUS_INVALID},
+                 {{N2D_FORMAT_ARGB8888, 8, 8, 64, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
+                  N2D_STATUS_INVALID},
+                 {{N2D_FORMAT_ARGB8888, 33, 8, 128, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
+                  N2D_STATUS_INVALID}};
     for (auto [desc, status] : cases) {
         n2d_surface* surface;
         EXPECT_EQ(n2dSurfAlloc(context, &surface, &desc), status)
@@ -97,66 +101,68 @@ TEST_F(Blit2d, RefusesSurfacesThatTheGpuCannotDescribe) {
 }
 
 TEST_F(Blit2d, OneSurfaceAtATimeLivesInTheScratchMemory) {
-    const Canvas first = canvas(9, 8, 8, N2D_SURFACE_SCRATCH),
-                 second = canvas(9, 8, 8, N2D_SURFACE_SCRATCH);
+    const Canvas first = canvas(N2D_FORMAT_ARGB8888, 8, 8, N2D_SURFACE_SCRATCH),
+                 second = canvas(N2D_FORMAT_ARGB8888, 8, 8, N2D_SURFACE_SCRATCH);
     EXPECT_EQ(first.desc.gpu_address, context->scratch.gpuaddr);
     EXPECT_NE(second.desc.gpu_address, context->scratch.gpuaddr);
     draw_to(first);
     n2dDrawRect(context, N2D_FILL_SOLID);
     EXPECT_EQ(n2dSurfFree(context, first.surface), 0);
     EXPECT_EQ(first.pixel(7, 7), 0u) << "the pending fill was drawn first";
-    EXPECT_EQ(n2dDrawRect(context, N2D_FILL_SOLID), 4);
-    EXPECT_EQ(n2dSurfFree(context, nullptr), 4);
-    EXPECT_EQ(canvas(9, 8, 8, N2D_SURFACE_SCRATCH).desc.gpu_address, context->scratch.gpuaddr);
+    EXPECT_EQ(n2dDrawRect(context, N2D_FILL_SOLID), N2D_STATUS_INVALID);
+    EXPECT_EQ(n2dSurfFree(context, nullptr), N2D_STATUS_INVALID);
+    EXPECT_EQ(canvas(N2D_FORMAT_ARGB8888, 8, 8, N2D_SURFACE_SCRATCH).desc.gpu_address,
+              context->scratch.gpuaddr);
 }
 
 TEST_F(Blit2d, RefusesLockedSurfacesAndBadValues) {
-    const Canvas source = canvas(12, 8, 8), target = canvas(9, 8, 8);
+    const Canvas source = canvas(N2D_FORMAT_RGB888, 8, 8),
+                 target = canvas(N2D_FORMAT_ARGB8888, 8, 8);
     draw_to(target);
     EXPECT_THAT((std::array{n2dDrawBlit(context), n2dDrawRect(context, 12),
                             n2dSetGlobalAlpha(context, 256)}),
-                testing::Each(4));
+                testing::Each(N2D_STATUS_INVALID));
     n2dSetBrushSurface(context, source.surface, nullptr);
     EXPECT_THAT(
         (std::array{n2dDrawRect(context, 12), n2dDrawRect(context, 3), n2dSetRop(context, 0xCC),
                     n2dSetSrcRotate(context, 45), n2dSetStretchMode(context, 2),
                     n2dSetGradientDirection(context, 8), n2dSetDstColorkey(context, 0),
                     n2dSetMaskSurface(context, source.surface, nullptr), n2dDrawArc(context)}),
-        testing::Each(2));
+        testing::Each(N2D_STATUS_NOT_SUPPORTED));
 
     void* pixels;
     n2dSetSrcSurface(context, source.surface);
     ASSERT_EQ(n2dSurfLock(context, source.surface, &pixels), 0);
     EXPECT_EQ(pixels, source.memory());
-    EXPECT_EQ(n2dSurfLock(context, source.surface, &pixels), 4);
+    EXPECT_EQ(n2dSurfLock(context, source.surface, &pixels), N2D_STATUS_INVALID);
     EXPECT_EQ(pixels, nullptr);
-    EXPECT_EQ(n2dDrawBlit(context), 4);
+    EXPECT_EQ(n2dDrawBlit(context), N2D_STATUS_INVALID);
     n2dSetRop(context, N2D_ROP_PATTERN);
-    EXPECT_EQ(n2dDrawBlit(context), 4) << "the brush is the same locked surface";
+    EXPECT_EQ(n2dDrawBlit(context), N2D_STATUS_INVALID) << "the brush is the same locked surface";
     n2dSetBrushSurface(context, nullptr, nullptr);
     EXPECT_EQ(n2dDrawBlit(context), 0);
-    EXPECT_EQ(n2dSurfUnlock(context, source.surface), 2);
+    EXPECT_EQ(n2dSurfUnlock(context, source.surface), N2D_STATUS_NOT_SUPPORTED);
     EXPECT_EQ(n2dSurfLock(context, source.surface, &pixels), 0);
 }
 
 TEST_F(Blit2d, ReportsARefusedSubmissionAndRecovers) {
-    const Canvas target = canvas(9, 8, 8);
+    const Canvas target = canvas(N2D_FORMAT_ARGB8888, 8, 8);
     draw_to(target);
     const HANDLE driver = CreateFileW(L"PVL1:", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     for (DWORD power : {D4, D0}) {
         DeviceIoControl(driver, IOCTL_POWER_SET, nullptr, 0, &power, sizeof power, nullptr,
                         nullptr);
         n2dDrawRect(context, N2D_FILL_SOLID);
-        EXPECT_EQ(n2dFinish(context, 0), power == D4 ? 1 : 0);
+        EXPECT_EQ(n2dFinish(context, 0), power == D4 ? N2D_STATUS_FAILED : N2D_STATUS_OK);
     }
     EXPECT_TRUE(target.shows(kEverything, [](int, int) { return Rgba{}; }));
 }
 
 TEST_F(Blit2d, DestructionReportsAFillThatItCouldNotDraw) {
-    draw_to(canvas(9, 8, 8));
+    draw_to(canvas(N2D_FORMAT_ARGB8888, 8, 8));
     n2dDrawRect(context, N2D_FILL_SOLID);
     pvl_context_destroy(context->device, context->gpu_context);
-    EXPECT_EQ(n2dDestroyContext(context, 0), 1);
+    EXPECT_EQ(n2dDestroyContext(context, 0), N2D_STATUS_FAILED);
     EXPECT_EQ(n2dCreateContext(&context), 0);
 }
 
@@ -165,7 +171,7 @@ TEST(Blit2dSettings, WithoutHardwareBlitsNothingIsDrawn) {
     device.write_file("varnel_panel.txt", "2D.HwBlt 0\n2D.WaitTimestamp idle");
     n2d_context* context;
     ASSERT_EQ(n2dCreateContext(&context), 0);
-    EXPECT_EQ(n2dDrawRect(context, N2D_FILL_SOLID), 2);
+    EXPECT_EQ(n2dDrawRect(context, N2D_FILL_SOLID), N2D_STATUS_NOT_SUPPORTED);
     EXPECT_EQ(n2dFinish(context, 0), 0);
     EXPECT_EQ(n2dDestroyContext(context, 0), 0);
     EXPECT_EQ(pvl_library_close(), -8);
@@ -173,7 +179,7 @@ TEST(Blit2dSettings, WithoutHardwareBlitsNothingIsDrawn) {
 
 // The command processor, given packets of the test's own after those of a real fill.
 TEST_F(Blit2d, CommandProcessorRefusesMalformedPackets) {
-    const Canvas target = canvas(9, 8, 8);
+    const Canvas target = canvas(N2D_FORMAT_ARGB8888, 8, 8);
     draw_to(target);
     n2dDrawRect(context, N2D_FILL_SOLID);
     n2dFlush(context, 0, 0);

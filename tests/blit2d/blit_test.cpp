@@ -28,10 +28,11 @@ TEST_F(Blit2d, CopiesBetweenAllFormats) {
 
 TEST_F(Blit2d, RotatesAndStretchesBetweenAllFrames) {
     const n2d_rect from = {2, 1, 19, 18};
-    for (int format : {9, 12}) {
+    for (int format : {N2D_FORMAT_ARGB8888, N2D_FORMAT_RGB888}) {
         for (int turns = 0; turns < 16; ++turns) {
             for (const n2d_rect& to : {n2d_rect{5, 3, 19, 18}, n2d_rect{1, 2, 38, 6}}) {
-                Canvas source = canvas(format, 24, 21), target = canvas(9, 41, 40);
+                Canvas source = canvas(format, 24, 21),
+                       target = canvas(N2D_FORMAT_ARGB8888, 41, 40);
                 source.rotation = turns / 4 * 90;
                 target.rotation = turns % 4 * 90;
                 blit(source, &from, target, &to);
@@ -43,7 +44,7 @@ TEST_F(Blit2d, RotatesAndStretchesBetweenAllFrames) {
 }
 
 TEST_F(Blit2d, WholeSurfacesFollowTheirRotation) {
-    Canvas source = canvas(8, 40, 20), target = canvas(8, 20, 40);
+    Canvas source = canvas(N2D_FORMAT_RGB565, 40, 20), target = canvas(N2D_FORMAT_RGB565, 20, 40);
     for (Canvas* turned : {&source, &target}) {
         turned->rotation = 90;
         blit(source, nullptr, target, nullptr);
@@ -53,10 +54,10 @@ TEST_F(Blit2d, WholeSurfacesFollowTheirRotation) {
 }
 
 TEST_F(Blit2d, LinearStretchInterpolates) {
-    Canvas source = canvas(9, 2, 1);
+    Canvas source = canvas(N2D_FORMAT_ARGB8888, 2, 1);
     source.set(0, 0, 0xFF000000);
     source.set(1, 0, 0xFFFF0000);
-    const Canvas target = canvas(9, 8, 2);
+    const Canvas target = canvas(N2D_FORMAT_ARGB8888, 8, 2);
     n2dSetStretchMode(context, N2D_STRETCH_LINEAR);
     blit(source, nullptr, target, nullptr);
     EXPECT_TRUE(target.shows(kEverything, [](int x, int) {
@@ -80,7 +81,7 @@ TEST_F(Blit2d, OverlappingCopiesReadTheOldPixels) {
 
 TEST_F(Blit2d, RectanglesOverlapWhereTheirPixelsDo) {
     const n2d_rect from = {0, 0, 18, 18}, to = {20, 20, 18, 18};
-    const Canvas source = canvas(9, 40, 40);
+    const Canvas source = canvas(N2D_FORMAT_ARGB8888, 40, 40);
     Canvas upside_down = source;
     upside_down.rotation = 180;
     blit(source, &from, upside_down, &to);
@@ -92,12 +93,13 @@ TEST_F(Blit2d, CompositesByAlphaBlendModeKeyAndMask) {
     const n2d_rect from = {1, 1, 12, 9}, to = {4, 2, 12, 9};
     const n2d_point mask_offset = {3, 2};
     // No surface of a mask format can be allocated, so one is relabelled.
-    const Canvas mask = canvas(9, 16, 12);
+    const Canvas mask = canvas(N2D_FORMAT_ARGB8888, 16, 12);
     mask.surface->format = N2D_FORMAT_MASK_8;
     for (int features = 0; features < 16; ++features) {
         const bool keyed = features & 1, masked = features & 2, faded = features & 4,
                    over = features & 8;
-        Canvas source = canvas(9, 14, 11), target = canvas(9, 20, 17);
+        Canvas source = canvas(N2D_FORMAT_ARGB8888, 14, 11),
+               target = canvas(N2D_FORMAT_ARGB8888, 20, 17);
         target.rotation = features % 3 * 90;
         source.set(2, 2, kKey | 0x80000000);
         source.set(3, 2, (kKey + 1) | 0xFF000000);
@@ -161,7 +163,8 @@ TEST_F(Blit2d, KeysDropOnlyTheirOwnColorInEveryFormat) {
 }
 
 TEST_F(Blit2d, CallerMemoryUsesItsOwnPitch) {
-    const Canvas wide = canvas(9, 96, 8), source = canvas(9, 10, 8);
+    const Canvas wide = canvas(N2D_FORMAT_ARGB8888, 96, 8),
+                 source = canvas(N2D_FORMAT_ARGB8888, 10, 8);
     Canvas view = wide;
     view.desc.width = 10;
     view.desc.flags = N2D_SURFACE_CALLER_MEMORY;
@@ -172,7 +175,8 @@ TEST_F(Blit2d, CallerMemoryUsesItsOwnPitch) {
 }
 
 TEST_F(Blit2d, StaysRightAndAllocatesNothingWhileBothBuffersWrap) {
-    const Canvas source = canvas(9, 48, 40), target = canvas(9, 48, 40);
+    const Canvas source = canvas(N2D_FORMAT_ARGB8888, 48, 40),
+                 target = canvas(N2D_FORMAT_ARGB8888, 48, 40);
     n2dSetSrcSurface(context, source.surface);
     os_stats before, after;
     os_get_stats(&before);

@@ -32,7 +32,8 @@ TEST_F(Blit2d, FillsCoverTheirRectangleInsideTheClip) {
 }
 
 TEST_F(Blit2d, FillsWaitInTheBatchUntilItIsFullOrOvertaken) {
-    const Canvas target = canvas(9, 50, 1), source = canvas(9, 1, 1);
+    const Canvas target = canvas(N2D_FORMAT_ARGB8888, 50, 1),
+                 source = canvas(N2D_FORMAT_ARGB8888, 1, 1);
     n2dSetFgColor(context, kColor);
     for (int x = 0; x < 43; ++x) {
         EXPECT_NE(target.pixel(0, 0), kColor);
@@ -50,7 +51,7 @@ TEST_F(Blit2d, FillsWaitInTheBatchUntilItIsFullOrOvertaken) {
 }
 
 TEST_F(Blit2d, AReplacingClipMayStartOutsideTheSurface) {
-    const Canvas target = canvas(9, 20, 20, N2D_SURFACE_CLIP_REPLACES);
+    const Canvas target = canvas(N2D_FORMAT_ARGB8888, 20, 20, N2D_SURFACE_CLIP_REPLACES);
     const n2d_rect clip = {-5, -5, 12, 9};
     draw_to(target);
     n2dSetDstClipRect(context, &clip);
@@ -64,7 +65,7 @@ TEST_F(Blit2d, GradientsRunFromForegroundToBackground) {
     for (const n2d_rect& rect : {n2d_rect{10, 5, 20, 30}, n2d_rect{3, 4, 1, 1}}) {
         for (int turns = 0; turns < 16; ++turns) {
             const int direction = N2D_GRADIENT_DOWN + turns % 4;
-            Canvas target = canvas(9, 40, 36);
+            Canvas target = canvas(N2D_FORMAT_ARGB8888, 40, 36);
             target.rotation = turns / 4 * 90;
             draw_to(target, &rect);
             n2dSetGradientDirection(context, direction);
@@ -88,12 +89,12 @@ TEST_F(Blit2d, GradientsRunFromForegroundToBackground) {
 }
 
 TEST_F(Blit2d, PatternsTileFromTheRectanglesCorner) {
-    const Canvas brush = canvas(8, 5, 3);
+    const Canvas brush = canvas(N2D_FORMAT_RGB565, 5, 3);
     const n2d_point offset = {3, 2};
     const n2d_rect rect = {4, 5, 20, 13};
     n2dSetBrushSurface(context, brush.surface, &offset);
     for (int rotation : {0, 90, 180, 270}) {
-        Canvas target = canvas(9, 30, 26);
+        Canvas target = canvas(N2D_FORMAT_ARGB8888, 30, 26);
         target.rotation = rotation;
         draw_to(target, &rect);
         ASSERT_EQ(n2dDrawRect(context, N2D_FILL_PATTERN), 0);
@@ -114,7 +115,7 @@ TEST_F(Blit2d, OnlySingleLinesIncludeTheirLastPixel) {
     int turn = 0;
     for (const uint32_t flags : {0, 0x20}) {
         for (const auto& [start, end] : lines) {
-            Canvas target = canvas(9, 20, 18);
+            Canvas target = canvas(N2D_FORMAT_ARGB8888, 20, 18);
             target.rotation = turn++ % 4 * 90;
             draw_to(target);
             ASSERT_EQ(n2dDrawLine(context, &start, &end, flags) | n2dFlush(context, 0, 0), 0);

@@ -130,13 +130,16 @@ TEST_F(Engine, KeepsTheFirstErrorAndChangesNothing) {
         {[] { vgSeti(VG_FILL_RULE, 7); }, VG_ILLEGAL_ARGUMENT_ERROR},
         {[] { vgGeti(VG_CLEAR_COLOR); }, VG_ILLEGAL_ARGUMENT_ERROR},
         {[] { vgClear(0, 0, 0, 1); }, VG_ILLEGAL_ARGUMENT_ERROR},
-        {[] { vgCreateImage(VG_BW_1, 1, 1, 1); }, VG_UNSUPPORTED_IMAGE_FORMAT_ERROR},
+        {[] { vgCreateImage(VG_BW_1, 1, 1, VG_IMAGE_QUALITY_NONANTIALIASED); },
+         VG_UNSUPPORTED_IMAGE_FORMAT_ERROR},
         {[&] { vgDestroyImage(path); }, VG_BAD_HANDLE_ERROR},
         {[&] { vgAppendPathData(path, 1, &close, &close); }, VG_PATH_CAPABILITY_ERROR},
         {[&] { vgDrawPath(path, VG_STROKE_PATH); }, VG_ILLEGAL_ARGUMENT_ERROR}};
+    // Only the standard path format exists; a second error must not replace the first.
+    constexpr VGint kUnknownPathFormat = VG_PATH_FORMAT_STANDARD + 1;
     for (const auto& [call, error] : cases) {
         call();
-        vgCreatePath(1, VG_PATH_DATATYPE_F, 1, 0, 0, 0, 0);
+        vgCreatePath(kUnknownPathFormat, VG_PATH_DATATYPE_F, 1, 0, 0, 0, 0);
         EXPECT_EQ(vgGetError(), error);
     }
     EXPECT_EQ(vgGeti(VG_FILL_RULE), VG_EVEN_ODD);

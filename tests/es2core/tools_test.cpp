@@ -102,31 +102,35 @@ TEST_F(Fences, NameBecomesAFenceWhenSet) {
 
 using DriverControls = Es2Test;
 
+// The driver controls by the index that glGetDriverControlsBRNC lists them under.
+enum DriverControl : GLuint { kFastDriver, kFastHardware, kPowerOverride, kAutoCompression };
+constexpr GLuint kDriverControlCount = 4;
+
 TEST_F(DriverControls, AreListedAndWriteTheSharedSettings) {
     GLint count = 0;
     GLuint controls[3] = {9, 9, 9};
     ygl2DrvAPI_glGetDriverControlsBRNC(&count, 2, controls);
-    EXPECT_EQ(count, 4);
-    EXPECT_THAT(controls, ElementsAre(0, 1, 9));
+    EXPECT_EQ(count, GLint{kDriverControlCount});
+    EXPECT_THAT(controls, ElementsAre(kFastDriver, kFastHardware, 9));
     char name[11];
     GLsizei length = 0;
-    ygl2DrvAPI_glGetDriverControlStringBRNC(2, sizeof name, &length, name);
+    ygl2DrvAPI_glGetDriverControlStringBRNC(kPowerOverride, sizeof name, &length, name);
     EXPECT_STREQ(name, "POWERFLAGS");
     EXPECT_EQ(length, 10);
-    ygl2DrvAPI_glGetDriverControlStringBRNC(2, sizeof name, &length, nullptr);
+    ygl2DrvAPI_glGetDriverControlStringBRNC(kPowerOverride, sizeof name, &length, nullptr);
     EXPECT_EQ(length, 65);
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, ygl2DrvAPI_glEnableDriverControlBRNC(4));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, ygl2DrvAPI_glEnableDriverControlBRNC(kDriverControlCount));
 
     const auto& flags = get_panel_settings()->flags0;
     glEnable(GL_AUTO_TEX_COMPRESSION_BRNC);
     EXPECT_TRUE(flags.has(PanelFlag0::AutoTextureCompression));
-    ygl2DrvAPI_glDisableDriverControlBRNC(3);
+    ygl2DrvAPI_glDisableDriverControlBRNC(kAutoCompression);
     EXPECT_FALSE(flags.has(PanelFlag0::AutoTextureCompression));
 
     use_color_program(kRed);
     clear_to(kBlue);
-    ygl2DrvAPI_glEnableDriverControlBRNC(0);
-    ygl2DrvAPI_glEnableDriverControlBRNC(1);
+    ygl2DrvAPI_glEnableDriverControlBRNC(kFastDriver);
+    ygl2DrvAPI_glEnableDriverControlBRNC(kFastHardware);
     EXPECT_FALSE(flags.has(PanelFlag0::InfiniteFastDriver));
     draw_quad();
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glDrawArrays(GL_POINTS, 0, -1));

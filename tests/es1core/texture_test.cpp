@@ -8,7 +8,7 @@ namespace {
 using Texturing = Es1Test;
 
 constexpr Rgba kTexel = {51, 102, 204, 153};
-constexpr Floats kT = {0.2f, 0.4f, 0.8f, 0.6f};   // kTexel
+constexpr Floats kT = {0.2f, 0.4f, 0.8f, 0.6f};   // kTexel, as fractions of 255
 constexpr Floats kF = {0.9f, 0.5f, 0.1f, 0.8f};   // the fragment's colour
 constexpr Floats kC = {0.3f, 1.0f, 0.6f, 0.25f};  // the environment's
 

@@ -72,8 +72,10 @@ void free_vg_record(void* surface) {
 
 int describe_image(void*, uint32_t, egl_surface_desc* desc) {
     if (script().refuse_description) return 0;
+    // The image's 50 rows, padded to 64, of 100 pixels of four bytes, padded to 512 bytes.
+    constexpr int32_t kPitch = 512, kPaddedRows = 64;
     VgRecord* record = new_record<VgRecord>();
-    allocate(nullptr, 512 * 64, &record->memory);
+    allocate(nullptr, kPitch * kPaddedRows, &record->memory);
     *desc = {.width = 100,
              .height = 50,
              .red_size = 8,
@@ -83,7 +85,7 @@ int describe_image(void*, uint32_t, egl_surface_desc* desc) {
              .red_position = 24,
              .green_position = 16,
              .blue_position = 8,
-             .pitch = 512,
+             .pitch = kPitch,
              .vg_alpha_format = EGL_VG_ALPHA_FORMAT_PRE,
              .vg_colorspace = EGL_VG_COLORSPACE_sRGB,
              .color_buffers = {&record->memory, &record->memory},

@@ -14,9 +14,6 @@ namespace {
 
 using namespace k17::test;
 
-constexpr Rgba kShownRed = {255, 0, 0, 255}, kShownBlue = {0, 0, 255, 255},
-               kShownBlack = {0, 0, 0, 255};
-
 TEST(Binding, APathReachesTheWindowAndSurvivesASwitch) {
     for (const ColorFormat color : {ColorFormat::Rgba4444, ColorFormat::Rgba5551,
                                     ColorFormat::Rgb565, ColorFormat::Rgba8888}) {

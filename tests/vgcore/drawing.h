@@ -10,6 +10,10 @@
 
 inline constexpr VGuint kRed = 0xFF0000FF, kBlue = 0x0000FFFF, kWhite = 0xFFFFFFFF;
 
+// The same colours as a window shows them.
+inline constexpr k17::test::Rgba kShownRed = {255, 0, 0, 255}, kShownBlue = {0, 0, 255, 255},
+                                 kShownWhite = {255, 255, 255, 255}, kShownBlack = {0, 0, 0, 255};
+
 inline void fill(VGuint color, const std::vector<VGubyte>& segments,
                  const std::vector<float>& coordinates) {
     const VGPath path = vgCreatePath(VG_PATH_FORMAT_STANDARD, VG_PATH_DATATYPE_F, 1, 0, 0, 0,

@@ -12,9 +12,6 @@ namespace {
 
 using namespace k17::test;
 
-constexpr Rgba kShownRed = {255, 0, 0, 255}, kShownBlue = {0, 0, 255, 255},
-               kShownWhite = {255, 255, 255, 255};
-
 // The two OpenGL ES libraries export the same names.
 #define GL(api, name)                                  \
     reinterpret_cast<decltype(&name)>(GetProcAddressW( \

@@ -69,7 +69,7 @@ TEST(Rendering, LockedPbufferShowsItsPixels) {
     ASSERT_EQ(pitch, 512);
     const auto* pixels = static_cast<const Rgba*>(handle(address));
     EXPECT_EQ(pixels[0], kRed);
-    EXPECT_EQ(pixels[49 * 128 + 99], kBlue);
+    EXPECT_EQ(pixels[49 * (pitch / sizeof(Rgba)) + 99], kBlue) << "the last pixel of the last row";
 }
 
 TEST(Rendering, CopyAfterAnOddSwapHasTheNewFrame) {

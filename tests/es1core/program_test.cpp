@@ -137,19 +137,20 @@ TEST(GeneratedText, LinksForRandomStates) {
     }
 }
 
+// The low bits of a number switch these capabilities, one bit each; the next picks flat shading
+// and the one after a point in place of the quad.
+constexpr GLenum kSwitchedByNumber[] = {GL_CLIP_PLANE0, GL_ALPHA_FACTOR_KYX, GL_COLOR_MATERIAL,
+                                        GL_FOG, GL_TEXTURE_2D};
+constexpr int kFlatBit = std::size(kSwitchedByNumber), kPointBit = kFlatBit + 1;
+
 // Each of 128 numbers gives another key, and a white pixel. Returns the links that it took.
 int draw_state(int number) {
-    const auto set = [number](int bit, GLenum cap) {
-        (number >> bit & 1 ? glEnable : glDisable)(cap);
-    };
-    set(0, GL_CLIP_PLANE0);
-    set(1, GL_ALPHA_FACTOR_KYX);
-    set(2, GL_COLOR_MATERIAL);
-    set(3, GL_FOG);
-    set(4, GL_TEXTURE_2D);
-    glShadeModel(number >> 5 & 1 ? GL_FLAT : GL_SMOOTH);
+    const auto has = [number](int bit) { return (number >> bit & 1) != 0; };
+    for (int bit = 0; bit < kFlatBit; ++bit)
+        (has(bit) ? glEnable : glDisable)(kSwitchedByNumber[bit]);
+    glShadeModel(has(kFlatBit) ? GL_FLAT : GL_SMOOTH);
     const int links = es2_watch.links;
-    EXPECT_EQ(number >> 6 ? draw_point() : draw_quad(), kWhite) << number;
+    EXPECT_EQ(has(kPointBit) ? draw_point() : draw_quad(), kWhite) << number;
     return es2_watch.links - links;
 }
 

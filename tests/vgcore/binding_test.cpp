@@ -78,9 +78,12 @@ TEST(Binding, MapsConfigsToImageFormats) {
         std::array<int32_t, 4> sizes, shifts;
         int bytes, format;
         uint32_t flags;
-    } cases[] = {{{8, 8, 8, 8}, {16, 8, 0, 24}, 4, 73, 2},
-                 {{5, 6, 5, 0}, {11, 5, 0, 0}, 2, 3, 1},
-                 {{8, 8, 8, 8}, {8, 0, 16, 24}, 4, 0, 1}};
+    } cases[] = {
+        {{8, 8, 8, 8}, {16, 8, 0, 24}, 4, VG_lARGB_8888_PRE, k17::vg::kFormatPremultiplied},
+        // Only four-byte pixels are premultiplied or linear.
+        {{5, 6, 5, 0}, {11, 5, 0, 0}, 2, VG_sRGB_565, k17::vg::kFormatSrgb},
+        // A layout that no image format has.
+        {{8, 8, 8, 8}, {8, 0, 16, 24}, 4, VG_sRGBX_8888, k17::vg::kFormatSrgb}};
     for (const auto& [sizes, shifts, bytes, format, flags] : cases) {
         const auto mapped = vg_config_to_image_format({.red_size = sizes[0],
                                                        .green_size = sizes[1],

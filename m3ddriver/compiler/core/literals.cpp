@@ -163,6 +163,22 @@ bool RemapSelectors(const IrInstruction* literal, const LiteralBits& values, Swi
     return true;
 }
 
+// The first live constant of `list2` that holds the values under selectors that `fits` accepts;
+// it is then read whole, through those selectors.
+template <typename Fits>
+IrInstruction* FindDefinedConstant(VRegTable* table, const LiteralBits& values, Swizzle* select,
+                                   Fits fits) {
+    for (IrInstruction* literal : table->list2) {
+        Swizzle remapped = *select;
+        if (literal->live() && RemapSelectors(literal, values, &remapped) && fits(remapped)) {
+            literal->dest().mask = WriteMask::All();
+            *select = remapped;
+            return literal;
+        }
+    }
+    return nullptr;
+}
+
 bool IsLiveLiteral(const IrInstruction* inst) {
     return inst->live() && InstIsConstant(inst) && inst->dest().kind == RegKind::K;
 }
@@ -371,27 +387,14 @@ bool FoldLiteralOperand(const IrInstruction* inst, int i, const IrInstruction* o
 }
 
 IrInstruction* LiteralFindInPool(VRegTable* table, const LiteralBits& values, Swizzle select) {
-    for (IrInstruction* literal : table->list2) {
-        Swizzle remapped = select;
-        if (literal->live() && RemapSelectors(literal, values, &remapped) && remapped == select) {
-            literal->dest().mask = WriteMask::All();
-            return literal;
-        }
-    }
-    return nullptr;
+    return FindDefinedConstant(table, values, &select,
+                               [&](Swizzle remapped) { return remapped == select; });
 }
 
 IrInstruction* LiteralFindRemapped(VRegTable* table, const LiteralBits& values, Swizzle* select) {
-    for (IrInstruction* literal : table->list2) {
-        Swizzle remapped = *select;
-        if (literal->live() && RemapSelectors(literal, values, &remapped) &&
-            table->compiler->target->TargetLiteralFits(remapped)) {
-            literal->dest().mask = WriteMask::All();
-            *select = remapped;
-            return literal;
-        }
-    }
-    return nullptr;
+    return FindDefinedConstant(table, values, select, [&](Swizzle remapped) {
+        return table->compiler->target->TargetLiteralFits(remapped);
+    });
 }
 
 bool LiteralPoolAddUnique(VRegTable* table, IrInstruction* literal, int count,

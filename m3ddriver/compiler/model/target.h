@@ -137,7 +137,7 @@ struct InterfaceDeclaration {
     bool flagD = false;
     unsigned componentMask = 0;  // Bit 0 x to bit 3 w.
     int index = 0;
-    std::array<std::uint8_t, 4> interpolationCodes{4, 4, 4, 4};
+    std::array<std::uint8_t, 4> interpolationCodes{kUnused, kUnused, kUnused, kUnused};
 };
 
 // A register as an IL operand names it.

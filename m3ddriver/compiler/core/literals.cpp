@@ -13,6 +13,9 @@
 namespace k17::sc {
 namespace {
 
+// A constant-buffer load reads the buffer through source 1 and the register's index through this.
+constexpr int kBufferLoadIndexSource = 2;
+
 bool IsReference(TypedConstant value) { return value.tag == LiteralTag::Reference; }
 
 // Zeros of either sign count as equal.
@@ -425,7 +428,7 @@ void AssignConstantSlots(Cfg* cfg, Compiler* compiler) {
         for (int u = literal->uses->size() - 1; u >= 0; --u) {
             IrInstruction* user = (*literal->uses)[u];
             if (user->is(Op::ConstantBufferLoad)) {
-                SetOperandImmediateI32(user, cfg, 2, slot, slot, slot, slot);
+                SetOperandImmediateI32(user, cfg, kBufferLoadIndexSource, slot, slot, slot, slot);
             }
         }
         literal->flags0.set(InstFlag::Keep);

@@ -88,10 +88,15 @@ VReg* NamedRegister(Cfg* cfg, const IrOperand& operand) {
     return operand.reg ? operand.reg : GetVReg(cfg->regTable, operand.kind, operand.number);
 }
 
+// The register that an operand naming `named` reads or writes in its place, or `named` itself.
+VReg* RegisterInPlaceOf(VReg* named, WriteMask written, Cfg* cfg) {
+    VReg* redirected = named->Redirect(written, cfg);
+    return redirected ? redirected : named;
+}
+
 void RegisterDestination(Cfg* cfg, IrInstruction* inst) {
     VReg* named = NamedRegister(cfg, inst->dest());
-    VReg* redirected = named->Redirect(inst->dest().mask, cfg);
-    VReg* reg = redirected ? redirected : named;
+    VReg* reg = RegisterInPlaceOf(named, inst->dest().mask, cfg);
     VRegAddDef(reg, inst);
     InstSetOperand(inst, 0, reg);
 
@@ -107,9 +112,7 @@ void RegisterDestination(Cfg* cfg, IrInstruction* inst) {
 void RegisterSource(Cfg* cfg, IrInstruction* inst, int i) {
     IrOperand& source = inst->operand(i);
     if (source.kind == RegKind::SPRITE) source.number = cfg->compiler->NewSyntheticNumber();
-    VReg* named = NamedRegister(cfg, source);
-    VReg* redirected = named->Redirect(WriteMask::None(), cfg);
-    VReg* reg = redirected ? redirected : named;
+    VReg* reg = RegisterInPlaceOf(NamedRegister(cfg, source), WriteMask::None(), cfg);
     VRegAddUser(reg, i, inst);
     InstSetOperand(inst, i, reg);
 }

@@ -13,6 +13,9 @@
 namespace k17::sc {
 namespace {
 
+// A constant-buffer load reads the buffer through source 1 and the register's index through this.
+constexpr int kBufferLoadIndexSource = 2;
+
 bool IsReference(TypedConstant value) { return value.tag == LiteralTag::Reference; }
 
 // Zeros of either sign count as equal.
@@ -161,6 +164,22 @@ bool RemapSelectors(const IrInstruction* literal, const LiteralBits& values, Swi
         (*select)[k] = c;
     }
     return true;
+}
+
+// The first live constant of `list2` that holds the values under selectors that `fits` accepts;
+// it is then read whole, through those selectors.
+template <typename Fits>
+IrInstruction* FindDefinedConstant(VRegTable* table, const LiteralBits& values, Swizzle* select,
+                                   Fits fits) {
+    for (IrInstruction* literal : table->list2) {
+        Swizzle remapped = *select;
+        if (literal->live() && RemapSelectors(literal, values, &remapped) && fits(remapped)) {
+            literal->dest().mask = WriteMask::All();
+            *select = remapped;
+            return literal;
+        }
+    }
+    return nullptr;
 }
 
 bool IsLiveLiteral(const IrInstruction* inst) {
@@ -371,27 +390,14 @@ bool FoldLiteralOperand(const IrInstruction* inst, int i, const IrInstruction* o
 }
 
 IrInstruction* LiteralFindInPool(VRegTable* table, const LiteralBits& values, Swizzle select) {
-    for (IrInstruction* literal : table->list2) {
-        Swizzle remapped = select;
-        if (literal->live() && RemapSelectors(literal, values, &remapped) && remapped == select) {
-            literal->dest().mask = WriteMask::All();
-            return literal;
-        }
-    }
-    return nullptr;
+    return FindDefinedConstant(table, values, &select,
+                               [&](Swizzle remapped) { return remapped == select; });
 }
 
 IrInstruction* LiteralFindRemapped(VRegTable* table, const LiteralBits& values, Swizzle* select) {
-    for (IrInstruction* literal : table->list2) {
-        Swizzle remapped = *select;
-        if (literal->live() && RemapSelectors(literal, values, &remapped) &&
-            table->compiler->target->TargetLiteralFits(remapped)) {
-            literal->dest().mask = WriteMask::All();
-            *select = remapped;
-            return literal;
-        }
-    }
-    return nullptr;
+    return FindDefinedConstant(table, values, select, [&](Swizzle remapped) {
+        return table->compiler->target->TargetLiteralFits(remapped);
+    });
 }
 
 bool LiteralPoolAddUnique(VRegTable* table, IrInstruction* literal, int count,
@@ -422,7 +428,7 @@ void AssignConstantSlots(Cfg* cfg, Compiler* compiler) {
         for (int u = literal->uses->size() - 1; u >= 0; --u) {
             IrInstruction* user = (*literal->uses)[u];
             if (user->is(Op::ConstantBufferLoad)) {
-                SetOperandImmediateI32(user, cfg, 2, slot, slot, slot, slot);
+                SetOperandImmediateI32(user, cfg, kBufferLoadIndexSource, slot, slot, slot, slot);
             }
         }
         literal->flags0.set(InstFlag::Keep);

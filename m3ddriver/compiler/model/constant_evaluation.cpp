@@ -155,7 +155,10 @@ void InstallComparisons(OpcodeTable& table) {
     Define<[](Sources s) { return s.i(1) != s.i(2); }>(table, {SetNeS, SetNeMask, IntSetNe});
 }
 
-std::uint32_t ShiftCount(Sources s) { return s.u(2) & 0xff; }
+// A shift takes its count from the low byte of the second source.
+constexpr std::uint32_t kShiftCountMask = 0xff;
+
+std::uint32_t ShiftCount(Sources s) { return s.u(2) & kShiftCountMask; }
 
 std::optional<std::uint32_t> Quotient(Sources s) {
     if (s.u(2) == 0) return std::nullopt;
@@ -249,10 +252,11 @@ void InstallDotProducts(OpcodeTable& table) {
     };
 }
 
-std::array<float, 4> AsFloats(const ChannelValue* values) {
-    std::array<float, 4> floats{};
+std::array<float, kComponents> AsFloats(const ChannelValue* values) {
+    std::array<float, kComponents> floats{};
     if (values)
-        std::transform(values, values + 4, floats.begin(), std::bit_cast<float, ChannelValue>);
+        std::transform(values, values + kComponents, floats.begin(),
+                       std::bit_cast<float, ChannelValue>);
     return floats;
 }
 

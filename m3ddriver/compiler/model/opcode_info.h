@@ -66,8 +66,8 @@ struct OpcodeInfo {
     std::int8_t dstCount = -1;
     std::int8_t srcCount = -1;
     std::uint8_t extraReadChannels = 0;
-    ChannelValue trueValue =
-        0;  // What a set-on-compare opcode writes for true; 0 if it has no EvaluateFlag.
+    // What a set-on-compare opcode writes for true; 0 if it has no EvaluateFlag.
+    ChannelValue trueValue = 0;
     Hooks hooks;
 
     void InitInstruction(IrInstruction* inst, Compiler* compiler) const;

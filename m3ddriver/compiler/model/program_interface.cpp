@@ -13,9 +13,12 @@ namespace {
 
 constexpr unsigned kAllComponents = 0b1111;
 
-// The default value that the four interpolation codes spell: 5 stands for 0, and 6 for 1.
+// The default value that the four interpolation codes spell: (0, 0, 0, 1), (1, 1, 1, 0) or
+// (1, 1, 1, 1), numbered from 1; any other spelling is 0.
 int InterpolationOf(std::array<std::uint8_t, 4> codes) {
-    constexpr std::array<std::uint8_t, 4> kPatterns[] = {{5, 5, 5, 6}, {6, 6, 6, 5}, {6, 6, 6, 6}};
+    constexpr std::uint8_t k0 = kSelectZero, k1 = kSelectOne;
+    constexpr std::array<std::uint8_t, 4> kPatterns[] = {
+        {k0, k0, k0, k1}, {k1, k1, k1, k0}, {k1, k1, k1, k1}};
     const auto* found = std::ranges::find(kPatterns, codes);
     return found == std::end(kPatterns) ? 0 : static_cast<int>(found - kPatterns) + 1;
 }

@@ -137,7 +137,7 @@ struct InterfaceDeclaration {
     bool flagD = false;
     unsigned componentMask = 0;  // Bit 0 x to bit 3 w.
     int index = 0;
-    std::array<std::uint8_t, 4> interpolationCodes{4, 4, 4, 4};
+    std::array<std::uint8_t, 4> interpolationCodes{kUnused, kUnused, kUnused, kUnused};
 };
 
 // A register as an IL operand names it.
@@ -391,9 +391,8 @@ public:
     virtual int TargetExportOrderCount() { return 0; }
     virtual bool TargetReorderExports() { return false; }
     virtual bool TargetExportFlag() { return false; }
-    virtual bool TargetCfgFinalizeFlag() {
-        return false;
-    }                                               // The end of the program is split in two.
+    // The end of the program is split in two.
+    virtual bool TargetCfgFinalizeFlag() { return false; }
     virtual bool TargetCfgFlagA() { return true; }  // Registers have fixed locations.
     virtual int TargetOutputLowerCount() { return 0; }
     virtual bool TargetOutputLowerCheck(int /*renderTarget*/) { return false; }
@@ -445,9 +444,8 @@ public:
 
     virtual MachineModel* TargetMachineModel() { return machineModel; }
     virtual bool TargetSchedDepFlagA() { return false; }  // Kills come before exports.
-    virtual bool TargetSchedDepFlagB() {
-        return false;
-    }                                                  // Op::Lit may take a block-local register.
+    // Op::Lit may take a block-local register.
+    virtual bool TargetSchedDepFlagB() { return false; }
     virtual bool TargetSchedFlagC() { return false; }  // Index slots are lost at a wait.
     virtual int TargetDefaultLatency(Compiler*) { return 8; }
     virtual int TargetSchedUnitCount() { return 0; }  // Constant windows.

@@ -108,7 +108,7 @@ void AddDefaultExport(Cfg* cfg, const d3dm_link_record& link) {
 
 // Gives each output the interpolator that the pixel program reads it from, and drops the others.
 void LinkOutputs(Cfg* cfg, const d3dm_compile_block& block, int* slotCount) {
-    std::bitset<256> covered;
+    std::bitset<std::numeric_limits<std::uint8_t>::max() + 1> covered;  // By slot byte.
     const auto slotBit = [](const d3dm_link_record& link) {
         return static_cast<std::uint8_t>(link.slot);
     };

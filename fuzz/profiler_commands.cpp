@@ -3,6 +3,7 @@
 #include <GLES/gl.h>
 
 #include "fuzzer.h"
+#include "k17/trace_format.h"
 #include "os/loader.h"
 #include "shader_pairs.h"
 #include "trace_session.h"
@@ -52,12 +53,15 @@ struct Scene {
 
 // Every command of every API, with each of the usual lengths.
 std::vector<std::string> seeds() {
-    constexpr uint32_t kCommandClass = 0x00020000;
+    constexpr uint32_t kItemsTried = 0x48;
     std::vector<std::string> all;
-    for (uint32_t api = 1; api <= 4; ++api) {
-        for (uint32_t item = 1; item < 0x48; ++item) {
+    for (const Y3DToolsApi api :
+         {Y3DToolsApi::Hub, Y3DToolsApi::Egl, Y3DToolsApi::Es1, Y3DToolsApi::Es2}) {
+        for (uint32_t item = 1; item < kItemsTried; ++item) {
             for (const uint32_t length : {0, 1, 2, 3, 4, 6}) {
-                std::vector<uint32_t> message = {api << 24 | kCommandClass | item, length * 4, 0};
+                const Y3DToolsRecordHeader header = {
+                    k17::trace::record_id(api, Y3DToolsRecordClass::Command, item), length * 4, 0};
+                std::vector<uint32_t> message = {header.id, header.payload_bytes, header.instance};
                 message.resize(message.size() + length, 1);
                 all.push_back(bytes_of(message));
             }

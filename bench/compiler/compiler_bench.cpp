@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "compiler_session.h"
+#include "microcode.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ void compile(benchmark::State& state) {
 
     const double megabytes = static_cast<double>(g_peak_bytes) / (1 << 20);
     state.counters["arena_MB"] = megabytes;
-    state.counters["units"] = static_cast<double>(session.microcode().size() / 3);
+    state.counters["units"] =
+        static_cast<double>(session.microcode().size() / k17::microcode::kUnitDwords);
     const bool fast =
         elapsed.count() / static_cast<double>(state.iterations()) < kLimitMilliseconds;
     state.SetLabel(fast && megabytes < kLimitMegabytes ? "within 10 ms and 8 MB"

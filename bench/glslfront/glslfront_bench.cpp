@@ -19,7 +19,9 @@ std::string lighting_shader(const std::string& declarations, const std::string& 
     std::string text =
         "precision highp float;\n"
         "struct Light { vec4 diffuse; vec4 specular; vec3 position; vec3 falloff; };\n"
-        "uniform Light lights[8];\n"
+        "uniform Light lights[" +
+        std::to_string(kLights) +
+        "];\n"
         "uniform float shininess;\n" +
         declarations;
     std::string sum;

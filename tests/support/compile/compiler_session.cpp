@@ -83,12 +83,12 @@ void CompilerSession::Install(TargetHw* target) {
 
 CompileResult CompilerSession::Compile(std::span<const il::Token> program) {
     output_ = std::make_unique<d3dm_program_output>();
-    output_->floatLiterals = ListIn(entries_[0]);
-    output_->intLiterals = ListIn(entries_[1]);
-    output_->boolLiterals = ListIn(entries_[2]);
-    output_->floatDefinitions = ListIn(rows_[0]);
-    output_->intDefinitions = ListIn(rows_[1]);
-    output_->boolDefinitions = ListIn(rows_[2]);
+    output_->floatLiterals = ListIn(floats_.literals);
+    output_->intLiterals = ListIn(ints_.literals);
+    output_->boolLiterals = ListIn(bools_.literals);
+    output_->floatDefinitions = ListIn(floats_.definitions);
+    output_->intDefinitions = ListIn(ints_.definitions);
+    output_->boolDefinitions = ListIn(bools_.definitions);
 
     block.isVertex = program.size() < il::kFramingWords ||
                      il::Stage(il::version::kStage.get(program[1])) != il::Stage::Pixel;

@@ -53,7 +53,7 @@ public:
     sc::CompilerHandle* handle() const { return handle_; }
     const sc::d3dm_program_output& output() const { return *output_; }
     std::span<const std::uint32_t> microcode() const {
-        return std::span(output_->microcode).first(output_->microcodeBytes / 4);
+        return std::span(output_->microcode).first(output_->microcodeBytes / sizeof(std::uint32_t));
     }
 
     // As Compile passes them, apart from the tokens. A vertex program starts out linked to a pixel
@@ -66,8 +66,12 @@ private:
 
     sc::CompilerHandle* handle_;
     std::unique_ptr<sc::d3dm_program_output> output_;
-    std::vector<sc::ConstantEntry> entries_[3];
-    std::vector<sc::ConstantRow> rows_[3];
+    // Where the output's lists of one type of constant point.
+    struct ConstantLists {
+        std::vector<sc::ConstantEntry> literals;
+        std::vector<sc::ConstantRow> definitions;
+    };
+    ConstantLists floats_, ints_, bools_;
 };
 
 }  // namespace k17::test

@@ -17,10 +17,16 @@ enum class Api { Es1, Es2, OpenVg };
 enum class ColorFormat { Rgba4444, Rgba5551, Rgb565, Rgba8888 };
 enum class DepthFormat { Depth16, Depth24Stencil8, None };
 
-// `samples` is 0, 2 or 4.
+// `samples` is 0, 2 or 4. The ids count from 1 through the depth formats, then the colour formats,
+// then the sample counts.
 inline EGLConfig config_for(ColorFormat color, DepthFormat depth = DepthFormat::Depth24Stencil8,
                             int samples = 0) {
-    const intptr_t id = 1 + 6 * samples + 3 * static_cast<int>(color) + static_cast<int>(depth);
+    constexpr intptr_t kColorFormats = static_cast<intptr_t>(ColorFormat::Rgba8888) + 1;
+    constexpr intptr_t kDepthFormats = static_cast<intptr_t>(DepthFormat::None) + 1;
+    const intptr_t sample_row = samples / 2;
+    const intptr_t id =
+        1 + (sample_row * kColorFormats + static_cast<intptr_t>(color)) * kDepthFormats +
+        static_cast<intptr_t>(depth);
     return reinterpret_cast<EGLConfig>(id);
 }
 

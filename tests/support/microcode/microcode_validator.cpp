@@ -12,8 +12,10 @@ namespace {
 
 using namespace gpu::mc;
 
-// Bit 4 * register + channel.
+// Bit kChannels * register + channel.
 using Channels = std::bitset<kRegisterCount * kChannels>;
+
+constexpr std::size_t kAllocTypes = static_cast<std::size_t>(AllocType::Memory) + 1;
 
 struct Fault {
     std::string text;
@@ -84,8 +86,8 @@ Channels channels_written(const Destination& destination) {
 
 // What holds on some path to a control-flow instruction.
 struct PathState {
-    Channels in_flight;          // fetched, and not waited for
-    std::bitset<4> unallocated;  // by AllocType
+    Channels in_flight;                    // fetched, and not waited for
+    std::bitset<kAllocTypes> unallocated;  // by AllocType
 
     bool operator==(const PathState&) const = default;
 };

@@ -140,11 +140,15 @@ enum class ColorFormat : uint32_t {
     Bits888 = 14
 };
 
+// Where a colour format's channels lie in its pixel. Without a swap red lies above green and blue;
+// the swaps exchange red and blue, or move alpha to the other end of the pixel.
+enum class ByteSwap : uint32_t { ExchangeRedBlue = 0, None = 1, MoveAlpha = 3 };
+
 // The rest of the word is the surface's page address.
 namespace color_info {
 inline constexpr Bits kFormat{0, 4};
 inline constexpr uint32_t kLinearRounded = 0x50;
-inline constexpr Bits kSwap{9, 2};
+inline constexpr Bits kSwap{9, 2};  // a ByteSwap
 }  // namespace color_info
 
 // A corner of a scissor; the bottom right one lies outside.

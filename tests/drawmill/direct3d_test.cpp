@@ -16,15 +16,17 @@ using testing::ElementsAre;
 
 constexpr int kPositionInput = 0;
 constexpr int kColorInput = 2;
+constexpr int kPositionOffset = 1;  // the constant that kMoveVertex adds to each position
 
-// Position = input + constant 1; interpolator 0 = the colour.
+// Position = input + the offset constant; interpolator 0 = the colour.
 constexpr auto kMoveVertex =
     ImageBuilder<5>{}
-        .exec(CfOp::ExecEnd,
-              {fetch_slot(FetchOp::Vertex, kPositionInput, 1, "xyzw", r(0)),
-               fetch_slot(FetchOp::Vertex, kColorInput, 2, "xyzw", r(0)),
-               Alu().vector(VectorOp::Add, out(kExportPosition), r(1), c(1)).waiting(),
-               Alu().move(out(0), r(2))})
+        .exec(
+            CfOp::ExecEnd,
+            {fetch_slot(FetchOp::Vertex, kPositionInput, 1, "xyzw", r(0)),
+             fetch_slot(FetchOp::Vertex, kColorInput, 2, "xyzw", r(0)),
+             Alu().vector(VectorOp::Add, out(kExportPosition), r(1), c(kPositionOffset)).waiting(),
+             Alu().move(out(0), r(2))})
         .dwords();
 
 // Interpolator 0 times literal 3.
@@ -161,9 +163,10 @@ TEST_F(Direct3D, DepthRunsFromZeroAndBiasIsAShareOfItsRange) {
     dw_state_enables(context, DW_ENABLE_DEPTH_TEST | DW_ENABLE_POLYGON_OFFSET, 1);
     dw_depth_func(context, DW_COMPARE_ALWAYS);
     dw_depth_range_normalized(context, 0.2f, 0.6f);
+    // A Direct3D bias unit is 64 steps of a 16-bit buffer, so 1024 of them span the range.
     dw_polygon_offset(context, 0, 0.125f * 1024);
     for (const float z : {0.5f, -0.01f}) {
-        dw_gpuprogram_loadconstants(context, 0, DW_STAGE_VERTEX, 4 + 2, 1, 1, &z);
+        dw_gpuprogram_loadconstants(context, 0, DW_STAGE_VERTEX, 4 * kPositionOffset + 2, 1, 1, &z);
         draw(DW_TRIANGLES, {{-2, 2, 0, 1}, {9, 2, 0, 1}, {-2, -9, 0, 1}});
     }
     EXPECT_EQ(*static_cast<uint16_t*>(dw_surface_lock(context, depth, 0)), 26214 + 8192);

@@ -93,9 +93,11 @@ TEST_F(Draws, ConstantsAreStridedBoundedAndOutliveTheExecutable) {
     const auto load_at = [&](int first) {
         return dw_gpuprogram_loadconstants(context, 0, DW_STAGE_FRAGMENT, first, 2, 2, values);
     };
+    // 256 registers of four floats; the second element starts four floats after the first.
+    constexpr int kLastThatFits = 4 * 256 - 4 - 2;
     EXPECT_EQ(load_at(4 * place.reg + place.component), DW_OK);
-    EXPECT_EQ(load_at(1018), DW_OK);
-    EXPECT_LT(load_at(1019), 0);
+    EXPECT_EQ(load_at(kLastThatFits), DW_OK);
+    EXPECT_LT(load_at(kLastThatFits + 1), 0);
     EXPECT_LT(load_at(-1), 0);
     use(linked);
     draw_box();

@@ -9,13 +9,6 @@ namespace {
 using testing::HasSubstr;
 using Cases = std::initializer_list<std::pair<const char*, const char*>>;
 
-void expect_refused(Stage stage, const std::string& source, const char* message) {
-    SCOPED_TRACE(source.substr(0, 300));
-    const Compiled result = compile(stage, source);
-    EXPECT_FALSE(result.object);
-    EXPECT_THAT(result.log, HasSubstr(message));
-}
-
 void check_shaders(Stage stage, Cases cases) {
     for (const auto& [source, message] : cases) expect_refused(stage, source, message);
 }

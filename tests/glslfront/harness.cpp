@@ -68,6 +68,13 @@ Compiled compile(Stage stage, const std::string& source) {
     return {{object, __free_shader_object}, log};
 }
 
+void expect_refused(Stage stage, const std::string& source, const char* message) {
+    SCOPED_TRACE(source.substr(0, 300));
+    const Compiled result = compile(stage, source);
+    EXPECT_FALSE(result.object);
+    EXPECT_THAT(result.log, testing::HasSubstr(message));
+}
+
 Program::Program(const std::string& vertex, const std::string& fragment) {
     const Compiled first = compile(Stage::Vertex, vertex);
     const Compiled second = compile(Stage::Fragment, fragment);

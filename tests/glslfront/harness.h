@@ -23,6 +23,9 @@ struct Compiled {
 
 Compiled compile(Stage stage, const std::string& source);
 
+// The shader does not compile, and the log says why.
+void expect_refused(Stage stage, const std::string& source, const char* message);
+
 inline const std::string kEmptyMain = "void main() {}";
 inline const std::string kPrecision = "precision highp float;\n";
 

@@ -70,11 +70,8 @@ TEST(Preprocessor, RefusesBadDirectives) {
         {"int a;\n#extension all : warn", "before any code"},
         {"/* open", "unterminated comment"},
     };
-    for (const auto& [source, message] : cases) {
-        const Compiled result = compile(Stage::Vertex, source + ("\n" + kEmptyMain));
-        EXPECT_FALSE(result.object) << source;
-        EXPECT_THAT(result.log, HasSubstr(message)) << source;
-    }
+    for (const auto& [source, message] : cases)
+        expect_refused(Stage::Vertex, source + ("\n" + kEmptyMain), message);
 }
 
 TEST(Preprocessor, WarnsWithoutFailing) {

@@ -52,9 +52,9 @@ TEST(Slots, ArePerThreadAndComeBackEmpty) {
     ASSERT_EQ(TlsCall(TLS_FUNCALLOC, 0), slot);
     EXPECT_EQ(TlsGetValue(slot), nullptr);
 
-    int allocated = 1;
+    DWORD allocated = 1;
     while (TlsCall(TLS_FUNCALLOC, 0) != TLS_OUT_OF_INDEXES) ++allocated;
-    EXPECT_EQ(allocated, 64);
+    EXPECT_EQ(allocated, TLS_MINIMUM_AVAILABLE);
 }
 
 TEST(Registry, ReadsAndExtendsTheTextFile) {

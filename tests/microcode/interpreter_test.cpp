@@ -248,6 +248,21 @@ TEST(Interpreter, AsksOnlyForTheInterpolantsItReads) {
     EXPECT_FALSE(program->traits().may_discard);
 }
 
+TEST(Interpreter, ListsItsFetchesInClauseOrder) {
+    const auto image = Builder()
+                           .exec(CfOp::Exec, {Alu().move(to(1), r(0)),
+                                              fetch_slot(FetchOp::Vertex, 7, 1, "xyzw", r(0))})
+                           .exec(CfOp::ExecEnd, {fetch_slot(FetchOp::Sample, 3, 2, "xyzw", r(1)),
+                                                 Alu().move(out(0), r(2)),
+                                                 fetch_slot(FetchOp::Vertex, 5, 1, "xyzw", r(0))})
+                           .dwords();
+    std::vector<uint32_t> constants;
+    for (const FetchInstruction& fetch : gpu::microcode_fetches(image))
+        constants.push_back(fetch.get(fetch::kConstantIndex));
+    EXPECT_THAT(constants, ElementsAre(7, 3, 5));
+    EXPECT_THAT(gpu::microcode_fetches(std::span(image).first(kUnitDwords)), testing::IsEmpty());
+}
+
 TEST(Interpreter, DamagedImagesAreRefusedOrRunSafely) {
     const auto sound =
         Builder()

@@ -106,4 +106,14 @@ std::unique_ptr<FragmentProgram> make_microcode_fragment_program(
     return make_program<InterpretedFragmentProgram>(image, constants);
 }
 
+std::vector<microcode::FetchInstruction> microcode_fetches(std::span<const std::uint32_t> image) {
+    std::vector<microcode::FetchInstruction> fetches;
+    if (const std::optional<Code> code = decode(image)) {
+        for (const Step& step : code->steps) {
+            if (const auto* fetch = std::get_if<FetchStep>(&step)) fetches.push_back(fetch->word);
+        }
+    }
+    return fetches;
+}
+
 }  // namespace k17::gpu

@@ -23,24 +23,6 @@ constexpr size_t kProgramHeaderWords = 2;
 constexpr size_t kCacheFlushWaitWords = 4;
 constexpr uint32_t kDirectRegisterCount = 0x2000;
 
-std::vector<microcode::FetchInstruction> fetches_of(Words words) {
-    namespace cf = microcode::cf;
-    const microcode::Image image(words);
-    std::vector<microcode::FetchInstruction> fetches;
-    for (uint32_t i = 0, count = image.cf_count(); i < count; ++i) {
-        const microcode::CfInstruction clause = image.cf(i);
-        if (!is_exec(clause.op())) continue;
-        for (uint32_t slot = 0; slot < clause.get(cf::kExecCount); ++slot) {
-            const uint32_t unit = clause.get(cf::kExecAddress) + slot;
-            if (unit < image.unit_count() &&
-                (clause.get(cf::kExecSequence) & cf::fetch_slot_bit(slot))) {
-                fetches.push_back(image.unit(unit));
-            }
-        }
-    }
-    return fetches;
-}
-
 template <class Program>
 struct LoadedProgram {
     std::vector<uint32_t> words;
@@ -52,7 +34,7 @@ struct LoadedProgram {
         if (!std::ranges::equal(image, words)) {
             words.assign(image.begin(), image.end());
             program = make_program(words, gpu::MicrocodeConstants{});
-            fetches = fetches_of(words);
+            fetches = gpu::microcode_fetches(words);
         }
         return program != nullptr;
     }

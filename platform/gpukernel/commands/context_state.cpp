@@ -16,13 +16,17 @@ using enum gpu::Swizzle;
 
 constexpr struct TargetFormat {
     ColorFormat code;
-    uint32_t swap;
+    ByteSwap swap;
     Format format;
 } kTargetFormats[] = {
-    {ColorFormat::Bits4444, 1, Format::Rgba4444}, {ColorFormat::Bits4444, 3, Format::Argb4444},
-    {ColorFormat::Bits1555, 1, Format::Argb1555}, {ColorFormat::Bits565, 1, Format::Rgb565},
-    {ColorFormat::Bits8888, 0, Format::Rgba8888}, {ColorFormat::Bits8888, 1, Format::Bgra8888},
-    {ColorFormat::Bits8888, 3, Format::Abgr8888}, {ColorFormat::Bits888, 1, Format::Bgr888},
+    {ColorFormat::Bits4444, ByteSwap::None, Format::Rgba4444},
+    {ColorFormat::Bits4444, ByteSwap::MoveAlpha, Format::Argb4444},
+    {ColorFormat::Bits1555, ByteSwap::None, Format::Argb1555},
+    {ColorFormat::Bits565, ByteSwap::None, Format::Rgb565},
+    {ColorFormat::Bits8888, ByteSwap::ExchangeRedBlue, Format::Rgba8888},
+    {ColorFormat::Bits8888, ByteSwap::None, Format::Bgra8888},
+    {ColorFormat::Bits8888, ByteSwap::MoveAlpha, Format::Abgr8888},
+    {ColorFormat::Bits888, ByteSwap::None, Format::Bgr888},
 };
 
 constexpr struct TextureFormat {
@@ -120,7 +124,7 @@ std::optional<gpu::Image> ContextState::color_target(const gpu::Rect& scissor) c
         static_cast<int>(surface_info::kPitch.get(surface) << surface_info::kShift.get(surface));
     for (const TargetFormat& row : kTargetFormats) {
         if (row.code != ColorFormat{color_info::kFormat.get(color)} ||
-            row.swap != color_info::kSwap.get(color))
+            row.swap != ByteSwap{color_info::kSwap.get(color)})
             continue;
         const gpu::Image image = image_at(color, row.format, std::min(pitch, scissor.x1), pitch);
         if (image.data) return image;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "gpu/program.h"
 #include "microcode.h"
@@ -31,5 +32,9 @@ std::unique_ptr<VertexProgram> make_microcode_vertex_program(std::span<const std
                                                              const MicrocodeConstants& constants);
 std::unique_ptr<FragmentProgram> make_microcode_fragment_program(
     std::span<const std::uint32_t> image, const MicrocodeConstants& constants);
+
+// The fetch instructions of an image in the order that its clauses hold them, for binding what they
+// read; none for a malformed image.
+std::vector<microcode::FetchInstruction> microcode_fetches(std::span<const std::uint32_t> image);
 
 }  // namespace k17::gpu

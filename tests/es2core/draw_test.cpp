@@ -342,7 +342,9 @@ TEST_F(Buffers, BadArgumentsLeaveTheContentsAlone) {
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glBufferSubData(GL_ARRAY_BUFFER, -1, 8, other));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glBufferSubData(GL_ARRAY_BUFFER, 0, 8, nullptr));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, ask(glGetBufferParameteriv, GL_ARRAY_BUFFER, GL_RGBA));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glVertexAttribPointer(16, 4, GL_FLOAT, GL_FALSE, 0, nullptr));
+    const GLuint past_last_attribute = get_integer(GL_MAX_VERTEX_ATTRIBS);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glVertexAttribPointer(past_last_attribute, 4, GL_FLOAT, GL_FALSE, 0, nullptr));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glVertexAttribPointer(0, 5, GL_INT, GL_FALSE, 0, nullptr));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glVertexAttribPointer(0, 4, GL_INT, GL_FALSE, 0, nullptr));
     EXPECT_EQ(ask(glGetVertexAttribiv, 0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), 0);

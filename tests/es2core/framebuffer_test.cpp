@@ -95,7 +95,7 @@ TEST_F(Framebuffers, StatusFollowsTheAttachments) {
 }
 
 TEST_F(Framebuffers, RefusedCallsLeaveTheAttachment) {
-    const GLuint wide = make_rgba_texture(801, 1, nullptr);
+    const GLuint wide = make_rgba_texture(get_integer(GL_MAX_RENDERBUFFER_SIZE) + 1, 1, nullptr);
     const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
     const GLuint texture = make_rgba_texture(4, 4, nullptr);
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, attach_color(texture));

@@ -123,10 +123,12 @@ TEST_F(Programs, AttributesTakeTheLowestFreeLocations) {
                     glGetActiveAttrib(program, 0, -1, &length, nullptr, nullptr, name));
     EXPECT_GL_ERROR(GL_INVALID_VALUE,
                     glGetActiveAttrib(program, 3, 4, &length, nullptr, nullptr, name));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glBindAttribLocation(program, 16, "blue"));
+    const GLint attributes = get_integer(GL_MAX_VERTEX_ATTRIBS);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glBindAttribLocation(program, attributes, "blue"));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glBindAttribLocation(program, 1, "gl_Blue"));
 
-    glBindAttribLocation(program, 15, "turn");
+    // The matrix's second column would fall past the last location.
+    glBindAttribLocation(program, attributes - 1, "turn");
     glLinkProgram(program);
     EXPECT_FALSE(is_linked(program));
     EXPECT_NE(program_log(program), "");
@@ -260,7 +262,7 @@ TEST_F(Uniforms, ArrayWritesStopAtTheLastElement) {
 
 TEST_F(Uniforms, RefusedCallsChangeNothing) {
     const GLfloat floats[9] = {5, 5};
-    const GLint units[] = {3, 20};
+    const GLint units[] = {3, get_integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS)};
     EXPECT_GL_ERROR(GL_NO_ERROR, glUniform1f(-1, 5));
     EXPECT_GL_ERROR(GL_NO_ERROR, glUniform1fv(at("beside"), 0, floats));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glUniform2f(at("beside"), 5, 5));

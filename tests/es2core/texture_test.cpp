@@ -1,4 +1,6 @@
 // Texture objects, uploads in every family of formats, and read-back.
+#include <bit>
+
 #include "fixture.h"
 
 namespace k17::test {
@@ -119,11 +121,13 @@ TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
         glGetTexSubImageKYX(GL_TEXTURE_2D, level, 0, 0, z, 1, 1, depth, format, GL_UNSIGNED_BYTE,
                             data.data());
     };
+    const GLint largest = get_integer(GL_MAX_TEXTURE_SIZE);
+    const GLint past_last_level = std::countr_zero(unsigned(largest)) + 1;
     EXPECT_GL_ERROR(GL_INVALID_ENUM, image(GL_TEXTURE_CUBE_MAP, 0, GL_RGBA, 4, 0));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, image(GL_TEXTURE_3D_OES, 0, GL_RGBA, 4, 0));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, 1025, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, largest + 1, 0));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, -1, 0));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 11, GL_RGBA, 1, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, past_last_level, GL_RGBA, 1, 0));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, 4, 1));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_YUV_TVX, 1, GL_RGBA, 4, 0));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, image(GL_TEXTURE_2D, 0, GL_RGB, 4, 0));
@@ -148,7 +152,8 @@ TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
         GL_INVALID_OPERATION,
         glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_KTC_RGB_TVX, 8, data.data()));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glBindTexture(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0));
-    EXPECT_GL_ERROR(GL_INVALID_ENUM, glActiveTexture(GL_TEXTURE20));
+    const GLint units = get_integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glActiveTexture(GL_TEXTURE0 + units));
     EXPECT_GL_ERROR(GL_INVALID_ENUM,
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_REPEAT));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glPixelStorei(GL_UNPACK_ALIGNMENT, 3));

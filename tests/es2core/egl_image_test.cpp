@@ -199,8 +199,7 @@ TEST_F(EglImages, YuvImagesSampleAsColour) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.sampler);
-        use_fragment_program(std::string("uniform ") + layout.sampler + " video;",
-                             "texture2D(video, uv)");
+        use_yuv_program(layout.sampler);
         // New memory is filled through one texture and sampled through another.
         Bytes tight;
         for (const Plane& plane : layout.planes)

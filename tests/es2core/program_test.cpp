@@ -6,11 +6,14 @@ namespace {
 
 constexpr char kWhiteShader[] = "void main() { gl_FragColor = vec4(1.0); }";
 
-std::string program_log(GLuint program) {
+// Reads the log of a shader or a program, through the getter of its kind.
+std::string info_log(void(GL_APIENTRY* getter)(GLuint, GLsizei, GLsizei*, GLchar*), GLuint object) {
     char log[1024] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    getter(object, sizeof log, nullptr, log);
     return log;
 }
+
+std::string program_log(GLuint program) { return info_log(glGetProgramInfoLog, program); }
 
 bool is_linked(GLuint program) { return ask(glGetProgramiv, program, GL_LINK_STATUS); }
 
@@ -55,10 +58,9 @@ TEST_F(Shaders, FailedCompileHasALogAndSpoilsTheNextLink) {
     const char* broken = "void main() { missing = 1; }";
     glShaderSource(shaders[1], 1, &broken, nullptr);
     glCompileShader(shaders[1]);
-    char log[1024];
-    glGetShaderInfoLog(shaders[1], sizeof log, nullptr, log);
+    const std::string log = info_log(glGetShaderInfoLog, shaders[1]);
     EXPECT_THAT(log, HasSubstr("missing"));
-    EXPECT_EQ(ask(glGetShaderiv, shaders[1], GL_INFO_LOG_LENGTH), GLint(std::strlen(log)) + 1);
+    EXPECT_EQ(ask(glGetShaderiv, shaders[1], GL_INFO_LOG_LENGTH), GLint(log.size()) + 1);
 
     draw_quad();
     EXPECT_THAT(frame(), Each(kWhite));

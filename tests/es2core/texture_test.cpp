@@ -303,8 +303,7 @@ TEST_F(Textures, YuvLayoutsSampleAsColourAndReadBackWhole) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sampler);
-        use_fragment_program(std::string("uniform ") + row.sampler + " video;",
-                             "texture2D(video, uv)");
+        use_yuv_program(row.sampler);
         glTexImage2D(GL_TEXTURE_YUV_TVX, 0, GL_YUV_TVX, 2, 2, 0, GL_YUV_TVX, row.type,
                      row.texels.data());
         EXPECT_THAT(sampled(2, 2), Each(IsNear(Rgba{254, 0, 0, 255})));

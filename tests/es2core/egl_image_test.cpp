@@ -20,6 +20,7 @@ protected:
         std::vector<EGLImageKHR> images(live_images());
         EGLint count = 0;
         eglGetImagesKHR(egl.display, images.data(), EGLint(images.size()), &count);
+        images.resize(count);
         for (const EGLImageKHR image : images) eglDestroyImageKHR(egl.display, image);
         for (const HBITMAP bitmap : bitmaps_) DeleteObject(bitmap);
     }

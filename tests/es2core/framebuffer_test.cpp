@@ -225,10 +225,11 @@ TEST_F(Reads, EverySurfaceFormatHasItsNativePair) {
         clear_to(kRed);
 
         // Two rows of one pixel: the first is padded to four bytes, the last is not.
+        constexpr uint8_t kUnwritten = 99;
         Bytes expected = row.pixel;
-        expected.resize(4, 99);
+        expected.resize(4, kUnwritten);
         expected.insert(expected.end(), row.pixel.begin(), row.pixel.end());
-        Bytes read(expected.size(), 99);
+        Bytes read(expected.size(), kUnwritten);
         glReadPixels(0, 0, 1, 2, row.format, row.type, read.data());
         EXPECT_EQ(read, expected);
         if (row.point != GL_COLOR_ATTACHMENT0) {

@@ -144,7 +144,9 @@ TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
     EXPECT_GL_ERROR(GL_INVALID_ENUM, upload_compressed(GL_RGBA, 4, 4, data));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_KTC_RGB_TVX, 6, 6, Bytes(17)));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_KTC_RGB_TVX, 4, 4, data, -1));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, Bytes(48 + 7)));
+    // A byte short of the 16 palette entries and the 4-bit indices.
+    const Bytes short_palette(16 * 3 + 4 * 4 / 2 - 1);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, short_palette));
     for (const GLint level : {1, -3, -32, INT32_MIN})
         EXPECT_GL_ERROR(GL_INVALID_VALUE,
                         upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, data, level));

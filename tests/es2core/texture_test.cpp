@@ -196,8 +196,9 @@ TEST_F(Textures, ParametersReadBackAndOverridesRestore) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
     glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     EXPECT_THAT(sampled(2, 2), testing::ElementsAreArray(texels));
+    // Held to one texel's width, the image is its first column.
     glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_WIDTH_TVX, 1);
-    EXPECT_EQ(sampled(2, 2)[0], sampled(2, 2)[1]);
+    EXPECT_THAT(sampled(2, 2), ElementsAre(kRed, kRed, kBlue, kBlue));
     glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_WIDTH_TVX, GL_STATE_RESTORE_TVX);
     EXPECT_THAT(sampled(2, 2), testing::ElementsAreArray(texels));
     glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_STATE_RESTORE_TVX);

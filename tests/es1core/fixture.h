@@ -26,7 +26,6 @@ namespace k17::test {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::Not;
 
 using Floats = std::array<GLfloat, 4>;
 

@@ -225,6 +225,7 @@ TEST(NoOpMode, SettersAndDrawsDoNothingButQueriesWork) {
 
 // False when something was refused for want of memory.
 bool draw_lit_and_textured() {
+    // A name past those the shadow table indexes takes a list node; 40 makes the table grow.
     glBindTexture(GL_TEXTURE_2D, 300);
     glBindTexture(GL_TEXTURE_2D, 40);
     glEnable(GL_LIGHTING);

@@ -99,8 +99,10 @@ TEST_F(Contexts, ARefusedMakeCurrentLeavesThePreviousContextInUse) {
 }
 
 TEST_F(Contexts, AContextDestroyedByAnotherThreadIsForgotten) {
-    const auto read_slots = [] {
-        std::array<void*, 64> slots;
+    os_sysinfo system = {};
+    ASSERT_EQ(os_get_sysinfo(&system), 0);
+    const auto read_slots = [&] {
+        std::vector<void*> slots(system.highest_tls_slot + 1);
         for (int i = 0; i < std::ssize(slots); ++i) slots[i] = os_tls_read(i);
         return slots;
     };
@@ -131,8 +133,9 @@ TEST_F(Contexts, RefusedSurfacePixelsLeaveTheTextureAsItWas) {
     constexpr Rgba kTranslucent = {255, 0, 0, 128};
     use_texture(1, 1, &kTranslucent);
     set_env(GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    const std::vector<Rgba> too_wide(1 << 16);
-    EXPECT_ERROR(GL_INVALID_VALUE, table.bind_tex_image(nullptr, too_wide.data(), 1 << 16, 1,
+    const GLint width = ask<GLint>(glGetIntegerv, GL_MAX_TEXTURE_SIZE).at(0) + 1;
+    const std::vector<Rgba> too_wide(width);
+    EXPECT_ERROR(GL_INVALID_VALUE, table.bind_tex_image(nullptr, too_wide.data(), width, 1,
                                                         kClientTexImageRgb, 0, 0));
     EXPECT_EQ(draw_quad(), kTranslucent);
 }
@@ -222,6 +225,7 @@ TEST(NoOpMode, SettersAndDrawsDoNothingButQueriesWork) {
 
 // False when something was refused for want of memory.
 bool draw_lit_and_textured() {
+    // A name past those the shadow table indexes takes a list node; 40 makes the table grow.
     glBindTexture(GL_TEXTURE_2D, 300);
     glBindTexture(GL_TEXTURE_2D, 40);
     glEnable(GL_LIGHTING);

@@ -1,4 +1,6 @@
 // Transforms, arrays, points and lines, clipping, fog and the alpha test.
+#include <optional>
+
 #include "fixture.h"
 
 namespace k17::test {

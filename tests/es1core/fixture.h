@@ -26,7 +26,6 @@ namespace k17::test {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::Not;
 
 using Floats = std::array<GLfloat, 4>;
 
@@ -110,7 +109,8 @@ void use_single_palette_matrix();
 template <class T, class... Parameters, class... Arguments>
 std::vector<T> ask(void (*query)(Parameters...), Arguments... arguments) {
     constexpr T kUnwritten = 77;
-    std::vector<T> values(20, kUnwritten);
+    constexpr size_t kRoom = 20;  // more than any query writes: a matrix is 16
+    std::vector<T> values(kRoom, kUnwritten);
     query(arguments..., values.data());
     while (!values.empty() && values.back() == kUnwritten) values.pop_back();
     return values;

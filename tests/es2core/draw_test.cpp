@@ -262,12 +262,13 @@ TEST_F(Draws, DeletedBufferServesWhileBoundAndInOtherContexts) {
 TEST_F(Draws, RefusedDrawsTouchNoPixel) {
     const GLushort indices[] = {0, 1, 2, 3};
     const GLuint far_indices[] = {0, 1, 0xFFFFFFFF};
+    constexpr GLenum kNoMode = GL_TRIANGLE_FAN + 1;  // the modes are GL_POINTS to GL_TRIANGLE_FAN
     clear_to(kBlue);
     EXPECT_GL_ERROR(GL_NO_ERROR, draw_quad());  // no program
     const GLuint tint = use_tint_program();
 
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glDrawArrays(7, 0, -1));
-    EXPECT_GL_ERROR(GL_INVALID_ENUM, glDrawArrays(7, 0, 3));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glDrawArrays(kNoMode, 0, -1));
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glDrawArrays(kNoMode, 0, 3));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glDrawArrays(GL_TRIANGLES, -1, 3));
     EXPECT_GL_ERROR(GL_NO_ERROR, glDrawArrays(GL_TRIANGLES, 0, 2));
     EXPECT_GL_ERROR(GL_NO_ERROR, glDrawArrays(GL_LINES, 0, 1));
@@ -319,7 +320,7 @@ TEST_F(Draws, RefusedDrawsTouchNoPixel) {
 
 TEST_F(Draws, BackEndBoundsItsFetchesFromABufferThatIsTooShort) {
     use_color_program(kGreen);
-    bind_quad_buffer();
+    bind_quad_buffer();  // four vertices
     glDrawArrays(GL_TRIANGLE_STRIP, 1 << 28, 4);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 400);
     EXPECT_THAT(frame(), Each(kGreen));
@@ -342,7 +343,9 @@ TEST_F(Buffers, BadArgumentsLeaveTheContentsAlone) {
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glBufferSubData(GL_ARRAY_BUFFER, -1, 8, other));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glBufferSubData(GL_ARRAY_BUFFER, 0, 8, nullptr));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, ask(glGetBufferParameteriv, GL_ARRAY_BUFFER, GL_RGBA));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glVertexAttribPointer(16, 4, GL_FLOAT, GL_FALSE, 0, nullptr));
+    const GLuint past_last_attribute = get_integer(GL_MAX_VERTEX_ATTRIBS);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE,
+                    glVertexAttribPointer(past_last_attribute, 4, GL_FLOAT, GL_FALSE, 0, nullptr));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glVertexAttribPointer(0, 5, GL_INT, GL_FALSE, 0, nullptr));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glVertexAttribPointer(0, 4, GL_INT, GL_FALSE, 0, nullptr));
     EXPECT_EQ(ask(glGetVertexAttribiv, 0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), 0);

@@ -8,6 +8,9 @@
 namespace k17::test {
 namespace {
 
+// The display pads each plane of a pixmap to rows of this many pixels (or chroma samples).
+constexpr size_t kPixmapRow = 32;
+
 class EglImages : public Es2Test {
 protected:
     EglImages() {
@@ -20,13 +23,14 @@ protected:
         std::vector<EGLImageKHR> images(live_images());
         EGLint count = 0;
         eglGetImagesKHR(egl.display, images.data(), EGLint(images.size()), &count);
+        images.resize(count);
         for (const EGLImageKHR image : images) eglDestroyImageKHR(egl.display, image);
         for (const HBITMAP bitmap : bitmaps_) DeleteObject(bitmap);
     }
 
     struct Pixmap {
         EGLImageKHR image;
-        uint8_t* bits;  // rows are 32 pixels apart
+        uint8_t* bits;  // rows are kPixmapRow pixels apart
     };
 
     Pixmap create_pixmap(int width, int height, DisplayPixmapFormat format) {
@@ -119,7 +123,7 @@ TEST_F(EglImages, PixmapsAreSampledInPlace) {
         SCOPED_TRACE(static_cast<int>(format));
         const auto [image, bits] = create_pixmap(2, 2, format);
         glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
-        std::ranges::copy(pixel, bits + (32 + 1) * pixel.size());
+        std::ranges::copy(pixel, bits + (kPixmapRow + 1) * pixel.size());  // at (1, 1)
         const Rgba zero = format == R5G6B5 ? kBlack : kClear;
         EXPECT_THAT(sampled(2, 2), ElementsAre(zero, zero, zero, IsNear(expected)));
         EXPECT_GL_ERROR(format == R5G6B5 ? GLenum{GL_NO_ERROR} : GL_INVALID_OPERATION,
@@ -133,7 +137,7 @@ TEST_F(EglImages, PixmapsAreSampledInPlace) {
 
 TEST_F(EglImages, SubImagesReachThePixmapUntilTheTextureIsRespecified) {
     const auto [image, bits] = create_pixmap(1, 2, DisplayPixmapFormat::A8R8G8B8);
-    const std::span second_row(bits + 32 * 4, 4);
+    const std::span second_row(bits + kPixmapRow * sizeof(uint32_t), sizeof(uint32_t));
     glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &kRed);
     EXPECT_THAT(second_row, ElementsAre(0, 0, 255, 255));
@@ -147,14 +151,14 @@ TEST_F(EglImages, SubImagesReachThePixmapUntilTheTextureIsRespecified) {
 
 TEST_F(EglImages, YuvImagesSampleAsColour) {
     struct Plane {
-        size_t pitch;  // in a pixmap, where each plane starts on a page
+        size_t pitch;  // in bytes, in a pixmap, where each plane starts on a page
         std::vector<Bytes> rows;
     };
     // Two texels wide: two rows of red (Y 81, U 90, V 240), then two of blue (41, 240, 110).
     const auto full = [](const Bytes& red, const Bytes& blue) {
         return std::vector{red, red, blue, blue};
     };
-    const Plane luma = {32, full({81, 81}, {41, 41})};
+    const Plane luma = {kPixmapRow, full({81, 81}, {41, 41})};
     using enum DisplayPixmapFormat;
     const struct {
         const char* sampler;
@@ -167,27 +171,27 @@ TEST_F(EglImages, YuvImagesSampleAsColour) {
          GL_YUYV_TVX,
          EGL_FORMAT_YUV_PACKED_A_BRENNIC,
          PackedYuvA,
-         {{64, full({81, 90, 81, 240}, {41, 240, 41, 110})}}},
+         {{2 * kPixmapRow, full({81, 90, 81, 240}, {41, 240, 41, 110})}}},
         {"sampler2DUYVY",
          GL_UYVY_TVX,
          EGL_FORMAT_YUV_PACKED_B_BRENNIC,
          PackedYuvB,
-         {{64, full({90, 81, 240, 81}, {240, 41, 110, 41})}}},
+         {{2 * kPixmapRow, full({90, 81, 240, 81}, {240, 41, 110, 41})}}},
         {"sampler2DYV12",
          GL_YUV_420_3PLANE_TVX,
          EGL_FORMAT_YUV_THREE_PLANES_BRENNIC,
          ThreePlaneYuv,
-         {luma, {32, {{240}, {110}}}, {32, {{90}, {240}}}}},
+         {luma, {kPixmapRow, {{240}, {110}}}, {kPixmapRow, {{90}, {240}}}}},
         {"sampler2DNV21",
          GL_YUV_420_2PLANE_TVX,
          EGL_FORMAT_YUV_TWO_PLANES_420_BRENNIC,
          TwoPlaneYuv,
-         {luma, {64, {{240, 90}, {110, 240}}}}},
+         {luma, {2 * kPixmapRow, {{240, 90}, {110, 240}}}}},
         {"sampler2DYUV422",
          GL_YUV_422_2PLANE_TVX,
          EGL_FORMAT_YUV_TWO_PLANES_422_BRENNIC,
          std::nullopt,
-         {luma, {64, full({90, 240}, {240, 110})}}},
+         {luma, {2 * kPixmapRow, full({90, 240}, {240, 110})}}},
     };
     const auto expect_picture_in = [](EGLImageKHR image) {
         make_texture(GL_TEXTURE_YUV_TVX);
@@ -199,8 +203,7 @@ TEST_F(EglImages, YuvImagesSampleAsColour) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.sampler);
-        use_fragment_program(std::string("uniform ") + layout.sampler + " video;",
-                             "texture2D(video, uv)");
+        use_yuv_program(layout.sampler);
         // New memory is filled through one texture and sampled through another.
         Bytes tight;
         for (const Plane& plane : layout.planes)

@@ -77,6 +77,11 @@ inline std::vector<Rgba> sampled(int width = 1, int height = 1) {
     return read_pixels(width, height);
 }
 
+// Samples the texture of unit 0 through a YUV sampler type, "sampler2DYUYV" for one.
+inline GLuint use_yuv_program(const std::string& sampler) {
+    return use_fragment_program("uniform " + sampler + " video;", "texture2D(video, uv)");
+}
+
 inline void attach_color(GLuint texture, GLint level = 0) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
 }

@@ -6,11 +6,14 @@ namespace {
 
 constexpr char kWhiteShader[] = "void main() { gl_FragColor = vec4(1.0); }";
 
-std::string program_log(GLuint program) {
+// Reads the log of a shader or a program, through the getter of its kind.
+std::string info_log(void(GL_APIENTRY* getter)(GLuint, GLsizei, GLsizei*, GLchar*), GLuint object) {
     char log[1024] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    getter(object, sizeof log, nullptr, log);
     return log;
 }
+
+std::string program_log(GLuint program) { return info_log(glGetProgramInfoLog, program); }
 
 bool is_linked(GLuint program) { return ask(glGetProgramiv, program, GL_LINK_STATUS); }
 
@@ -55,10 +58,9 @@ TEST_F(Shaders, FailedCompileHasALogAndSpoilsTheNextLink) {
     const char* broken = "void main() { missing = 1; }";
     glShaderSource(shaders[1], 1, &broken, nullptr);
     glCompileShader(shaders[1]);
-    char log[1024];
-    glGetShaderInfoLog(shaders[1], sizeof log, nullptr, log);
+    const std::string log = info_log(glGetShaderInfoLog, shaders[1]);
     EXPECT_THAT(log, HasSubstr("missing"));
-    EXPECT_EQ(ask(glGetShaderiv, shaders[1], GL_INFO_LOG_LENGTH), GLint(std::strlen(log)) + 1);
+    EXPECT_EQ(ask(glGetShaderiv, shaders[1], GL_INFO_LOG_LENGTH), GLint(log.size()) + 1);
 
     draw_quad();
     EXPECT_THAT(frame(), Each(kWhite));
@@ -123,10 +125,12 @@ TEST_F(Programs, AttributesTakeTheLowestFreeLocations) {
                     glGetActiveAttrib(program, 0, -1, &length, nullptr, nullptr, name));
     EXPECT_GL_ERROR(GL_INVALID_VALUE,
                     glGetActiveAttrib(program, 3, 4, &length, nullptr, nullptr, name));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, glBindAttribLocation(program, 16, "blue"));
+    const GLint attributes = get_integer(GL_MAX_VERTEX_ATTRIBS);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glBindAttribLocation(program, attributes, "blue"));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glBindAttribLocation(program, 1, "gl_Blue"));
 
-    glBindAttribLocation(program, 15, "turn");
+    // The matrix's second column would fall past the last location.
+    glBindAttribLocation(program, attributes - 1, "turn");
     glLinkProgram(program);
     EXPECT_FALSE(is_linked(program));
     EXPECT_NE(program_log(program), "");
@@ -260,7 +264,7 @@ TEST_F(Uniforms, ArrayWritesStopAtTheLastElement) {
 
 TEST_F(Uniforms, RefusedCallsChangeNothing) {
     const GLfloat floats[9] = {5, 5};
-    const GLint units[] = {3, 20};
+    const GLint units[] = {3, get_integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS)};
     EXPECT_GL_ERROR(GL_NO_ERROR, glUniform1f(-1, 5));
     EXPECT_GL_ERROR(GL_NO_ERROR, glUniform1fv(at("beside"), 0, floats));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glUniform2f(at("beside"), 5, 5));

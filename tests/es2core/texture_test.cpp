@@ -1,4 +1,6 @@
 // Texture objects, uploads in every family of formats, and read-back.
+#include <bit>
+
 #include "fixture.h"
 
 namespace k17::test {
@@ -119,11 +121,13 @@ TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
         glGetTexSubImageKYX(GL_TEXTURE_2D, level, 0, 0, z, 1, 1, depth, format, GL_UNSIGNED_BYTE,
                             data.data());
     };
+    const GLint largest = get_integer(GL_MAX_TEXTURE_SIZE);
+    const GLint past_last_level = std::countr_zero(unsigned(largest)) + 1;
     EXPECT_GL_ERROR(GL_INVALID_ENUM, image(GL_TEXTURE_CUBE_MAP, 0, GL_RGBA, 4, 0));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, image(GL_TEXTURE_3D_OES, 0, GL_RGBA, 4, 0));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, 1025, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, largest + 1, 0));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, -1, 0));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 11, GL_RGBA, 1, 0));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, past_last_level, GL_RGBA, 1, 0));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_2D, 0, GL_RGBA, 4, 1));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, image(GL_TEXTURE_YUV_TVX, 1, GL_RGBA, 4, 0));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, image(GL_TEXTURE_2D, 0, GL_RGB, 4, 0));
@@ -140,7 +144,9 @@ TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
     EXPECT_GL_ERROR(GL_INVALID_ENUM, upload_compressed(GL_RGBA, 4, 4, data));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_KTC_RGB_TVX, 6, 6, Bytes(17)));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_KTC_RGB_TVX, 4, 4, data, -1));
-    EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, Bytes(48 + 7)));
+    // A byte short of the 16 palette entries and the 4-bit indices.
+    const Bytes short_palette(16 * 3 + 4 * 4 / 2 - 1);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, short_palette));
     for (const GLint level : {1, -3, -32, INT32_MIN})
         EXPECT_GL_ERROR(GL_INVALID_VALUE,
                         upload_compressed(GL_PALETTE4_RGB8_OES, 4, 4, data, level));
@@ -148,7 +154,8 @@ TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
         GL_INVALID_OPERATION,
         glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_KTC_RGB_TVX, 8, data.data()));
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glBindTexture(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0));
-    EXPECT_GL_ERROR(GL_INVALID_ENUM, glActiveTexture(GL_TEXTURE20));
+    const GLint units = get_integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+    EXPECT_GL_ERROR(GL_INVALID_ENUM, glActiveTexture(GL_TEXTURE0 + units));
     EXPECT_GL_ERROR(GL_INVALID_ENUM,
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_REPEAT));
     EXPECT_GL_ERROR(GL_INVALID_VALUE, glPixelStorei(GL_UNPACK_ALIGNMENT, 3));
@@ -189,8 +196,9 @@ TEST_F(Textures, ParametersReadBackAndOverridesRestore) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
     glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     EXPECT_THAT(sampled(2, 2), testing::ElementsAreArray(texels));
+    // Held to one texel's width, the image is its first column.
     glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_WIDTH_TVX, 1);
-    EXPECT_EQ(sampled(2, 2)[0], sampled(2, 2)[1]);
+    EXPECT_THAT(sampled(2, 2), ElementsAre(kRed, kRed, kBlue, kBlue));
     glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_WIDTH_TVX, GL_STATE_RESTORE_TVX);
     EXPECT_THAT(sampled(2, 2), testing::ElementsAreArray(texels));
     glTexObjectStateOverrideiTVX(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_STATE_RESTORE_TVX);
@@ -298,8 +306,7 @@ TEST_F(Textures, YuvLayoutsSampleAsColourAndReadBackWhole) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sampler);
-        use_fragment_program(std::string("uniform ") + row.sampler + " video;",
-                             "texture2D(video, uv)");
+        use_yuv_program(row.sampler);
         glTexImage2D(GL_TEXTURE_YUV_TVX, 0, GL_YUV_TVX, 2, 2, 0, GL_YUV_TVX, row.type,
                      row.texels.data());
         EXPECT_THAT(sampled(2, 2), Each(IsNear(Rgba{254, 0, 0, 255})));

@@ -76,5 +76,19 @@ TEST_F(ComponentsRead, OfASampleDependOnTheSamplerAndPassThroughTheSelectors) {
     EXPECT_EQ(OperandComponentsForMask(sample, 1, CompSet::All(), cfg).bits(), 0b1000u);
 }
 
+// An indexed fetch carries its sampler's dimensions, counted from 0, and reads that many
+// coordinates.
+TEST_F(ComponentsRead, OfAnIndexedFetchFollowItsDimensions) {
+    constexpr struct {
+        int code;
+        std::uint32_t read;
+    } kCases[] = {{0, 0b0001}, {1, 0b0011}, {2, 0b0111}};
+    IrInstruction* fetch = InstCreate(Op::DoublyIndexedFetchA, compiler);
+    for (const auto& c : kCases) {
+        fetch->classData.fetch.dimension = c.code;
+        EXPECT_EQ(OperandComponentsRead(fetch, 1, cfg, WriteMask::All()).bits(), c.read) << c.code;
+    }
+}
+
 }  // namespace
 }  // namespace k17::sc

@@ -46,7 +46,7 @@ IrInstruction* AddressElement(Cfg* cfg, IrInstruction* access, const IrOperand& 
     SetDest(element, RegKind::TBI, 0);
     InstAddUse(element, 1, address, false, compiler);
     element->operand(1).select = Swizzle::Splat(kX);
-    element->classData.marks[1] = 1;
+    element->classData.marks[kMarkIntegerAddress] = 1;
     element->indexBase = base;
     BlockInsertBefore(access->block, access, element);
     access->flags0.clear(InstFlag::Wait);

@@ -12,9 +12,6 @@ constexpr float kPositionBias = -4194304.0f;
 constexpr float kStippleBias = 4194303.5f;
 constexpr float kStippleScale = 1.0f / 32;
 
-constexpr int kModeDeclared = 3;
-constexpr int kSemanticGeneratedParameter = 10;
-
 VReg* FindReadInput(Cfg* cfg, RegKind kind) {
     VReg* reg = VRegFind(cfg->regTable, kind, 0);
     return reg && !reg->uses.empty() ? reg : nullptr;
@@ -34,7 +31,8 @@ Reg ReplaceReads(Cfg* cfg, VReg* input) {
 
 Reg GeneratedPosition(Cfg* cfg) {
     VReg* position = GetVReg(cfg->regTable, RegKind::WP, 0);
-    InstSetPackedByType(position->FirstDef(), kX, kModeDeclared, kSemanticGeneratedParameter, 0);
+    InstSetPackedByType(position->FirstDef(), kX, Semantic::kModeDeclared,
+                        Semantic::kGeneratedParameter, 0);
     return Reg(position);
 }
 

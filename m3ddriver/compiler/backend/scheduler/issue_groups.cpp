@@ -82,7 +82,8 @@ void MarkFetchRun(SchedulerState* state, IrInstruction* last) {
     const auto decide = [&] {
         for (IrInstruction* load : undecided) {
             if (company != Company::Vertices)
-                load->classData.marks[load->is(OpClass::LoadC) ? 1 : 0] = 1;
+                load->classData
+                    .marks[load->is(OpClass::LoadC) ? kMarkLoadCOrder : kMarkFetchOrder] = 1;
         }
         undecided.clear();
     };

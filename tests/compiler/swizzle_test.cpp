@@ -76,13 +76,14 @@ TEST_F(ComponentsRead, OfASampleDependOnTheSamplerAndPassThroughTheSelectors) {
     EXPECT_EQ(OperandComponentsForMask(sample, 1, CompSet::All(), cfg).bits(), 0b1000u);
 }
 
-// An indexed fetch carries its sampler's dimensions, counted from 0, and reads that many
-// coordinates.
+// An indexed fetch reads as many coordinates as its sampler has dimensions.
 TEST_F(ComponentsRead, OfAnIndexedFetchFollowItsDimensions) {
     constexpr struct {
         int code;
         std::uint32_t read;
-    } kCases[] = {{0, 0b0001}, {1, 0b0011}, {2, 0b0111}};
+    } kCases[] = {{FetchFields::kDimension1D, 0b0001},
+                  {FetchFields::kDimension2D, 0b0011},
+                  {FetchFields::kDimension3D, 0b0111}};
     IrInstruction* fetch = InstCreate(Op::DoublyIndexedFetchA, compiler);
     for (const auto& c : kCases) {
         fetch->classData.fetch.dimension = c.code;

@@ -49,14 +49,21 @@ CompSet BySource(int i, std::initializer_list<CompSet> sets, CompSet others) {
     return i >= 1 && i <= static_cast<int>(sets.size()) ? sets.begin()[i - 1] : others;
 }
 
-// A fetch counts its dimensions from 0, where the resource table counts them from Dimension::D1.
-Dimension FetchDimension(const IrInstruction* inst, const Cfg* cfg) {
-    if (OpInfoIsTextureOp2(inst->info)) {
-        constexpr Dimension kByFetchCode[] = {Dimension::D1, Dimension::D2, Dimension::D3};
-        const int code = inst->classData.fetch.dimension;
-        return code >= 0 && code < std::ssize(kByFetchCode) ? kByFetchCode[code]
-                                                            : Dimension::Unknown;
+Dimension OfFetchCode(int code) {
+    switch (code) {
+    case FetchFields::kDimension1D:
+        return Dimension::D1;
+    case FetchFields::kDimension2D:
+        return Dimension::D2;
+    case FetchFields::kDimension3D:
+        return Dimension::D3;
+    default:
+        return Dimension::Unknown;
     }
+}
+
+Dimension FetchDimension(const IrInstruction* inst, const Cfg* cfg) {
+    if (OpInfoIsTextureOp2(inst->info)) return OfFetchCode(inst->classData.fetch.dimension);
     const int sampler = inst->classData.slotNumber;
     if (sampler < 0 || sampler >= cfg->inputTableSize) return Dimension::Unknown;
     return cfg->inputTable[sampler].type;

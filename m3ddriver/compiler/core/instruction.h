@@ -165,12 +165,17 @@ struct Declaration {
 
 // Of vertex fetches and memory accesses.
 struct FetchFields {
+    // The dimension codes of a texture fetch.
+    static constexpr std::int32_t kDimension1D = 0;
+    static constexpr std::int32_t kDimension2D = 1;
+    static constexpr std::int32_t kDimension3D = 2;
+
     std::int32_t fetchConstant = 0;
     std::int32_t elementOffset = 0;
     IrInstruction* partner = nullptr;  // Takes the result of the fetch that heads a group.
     std::int32_t groupSpan = 0;
     std::int32_t loadWord = 0;
-    std::int32_t dimension = 0;  // Of a texture fetch: 0 to 2 for 1D to 3D.
+    std::int32_t dimension = kDimension1D;
     bool unnormalised = false;
     std::uint8_t addressMode = 0;
 };

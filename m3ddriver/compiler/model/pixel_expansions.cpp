@@ -106,7 +106,7 @@ void EmitMaskedKill(Emitter emit, Reg coordinates) {
     const Reg texel = NewTemp(emit.cfg);
     IrInstruction* sample = emit(Op::Sample, texel, {coordinates});
     sample->classData.slotNumber = 0;
-    sample->classData.fetch.dimension = 1;
+    sample->classData.fetch.dimension = FetchFields::kDimension2D;
     emit(Op::KillES, Reg(RegKind::KN, 0), {texel[kW]});
 }
 

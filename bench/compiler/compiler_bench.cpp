@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "compiler_session.h"
 #include "microcode.h"
@@ -14,8 +15,8 @@ namespace {
 using namespace k17::il;
 
 constexpr int kLongest = 400;
-constexpr double kLimitMilliseconds = 10;
-constexpr double kLimitMegabytes = 8;
+constexpr int kLimitMilliseconds = 10;
+constexpr int kLimitMegabytes = 8;
 
 std::size_t g_bytes;
 std::size_t g_peak_bytes;
@@ -65,6 +66,11 @@ Program lighting_like(int instructions) {
     return b.Finish();
 }
 
+std::string limits(const char* joint) {
+    return std::to_string(kLimitMilliseconds) + " ms " + joint + " " +
+           std::to_string(kLimitMegabytes) + " MB";
+}
+
 void compile(benchmark::State& state) {
     const Program program = lighting_like(static_cast<int>(state.range(0)));
     k17::test::CompilerSession session;
@@ -84,8 +90,8 @@ void compile(benchmark::State& state) {
         static_cast<double>(session.microcode().size() / k17::microcode::kUnitDwords);
     const bool fast =
         elapsed.count() / static_cast<double>(state.iterations()) < kLimitMilliseconds;
-    state.SetLabel(fast && megabytes < kLimitMegabytes ? "within 10 ms and 8 MB"
-                                                       : "OVER 10 ms or 8 MB");
+    state.SetLabel(fast && megabytes < kLimitMegabytes ? "within " + limits("and")
+                                                       : "OVER " + limits("or"));
 }
 BENCHMARK(compile)->Arg(50)->Arg(100)->Arg(200)->Arg(kLongest)->Unit(benchmark::kMillisecond);
 

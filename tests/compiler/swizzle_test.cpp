@@ -76,5 +76,20 @@ TEST_F(ComponentsRead, OfASampleDependOnTheSamplerAndPassThroughTheSelectors) {
     EXPECT_EQ(OperandComponentsForMask(sample, 1, CompSet::All(), cfg).bits(), 0b1000u);
 }
 
+// An indexed fetch reads as many coordinates as its sampler has dimensions.
+TEST_F(ComponentsRead, OfAnIndexedFetchFollowItsDimensions) {
+    constexpr struct {
+        int code;
+        std::uint32_t read;
+    } kCases[] = {{FetchFields::kDimension1D, 0b0001},
+                  {FetchFields::kDimension2D, 0b0011},
+                  {FetchFields::kDimension3D, 0b0111}};
+    IrInstruction* fetch = InstCreate(Op::DoublyIndexedFetchA, compiler);
+    for (const auto& c : kCases) {
+        fetch->classData.fetch.dimension = c.code;
+        EXPECT_EQ(OperandComponentsRead(fetch, 1, cfg, WriteMask::All()).bits(), c.read) << c.code;
+    }
+}
+
 }  // namespace
 }  // namespace k17::sc

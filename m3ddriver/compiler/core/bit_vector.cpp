@@ -56,6 +56,25 @@ int BitVectorFindFreeRun(const BitVector* vector, int length) {
     return -1;
 }
 
+int BitVectorFirstSet(const BitVector* vector) {
+    for (int bit = 0; bit < vector->bitCount; ++bit) {
+        if (vector->test(bit)) return bit;
+    }
+    return -1;
+}
+
+int BitVectorLastClear(const BitVector* vector) {
+    int bit = vector->bitCount - 1;
+    while (bit >= 0 && vector->test(bit)) --bit;
+    return bit;
+}
+
+int BitVectorCount(const BitVector* vector) {
+    int count = 0;
+    for (int bit = 0; bit < vector->bitCount; ++bit) count += vector->test(bit);
+    return count;
+}
+
 SparseSet* ArenaListCtor(SparseSet* set, std::uint32_t capacity, Arena* arena) {
     // Saturates instead of wrapping, so that the arena refuses the request.
     const auto bytes = static_cast<std::size_t>(

@@ -32,6 +32,10 @@ bool BitVectorGrow(BitVector* vector, int extraBits);
 BitVector* BitVectorEnlarged(const BitVector* vector, int bits, Arena* arena);
 // The start of the first run of clear bits of that length, or -1.
 int BitVectorFindFreeRun(const BitVector* vector, int length);
+int BitVectorFirstSet(const BitVector* vector);   // -1 for none.
+int BitVectorLastClear(const BitVector* vector);  // Likewise.
+int BitVectorCount(const BitVector* vector);
+inline void BitVectorCopyWords(BitVector* to, const BitVector* from) { BitVectorCopy(to, from); }
 
 struct SparseSet {
     std::uint32_t* sparse = nullptr;  // Member to position in `dense`; stale for non-members.

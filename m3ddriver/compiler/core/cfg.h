@@ -80,6 +80,10 @@ enum class Dimension : std::int32_t {
 };
 
 struct SamplerInfo {
+    // As declared: one or two dimensions, or any other code for three.
+    static constexpr std::int32_t kOneDimension = 1;
+    static constexpr std::int32_t kTwoDimensions = 2;
+
     std::int32_t dimensionCode = 0;
     Dimension type = Dimension::Unknown;
     bool scale = false;

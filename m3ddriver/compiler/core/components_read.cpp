@@ -49,9 +49,21 @@ CompSet BySource(int i, std::initializer_list<CompSet> sets, CompSet others) {
     return i >= 1 && i <= static_cast<int>(sets.size()) ? sets.begin()[i - 1] : others;
 }
 
+Dimension OfFetchCode(int code) {
+    switch (code) {
+    case FetchFields::kDimension1D:
+        return Dimension::D1;
+    case FetchFields::kDimension2D:
+        return Dimension::D2;
+    case FetchFields::kDimension3D:
+        return Dimension::D3;
+    default:
+        return Dimension::Unknown;
+    }
+}
+
 Dimension FetchDimension(const IrInstruction* inst, const Cfg* cfg) {
-    if (OpInfoIsTextureOp2(inst->info))
-        return static_cast<Dimension>(inst->classData.fetch.dimension);
+    if (OpInfoIsTextureOp2(inst->info)) return OfFetchCode(inst->classData.fetch.dimension);
     const int sampler = inst->classData.slotNumber;
     if (sampler < 0 || sampler >= cfg->inputTableSize) return Dimension::Unknown;
     return cfg->inputTable[sampler].type;

@@ -98,13 +98,18 @@ struct LiteralRecord {
 
 // The fetch state of a texture fetch. The initial filters select those of the fetch constant.
 struct SamplerRecord {
-    std::uint16_t magFilter = 3;
-    std::uint16_t minFilter = 3;
-    std::uint16_t mipFilter = 3;
-    std::uint16_t anisoFilter = 7;
-    std::uint16_t arbitraryFilter = 7;
-    std::uint16_t volumeMagFilter = 3;
-    std::uint16_t volumeMinFilter = 3;
+    // A filter field of all ones leaves the filter to the fetch constant; the anisotropic and
+    // arbitrary filters have three bits, the others two.
+    static constexpr std::uint16_t kFilterFromConstant = 0b11;
+    static constexpr std::uint16_t kWideFilterFromConstant = 0b111;
+
+    std::uint16_t magFilter = kFilterFromConstant;
+    std::uint16_t minFilter = kFilterFromConstant;
+    std::uint16_t mipFilter = kFilterFromConstant;
+    std::uint16_t anisoFilter = kWideFilterFromConstant;
+    std::uint16_t arbitraryFilter = kWideFilterFromConstant;
+    std::uint16_t volumeMagFilter = kFilterFromConstant;
+    std::uint16_t volumeMinFilter = kFilterFromConstant;
     std::uint16_t useComputedLod = 1;
     std::uint16_t registerLod = 0;
     std::uint16_t sampleLocation = 1;
@@ -132,7 +137,15 @@ struct FetchDescriptor {
 
 // What one component of an input or export stands for.
 struct Semantic {
+    // The semantic types that the compiler itself acts on.
     static constexpr std::uint8_t kGeneric = 6;
+    static constexpr std::uint8_t kPrimaryColour = 7;  // The two colours' indexes interleave.
+    static constexpr std::uint8_t kSecondaryColour = 8;
+    // The pixel input that takes the window position and the face.
+    static constexpr std::uint8_t kGeneratedParameter = 10;
+
+    // Modes 1 and 2 give the component a default of 0 and 1; mode 3 declares it without one.
+    static constexpr std::uint8_t kModeDeclared = 3;
 
     std::uint16_t index = 0;
     std::uint8_t type = 0;
@@ -152,12 +165,17 @@ struct Declaration {
 
 // Of vertex fetches and memory accesses.
 struct FetchFields {
+    // The dimension codes of a texture fetch.
+    static constexpr std::int32_t kDimension1D = 0;
+    static constexpr std::int32_t kDimension2D = 1;
+    static constexpr std::int32_t kDimension3D = 2;
+
     std::int32_t fetchConstant = 0;
     std::int32_t elementOffset = 0;
     IrInstruction* partner = nullptr;  // Takes the result of the fetch that heads a group.
     std::int32_t groupSpan = 0;
     std::int32_t loadWord = 0;
-    std::int32_t dimension = 0;  // Of a texture fetch: 0 to 2 for 1D to 3D.
+    std::int32_t dimension = kDimension1D;
     bool unnormalised = false;
     std::uint8_t addressMode = 0;
 };
@@ -179,6 +197,14 @@ struct ConstantWindow {
     Addressing kindCode = Addressing::None;
     IrInstruction* indexSource = nullptr;
 };
+
+// The two bytes of ClassData::marks. An address load or an Op::SetIndex: whether the address
+// rounds rather than floors, and whether it is an integer already.
+inline constexpr int kMarkRoundsAddress = 0;
+inline constexpr int kMarkIntegerAddress = 1;
+// A fetch: the loads that may travel with texture fetches; class LoadC keeps its mark apart.
+inline constexpr int kMarkFetchOrder = 0;
+inline constexpr int kMarkLoadCOrder = 1;
 
 // Everything that depends on the opcode's class; each class uses only its own members.
 struct ClassData {

@@ -7,5 +7,7 @@
 #include "core/containers.h"
 #include "core/inst_tests.h"
 #include "core/literals.h"
+#include "core/mem_pairs.h"
 #include "core/reg_pool.h"
+#include "core/temp_arrays.h"
 #include "core/vreg_classes.h"

@@ -1,4 +1,6 @@
 // Joins two chained local-memory stores to nearby addresses into one store of two values.
+#include "core/mem_pairs.h"
+
 #include <cstdlib>
 
 #include "core/ir.h"

@@ -80,6 +80,8 @@ void Optimise(Cfg* cfg) {
     CfgFinalize(cfg);
 }
 
+void TargetFinishProgram(Cfg* cfg) { cfg->compiler->target->TargetFinishProgram(cfg->compiler); }
+
 void Emit(Cfg* cfg, int index) {
     Compiler* compiler = cfg->compiler;
     AssignLiteralSlots(cfg, compiler);

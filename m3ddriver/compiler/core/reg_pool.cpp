@@ -1,4 +1,4 @@
-// The pool of hardware registers, and the numbers and sizes of the indexed temporary arrays.
+// The pool of hardware registers, and the register groups that the target asks for.
 #include "core/reg_pool.h"
 
 #include <algorithm>
@@ -10,8 +10,6 @@ namespace {
 
 constexpr int kSecondFileBase = 32;
 constexpr int kNodeGrowthFactor = 10;
-constexpr int kFixedArrayBits = 1024;
-constexpr int kArrayNumberLimit = 1 << 30;
 
 int CheckedRegister(const Cfg* cfg, int reg) {
     if (!cfg->freeRegs->holds(reg)) CompilerAbort(cfg->compiler, Status::OutOfRegisters);
@@ -36,12 +34,6 @@ void ReserveNode(Cfg* cfg, int node, int step) {
         *map = larger;
     }
     cfg->tempCapacity = capacity;
-}
-
-void GrowArraySet(Cfg* cfg, int number) {
-    while (cfg->arrayBits <= number) cfg->arrayBits *= 2;
-    cfg->arraysInUse =
-        BitVectorEnlarged(cfg->arraysInUse, cfg->arrayBits, cfg->compiler->irArena());
 }
 
 }  // namespace
@@ -102,63 +94,6 @@ int RegPoolNewTemp(Cfg* cfg, std::int32_t* virtualCount) {
     return node;
 }
 
-int TempAlloc(Cfg* cfg) {
-    const int number = BitVectorFindFreeRun(cfg->arraysInUse, 1);
-    return TempReserve(cfg, number >= 0 ? number : cfg->arraysInUse->bitCount);
-}
-
-int TempReserve(Cfg* cfg, int number) {
-    if (number < 0 || number >= kArrayNumberLimit) CompilerAbort(cfg->compiler, Status::BadProgram);
-    if (!cfg->arraysInUse->holds(number)) GrowArraySet(cfg, number);
-    TempMarkInUse(cfg, number);
-    return number;
-}
-
-void TempMarkInUse(Cfg* cfg, int number) {
-    cfg->arraysInUse->set(number);
-    if (!cfg->arraySizes) {
-        cfg->arraySizes = PtrArrayNew<std::int32_t>(cfg->compiler->irArena());
-        cfg->arraysFixed = BitVectorNew(kFixedArrayBits, cfg->compiler->irArena());
-    }
-    *PtrArrayAt(cfg->arraySizes, number) = 0;
-}
-
-void TempFree(Cfg* cfg, int number) {
-    if (!cfg->arraysInUse->holds(number)) return;
-    cfg->arraysInUse->clear(number);
-    if (cfg->arraySizes) *PtrArrayAt(cfg->arraySizes, number) = 0;
-}
-
-void TempSetArraySize(Cfg* cfg, IrInstruction* decl, int size) {
-    decl->classData.array.size = decl->classData.auxWord = size;
-    *PtrArrayAt(cfg->arraySizes, decl->classData.array.number) = size;
-}
-
-int TempArrayOffset(const Cfg* cfg, int count) {
-    if (!cfg->arraySizes) return 0;
-    std::int64_t offset = 0;
-    for (int i = 0; i < std::min(count, cfg->arraySizes->size()); ++i)
-        offset += (*cfg->arraySizes)[i];
-    return static_cast<int>(std::clamp<std::int64_t>(offset, 0, INT32_MAX));
-}
-
-IrInstruction* TempArrayDecl(Cfg* cfg, int number, int offset, Compiler* compiler) {
-    IrInstruction* decl = InstCreate(Op::ConstantWindow, compiler);
-    decl->dest().kind = RegKind::SMB;
-    decl->dest().number = number;
-    decl->classData.array = {number, offset, 0};
-    BlockAppendInst(cfg->entryBlock, decl);
-    return decl;
-}
-
-IrInstruction* ScratchTemp(Cfg* cfg) {
-    if (!cfg->scratchDecl) {
-        const int number = TempAlloc(cfg);
-        cfg->scratchDecl = TempArrayDecl(cfg, number, TempArrayOffset(cfg, number), cfg->compiler);
-    }
-    return cfg->scratchDecl;
-}
-
 void TargetLowerShaderInfo(Cfg* cfg, PtrArray<RegisterGroupRecord*>* groups) {
     Compiler* compiler = cfg->compiler;
     if (ProgramIsVertexLike(cfg) || cfg->stage == Stage::Geometry) {
@@ -168,7 +103,5 @@ void TargetLowerShaderInfo(Cfg* cfg, PtrArray<RegisterGroupRecord*>* groups) {
     }
     compiler->target->TargetRegisterGroupsC(groups, compiler);
 }
-
-void TargetFinishProgram(Cfg* cfg) { cfg->compiler->target->TargetFinishProgram(cfg->compiler); }
 
 }  // namespace k17::sc

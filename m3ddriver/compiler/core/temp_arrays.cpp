@@ -1,5 +1,8 @@
-// For targets with indexed temporaries: puts temporary arrays into hardware registers, and moves
-// the inputs into an array when they crowd the register file.
+// Indexed temporary arrays: the numbers and sizes of those declared, and, for targets with indexed
+// temporaries, their placement in hardware registers and the move of the inputs into an array when
+// they crowd the register file.
+#include "core/temp_arrays.h"
+
 #include <algorithm>
 
 #include "core/ir.h"
@@ -9,9 +12,18 @@
 namespace k17::sc {
 namespace {
 
+constexpr int kFixedArrayBits = 1024;
+constexpr int kArrayNumberLimit = 1 << 30;
+
 // The inputs may reach to within this many registers of the top before they are spilled.
 constexpr int kSpillHeadroom = 16;
 constexpr int kInputsPerStore = 16;
+
+void GrowArraySet(Cfg* cfg, int number) {
+    while (cfg->arrayBits <= number) cfg->arrayBits *= 2;
+    cfg->arraysInUse =
+        BitVectorEnlarged(cfg->arraysInUse, cfg->arrayBits, cfg->compiler->irArena());
+}
 
 int RegisterFileSize(const Cfg* cfg) {
     return cfg->compiler->target->TargetMaxTemps(cfg->compiler);
@@ -46,7 +58,7 @@ IrInstruction* AddressElement(Cfg* cfg, IrInstruction* access, const IrOperand& 
     SetDest(element, RegKind::TBI, 0);
     InstAddUse(element, 1, address, false, compiler);
     element->operand(1).select = Swizzle::Splat(kX);
-    element->classData.marks[1] = 1;
+    element->classData.marks[kMarkIntegerAddress] = 1;
     element->indexBase = base;
     BlockInsertBefore(access->block, access, element);
     access->flags0.clear(InstFlag::Wait);
@@ -244,6 +256,63 @@ private:
 };
 
 }  // namespace
+
+int TempAlloc(Cfg* cfg) {
+    const int number = BitVectorFindFreeRun(cfg->arraysInUse, 1);
+    return TempReserve(cfg, number >= 0 ? number : cfg->arraysInUse->bitCount);
+}
+
+int TempReserve(Cfg* cfg, int number) {
+    if (number < 0 || number >= kArrayNumberLimit) CompilerAbort(cfg->compiler, Status::BadProgram);
+    if (!cfg->arraysInUse->holds(number)) GrowArraySet(cfg, number);
+    TempMarkInUse(cfg, number);
+    return number;
+}
+
+void TempMarkInUse(Cfg* cfg, int number) {
+    cfg->arraysInUse->set(number);
+    if (!cfg->arraySizes) {
+        cfg->arraySizes = PtrArrayNew<std::int32_t>(cfg->compiler->irArena());
+        cfg->arraysFixed = BitVectorNew(kFixedArrayBits, cfg->compiler->irArena());
+    }
+    *PtrArrayAt(cfg->arraySizes, number) = 0;
+}
+
+void TempFree(Cfg* cfg, int number) {
+    if (!cfg->arraysInUse->holds(number)) return;
+    cfg->arraysInUse->clear(number);
+    if (cfg->arraySizes) *PtrArrayAt(cfg->arraySizes, number) = 0;
+}
+
+void TempSetArraySize(Cfg* cfg, IrInstruction* decl, int size) {
+    decl->classData.array.size = decl->classData.auxWord = size;
+    *PtrArrayAt(cfg->arraySizes, decl->classData.array.number) = size;
+}
+
+int TempArrayOffset(const Cfg* cfg, int count) {
+    if (!cfg->arraySizes) return 0;
+    std::int64_t offset = 0;
+    for (int i = 0; i < std::min(count, cfg->arraySizes->size()); ++i)
+        offset += (*cfg->arraySizes)[i];
+    return static_cast<int>(std::clamp<std::int64_t>(offset, 0, INT32_MAX));
+}
+
+IrInstruction* TempArrayDecl(Cfg* cfg, int number, int offset, Compiler* compiler) {
+    IrInstruction* decl = InstCreate(Op::ConstantWindow, compiler);
+    decl->dest().kind = RegKind::SMB;
+    decl->dest().number = number;
+    decl->classData.array = {number, offset, 0};
+    BlockAppendInst(cfg->entryBlock, decl);
+    return decl;
+}
+
+IrInstruction* ScratchTemp(Cfg* cfg) {
+    if (!cfg->scratchDecl) {
+        const int number = TempAlloc(cfg);
+        cfg->scratchDecl = TempArrayDecl(cfg, number, TempArrayOffset(cfg, number), cfg->compiler);
+    }
+    return cfg->scratchDecl;
+}
 
 bool TempPoolAssignArrays(Cfg* cfg) {
     const Compiler* compiler = cfg->compiler;

@@ -1,6 +1,6 @@
 // Two stages compiled as one program: the outputs of the first become values that the second reads
 // through the Cfg's export slots.
-#include "core/reg_pool.h"
+#include "core/temp_arrays.h"
 #include "frontend/translator.h"
 #include "rewrite/rewrite.h"
 

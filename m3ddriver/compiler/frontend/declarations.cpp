@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/input_flags.h"
-#include "core/reg_pool.h"
+#include "core/temp_arrays.h"
 #include "core/vreg_classes.h"
 #include "frontend/code_maps.h"
 #include "frontend/translator.h"

@@ -137,8 +137,4 @@ private:
     IrInstruction* after_ = nullptr;
 };
 
-// The two marks of an Op::SetIndex.
-inline constexpr int kMarkRoundsAddress = 0;
-inline constexpr int kMarkIntegerAddress = 1;
-
 }  // namespace k17::sc

@@ -157,12 +157,16 @@ void UseSampler(Cfg* cfg, IrInstruction* fetch, int sampler) {
     NameSampler(cfg, fetch, sampler);
     cfg->highestSampler = std::max(cfg->highestSampler, sampler);
     StageMarkInput(sampler, cfg->compiler);
-    // A sampler declares one or two dimensions, or any other code for three; a fetch counts its
-    // dimensions from 0.
-    constexpr int kFetchThreeDimensions = 2;
-    const int declared = SamplerOf(cfg, sampler).dimensionCode;
-    fetch->classData.fetch.dimension =
-        IsOneOf(declared, 1, 2) ? declared - 1 : kFetchThreeDimensions;
+    switch (SamplerOf(cfg, sampler).dimensionCode) {
+    case SamplerInfo::kOneDimension:
+        fetch->classData.fetch.dimension = FetchFields::kDimension1D;
+        break;
+    case SamplerInfo::kTwoDimensions:
+        fetch->classData.fetch.dimension = FetchFields::kDimension2D;
+        break;
+    default:
+        fetch->classData.fetch.dimension = FetchFields::kDimension3D;
+    }
 }
 
 void TranslateSampling(Translator& t) {

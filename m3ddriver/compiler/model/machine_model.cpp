@@ -89,7 +89,7 @@ IrInstruction* MachineModel::ModelMakeSourceInstruction(IrInstruction* existing,
 IrInstruction* MachineModel::MakeAddressLoad(IrInstruction* existing, Op op, bool rounds) {
     IrInstruction* load = existing ? existing : InstCreate(op, compiler);
     InstChangeOpcode(load, op);
-    load->classData.marks[0] = rounds;
+    load->classData.marks[kMarkRoundsAddress] = rounds;
     return load;
 }
 

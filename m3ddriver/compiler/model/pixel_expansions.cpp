@@ -12,9 +12,6 @@ constexpr float kPositionBias = -4194304.0f;
 constexpr float kStippleBias = 4194303.5f;
 constexpr float kStippleScale = 1.0f / 32;
 
-constexpr int kModeDeclared = 3;
-constexpr int kSemanticGeneratedParameter = 10;
-
 VReg* FindReadInput(Cfg* cfg, RegKind kind) {
     VReg* reg = VRegFind(cfg->regTable, kind, 0);
     return reg && !reg->uses.empty() ? reg : nullptr;
@@ -34,7 +31,8 @@ Reg ReplaceReads(Cfg* cfg, VReg* input) {
 
 Reg GeneratedPosition(Cfg* cfg) {
     VReg* position = GetVReg(cfg->regTable, RegKind::WP, 0);
-    InstSetPackedByType(position->FirstDef(), kX, kModeDeclared, kSemanticGeneratedParameter, 0);
+    InstSetPackedByType(position->FirstDef(), kX, Semantic::kModeDeclared,
+                        Semantic::kGeneratedParameter, 0);
     return Reg(position);
 }
 
@@ -108,7 +106,7 @@ void EmitMaskedKill(Emitter emit, Reg coordinates) {
     const Reg texel = NewTemp(emit.cfg);
     IrInstruction* sample = emit(Op::Sample, texel, {coordinates});
     sample->classData.slotNumber = 0;
-    sample->classData.fetch.dimension = 1;
+    sample->classData.fetch.dimension = FetchFields::kDimension2D;
     emit(Op::KillES, Reg(RegKind::KN, 0), {texel[kW]});
 }
 

@@ -3,7 +3,6 @@
 #include "model/target.h"
 
 #include <cstring>
-#include <limits>
 
 #include "core/client_records.h"
 #include "core/ir.h"
@@ -13,14 +12,6 @@
 
 namespace k17::sc {
 namespace {
-
-constexpr int kWordBits = std::numeric_limits<RegisterBits::value_type>::digits;
-constexpr int kConstantRegisters = kWordBits * std::tuple_size_v<RegisterBits>;
-
-void ClearBit(RegisterBits& bits, int number) {
-    if (number >= 0 && number < kConstantRegisters)
-        bits[number / kWordBits] &= ~(1u << number % kWordBits);
-}
 
 // Null while the core compiles for its own purposes.
 ProgramUsage* UsageToMark(Compiler* compiler) {
@@ -43,8 +34,8 @@ void Destroy(T* object, Compiler* compiler) {
 }  // namespace
 
 int BitArrayNextSet(const RegisterBits& bits, int start, int step) {
-    for (int number = start; number >= 0 && number < kConstantRegisters; number += step) {
-        if (bits[number / kWordBits] >> number % kWordBits & 1) return number;
+    for (int number = start; RegisterBits::holds(number); number += step) {
+        if (bits.test(number)) return number;
     }
     return -1;
 }
@@ -56,10 +47,10 @@ void Target::TargetResetOptions() {
 }
 
 void Target::TargetReserveRegister(RegKind kind, int number, Compiler* compiler) {
-    if (kind == RegKind::C) ClearBit(freeFloatConstants, number);
-    if (kind == RegKind::B) ClearBit(freeBoolConstants, number);
+    if (kind == RegKind::C) freeFloatConstants.clear(number);
+    if (kind == RegKind::B) freeBoolConstants.clear(number);
     if (kind == RegKind::I && !CompilerOption(compiler, Option::LoopConstantsInSlots))
-        ClearBit(freeIntConstants, number);
+        freeIntConstants.clear(number);
 }
 
 void Target::TargetCopyOpcodeTable(Compiler* compiler) {
@@ -76,9 +67,9 @@ void Target::TargetBeginCompile(Compiler* compiler) {
     pixelRecordCount = vertexRecordCount = 0;
 
     const d3dm_compile_input* input = CompilerStageInput(compiler);
-    freeFloatConstants = input->freeFloatConstants.words;
-    freeIntConstants = input->freeIntConstants.words;
-    freeBoolConstants = input->freeBoolConstants.words;
+    freeFloatConstants = input->freeFloatConstants;
+    freeIntConstants = input->freeIntConstants;
+    freeBoolConstants = input->freeBoolConstants;
     intCursor = floatCursor = boolCursor = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/client.h"
 #include "core/containers.h"
 #include "core/options.h"
 #include "core/reg_kinds.h"
@@ -63,7 +64,7 @@ enum class Capability : std::uint32_t {
 };
 
 // One bit for each of 256 constant registers.
-using RegisterBits = std::array<std::uint32_t, 8>;
+using RegisterBits = RegisterSet<256>;
 
 // The first set bit met when walking from `start` by `step`, or -1.
 int BitArrayNextSet(const RegisterBits& bits, int start, int step);
@@ -113,7 +114,8 @@ inline constexpr int kKeyBlockWords = 10;
 
 // An input or output that the driver must know about.
 struct InterfaceRecord {
-    static constexpr std::uint8_t kUnmapped = 8;
+    // The client's link records carry the component map as it stands.
+    static constexpr std::uint8_t kUnmapped = d3dm_link_record::kComponentAbsent;
 
     std::int32_t usage = 0;
     std::int32_t usageIndex = 0;

@@ -113,8 +113,8 @@ int TargetHw::TakeFlowConstant(RegKind kind, Stage stage) {
     }
     const d3dm_compile_input* input = CompilerStageInput(compiler);
     const int step = downward ? -1 : 1;
-    return kind == RegKind::KI ? TakeConstant(input->freeIntConstants.words, &intCursor, step)
-                               : TakeConstant(input->freeBoolConstants.words, &boolCursor, step);
+    return kind == RegKind::KI ? TakeConstant(input->freeIntConstants, &intCursor, step)
+                               : TakeConstant(input->freeBoolConstants, &boolCursor, step);
 }
 
 int TargetHw::TargetAllocConstant(RegKind kind, int, int wanted, bool mayFail, Compiler* owner) {

@@ -13,9 +13,6 @@ namespace cf = microcode::cf;
 // Op::Lit passes scalar results on through its three words, so they belong in one clause.
 constexpr int kLitWords = 3;
 
-// Of the pixel input that takes the window position and the face.
-constexpr int kGeneratedParameterSemantic = 10;
-
 bool BeginsWord(const IrInstruction* inst) {
     return !inst->Prev() || !inst->Prev()->has(InstFlag::GroupedWithNext);
 }
@@ -53,7 +50,7 @@ void AssemblerHw::NoteUnencoded(IrInstruction* inst) {
     if (InstIsConstant(inst)) {
         RecordConstantDefinition(inst, this, compiler_);
     } else if (inst->is(OpClass::InputDecl) &&
-               NodeGetFieldByType(inst, kX) == kGeneratedParameterSemantic) {
+               NodeGetFieldByType(inst, kX) == Semantic::kGeneratedParameter) {
         target_->pixelExportRegister = InstDestPhysReg(state_->cfg, inst);
         target_->pixelExportSeen = target_->pixelRegisterBump = true;
     }

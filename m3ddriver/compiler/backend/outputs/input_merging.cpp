@@ -5,8 +5,6 @@
 namespace k17::sc {
 namespace {
 
-constexpr std::uint8_t kMergedSemanticMode = 3;
-
 bool IsCandidate(const IrInstruction* inst, const Cfg* cfg) {
     if (!inst->live() || !inst->is(Op::InputDecl) ||
         !IsOneOf(inst->classData.decl.kind, RegKind::PIVO, RegKind::INTEX)) {
@@ -69,7 +67,7 @@ void Merge(const PtrArray<IrInstruction*>& members, Cfg* cfg) {
             merged->dest().mask[position] = Write::Result;
             merged->operand(1).select[position] = c;
             merged->classData.decl.semantics[position] = member->classData.decl.semantics[c];
-            merged->classData.decl.semantics[position].mode = kMergedSemanticMode;
+            merged->classData.decl.semantics[position].mode = Semantic::kModeDeclared;
             select[c] = position++;
         }
         TurnIntoMove(member, merged, select, cfg);

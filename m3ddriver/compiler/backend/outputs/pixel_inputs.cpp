@@ -10,10 +10,6 @@
 namespace k17::sc {
 namespace {
 
-// The semantic types of the two colours; their indexes interleave.
-constexpr int kPrimaryColourSemantic = 7;
-constexpr int kSecondaryColourSemantic = 8;
-
 int InterleavedColourIndex(int index, bool secondary) { return 2 * index + (secondary ? 1 : 0); }
 
 // Modes 1 and 2 make the component's default 0 and 1; any other mode gives it none.
@@ -130,7 +126,7 @@ void DeclareSemantics(Target* target, Cfg* cfg, const IrInstruction* input, int 
         open = open & ~group;
 
         const bool isColour =
-            IsOneOf(int{semantic.type}, kPrimaryColourSemantic, kSecondaryColourSemantic);
+            IsOneOf(int{semantic.type}, Semantic::kPrimaryColour, Semantic::kSecondaryColour);
         declaration.usage = OpcodeTableD(semantic.type);
         declaration.usageIndex =
             isColour ? InputColourIndex(decl.kind, decl.index) : semantic.index;
@@ -167,9 +163,9 @@ int InputColourIndex(RegKind kind, int index) {
 }
 
 int OutputRegisterIndex(int semanticType, int semanticIndex) {
-    if (!IsOneOf(semanticType, kPrimaryColourSemantic, kSecondaryColourSemantic))
+    if (!IsOneOf(semanticType, Semantic::kPrimaryColour, Semantic::kSecondaryColour))
         return semanticIndex;
-    return InterleavedColourIndex(semanticIndex, semanticType == kSecondaryColourSemantic);
+    return InterleavedColourIndex(semanticIndex, semanticType == Semantic::kSecondaryColour);
 }
 
 }  // namespace k17::sc

@@ -129,23 +129,4 @@ void LivenessFreeBlockSets(Cfg* cfg) {
     }
 }
 
-int BitVectorFirstSet(const BitVector* set) {
-    for (int bit = 0; bit < set->bitCount; ++bit) {
-        if (set->test(bit)) return bit;
-    }
-    return -1;
-}
-
-int BitVectorLastClear(const BitVector* set) {
-    int bit = set->bitCount - 1;
-    while (bit >= 0 && set->test(bit)) --bit;
-    return bit;
-}
-
-int BitVectorCount(const BitVector* set) {
-    int count = 0;
-    for (int bit = 0; bit < set->bitCount; ++bit) count += set->test(bit);
-    return count;
-}
-
 }  // namespace k17::sc

@@ -36,11 +36,6 @@ void ForEachLane(const BitVector* set, Visitor visit) {
     }
 }
 
-int BitVectorFirstSet(const BitVector* set);   // -1 for none.
-int BitVectorLastClear(const BitVector* set);  // Likewise.
-int BitVectorCount(const BitVector* set);
-inline void BitVectorCopyWords(BitVector* to, const BitVector* from) { BitVectorCopy(to, from); }
-
 // liveIn |= liveOut & ~def; true when that changed it.
 bool LiveInUpdate(const BitVector* liveOut, BitVector* liveIn, const BitVector* def);
 

@@ -14,14 +14,14 @@ int ChannelOf(int slot) { return slot % kComponents; }
 // What a reader wants in a slot.
 struct IndexValue {
     explicit IndexValue(const IrInstruction* reader)
-        : value(reader->def(1)), rounds(reader->classData.marks[0] != 0) {
+        : value(reader->def(1)), rounds(reader->classData.marks[kMarkRoundsAddress] != 0) {
         const int written = MaskFirstWritten(reader->dest().mask);
         if (written >= 0) component = reader->operand(1).select[written];
     }
 
     bool isLoadedBy(const DependencyNode* holder) const {
         return holder && holder->instruction->def(1) == value &&
-               (holder->instruction->classData.marks[0] != 0) == rounds;
+               (holder->instruction->classData.marks[kMarkRoundsAddress] != 0) == rounds;
     }
 
     IrInstruction* value;

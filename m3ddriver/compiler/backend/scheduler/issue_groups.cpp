@@ -81,8 +81,8 @@ void MarkFetchRun(SchedulerState* state, IrInstruction* last) {
     PtrArray<IrInstruction*> undecided(state->arena);
     const auto decide = [&] {
         for (IrInstruction* load : undecided) {
-            if (company != Company::Vertices)
-                load->classData.marks[load->is(OpClass::LoadC) ? 1 : 0] = 1;
+            const int mark = load->is(OpClass::LoadC) ? kMarkLoadCOrder : kMarkFetchOrder;
+            if (company != Company::Vertices) load->classData.marks[mark] = 1;
         }
         undecided.clear();
     };

@@ -155,6 +155,10 @@ TEST_F(Images, ThreadsShareTheList) {
             for (int round = 0; round < 50; ++round)
                 give_back(take(shared_image({EGL_WIDTH, 1, EGL_HEIGHT, 1})));
         });
+    threads.clear();
+    EGLint count = -1;
+    ASSERT_TRUE(eglGetImagesKHR(display, nullptr, 0, &count));
+    EXPECT_EQ(count, 0);
 }
 
 }  // namespace

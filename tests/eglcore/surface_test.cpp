@@ -108,8 +108,11 @@ TEST_F(Surfaces, DescriptorAndLockReportTheirOwnPositions) {
 TEST_F(Surfaces, WindowQueriesAndAttributes) {
     const EGLSurface surface = window_surface(100, 50);
     EXPECT_EQ(query(surface, EGL_SURFACE_TYPE), EGL_SURFACE_KIND_WINDOW_BRENNIC);
-    EXPECT_EQ(query(surface, EGL_HORIZONTAL_RESOLUTION), 152 * 10000 / 800);
-    EXPECT_EQ(query(surface, EGL_PIXEL_ASPECT_RATIO), 1900 * 100 / 18);
+    // Ten thousandths of a millimetre per pixel, on a display of 152 by 91 millimetres.
+    constexpr int kHorizontal = 152 * 10000 / kScreenWidth, kVertical = 91 * 10000 / kScreenHeight;
+    EXPECT_EQ(query(surface, EGL_HORIZONTAL_RESOLUTION), kHorizontal);
+    EXPECT_EQ(query(surface, EGL_VERTICAL_RESOLUTION), kVertical);
+    EXPECT_EQ(query(surface, EGL_PIXEL_ASPECT_RATIO), kHorizontal * 100 / (kVertical / 100));
     EXPECT_EQ(query(pbuffer(), EGL_PIXEL_ASPECT_RATIO), EGL_UNKNOWN);
     script().screen_height_mm = 4;  // a vertical resolution of 83
     EXPECT_EQ(query(window_surface(1, 1), EGL_PIXEL_ASPECT_RATIO), EGL_UNKNOWN);

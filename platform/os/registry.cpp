@@ -93,9 +93,11 @@ LONG RegQueryValueExW(HKEY key, const wchar_t* name, DWORD*, DWORD* type, void* 
     const auto path = path_of(key);
     if (!path) return ERROR_INVALID_HANDLE;
     Registry registry;
-    const RegistryKey& values = registry.keys[*path];
-    const auto found = values.find(narrow(name ? name : L""));
-    if (found == values.end()) return ERROR_FILE_NOT_FOUND;
+    // A lookup leaves the keys as they are: a key missing here holds no values.
+    const auto values = registry.keys.find(*path);
+    if (values == registry.keys.end()) return ERROR_FILE_NOT_FOUND;
+    const auto found = values->second.find(narrow(name ? name : L""));
+    if (found == values->second.end()) return ERROR_FILE_NOT_FOUND;
     const auto* number = std::get_if<DWORD>(&found->second);
     if (type) *type = number ? REG_DWORD : REG_SZ;
     if (number) return deliver(number, sizeof *number, data, size);

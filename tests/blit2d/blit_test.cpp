@@ -67,12 +67,17 @@ TEST_F(Blit2d, LinearStretchInterpolates) {
 
 TEST_F(Blit2d, OverlappingCopiesReadTheOldPixels) {
     const n2d_rect from = {4, 4, 30, 20};
-    for (int format : {8, 12}) {
-        for (const n2d_rect& to :
-             {n2d_rect{9, 6, 30, 20}, n2d_rect{-3, 13, 30, 20}, n2d_rect{5, -2, 30, 20},
-              n2d_rect{3, 4, 30, 20}, n2d_rect{0, 1, 30, 40}}) {
+    const struct {
+        n2d_rect to;
+        int rotation;
+    } cases[] = {
+        {{9, 6, 30, 20}, 0}, {{-3, 13, 30, 20}, 0}, {{5, -2, 30, 20}, 270},
+        {{3, 4, 30, 20}, 0}, {{0, 1, 30, 40}, 0},
+    };
+    for (int format : {N2D_FORMAT_RGB565, N2D_FORMAT_RGB888}) {
+        for (const auto& [to, rotation] : cases) {
             Canvas both = canvas(format, 45, 45);
-            both.rotation = to.x == 5 ? 270 : 0;
+            both.rotation = rotation;
             blit(both, &from, both, &to);
             EXPECT_TRUE(both.shows(to, copy_of(both, from, to))) << format << " " << to.x;
         }
@@ -90,6 +95,8 @@ TEST_F(Blit2d, RectanglesOverlapWhereTheirPixelsDo) {
 
 TEST_F(Blit2d, CompositesByAlphaBlendModeKeyAndMask) {
     constexpr uint32_t kKey = 0x00123456;
+    // Takes the blending path, but composites as no blending does.
+    constexpr int kOtherBlendMode = N2D_BLEND_SOURCE_OVER + 1;
     const n2d_rect from = {1, 1, 12, 9}, to = {4, 2, 12, 9};
     const n2d_point mask_offset = {3, 2};
     // No surface of a mask format can be allocated, so one is relabelled.
@@ -106,7 +113,7 @@ TEST_F(Blit2d, CompositesByAlphaBlendModeKeyAndMask) {
         n2dSetSrcColorkey(context, kKey, keyed);
         n2dSetMaskSurface(context, masked ? mask.surface : nullptr, &mask_offset);
         n2dSetGlobalAlpha(context, faded ? 100 : 255);
-        n2dSetBlendMode(context, over ? N2D_BLEND_SOURCE_OVER : 2);
+        n2dSetBlendMode(context, over ? N2D_BLEND_SOURCE_OVER : kOtherBlendMode);
         blit(source, &from, target, &to);
 
         EXPECT_TRUE(target.shows(to, [&](int x, int y) {

@@ -74,15 +74,17 @@ TEST_F(Blit2d, GradientsRunFromForegroundToBackground) {
                 EXPECT_TRUE(target.pixel(3, 4) == 0xFFFF0000 || target.pixel(3, 4) == 0xFF0000FF);
                 continue;
             }
-            // The ramp overshoots its end by 1 / (n (n - 1)).
+            // The ramp overshoots its end by 1 / (n (n - 1)) over n pixels.
+            const int shorter = std::min(rect.width, rect.height);
             EXPECT_TRUE(target.shows(
                 rect,
                 [&](int x, int y) {
-                    const double down = (y - rect.y) / 29.0, right = (x - rect.x) / 19.0;
+                    const double down = (y - rect.y) / (rect.height - 1.0),
+                                 right = (x - rect.x) / (rect.width - 1.0);
                     const double progress = std::array{down, right, 1 - down, 1 - right}[turns % 4];
                     return Rgba{1 - progress, 0, progress, 1};
                 },
-                1.0 / (20 * 19)))
+                1.0 / (shorter * (shorter - 1))))
                 << turns;
         }
     }
@@ -98,8 +100,10 @@ TEST_F(Blit2d, PatternsTileFromTheRectanglesCorner) {
         target.rotation = rotation;
         draw_to(target, &rect);
         ASSERT_EQ(n2dDrawRect(context, N2D_FILL_PATTERN), 0);
+        const int across = brush.width(), down = brush.height();
         EXPECT_TRUE(target.shows(rect, [&](int x, int y) {
-            return brush.old((x - rect.x - 3 + 5) % 5, (y - rect.y - 2 + 3) % 3);
+            return brush.old((x - rect.x - offset.x + across) % across,
+                             (y - rect.y - offset.y + down) % down);
         })) << rotation;
     }
 }
@@ -113,7 +117,7 @@ TEST_F(Blit2d, OnlySingleLinesIncludeTheirLastPixel) {
                                   {{6, 6}, {6, 6}}};
     n2dSetFgColor(context, kColor);
     int turn = 0;
-    for (const uint32_t flags : {0, 0x20}) {
+    for (const uint32_t flags : std::array<uint32_t, 2>{0, N2D_LINE_SINGLE}) {
         for (const auto& [start, end] : lines) {
             Canvas target = canvas(N2D_FORMAT_ARGB8888, 20, 18);
             target.rotation = turn++ % 4 * 90;

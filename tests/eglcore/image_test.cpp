@@ -141,8 +141,11 @@ TEST_F(Images, VgParentNeedsAnOpenVgContextThatKnowsIt) {
     EGLint pitch = 0;
     EXPECT_TRUE(eglQueryImageKHR(display, image, EGL_BITMAP_PITCH_KHR, &pitch));
     EXPECT_EQ(pitch, 512);
-    eglTerminate(display);  // the image keeps OpenVG loaded, to give its record back
-    eglDestroyImageKHR(display, image);
+    // The image keeps OpenVG loaded, to give its record back.
+    ASSERT_TRUE(eglTerminate(display));
+    EXPECT_EQ(load_count(L"vgcore.dll"), 1);
+    EXPECT_TRUE(eglDestroyImageKHR(display, image));
+    EXPECT_EQ(load_count(L"vgcore.dll"), 0);
 }
 
 TEST_F(Images, ThreadsShareTheList) {
@@ -152,6 +155,10 @@ TEST_F(Images, ThreadsShareTheList) {
             for (int round = 0; round < 50; ++round)
                 give_back(take(shared_image({EGL_WIDTH, 1, EGL_HEIGHT, 1})));
         });
+    threads.clear();
+    EGLint count = -1;
+    ASSERT_TRUE(eglGetImagesKHR(display, nullptr, 0, &count));
+    EXPECT_EQ(count, 0);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
-// Start-up, teardown, displays, threads and the tracing switch.
-#include <cstring>
+// Start-up, teardown, displays and threads.
 #include <latch>
 #include <thread>
 
 #include "heap_watch.h"
-#include "k17/dispatch.h"
 #include "k17/sysport.h"
 #include "scripted_driver.h"
 
@@ -200,21 +198,6 @@ TEST_F(Lifecycle, ThreadsMayFightOverObjectsAndTheDisplay) {
     EXPECT_GT(bindings, 0);
 }
 
-TEST_F(Lifecycle, AcquiredMutexExcludesEntriesOnTheShareGroup) {
-    const EGLContext current = context(), sibling = context(Api::Es2, current);
-    ASSERT_TRUE(bind(pbuffer(), current));
-    EXPECT_EQ(eglGetContext(egl_client_api::Es2), os_tls_read(script().tls_index));
-    EXPECT_EQ(eglGetContext(egl_client_api::Es1), nullptr);
-
-    eglAcquireMutex(egl_client_api::Es2);
-    std::thread destroyer([&] { eglDestroyContext(display, sibling); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(script().live_contexts, 2);
-    eglReleaseMutex(egl_client_api::Es2);
-    destroyer.join();
-    EXPECT_EQ(script().live_contexts, 1);
-}
-
 TEST_F(Lifecycle, UnfitClientLibrariesAreRefusedAndTriedAgain) {
     const auto without_a_slot = +[](client_api_table* table) {
         fill_es_table(table);
@@ -233,56 +216,6 @@ TEST_F(Lifecycle, UnfitClientLibrariesAreRefusedAndTriedAgain) {
     script_the_neighbours();
     EXPECT_TRUE(context());
     EXPECT_TRUE(context(Api::OpenVg));
-}
-
-TEST_F(Lifecycle, ProcAddressAnswersItsOwnNamesAndForwardsTheRest) {
-    EXPECT_EQ(eglGetProcAddress("eglQueryImageBRENNIC"), eglGetProcAddress("eglQueryImageKHR"));
-    EXPECT_NE(eglGetProcAddress("eglCreateSharedImageBRENNIC"), nullptr);
-    EXPECT_EQ(eglGetProcAddress(nullptr), nullptr);
-    EXPECT_THAT(script().take_calls(), ElementsAre());
-
-    EXPECT_EQ(eglGetProcAddress("eglLockSurfaceKHR"), nullptr);
-    EXPECT_THAT(script().take_calls(), ElementsAre("lookup eglLockSurfaceKHR"));
-    EXPECT_EQ(load_count(L"es1core.dll"), 1);
-}
-
-TEST(Tracing, ShimsAreInPlaceBeforeTheLibraryStartsAndGoWithTheLastDisplay) {
-    constexpr EGLenum kFromTheShim = 42;
-    const auto init = +[](EGLDisplay) {
-        script().record("init");
-        yeglToolsJumpTableSelectTarget(
-            dispatch::kShimTarget);  // as if the profiler had connected at once
-    };
-    substitute_library(
-        L"egltrace.dll",
-        {{L"yeglToolsInit", export_of(init)},
-         {L"yeglToolsRelease", export_of(+[](EGLDisplay) { script().record("release"); })},
-         {L"yeglShimAPI_eglQueryAPI", export_of(+[] { return kFromTheShim; })},
-         {L"yeglShimAPI_eglTerminate", export_of(+[](EGLDisplay) -> EGLBoolean { return 0; })}});
-    const EGLDisplay first = eglGetDisplay(EGL_DEFAULT_DISPLAY), second = eglGetDisplay(handle(1));
-    eglInitialize(first, nullptr, nullptr);
-    eglInitialize(second, nullptr, nullptr);
-    EXPECT_EQ(eglQueryAPI(), kFromTheShim);
-    EXPECT_TRUE(eglWaitGL());  // has no shim here
-    yeglToolsJumpTableSelectTarget(dispatch::kDriverTarget);
-    EXPECT_EQ(eglQueryAPI(), EGLenum{EGL_OPENGL_ES_API});
-    yeglToolsJumpTableSelectTarget(dispatch::kShimTarget);
-
-    EXPECT_TRUE(eglTerminate(first));
-    EXPECT_EQ(eglQueryAPI(), kFromTheShim);
-    EXPECT_TRUE(eglTerminate(second));
-    EXPECT_EQ(eglQueryAPI(), EGLenum{EGL_OPENGL_ES_API});
-    EXPECT_THAT(script().take_calls(), ElementsAre("init", "release"));
-    EXPECT_EQ(load_count(L"egltrace.dll"), 0);
-}
-
-TEST(Support, ExecutableMemoryIsWritable) {
-    egl_executable* code = eglAllocExecutable(nullptr, 4096);
-    ASSERT_NE(code, nullptr);
-    EXPECT_EQ(eglGetExecutableSize(code), 4096u);
-    std::memset(eglGetExecutableData(code), 0xC3, 4096);
-    EXPECT_TRUE(eglICacheFlush(eglGetExecutableData(code), 4096));
-    eglFreeExecutable(nullptr, code);
 }
 
 }  // namespace

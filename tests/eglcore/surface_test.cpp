@@ -54,6 +54,9 @@ TEST_F(Surfaces, LargestPbufferIsHalvedUntilItFits) {
 }
 
 TEST_F(Surfaces, MemoryFollowsSizeFormatAndSamples) {
+    // 100 by 50 pixels are laid out as 128 by 64 in S bytes. With samples a colour buffer takes
+    // 2 S, and the multisample buffer S per sample for a pbuffer, 2 S per sample for a window.
+    constexpr int64_t k8888 = 128 * 4 * 64, k565 = 128 * 2 * 64;
     const struct {
         bool window;
         ColorFormat color;
@@ -61,10 +64,10 @@ TEST_F(Surfaces, MemoryFollowsSizeFormatAndSamples) {
         int pitch;
         int64_t bytes;
     } cases[] = {
-        {false, ColorFormat::Rgba8888, 0, 512, 32768},
-        {false, ColorFormat::Rgba8888, 4, 512, 2 * 32768 + 4 * 32768},
-        {true, ColorFormat::Rgb565, 0, 256, 2 * 16384},
-        {true, ColorFormat::Rgb565, 4, 256, 2 * 32768 + 4 * 32768},
+        {false, ColorFormat::Rgba8888, 0, 128 * 4, k8888},
+        {false, ColorFormat::Rgba8888, 4, 128 * 4, 2 * k8888 + 4 * k8888},
+        {true, ColorFormat::Rgb565, 0, 128 * 2, 2 * k565},
+        {true, ColorFormat::Rgb565, 4, 128 * 2, 2 * (2 * k565) + 4 * (2 * k565)},
     };
     for (const auto& c : cases) {
         config = config_for(c.color, DepthFormat::None, c.samples);
@@ -108,8 +111,11 @@ TEST_F(Surfaces, DescriptorAndLockReportTheirOwnPositions) {
 TEST_F(Surfaces, WindowQueriesAndAttributes) {
     const EGLSurface surface = window_surface(100, 50);
     EXPECT_EQ(query(surface, EGL_SURFACE_TYPE), EGL_SURFACE_KIND_WINDOW_BRENNIC);
-    EXPECT_EQ(query(surface, EGL_HORIZONTAL_RESOLUTION), 152 * 10000 / 800);
-    EXPECT_EQ(query(surface, EGL_PIXEL_ASPECT_RATIO), 1900 * 100 / 18);
+    // Ten thousandths of a millimetre per pixel, on a display of 152 by 91 millimetres.
+    constexpr int kHorizontal = 152 * 10000 / kScreenWidth, kVertical = 91 * 10000 / kScreenHeight;
+    EXPECT_EQ(query(surface, EGL_HORIZONTAL_RESOLUTION), kHorizontal);
+    EXPECT_EQ(query(surface, EGL_VERTICAL_RESOLUTION), kVertical);
+    EXPECT_EQ(query(surface, EGL_PIXEL_ASPECT_RATIO), kHorizontal * 100 / (kVertical / 100));
     EXPECT_EQ(query(pbuffer(), EGL_PIXEL_ASPECT_RATIO), EGL_UNKNOWN);
     script().screen_height_mm = 4;  // a vertical resolution of 83
     EXPECT_EQ(query(window_surface(1, 1), EGL_PIXEL_ASPECT_RATIO), EGL_UNKNOWN);

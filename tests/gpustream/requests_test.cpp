@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int32_t kUntouched = 0x55555555;
+constexpr DWORD kPastTheLastRequest = PVL_IOCTL_DEVICE_GETIRQCOUNTER + 4;
 
 pvl_word address_of(const void* pointer) { return reinterpret_cast<pvl_word>(pointer); }
 
@@ -17,7 +18,7 @@ class Driver : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(pvl_library_open(0), 0);
-        device = pvl_device_open(1, 0);
+        device = pvl_device_open(PVL_DEVICE_3D, 0);
         file = CreateFileW(PVL_DEVICE_NAME, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     }
 
@@ -51,13 +52,13 @@ TEST_F(Driver, IsRegisteredUnderItsIndex) {
 }
 
 TEST_F(Driver, RefusesMalformedRequests) {
-    EXPECT_EQ(send(0xCAFE25A0, {}), -1);
-    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_EQ(send(kPastTheLastRequest, {}), -1);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(send(PVL_IOCTL_DEVICE_IDLE, {1}), -1);
     EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_FREE, {0}), -1);
 
     pvl_memdesc memory;
-    ASSERT_EQ(pvl_memory_alloc(0, 8, 0, &memory), 0);
+    ASSERT_EQ(pvl_memory_alloc(PVL_DEVICE_ANY, 8, 0, &memory), 0);
     EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_WRITE, {address_of(&memory), 2, address_of("abc"), 3}), 0);
     char text[4] = {};
     EXPECT_EQ(send(PVL_IOCTL_SHAREDMEM_READ, {address_of(&memory), address_of(text), 3, 2}), 0);
@@ -80,7 +81,7 @@ TEST_F(Driver, RefusesMalformedRequests) {
 
 TEST_F(Driver, RefusesPointersToPagesThatItCannotUse) {
     pvl_memdesc memory;
-    ASSERT_EQ(pvl_memory_alloc(0, 8, 0, &memory), 0);
+    ASSERT_EQ(pvl_memory_alloc(PVL_DEVICE_ANY, 8, 0, &memory), 0);
     auto* pages =
         static_cast<char*>(VirtualAlloc(nullptr, 2 * kPageSize, MEM_RESERVE, PAGE_NOACCESS));
     ASSERT_EQ(VirtualAlloc(pages, kPageSize, MEM_COMMIT, PAGE_READWRITE), pages);
@@ -108,16 +109,18 @@ TEST_F(Driver, RefusesPointersToPagesThatItCannotUse) {
 }
 
 TEST_F(Driver, SuspendsAndResumes) {
-    uint8_t capabilities[48];
+    // Only a buffer of exactly the record's size is answered.
+    uint8_t capabilities[sizeof(POWER_CAPABILITIES)];
     std::ranges::fill(capabilities, 0xFF);
     DWORD returned = 0;
-    EXPECT_FALSE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities, 44,
-                                 &returned, nullptr));
+    EXPECT_FALSE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities,
+                                 sizeof capabilities - 4, &returned, nullptr));
     EXPECT_THAT(capabilities, testing::Each(0xFF));
-    EXPECT_TRUE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities, 48,
-                                &returned, nullptr));
-    EXPECT_THAT((std::array<DWORD, 3>{capabilities[0], capabilities[47], returned}),
-                testing::ElementsAre(0x11, 0, 48));
+    EXPECT_TRUE(DeviceIoControl(file, IOCTL_POWER_CAPABILITIES, nullptr, 0, capabilities,
+                                sizeof capabilities, &returned, nullptr));
+    EXPECT_THAT(
+        (std::array<DWORD, 3>{capabilities[0], capabilities[sizeof capabilities - 1], returned}),
+        testing::ElementsAre(1 << D0 | 1 << D4, 0, sizeof capabilities));
 
     uint32_t timestamp = 0;
     EXPECT_EQ(power(IOCTL_POWER_SET, D2), D2);
@@ -128,11 +131,13 @@ TEST_F(Driver, SuspendsAndResumes) {
     EXPECT_EQ(power(IOCTL_POWER_SET, D2), D0);
     EXPECT_EQ(pvl_device_addtimestamp(device, &timestamp), 0);
     uint32_t read = 0;
-    EXPECT_EQ(send(PVL_IOCTL_CMDSTREAM_READTIMESTAMP, {1, 2, address_of(&read)}), 0);
+    EXPECT_EQ(send(PVL_IOCTL_CMDSTREAM_READTIMESTAMP,
+                   {PVL_DEVICE_3D, PVL_TIMESTAMP_RETIRED, address_of(&read)}),
+              0);
     EXPECT_EQ(read, 1u);
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(power(IOCTL_POWER_SET, 5), -1);
+    EXPECT_EQ(power(IOCTL_POWER_SET, D4 + 1), -1);
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 testing::AllOf(testing::HasSubstr("pvl_ldd line 266: "),
                                testing::EndsWith("requestedDx==0x00000005\r\n")));
@@ -141,16 +146,17 @@ TEST_F(Driver, SuspendsAndResumes) {
 TEST_F(Driver, ReleasesWhatAnExitingProcessHeld) {
     const DWORD all = GetLargestFreePhysMem();
     pvl_memdesc memory;
-    pvl_memory_alloc(0, 8, 0, &memory);
+    pvl_memory_alloc(PVL_DEVICE_ANY, 8, 0, &memory);
     const auto notify = [&](DWORD flags, DWORD process) {
         DEVICE_PSL_NOTIFY notice = {sizeof notice, flags, process};
         EXPECT_FALSE(DeviceIoControl(file, IOCTL_PSL_NOTIFY, &notice, sizeof notice, nullptr, 0,
                                      nullptr, nullptr));
         return GetLargestFreePhysMem();
     };
-    EXPECT_LT(notify(2, GetCurrentProcessId()), all);
-    EXPECT_LT(notify(4, GetCurrentProcessId() + 1), all);
-    EXPECT_EQ(notify(4, GetCurrentProcessId()), all);
+    constexpr DWORD kAnotherNotice = 2;
+    EXPECT_LT(notify(kAnotherNotice, GetCurrentProcessId()), all);
+    EXPECT_LT(notify(DLL_PROCESS_EXITING, GetCurrentProcessId() + 1), all);
+    EXPECT_EQ(notify(DLL_PROCESS_EXITING, GetCurrentProcessId()), all);
 }
 
 TEST(DriverLifetime, DeactivationEndsTheKernelLayerUntilTheNextOpen) {

@@ -103,6 +103,15 @@ TEST(Registry, KeepsWideTextAsUtf8InTheFile) {
     RegCloseKey(key);
 }
 
+// Without a device the registry lives in memory only, so a key that a lookup made up would stay.
+TEST(Registry, LookingUpAValueCreatesNoKey) {
+    DWORD number = 0, size = sizeof number;
+    EXPECT_EQ(RegQueryValueExW(HKEY_LOCAL_MACHINE, L"Missing", nullptr, nullptr, &number, &size),
+              LONG{ERROR_FILE_NOT_FOUND});
+    HKEY key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, nullptr, 0, 0, &key), LONG{ERROR_FILE_NOT_FOUND});
+}
+
 TEST(Files, AbsolutePathsExistOnlyUnderARoot) {
     EXPECT_EQ(DeviceFileOpen("\\etc\\passwd", "r"), nullptr);
     TemporaryDevice device;

@@ -3,9 +3,12 @@
 
 #include <gmock/gmock.h>
 
+#include "services.h"
 #include "temporary_device.h"
 
 namespace {
+
+constexpr int kPage = 4096;
 
 TEST(Kernport, CountsItsRecordsAndAllocatesOnlyThroughMalloc) {
     EXPECT_EQ(kos_calloc(3, 4), nullptr);
@@ -15,7 +18,8 @@ TEST(Kernport, CountsItsRecordsAndAllocatesOnlyThroughMalloc) {
     kos_mutex_free(kos_mutex_create("lock"));
     os_stats stats;
     kos_get_stats(&stats);
-    EXPECT_THAT(stats, testing::FieldsAre(4, 3, testing::Gt(12u), 0, 0, 0, 1, 1));
+    // Counted: the calloc, the empty malloc and both mutex records, the refused one freed again.
+    EXPECT_THAT(stats, testing::FieldsAre(4, 3, 3 * 4 + 2 * sizeof(os_mutex), 0, 0, 0, 1, 1));
 }
 
 TEST(Kernport, AnyNonZeroModeMakesAManualEvent) {
@@ -28,7 +32,7 @@ TEST(Kernport, AllocatesWholePhysicalPages) {
     void* pages;
     uint32_t address = 0;
     ASSERT_EQ(kos_alloc_physical(&pages, &address, 3), 0);
-    EXPECT_EQ(static_cast<char*>(pages)[12287], 0);
+    EXPECT_EQ(static_cast<char*>(pages)[3 * kPage - 1], 0);
     EXPECT_EQ(kos_free_physical(pages), 0);
     EXPECT_EQ(kos_free_physical(pages), -1);
     EXPECT_EQ(kos_alloc_physical(&pages, &address, 0x100001), -1);

@@ -16,6 +16,7 @@ constexpr int kHeader = sizeof(os_heap_header);
 constexpr int kGranule = alignof(os_heap_header);
 constexpr int kSmallest = sizeof(os_heap_block);
 constexpr int kExtension = 0x20000;
+constexpr int32_t kEndTag = INT32_MIN;  // the size of the header that closes a region
 
 class PrivateHeap : public testing::Test {
 protected:
@@ -58,7 +59,7 @@ protected:
             for (int free_below = 0;;) {
                 const auto* block = static_cast<os_heap_header*>(region);
                 if (block->previous_size != free_below) return false;
-                if (block->size == INT32_MIN) break;
+                if (block->size == kEndTag) break;
                 if (block->size > 0 && (free_below || !listed.erase(region))) return false;
                 free_below = block->size > 0 ? block->size : 0;
                 region = static_cast<char*>(region) + std::abs(block->size);
@@ -95,7 +96,8 @@ TEST_F(PrivateHeap, ResizesInPlaceDownwardsOrByMoving) {
 TEST_F(PrivateHeap, ReturnsAChunkOnlyWhenAllOfItIsFree) {
     char* large = alloc(200000);
     ASSERT_EQ(chunks.size(), 1u);
-    EXPECT_EQ(chunks.begin()->second, size_t{200000 + 2 * kHeader + 4});
+    // The block with its header, the end tag and a spare word.
+    EXPECT_EQ(chunks.begin()->second, size_t{200000 + kHeader + kHeader + 4});
     os_heap_release_one(heap, large);
     EXPECT_TRUE(chunks.empty());
 
@@ -110,9 +112,9 @@ TEST_F(PrivateHeap, ReturnsAChunkOnlyWhenAllOfItIsFree) {
 
 TEST_F(PrivateHeap, StopsGrowingAtTheChunkLimit) {
     heap->minimum_extension = 1;
-    for (int i = 0; i < 256; ++i) ASSERT_NE(alloc(4096), nullptr);
+    for (int i = 0; i < os_heap::kMaxChunks; ++i) ASSERT_NE(alloc(4096), nullptr);
     EXPECT_EQ(alloc(4096), nullptr);
-    EXPECT_EQ(chunks.size(), 256u);
+    EXPECT_EQ(chunks.size(), size_t{os_heap::kMaxChunks});
 }
 
 TEST_F(PrivateHeap, SeededRandomRunKeepsInvariantsAndContents) {

@@ -22,6 +22,7 @@ os_stats stats() {
 }
 
 TEST(Statistics, CountCallsWhetherOrNotTheyAllocate) {
+    // Only the heap lock that start-up created.
     EXPECT_THAT(stats(), FieldsAre(0, 0, 0, 0, 0, 0, 1, 0));
     EXPECT_EQ(os_malloc(0), nullptr);
     EXPECT_EQ(os_calloc(0, 4), nullptr);
@@ -30,8 +31,9 @@ TEST(Statistics, CountCallsWhetherOrNotTheyAllocate) {
     EXPECT_EQ(os_shared_calloc(2, 5), nullptr);
     os_shared_free(nullptr);
     os_mutex_free(os_mutex_create(nullptr));
-    // The first allocation created the shared heap's lock.
-    EXPECT_THAT(stats(), FieldsAre(1, 2, 12, 1, 1, 10, 3, 1));
+    // Counted: os_calloc(3, 4) alone, both frees, the shared calloc that allocates nothing and
+    // its free; created: the mutex, and the shared heap's lock at the first allocation.
+    EXPECT_THAT(stats(), FieldsAre(1, 2, 3 * 4, 1, 1, 2 * 5, 1 + 2, 1));
 }
 
 TEST(Mutexes, OnlyNamedOnesCanBeTried) {
@@ -80,14 +82,14 @@ TEST(SyncBlocks, AreThreeNamedLocks) {
 
 TEST(Events, ResetByHandOnlyForExactlyOne) {
     static os_handle event;
-    for (int mode : {0, 1, 2}) {
+    for (const auto& [mode, by_hand] : {std::pair(0, false), {1, true}, {2, false}}) {
         event = os_event_create(mode);
         EXPECT_EQ(os_event_wait(event, 1), -1);
         uint32_t id = 0;
         os_thread_destroy(
             os_thread_create([](void*) -> uint32_t { return os_event_signal(event); }, &id));
         EXPECT_EQ(os_event_wait(event, -1), 0);
-        EXPECT_EQ(os_event_wait(event, 0), mode == 1 ? 0 : -1);
+        EXPECT_EQ(os_event_wait(event, 0), by_hand ? 0 : -1) << mode;
         EXPECT_THAT(id, testing::Not(testing::AnyOf(0u, os_thread_getid())));
         os_event_destroy(event);
     }

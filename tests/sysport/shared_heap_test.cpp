@@ -19,10 +19,15 @@ using k17::test::TemporaryDevice;
 
 constexpr int kPage = 4096;
 constexpr int kOnePage = kPage - sizeof(membucket_block);
+constexpr uint32_t kBlockMagic = 0x13131313;  // in the header of every shared block
+constexpr int kDefaultThreshold = 16 << 10;
+constexpr int kLowestThreshold = 128;
+// The system's one lock around the shared heap.
+constexpr char kSharedHeapLock[] = "{5CB33C67-6305-4db6-8704-626F96A73B3B}";
 
 K17_TOUCHES_POISON bool is_shared(void* block) {
     return reinterpret_cast<uintptr_t>(block) % kPage == sizeof(membucket_block) &&
-           (static_cast<membucket_block*>(block) - 1)->magic == 0x13131313;
+           (static_cast<membucket_block*>(block) - 1)->magic == kBlockMagic;
 }
 
 K17_TOUCHES_POISON void corrupt(void* block) {
@@ -67,8 +72,8 @@ TEST(MemBucket, ReportsACorruptedHeader) {
 }
 
 TEST(Routing, SplitsAtTheThresholdAndResizesAcrossIt) {
-    EXPECT_FALSE(is_shared(os_malloc(16383)));
-    EXPECT_TRUE(is_shared(os_malloc(16384)));
+    EXPECT_FALSE(is_shared(os_malloc(kDefaultThreshold - 1)));
+    EXPECT_TRUE(is_shared(os_malloc(kDefaultThreshold)));
 
     auto* text = std::strcpy(static_cast<char*>(os_malloc(100)), "kept");
     for (size_t size : {20000, 30000, 100, 40 << 20, 50}) {
@@ -96,11 +101,11 @@ TEST(Routing, TakesThresholdAndRegionSizeFromTheRegistry) {
     HKEY key;
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\Builtin\\GL\\SharedHeapSettings\\Processes", 0,
                     nullptr, 0, 0, nullptr, &key, nullptr);
-    const DWORD too_low = 50;
+    const DWORD too_low = kLowestThreshold / 2;
     RegSetValueExW(key, executable, 0, REG_DWORD, &too_low, sizeof too_low);
-    EXPECT_FALSE(is_shared(os_malloc(127)));
-    EXPECT_TRUE(is_shared(os_malloc(128)));
-    EXPECT_FALSE(is_shared(os_malloc(0x8000)));
+    EXPECT_FALSE(is_shared(os_malloc(kLowestThreshold - 1)));
+    EXPECT_TRUE(is_shared(os_malloc(kLowestThreshold)));
+    EXPECT_FALSE(is_shared(os_malloc(0x8000))) << "as large as the whole region";
 }
 
 // Answers false when another allocation overwrote one of its blocks.
@@ -131,14 +136,14 @@ TEST(SharedHeap, SpansProcessesAndSurvivesOneKilledWithTheLock) {
     ChildProcess victim([&] {
         void* block = std::strcpy(static_cast<char*>(os_malloc(20000)), "from the other process");
         churn('v', 300);
-        os_mutex_lock(os_mutex_open("{5CB33C67-6305-4db6-8704-626F96A73B3B}"));
+        os_mutex_lock(os_mutex_open(kSharedHeapLock));
         return write(ends[1], &block, sizeof block) < 0 ? 1 : pause();
     });
     ChildProcess rival([] { return churn('r', 600) ? 0 : 1; });
 
     char* foreign = nullptr;
     ASSERT_GT(read(ends[0], &foreign, sizeof foreign), 0);
-    os_mutex* lock = os_mutex_open("{5CB33C67-6305-4db6-8704-626F96A73B3B}");
+    os_mutex* lock = os_mutex_open(kSharedHeapLock);
     EXPECT_EQ(os_mutex_lockwait(lock, 20), -1);
     std::jthread own([] { EXPECT_TRUE(churn('o', 300)); });
     victim.kill();

@@ -74,7 +74,8 @@ TEST_P(EachApi, FramesReachTheWindowByFlipAndByBlit) {
         for (const auto& [color, samples] : {std::pair(ColorFormat::Rgba4444, 0),
                                              {ColorFormat::Rgb565, 2},
                                              {ColorFormat::Rgba8888, 4}}) {
-            SCOPED_TRACE(samples);
+            SCOPED_TRACE(testing::Message()
+                         << samples << " samples, swap mode " << static_cast<int>(mode));
             get_panel_settings()->egl_swap_mode = mode;
             const EglSession egl({api, 9, 5, true, config_for(color, DepthFormat::None, samples)});
             for (int frame = 0; frame < 3; ++frame) {
@@ -118,6 +119,7 @@ TEST_P(EachApi, LockAndCopyShowWhatWasDrawn) {
 
 TEST_P(EachApi, APbufferBecomesATexture) {
     for (const int samples : {0, 4}) {
+        SCOPED_TRACE(samples);
         const EglSession egl(
             {.api = Api::Es1,
              .config = config_for(ColorFormat::Rgba8888, DepthFormat::None, samples)});
@@ -193,6 +195,7 @@ TEST_P(EachApi, ThreadsDestroyWhatOthersHaveReleased) {
 
 TEST(WithEgl, OpenGlEsAndOpenVgAreCurrentTogether) {
     for (const Api api : {Api::Es1, Api::Es2}) {
+        SCOPED_TRACE(static_cast<int>(api));
         const EglSession gl({.api = api, .width = 4, .height = 4, .window = true});
         const HWND window = DisplayCreateWindow(100, 0, 4, 4);
         const EGLSurface vg = eglCreateWindowSurface(gl.display, gl.config, window, nullptr);
@@ -223,6 +226,7 @@ TEST(WithEgl, OpenGlEsAndOpenVgAreCurrentTogether) {
 TEST(WithEgl, AFrameInTheMakingSurvivesRebindingItsWindow) {
     const EglSession egl({.api = Api::OpenVg, .width = 2, .height = 2, .window = true});
     for (const bool release : {false, true}) {
+        SCOPED_TRACE(release);
         paint_all(Api::OpenVg, kBlue);
         egl.swap();
         paint_all(Api::OpenVg, kRed);
@@ -234,6 +238,7 @@ TEST(WithEgl, AFrameInTheMakingSurvivesRebindingItsWindow) {
 
 TEST(WithEgl, OpenVgSeesWhatOpenGlEsDrewWhileItWasAway) {
     for (const bool window : {false, true}) {
+        SCOPED_TRACE(window);
         const EglSession egl({.api = Api::OpenVg, .width = 2, .height = 2, .window = window});
         paint_all(Api::OpenVg, kRed);
         egl.make_current(egl.create_pbuffer(1, 1), egl.context);
@@ -271,6 +276,7 @@ TEST(WithEgl, AnEglImageShowsItsVgImage) {
 
 TEST(WithEgl, DrawingToAnImagesPbufferReachesItsEglImage) {
     for (const int samples : {0, 4}) {
+        SCOPED_TRACE(samples);
         const EglSession egl(
             {.api = Api::OpenVg,
              .config = config_for(ColorFormat::Rgba8888, DepthFormat::None, samples)});

@@ -173,11 +173,13 @@ TEST(IlReader, RefusesMalformedStreams) {
     }
 }
 
+// Inlined, the calls would double at each of the 32 levels, so the program is too long; the retry
+// without inlining refuses the recursion.
 TEST(IlReader, GivesUpOnCallsThatMultiplyWithoutEnd) {
-    const Program program =
-        Start().Call(0).EndMain().Label(0).Call(0).Call(0).EndSubroutine().Finish();
+    Builder b = Start().Move(Position(), C(0)).Call(0).EndMain();
+    const Program program = b.Label(0).Call(0).Call(0).EndSubroutine().Finish();
     CompilerSession session;
-    EXPECT_NE(session.Compile(program), CompileResult::Ok);
+    EXPECT_EQ(session.Compile(program), CompileResult::BadProgram);
 }
 
 }  // namespace

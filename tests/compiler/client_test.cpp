@@ -57,9 +57,10 @@ TEST(CompilerClient, EachInternalStatusReachesTheClientUnderItsCode) {
 TEST(CompilerClient, OtherVersionsGetAHandleThatCompilesNothing) {
     CountingClient client;
     ClientCallbacks callbacks = client.Callbacks();
-    callbacks.version = CompilerQueryVersion(49);
+    callbacks.version = CompilerQueryVersion(kInterfaceRequest - 1);
     CompilerHandle* handle = CompilerCreate(&callbacks, &client, 0);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(static_cast<int>(Compile(handle, SmallProgram())), 12);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Compile(handle, SmallProgram()), CompileResult::BadVersion);
     CompilerDestroy(handle);
     EXPECT_EQ(client.outstanding, 0);
 }
@@ -71,7 +72,8 @@ TEST(CompilerClient, ProgramLimitsDefaultToTheLargest) {
         callbacks.vertexProgramLimit = requested;
         CompilerHandle* handle = CompilerCreate(&callbacks, &client, 0);
         EXPECT_EQ(handle->compiler->target->programSizeLimit, limit);
-        EXPECT_EQ(static_cast<int>(Compile(handle, SmallProgram())), limit == 1 ? 5 : 0);
+        EXPECT_EQ(Compile(handle, SmallProgram()),
+                  limit == 1 ? CompileResult::Failed : CompileResult::Ok);
         CompilerDestroy(handle);
     }
 }
@@ -85,7 +87,7 @@ TEST(CompilerClient, NullArgumentsAreRefused) {
                                  CompilerCompile(handle, nullptr, output.get()),
                                  CompilerCompile(handle, &noTokens, nullptr),
                                  CompilerCompile(handle, &noTokens, output.get())}) {
-        EXPECT_EQ(static_cast<int>(result), 3);
+        EXPECT_EQ(result, CompileResult::BadArgument);
     }
     CompilerDestroy(handle);
 }
@@ -101,25 +103,28 @@ TEST(CompilerClient, BadProgramsGetTheirCodeAndLeaveTheHandleUsable) {
     il::Program truncated = SmallProgram();
     truncated.resize(truncated.size() - 2);
 
+    using enum CompileResult;
     const struct {
         const char* what;
         il::Program program;
-        int code;
+        CompileResult code;
     } cases[] = {
-        {"no translation", pixel().Op(Opcode{74}, il::Colour(), {il::C(0)}).Finish(), 4},
-        {"truncated", truncated, 4},
-        {"only a header", {il::kHeaderWord}, 4},
-        {"stage without a target", withStage(2), 4},
-        {"unknown stage", withStage(6), 4},
-        {"sampler 32", pixel().Sampler(32).Finish(), 6},
-        {"pixel c224", pixel().Move(il::Colour(), il::C(224)).Finish(), 9},
-        {"no position", vertex().Move(il::R(0), il::C(0)).Finish(), 15},
-        {"recursion", pixel().Call(1).EndMain().Label(1).Call(1).EndSubroutine().Finish(), 4},
+        {"no translation", pixel().Op(Opcode::Noise, il::Colour(), {il::C(0)}).Finish(),
+         BadProgram},
+        {"truncated", truncated, BadProgram},
+        {"only a header", {il::kHeaderWord}, BadProgram},
+        {"stage without a target", withStage(2), BadProgram},
+        {"unknown stage", withStage(6), BadProgram},
+        {"sampler 32", pixel().Sampler(32).Finish(), BadSampler},
+        {"pixel c224", pixel().Move(il::Colour(), il::C(224)).Finish(), FloatConstantLimit},
+        {"no position", vertex().Move(il::R(0), il::C(0)).Finish(), NoPosition},
+        {"recursion", pixel().Call(1).EndMain().Label(1).Call(1).EndSubroutine().Finish(),
+         BadProgram},
     };
     test::CompilerSession session;
     session.input.optionBits.set(static_cast<int>(InterfaceBit::NoInlining));
     for (const auto& c : cases) {
-        EXPECT_EQ(static_cast<int>(session.Compile(c.program)), c.code) << c.what;
+        EXPECT_EQ(session.Compile(c.program), c.code) << c.what;
         EXPECT_EQ(session.Compile(SmallProgram()), CompileResult::Ok) << c.what;
     }
 }
@@ -131,7 +136,7 @@ TEST(CompilerClient, FailingEachAllocationInTurnLeaksNothing) {
         CompilerHandle* handle = client.Create();
         const CompileResult result = handle ? Compile(handle, program) : CompileResult::OutOfMemory;
         const bool reached = client.requests > failing;
-        EXPECT_EQ(static_cast<int>(result), reached ? 2 : 0) << failing;
+        EXPECT_EQ(result, reached ? CompileResult::OutOfMemory : CompileResult::Ok) << failing;
         if (handle && reached) {
             EXPECT_EQ(Compile(handle, program), CompileResult::Ok) << failing;
         }

@@ -2,6 +2,7 @@
 // computes is the matter of the differential tests.
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <random>
 
 #include "frontend/translated.h"
@@ -109,7 +110,8 @@ TEST(Translation, BuildsTextureFetchesFromTheirDeclarationsAndHeadTokens) {
 }
 
 TEST(Translation, ClientConstantsDecideBranchesAndYieldToTheProgramsOwn) {
-    const sc::ConstantVector floats[] = {{0x3f800000}, {0x40000000}, {0x40400000}};
+    const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    const sc::ConstantVector floats[] = {{bits(1)}, {bits(2)}, {bits(3)}};
     const std::uint32_t booleans[] = {0};
     CompilerSession session;
     session.input.floatConstants[0] = floats;

@@ -20,7 +20,8 @@ using testing::FieldsAre;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr int kUsagePosition = 0, kUsageColour = 2, kUsageGeneric = 6;
+// The usage of the position in an interface row; the client names the others.
+constexpr int kUsagePosition = 0;
 constexpr std::uint32_t kAbsent = d3dm_link_record::kComponentAbsent;
 
 const Operand kPointSize(RegisterType::PointSize, 0);
@@ -275,7 +276,6 @@ TEST_F(HardwareTarget, ASteppedElementAdvancesExactlyAtItsDivisor) {
 }
 
 TEST_F(HardwareTarget, TheKeyAddsToAVertexProgram) {
-    constexpr std::uint8_t kUsageFog = 4;
     session.block.links[0] = {kUsageFog, 0, 0};
     session.block.linkCount = 1;
     UseKey(kFogDefault);

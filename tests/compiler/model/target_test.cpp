@@ -147,9 +147,11 @@ TEST_F(HardwareTarget, ReportsEachVertexFetchAndRefusesAnUnknownElement) {
     EXPECT_EQ(session.output().inputs[0].flags, 3);
     EXPECT_THAT(session.output().inputs[0].componentMap, ElementsAre(0, kAbsent, 2, kAbsent));
     EXPECT_EQ(session.output().vertex.mode, 2u);
-    EXPECT_NE(session.Compile(
-                  Builder(il::Stage::Vertex).Stream(V(0), 48).Move(Position(), V(0)).Finish()),
-              CompileResult::Ok);
+    EXPECT_EQ(session.Compile(Builder(il::Stage::Vertex)
+                                  .Stream(V(0), kMaxLinkRecords)
+                                  .Move(Position(), V(0))
+                                  .Finish()),
+              CompileResult::BadProgram);
 }
 
 TEST_F(HardwareTarget, AnUndeclaredInputIsFetchedFromTheElementOfItsNumber) {

@@ -253,19 +253,21 @@ TEST_F(CompilerObject, OnlyASpillRepeatsASuccessfulAttempt) {
 }
 
 TEST_F(CompilerObject, FetchEntriesTakeTheirKindFromTheDescriptor) {
+    using enum EntryKind;
+    constexpr int kAll = FetchDescriptor::kAllComponents;
     const struct {
         FetchDescriptor fetch;
-        int kind;
+        EntryKind kind;
         std::uint32_t loaded;  // As bits.
     } cases[] = {
-        {{.reg = 1, .components = 255}, 22, 0b010},
-        {{.reg = 1}, 23, 0b010},
-        {{.reg = 1, .components = 255, .pairedReg = 2}, 24, 0b110},
-        {{.reg = 1, .pairedReg = 2}, 25, 0b110},
-        {{.reg = 1, .index = 4, .indexFlag = 1}, 26, 0},
-        {{.reg = 1, .index = 4, .pairedReg = 2}, 27, 0b100},
-        {{.reg = 1, .index = 4, .indexFlag = 1, .secondIndex = 6}, 29, 0},
-        {{.reg = 1, .index = 4, .detail = 3, .secondIndex = 6, .offset = 8}, 30, 0},
+        {{.reg = 1, .components = kAll}, FetchWhole, 0b010},
+        {{.reg = 1}, FetchPart, 0b010},
+        {{.reg = 1, .components = kAll, .pairedReg = 2}, FetchWholePaired, 0b110},
+        {{.reg = 1, .pairedReg = 2}, FetchPartPaired, 0b110},
+        {{.reg = 1, .index = 4, .indexFlag = 1}, FetchIndexedFlagged, 0},
+        {{.reg = 1, .index = 4, .pairedReg = 2}, FetchIndexed, 0b100},
+        {{.reg = 1, .index = 4, .indexFlag = 1, .secondIndex = 6}, FetchDoublyIndexedFlagged, 0},
+        {{.reg = 1, .index = 4, .detail = 3, .secondIndex = 6, .offset = 8}, FetchDoublyIndexed, 0},
     };
     IrInstruction* constant = GetVReg(cfg->regTable, RegKind::KI, 9)->FirstDef();
     ConstantEntry entry;
@@ -275,8 +277,8 @@ TEST_F(CompilerObject, FetchEntriesTakeTheirKindFromTheDescriptor) {
         constant->classData.descriptor = &c.fetch;
         ASSERT_TRUE(OutputAddInput(handle, constant, kZ, output.get()));
         EXPECT_FALSE(OutputAddInput(handle, constant, kW, output.get()));
-        EXPECT_EQ(static_cast<int>(entry.kind), c.kind);
-        EXPECT_EQ(output->usage.loadedRegisters.words[0], c.loaded) << c.kind;
+        EXPECT_EQ(entry.kind, c.kind);
+        EXPECT_EQ(output->usage.loadedRegisters.words[0], c.loaded) << &c - cases;
     }
     using Words = std::array<int, 11>;
     EXPECT_EQ(std::bit_cast<Words>(entry), (Words{9, kZ, 30, 3, 1, 4, 0, 0, 8, 0, 6}));

@@ -212,8 +212,10 @@ TEST(CompilerClient, RetryReportsOnlyItsOwnLiterals) {
 using CompilerObject = CoreFixture;
 
 TEST_F(CompilerObject, LaterInterfaceBitsWin) {
+    using enum InterfaceBit;
     RegisterSet<64> bits{};
-    for (int bit : {16, 19, 24}) bits.set(bit);
+    for (InterfaceBit bit : {NoSpeculation, SpeculateInMode2, NoReassociation})
+        bits.set(static_cast<int>(bit));
     CompileOptions(compiler, bits);
     EXPECT_TRUE(CompilerOption(compiler, Option::Speculation));
     EXPECT_TRUE(CompilerStageIs(compiler, 0, 2));

@@ -88,7 +88,9 @@ TEST(Epilogue, ValuesChosenByAnIfAreExportedInsideIt) {
     b.Move(il::Colour(), il::R(0)).Else().Move(il::Colour(), il::R(1)).EndIf();
     test::CompilerSession session;
     for (int seed = 0; seed < 4; ++seed) {
-        EXPECT_EQ(test::CompareWithEvaluator(session, b.Finish(), seed).fault, "");
+        const test::Comparison comparison = test::CompareWithEvaluator(session, b.Finish(), seed);
+        EXPECT_EQ(comparison.fault, "") << seed;
+        EXPECT_GT(comparison.compared, 0) << seed;
     }
 }
 

@@ -68,11 +68,13 @@ TEST(Epilogue, ProducerWritesTheExportUnlessItsValueIsReadAgain) {
     program.Move(il::Colour(), il::R(0));
     const auto addExports = [](bool expected) {
         return [expected](Cfg* cfg) {
+            int adds = 0;
             ForEachInstruction(cfg, [&](const IrInstruction* inst) {
-                if (inst->is(Op::Add)) {
-                    EXPECT_EQ(inst->has(InstFlag::ExportDest), expected);
-                }
+                if (!inst->is(Op::Add)) return;
+                ++adds;
+                EXPECT_EQ(inst->has(InstFlag::ExportDest), expected);
             });
+            EXPECT_EQ(adds, 1);
         };
     };
     Inspect(program, addExports(true));

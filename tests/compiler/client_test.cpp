@@ -95,7 +95,7 @@ TEST(CompilerClient, NullArgumentsAreRefused) {
 TEST(CompilerClient, BadProgramsGetTheirCodeAndLeaveTheHandleUsable) {
     const auto pixel = [] { return Builder(il::Stage::Pixel); };
     const auto vertex = [] { return Builder(il::Stage::Vertex); };
-    const auto withStage = [](unsigned stage) {
+    const auto withStage = [](Stage stage) {
         il::Program program = SmallProgram();
         program[1] = il::VersionToken(static_cast<il::Stage>(stage));
         return program;
@@ -113,8 +113,8 @@ TEST(CompilerClient, BadProgramsGetTheirCodeAndLeaveTheHandleUsable) {
          BadProgram},
         {"truncated", truncated, BadProgram},
         {"only a header", {il::kHeaderWord}, BadProgram},
-        {"stage without a target", withStage(2), BadProgram},
-        {"unknown stage", withStage(6), BadProgram},
+        {"stage without a target", withStage(Stage::Geometry), BadProgram},
+        {"unknown stage", withStage(Stage{static_cast<int>(Stage::Domain) + 1}), BadProgram},
         {"sampler 32", pixel().Sampler(32).Finish(), BadSampler},
         {"pixel c224", pixel().Move(il::Colour(), il::C(224)).Finish(), FloatConstantLimit},
         {"no position", vertex().Move(il::R(0), il::C(0)).Finish(), NoPosition},

@@ -144,7 +144,8 @@ TEST(IlReader, RefusesMalformedStreams) {
     const std::pair<const char*, Program> cases[] = {
         {"no end", {kHeaderWord, VersionToken(Stage::Vertex), InstructionToken(Nop)}},
         {"no version", {kHeaderWord}},
-        {"stage without a target", {kHeaderWord, version::kStage(2), InstructionToken(End)}},
+        {"stage without a target",
+         {kHeaderWord, version::kStage(sc::Stage::Geometry), InstructionToken(End)}},
         {"absent label", Start().Call(9).Finish()},
         {"unclosed constant IF", Start().DefineBool(B(0), false).If(B(0)).Finish()},
         {"comment past the end", Start().Do(Comment).Raw({100}).Finish()},

@@ -157,7 +157,7 @@ TEST(IlReader, RefusesMalformedStreams) {
              program.resize(300, InstructionToken(End));
              return program;
          }()},
-        {"opcode beyond the table", Start().Raw({351}).Finish()},
+        {"opcode beyond the table", Start().Raw({kOpcodeCount}).Finish()},
         {"matrix shape", Start().Op(MatrixMultiply, R(0), {R(0), C(0)}, 5).Finish()},
         {"negative register", Start().Move(R(0x8000), R(0)).Finish()},
         {"negative matrix row", Start().Op(Determinant, R(0), {R(0x7ffe)}).Finish()},

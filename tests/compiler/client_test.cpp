@@ -154,11 +154,11 @@ void Mutate(il::Program& program, std::minstd_rand& random) {
         *token ^= 1u << random() % 32;
         break;
     case 1:
-        *token = (*token & 0xffff0000) | random() % 360;
-        break;  // Opcode or number.
+        il::instruction::kOpcode.set(*token, random() % 360);  // Or a register's number.
+        break;
     case 2:
-        *token = (*token & ~0x003f0000u) | random() % 64 << 16;
-        break;  // Register type.
+        il::reg::kType.set(*token, random() % 64);
+        break;
     case 3:
         *token = *anywhere();
         break;

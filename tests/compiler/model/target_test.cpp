@@ -292,11 +292,14 @@ TEST_F(HardwareTarget, TheKeyAddsToAVertexProgram) {
 
     UseKey(kPointSizeInput);
     test::TestTarget& target = session.UseTarget();
-    target.beforeScheduling = [](Cfg* cfg) {
+    int inspected = 0;
+    target.beforeScheduling = [&](Cfg* cfg) {
+        ++inspected;
         EXPECT_TRUE(cfg->esExport && cfg->efSeen);
         EXPECT_EQ(cfg->inputLoads.back()->classData.fetch.fetchConstant, -1);
     };
     EXPECT_EQ(session.Compile(Vertex().Finish()), CompileResult::Ok);
+    EXPECT_EQ(inspected, 1);
 }
 
 TEST_F(HardwareTarget, TheKeyAddsToAPixelProgram) {

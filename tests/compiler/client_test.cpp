@@ -57,9 +57,10 @@ TEST(CompilerClient, EachInternalStatusReachesTheClientUnderItsCode) {
 TEST(CompilerClient, OtherVersionsGetAHandleThatCompilesNothing) {
     CountingClient client;
     ClientCallbacks callbacks = client.Callbacks();
-    callbacks.version = CompilerQueryVersion(49);
+    callbacks.version = CompilerQueryVersion(kInterfaceRequest - 1);
     CompilerHandle* handle = CompilerCreate(&callbacks, &client, 0);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(static_cast<int>(Compile(handle, SmallProgram())), 12);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Compile(handle, SmallProgram()), CompileResult::BadVersion);
     CompilerDestroy(handle);
     EXPECT_EQ(client.outstanding, 0);
 }
@@ -71,7 +72,8 @@ TEST(CompilerClient, ProgramLimitsDefaultToTheLargest) {
         callbacks.vertexProgramLimit = requested;
         CompilerHandle* handle = CompilerCreate(&callbacks, &client, 0);
         EXPECT_EQ(handle->compiler->target->programSizeLimit, limit);
-        EXPECT_EQ(static_cast<int>(Compile(handle, SmallProgram())), limit == 1 ? 5 : 0);
+        EXPECT_EQ(Compile(handle, SmallProgram()),
+                  limit == 1 ? CompileResult::Failed : CompileResult::Ok);
         CompilerDestroy(handle);
     }
 }
@@ -85,7 +87,7 @@ TEST(CompilerClient, NullArgumentsAreRefused) {
                                  CompilerCompile(handle, nullptr, output.get()),
                                  CompilerCompile(handle, &noTokens, nullptr),
                                  CompilerCompile(handle, &noTokens, output.get())}) {
-        EXPECT_EQ(static_cast<int>(result), 3);
+        EXPECT_EQ(result, CompileResult::BadArgument);
     }
     CompilerDestroy(handle);
 }
@@ -93,7 +95,7 @@ TEST(CompilerClient, NullArgumentsAreRefused) {
 TEST(CompilerClient, BadProgramsGetTheirCodeAndLeaveTheHandleUsable) {
     const auto pixel = [] { return Builder(il::Stage::Pixel); };
     const auto vertex = [] { return Builder(il::Stage::Vertex); };
-    const auto withStage = [](unsigned stage) {
+    const auto withStage = [](Stage stage) {
         il::Program program = SmallProgram();
         program[1] = il::VersionToken(static_cast<il::Stage>(stage));
         return program;
@@ -101,25 +103,28 @@ TEST(CompilerClient, BadProgramsGetTheirCodeAndLeaveTheHandleUsable) {
     il::Program truncated = SmallProgram();
     truncated.resize(truncated.size() - 2);
 
+    using enum CompileResult;
     const struct {
         const char* what;
         il::Program program;
-        int code;
+        CompileResult code;
     } cases[] = {
-        {"no translation", pixel().Op(Opcode{74}, il::Colour(), {il::C(0)}).Finish(), 4},
-        {"truncated", truncated, 4},
-        {"only a header", {il::kHeaderWord}, 4},
-        {"stage without a target", withStage(2), 4},
-        {"unknown stage", withStage(6), 4},
-        {"sampler 32", pixel().Sampler(32).Finish(), 6},
-        {"pixel c224", pixel().Move(il::Colour(), il::C(224)).Finish(), 9},
-        {"no position", vertex().Move(il::R(0), il::C(0)).Finish(), 15},
-        {"recursion", pixel().Call(1).EndMain().Label(1).Call(1).EndSubroutine().Finish(), 4},
+        {"no translation", pixel().Op(Opcode::Noise, il::Colour(), {il::C(0)}).Finish(),
+         BadProgram},
+        {"truncated", truncated, BadProgram},
+        {"only a header", {il::kHeaderWord}, BadProgram},
+        {"stage without a target", withStage(Stage::Geometry), BadProgram},
+        {"unknown stage", withStage(Stage{static_cast<int>(Stage::Domain) + 1}), BadProgram},
+        {"sampler 32", pixel().Sampler(32).Finish(), BadSampler},
+        {"pixel c224", pixel().Move(il::Colour(), il::C(224)).Finish(), FloatConstantLimit},
+        {"no position", vertex().Move(il::R(0), il::C(0)).Finish(), NoPosition},
+        {"recursion", pixel().Call(1).EndMain().Label(1).Call(1).EndSubroutine().Finish(),
+         BadProgram},
     };
     test::CompilerSession session;
     session.input.optionBits.set(static_cast<int>(InterfaceBit::NoInlining));
     for (const auto& c : cases) {
-        EXPECT_EQ(static_cast<int>(session.Compile(c.program)), c.code) << c.what;
+        EXPECT_EQ(session.Compile(c.program), c.code) << c.what;
         EXPECT_EQ(session.Compile(SmallProgram()), CompileResult::Ok) << c.what;
     }
 }
@@ -131,7 +136,7 @@ TEST(CompilerClient, FailingEachAllocationInTurnLeaksNothing) {
         CompilerHandle* handle = client.Create();
         const CompileResult result = handle ? Compile(handle, program) : CompileResult::OutOfMemory;
         const bool reached = client.requests > failing;
-        EXPECT_EQ(static_cast<int>(result), reached ? 2 : 0) << failing;
+        EXPECT_EQ(result, reached ? CompileResult::OutOfMemory : CompileResult::Ok) << failing;
         if (handle && reached) {
             EXPECT_EQ(Compile(handle, program), CompileResult::Ok) << failing;
         }
@@ -149,11 +154,11 @@ void Mutate(il::Program& program, std::minstd_rand& random) {
         *token ^= 1u << random() % 32;
         break;
     case 1:
-        *token = (*token & 0xffff0000) | random() % 360;
-        break;  // Opcode or number.
+        il::instruction::kOpcode.set(*token, random() % 360);  // Or a register's number.
+        break;
     case 2:
-        *token = (*token & ~0x003f0000u) | random() % 64 << 16;
-        break;  // Register type.
+        il::reg::kType.set(*token, random() % 64);
+        break;
     case 3:
         *token = *anywhere();
         break;
@@ -207,8 +212,10 @@ TEST(CompilerClient, RetryReportsOnlyItsOwnLiterals) {
 using CompilerObject = CoreFixture;
 
 TEST_F(CompilerObject, LaterInterfaceBitsWin) {
+    using enum InterfaceBit;
     RegisterSet<64> bits{};
-    for (int bit : {16, 19, 24}) bits.set(bit);
+    for (InterfaceBit bit : {NoSpeculation, SpeculateInMode2, NoReassociation})
+        bits.set(static_cast<int>(bit));
     CompileOptions(compiler, bits);
     EXPECT_TRUE(CompilerOption(compiler, Option::Speculation));
     EXPECT_TRUE(CompilerStageIs(compiler, 0, 2));
@@ -248,19 +255,21 @@ TEST_F(CompilerObject, OnlyASpillRepeatsASuccessfulAttempt) {
 }
 
 TEST_F(CompilerObject, FetchEntriesTakeTheirKindFromTheDescriptor) {
+    using enum EntryKind;
+    constexpr int kAll = FetchDescriptor::kAllComponents;
     const struct {
         FetchDescriptor fetch;
-        int kind;
+        EntryKind kind;
         std::uint32_t loaded;  // As bits.
     } cases[] = {
-        {{.reg = 1, .components = 255}, 22, 0b010},
-        {{.reg = 1}, 23, 0b010},
-        {{.reg = 1, .components = 255, .pairedReg = 2}, 24, 0b110},
-        {{.reg = 1, .pairedReg = 2}, 25, 0b110},
-        {{.reg = 1, .index = 4, .indexFlag = 1}, 26, 0},
-        {{.reg = 1, .index = 4, .pairedReg = 2}, 27, 0b100},
-        {{.reg = 1, .index = 4, .indexFlag = 1, .secondIndex = 6}, 29, 0},
-        {{.reg = 1, .index = 4, .detail = 3, .secondIndex = 6, .offset = 8}, 30, 0},
+        {{.reg = 1, .components = kAll}, FetchWhole, 0b010},
+        {{.reg = 1}, FetchPart, 0b010},
+        {{.reg = 1, .components = kAll, .pairedReg = 2}, FetchWholePaired, 0b110},
+        {{.reg = 1, .pairedReg = 2}, FetchPartPaired, 0b110},
+        {{.reg = 1, .index = 4, .indexFlag = 1}, FetchIndexedFlagged, 0},
+        {{.reg = 1, .index = 4, .pairedReg = 2}, FetchIndexed, 0b100},
+        {{.reg = 1, .index = 4, .indexFlag = 1, .secondIndex = 6}, FetchDoublyIndexedFlagged, 0},
+        {{.reg = 1, .index = 4, .detail = 3, .secondIndex = 6, .offset = 8}, FetchDoublyIndexed, 0},
     };
     IrInstruction* constant = GetVReg(cfg->regTable, RegKind::KI, 9)->FirstDef();
     ConstantEntry entry;
@@ -270,8 +279,8 @@ TEST_F(CompilerObject, FetchEntriesTakeTheirKindFromTheDescriptor) {
         constant->classData.descriptor = &c.fetch;
         ASSERT_TRUE(OutputAddInput(handle, constant, kZ, output.get()));
         EXPECT_FALSE(OutputAddInput(handle, constant, kW, output.get()));
-        EXPECT_EQ(static_cast<int>(entry.kind), c.kind);
-        EXPECT_EQ(output->usage.loadedRegisters.words[0], c.loaded) << c.kind;
+        EXPECT_EQ(entry.kind, c.kind);
+        EXPECT_EQ(output->usage.loadedRegisters.words[0], c.loaded) << &c - cases;
     }
     using Words = std::array<int, 11>;
     EXPECT_EQ(std::bit_cast<Words>(entry), (Words{9, kZ, 30, 3, 1, 4, 0, 0, 8, 0, 6}));

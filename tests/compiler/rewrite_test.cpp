@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
+
 #include "compiler_session.h"
 #include "core/ir.h"
 #include "differential.h"
@@ -115,10 +117,13 @@ TEST(Rewrite, StopsFoldingBeforeLiteralRegistersRunOut) {
 }
 
 TEST(Rewrite, KnowsTheOutputScales) {
-    EXPECT_EQ(sc::OutputScaleIndex(0x3e000000), -3);
-    EXPECT_EQ(sc::OutputScaleIndex(0x41000000), 3);
-    EXPECT_EQ(sc::OutputScaleIndex(0x41800000), sc::kNoOutputScale);
-    EXPECT_EQ(sc::OutputScaleIndex(0xc0000000), sc::kNoOutputScale);
+    const auto scale = [](float factor) {
+        return sc::OutputScaleIndex(std::bit_cast<std::uint32_t>(factor));
+    };
+    EXPECT_EQ(scale(0.125f), -3);
+    EXPECT_EQ(scale(8.0f), 3);
+    EXPECT_EQ(scale(16.0f), sc::kNoOutputScale);
+    EXPECT_EQ(scale(-2.0f), sc::kNoOutputScale);
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST(IlReader, RefusesMalformedStreams) {
     const std::pair<const char*, Program> cases[] = {
         {"no end", {kHeaderWord, VersionToken(Stage::Vertex), InstructionToken(Nop)}},
         {"no version", {kHeaderWord}},
-        {"stage without a target", {kHeaderWord, version::kStage(2), InstructionToken(End)}},
+        {"stage without a target",
+         {kHeaderWord, version::kStage(sc::Stage::Geometry), InstructionToken(End)}},
         {"absent label", Start().Call(9).Finish()},
         {"unclosed constant IF", Start().DefineBool(B(0), false).If(B(0)).Finish()},
         {"comment past the end", Start().Do(Comment).Raw({100}).Finish()},
@@ -156,7 +157,7 @@ TEST(IlReader, RefusesMalformedStreams) {
              program.resize(300, InstructionToken(End));
              return program;
          }()},
-        {"opcode beyond the table", Start().Raw({351}).Finish()},
+        {"opcode beyond the table", Start().Raw({kOpcodeCount}).Finish()},
         {"matrix shape", Start().Op(MatrixMultiply, R(0), {R(0), C(0)}, 5).Finish()},
         {"negative register", Start().Move(R(0x8000), R(0)).Finish()},
         {"negative matrix row", Start().Op(Determinant, R(0), {R(0x7ffe)}).Finish()},
@@ -173,11 +174,13 @@ TEST(IlReader, RefusesMalformedStreams) {
     }
 }
 
+// Inlined, the calls would double at each of the 32 levels, so the program is too long; the retry
+// without inlining refuses the recursion.
 TEST(IlReader, GivesUpOnCallsThatMultiplyWithoutEnd) {
-    const Program program =
-        Start().Call(0).EndMain().Label(0).Call(0).Call(0).EndSubroutine().Finish();
+    Builder b = Start().Move(Position(), C(0)).Call(0).EndMain();
+    const Program program = b.Label(0).Call(0).Call(0).EndSubroutine().Finish();
     CompilerSession session;
-    EXPECT_NE(session.Compile(program), CompileResult::Ok);
+    EXPECT_EQ(session.Compile(program), CompileResult::BadProgram);
 }
 
 }  // namespace

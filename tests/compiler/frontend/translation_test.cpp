@@ -2,6 +2,7 @@
 // computes is the matter of the differential tests.
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <random>
 
 #include "frontend/translated.h"
@@ -101,22 +102,28 @@ TEST(Translation, BuildsTextureFetchesFromTheirDeclarationsAndHeadTokens) {
 
     CompilerSession session;
     session.input.disabledSamplers.set(3);
-    session.UseTarget().afterTranslation = [](Cfg* cfg) {
+    int inspected = 0;
+    session.UseTarget().afterTranslation = [&](Cfg* cfg) {
+        ++inspected;
         EXPECT_THAT(OpsOf(cfg), ElementsAre(Move));
     };
     EXPECT_EQ(session.Compile(Pixel().Op(Opcode::Sample, R(0), {R(1)}, 3).Finish()),
               CompileResult::Ok);
+    EXPECT_EQ(inspected, 1);
 }
 
 TEST(Translation, ClientConstantsDecideBranchesAndYieldToTheProgramsOwn) {
-    const sc::ConstantVector floats[] = {{0x3f800000}, {0x40000000}, {0x40400000}};
+    const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    const sc::ConstantVector floats[] = {{bits(1)}, {bits(2)}, {bits(3)}};
     const std::uint32_t booleans[] = {0};
     CompilerSession session;
     session.input.floatConstants[0] = floats;
     session.input.floatCount[0] = std::size(floats);
     session.input.boolConstants[0] = booleans;
     session.input.boolCount[0] = std::size(booleans);
-    session.UseTarget().afterTranslation = [](Cfg* cfg) {
+    int inspected = 0;
+    session.UseTarget().afterTranslation = [&](Cfg* cfg) {
+        ++inspected;
         const auto x = [&](int n) {
             return VRegFind(cfg->regTable, RegKind::C, n)
                 ->FirstDef()
@@ -131,6 +138,7 @@ TEST(Translation, ClientConstantsDecideBranchesAndYieldToTheProgramsOwn) {
     Builder b = Vertex().Define(C(0), {5, 0, 0, 0}).If(B(0)).Move(R(0), C(2)).EndIf();
     b.If(C(0), Relation::Less, C(1)).Move(R(0), C(2)).EndIf();
     EXPECT_EQ(session.Compile(b.Op(Opcode::Add, R(0), {C(0), C(1)}).Finish()), CompileResult::Ok);
+    EXPECT_EQ(inspected, 1);
 }
 
 TEST(Translation, AnImmediateStandsForTheRegisterNumber) {

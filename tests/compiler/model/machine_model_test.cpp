@@ -15,6 +15,14 @@ namespace {
 using enum Op;
 using testing::ElementsAre;
 
+// A load of the constant at `index`, of the given kind.
+IrInstruction* IndexedConstantLoad(Compiler* compiler, RegKind kind, int index) {
+    IrInstruction* load = InstCreate(SetIndex, compiler);
+    load->dest().kind = kind;
+    load->indexBase = index;
+    return load;
+}
+
 class MachineModelTest : public testing::Test {
 protected:
     // A source of the given constant class.
@@ -266,10 +274,8 @@ TEST_F(MachineModelTest, NoFetchComesBetweenThePositionsAllocationAndItsExport) 
 TEST_F(MachineModelTest, ConstantLoadsClaimAlignedWindows) {
     std::array<sc::ConstantWindow, 2> windows{};
     const auto fits = [&](int index) {
-        IrInstruction* load = InstCreate(SetIndex, ir.compiler);
-        load->dest().kind = RegKind::kc;
-        load->indexBase = index;
-        return ConstantWindowFits(&model, load, windows);
+        return ConstantWindowFits(&model, IndexedConstantLoad(ir.compiler, RegKind::kc, index),
+                                  windows);
     };
     EXPECT_TRUE(fits(17) && fits(31) && fits(40));
     EXPECT_EQ(windows[0].base, 16);
@@ -300,10 +306,9 @@ TEST(ConstantWindows, GrowOnceOnATargetWithWideOnes) {
     for (const auto& c : cases) {
         sc::ConstantWindow window;
         const auto fits = [&](int index) {
-            IrInstruction* load = InstCreate(SetIndex, ir.compiler);
-            load->dest().kind = c.kind;
-            load->indexBase = index;
-            return ConstantWindowFits(CompilerMachineModel(ir.compiler), load, {&window, 1});
+            return ConstantWindowFits(CompilerMachineModel(ir.compiler),
+                                      IndexedConstantLoad(ir.compiler, c.kind, index),
+                                      {&window, 1});
         };
         ASSERT_TRUE(fits(40));
         EXPECT_EQ(fits(c.second), c.base.has_value()) << c.second;

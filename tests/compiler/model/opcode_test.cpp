@@ -20,7 +20,8 @@ TEST(Opcodes, EveryOpcodeHasARecordOfItsOwn) {
         EXPECT_EQ(info->opcode, Op(id));
         ++records;
     }
-    EXPECT_EQ(records, 402);
+    // Ids 13 to 426, but for 325, 326 and 414 to 423.
+    EXPECT_EQ(records, (426 - 13 + 1) - 2 - 10);
 }
 
 TEST(Opcodes, FixedSourcesFollowTheClass) {

@@ -20,7 +20,8 @@ using testing::FieldsAre;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr int kUsagePosition = 0, kUsageColour = 2, kUsageGeneric = 6;
+// The usage of the position in an interface row; the client names the others.
+constexpr int kUsagePosition = 0;
 constexpr std::uint32_t kAbsent = d3dm_link_record::kComponentAbsent;
 
 const Operand kPointSize(RegisterType::PointSize, 0);
@@ -146,9 +147,11 @@ TEST_F(HardwareTarget, ReportsEachVertexFetchAndRefusesAnUnknownElement) {
     EXPECT_EQ(session.output().inputs[0].flags, 3);
     EXPECT_THAT(session.output().inputs[0].componentMap, ElementsAre(0, kAbsent, 2, kAbsent));
     EXPECT_EQ(session.output().vertex.mode, 2u);
-    EXPECT_NE(session.Compile(
-                  Builder(il::Stage::Vertex).Stream(V(0), 48).Move(Position(), V(0)).Finish()),
-              CompileResult::Ok);
+    EXPECT_EQ(session.Compile(Builder(il::Stage::Vertex)
+                                  .Stream(V(0), kMaxLinkRecords)
+                                  .Move(Position(), V(0))
+                                  .Finish()),
+              CompileResult::BadProgram);
 }
 
 TEST_F(HardwareTarget, AnUndeclaredInputIsFetchedFromTheElementOfItsNumber) {
@@ -275,7 +278,6 @@ TEST_F(HardwareTarget, ASteppedElementAdvancesExactlyAtItsDivisor) {
 }
 
 TEST_F(HardwareTarget, TheKeyAddsToAVertexProgram) {
-    constexpr std::uint8_t kUsageFog = 4;
     session.block.links[0] = {kUsageFog, 0, 0};
     session.block.linkCount = 1;
     UseKey(kFogDefault);
@@ -290,11 +292,14 @@ TEST_F(HardwareTarget, TheKeyAddsToAVertexProgram) {
 
     UseKey(kPointSizeInput);
     test::TestTarget& target = session.UseTarget();
-    target.beforeScheduling = [](Cfg* cfg) {
+    int inspected = 0;
+    target.beforeScheduling = [&](Cfg* cfg) {
+        ++inspected;
         EXPECT_TRUE(cfg->esExport && cfg->efSeen);
         EXPECT_EQ(cfg->inputLoads.back()->classData.fetch.fetchConstant, -1);
     };
     EXPECT_EQ(session.Compile(Vertex().Finish()), CompileResult::Ok);
+    EXPECT_EQ(inspected, 1);
 }
 
 TEST_F(HardwareTarget, TheKeyAddsToAPixelProgram) {

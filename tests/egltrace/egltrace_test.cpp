@@ -2,9 +2,11 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <cstddef>
 
 #include "gles2_helpers.h"
 #include "k17/egl_trace_format.h"
+#include "k17/es2_trace_format.h"
 #include "k17/trace_record.h"
 #include "os/loader.h"
 #include "scripted_shim.h"
@@ -17,6 +19,13 @@ using namespace k17::trace;
 using namespace k17::trace::egl;
 using testing::ElementsAre;
 using testing::IsEmpty;
+
+constexpr uint32_t kGetErrorCall = 0x02050002, kGetProcAddressCall = 0x02050007,
+                   kChooseConfigCall = 0x02050009, kCreatePbufferCall = 0x0205000d,
+                   kSwapBuffersCall = 0x02050019, kWaitClientCall = 0x02050024;
+
+// The link drops the connection for a message that names no API.
+constexpr uint32_t kCommandOfNoApi = 0x05020002;
 
 // The ES shims are not selected, so they only register.
 class EglTrace : public testing::Test {
@@ -50,15 +59,20 @@ protected:
 
 TEST_F(EglTrace, HandshakeRegistersTheHubThenEglThenEs) {
     start();
+    ASSERT_THAT(
+        ids_of(registration),
+        ElementsAre(hub::kVersions, hub::kApplication, hub::kCommandList, hub::kRegistrationEnd,
+                    kVersions, kDriverInfo, kCommandList, kMetricList, es2::kVersions,
+                    es2::kDriverInfo, es2::kCommandList, es2::kLimits));
     Words sizes;
     for (const Record& record : registration) sizes.push_back(record.payload.size());
-    ASSERT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, 464, 64, 4, 40, 2568, 228, 260));
+    EXPECT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, 464, 64, 4, 40, 2568, 228, 260));
     EXPECT_EQ(pc.packets().front().sequence, 0u);
     const Record& info = registration[5];
-    EXPECT_EQ(info.id, 0x02010003u);
     EXPECT_EQ(info.word(0), 1u);
     EXPECT_EQ(info.word(1), registration[0].instance);
-    EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[8]), "Tarvix, Inc");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[offsetof(DriverInfo, vendor)]),
+                 "Tarvix, Inc");
 }
 
 TEST_F(EglTrace, CallsAreRecordedWithTheirArguments) {
@@ -77,8 +91,9 @@ TEST_F(EglTrace, CallsAreRecordedWithTheirArguments) {
     eglQueryDisplay(app->display, EGL_DISPLAY_INITIALIZED_BRENNIC, &count);  // has no shim
 
     const Records calls = pc.read_all();
-    ASSERT_THAT(ids_of(calls), ElementsAre(0x02050002, 0x02050009, 0x02050009, 0x0205000d,
-                                           0x02050007, 0x02050007));
+    ASSERT_THAT(ids_of(calls),
+                ElementsAre(kGetErrorCall, kChooseConfigCall, kChooseConfigCall, kCreatePbufferCall,
+                            kGetProcAddressCall, kGetProcAddressCall));
     EXPECT_THAT(calls[0].words(), ElementsAre(thread));
     EXPECT_THAT(calls[1].words(), ElementsAre(thread, 1, 3, EGL_RED_SIZE, 5, EGL_NONE));
     EXPECT_THAT(calls[2].words(), ElementsAre(thread, 1, 3));
@@ -149,9 +164,13 @@ TEST_F(EglTrace, FramesAreCapturedInColourAndDepth) {
     const Records images = with_id(swap(), kFrameImage);
     ASSERT_EQ(images.size(), 2u);
     const Words color = images[0].words(), depth = images[1].words();
-    EXPECT_THAT(std::span(color).first(10), ElementsAre(0, 3, 8, 8, 8, 8, 320, 240, 1280, 307200));
+    EXPECT_THAT(std::span(color).first(10),
+                ElementsAre(to_word(ImageContent::Color), to_word(ImageChannels::Rgba), 8, 8, 8, 8,
+                            320, 240, 320 * 4, 320 * 4 * 240));
     EXPECT_EQ(std::ranges::count(color, 0xFFFF00FF), 320 * 240);
-    EXPECT_THAT(std::span(depth).first(10), ElementsAre(4, 2, 24, 8, 0, 0, 320, 240, 1280, 307200));
+    EXPECT_THAT(std::span(depth).first(10), ElementsAre(to_word(ImageContent::DepthStencil),
+                                                        to_word(ImageChannels::DepthStencil), 24, 8,
+                                                        0, 0, 320, 240, 320 * 4, 320 * 4 * 240));
     EXPECT_EQ(std::ranges::count(depth, 0xFFFFFF5A), 320 * 240);
 }
 
@@ -167,7 +186,11 @@ TEST_F(EglTrace, CaptureIgnoresAndKeepsTheApplicationsReadState) {
     const Records images = with_id(swap(), kFrameImage);
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(std::ranges::count(images[0].words(), 0xFF00FF00), 9);
-    EXPECT_THAT(images[1].words(), ElementsAre(2, 1, 16, 0, 0, 0, 3, 3, 6, 18, ~0u, ~0u, ~0u, ~0u));
+    // The stencil switch brings the depth image: here 16 bits a pixel and no stencil, all far
+    // plane.
+    EXPECT_THAT(images[1].words(),
+                ElementsAre(to_word(ImageContent::Depth), to_word(ImageChannels::Depth), 16, 0, 0,
+                            0, 3, 3, 3 * 2, 3 * 2 * 3, ~0u, ~0u, ~0u, ~0u));
     GLint alignment, framebuffer;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -203,7 +226,7 @@ TEST_F(EglTrace, OverridesSkipSwapsAndCalls) {
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     pc.send(kSkipCalls, {1});
-    EXPECT_THAT(ids_of(swap()), ElementsAre(0x02050019, hub::kFrameEnd, hub::kFrameStart));
+    EXPECT_THAT(ids_of(swap()), ElementsAre(kSwapBuffersCall, hub::kFrameEnd, hub::kFrameStart));
     EXPECT_EQ(app->window_pixel(0, 0), (Rgba{0, 0, 0, 255}));
 
     EXPECT_TRUE(eglWaitNative(0));
@@ -275,7 +298,7 @@ TEST_F(EglTrace, TwoThreadsGiveAStreamThatParses) {
     });
     swap_often(app->display, app->surface);
     other.join();
-    EXPECT_EQ(with_id(pc.read_all(), 0x02050019).size(), 2 * kSwaps);
+    EXPECT_EQ(with_id(pc.read_all(), kSwapBuffersCall).size(), 2 * kSwaps);
 }
 
 TEST_F(EglTrace, ApplicationOutlivesAMisbehavingPeer) {
@@ -283,7 +306,7 @@ TEST_F(EglTrace, ApplicationOutlivesAMisbehavingPeer) {
     capture({kLogCalls, kCaptureColor});
     const std::function<void()> faults[] = {
         [&] {
-            pc.send_header({0x05020002, 0, 0});
+            pc.send_header({kCommandOfNoApi, 0, 0});
         },
         [&] {
             pc.send_header({kLogCalls, UINT32_MAX, 0});
@@ -313,7 +336,7 @@ TEST_F(EglTrace, TerminateReturnsAmidCommandsAndCallsAndTracingStartsAgain) {
     std::jthread caller([](std::stop_token stop) {
         while (!stop.stop_requested()) eglWaitClient();
     });
-    pc.read_until(0x02050024);
+    pc.read_until(kWaitClientCall);
     app.reset();
     caller = {};
     chatter.join();

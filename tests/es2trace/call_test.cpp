@@ -6,15 +6,13 @@
 namespace k17::test {
 namespace {
 
-constexpr uint32_t kDrawArrays = 0x0405002a, kDrawElements = 0x0405002b, kClearCall = 0x04050011;
-
 TEST_F(Es2Trace, CallsAreRecordedOnlyInACaptureWithLoggingOn) {
     set({kLogCalls});
     glActiveTexture(GL_TEXTURE1);
     EXPECT_THAT(capture(), IsEmpty());
     glActiveTexture(GL_TEXTURE2);
     const Records records = set({kLogCalls}, 0);
-    ASSERT_THAT(ids_of(records), ElementsAre(0x04050002));
+    ASSERT_THAT(ids_of(records), ElementsAre(kActiveTextureCall));
     EXPECT_EQ(records[0].instance, registration[0].instance);
     EXPECT_EQ(profiler::describe(records[0]), "ES2 glActiveTexture 0x84c2");
     glActiveTexture(GL_TEXTURE3);
@@ -38,7 +36,7 @@ TEST_F(Es2Trace, RecordsHoldArgumentsResultsAndArrays) {
 
     const auto expect = [&](uint32_t item, const Words& payload, GLenum error = GL_NO_ERROR) {
         const Records records = read();
-        ASSERT_THAT(ids_of(records), ElementsAre(0x04050000 + item));
+        ASSERT_THAT(ids_of(records), ElementsAre(call_record(item)));
         EXPECT_EQ(records[0].payload, byte_list(payload.data(), 4 * payload.size())) << item;
         EXPECT_EQ(ygl2DrvAPI_glGetError(), error) << item;
     };
@@ -103,7 +101,7 @@ TEST_F(Es2Trace, AnIndexedDrawTellsItsIndicesAndHowManyVerticesTheyReach) {
     capture({kLogDraws, kLogVertexData});
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices.data());
     const Records records = read();
-    ASSERT_THAT(ids_of(records), ElementsAre(0x04040002, 0x0405002b));
+    ASSERT_THAT(ids_of(records), ElementsAre(kVertexData, kDrawElementsCall));
     EXPECT_EQ(tail(records[0], 9), byte_list(kQuad, sizeof kQuad));
     EXPECT_EQ(records[1].payload.size(), 48u);
     EXPECT_EQ(head(records[1], 9),
@@ -132,7 +130,7 @@ TEST_F(Es2Trace, AnIndexedDrawTellsItsIndicesAndHowManyVerticesTheyReach) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, row.buffer);
         glDrawElements(GL_TRIANGLES, row.count, row.type, row.indices);
         glGetError();
-        const Record draw = with_id(read(), kDrawElements).at(0);
+        const Record draw = with_id(read(), kDrawElementsCall).at(0);
         EXPECT_EQ(words(draw.word(4), draw.word(5), draw.word(7), draw.payload.size()),
                   words(row.buffer, row.bytes, row.vertices, 36 + row.bytes))
             << "case " << &row - cases;
@@ -195,7 +193,7 @@ TEST_F(Es2Trace, SkippedCallsAreNeitherForwardedNorRecorded) {
             EXPECT_EQ(pixel_at(1, 1), drawn ? kRed : kBlack) << row.command;
             ASSERT_EQ(records.size(), drawn ? 1u : 0u) << row.command;
             if (!drawn) continue;
-            EXPECT_EQ(records[0].word(records[0].id == kDrawArrays ? 3 : 8), number++);
+            EXPECT_EQ(records[0].word(records[0].id == kDrawArraysCall ? 3 : 8), number++);
         }
     }
 
@@ -206,7 +204,7 @@ TEST_F(Es2Trace, SkippedCallsAreNeitherForwardedNorRecorded) {
     glFlush();
     glReleaseShaderCompiler();
     EXPECT_EQ(untouched, kBlue);
-    EXPECT_THAT(ids_of(read()), ElementsAre(0x0405002f, 0x0405005f));
+    EXPECT_THAT(ids_of(read()), ElementsAre(kFlushCall, kReleaseShaderCompilerCall));
 }
 
 TEST_F(Es2Trace, ClearsLoseTheirSkippedBitsButStillEndFrames) {

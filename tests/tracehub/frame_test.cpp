@@ -108,7 +108,10 @@ TEST_F(Hub, RejectedCommandEndsItsMessage) {
         {"too long", {kCapture, 8, 0, 1, 1}, false},
         {"longer than the message", {kCapture, 400, 0}, false},
         {"another instance", {kReset, 0, stranger}, false},
-        {"an event", {kFrameStart, 4, 0, 1}, false},
+        {"a frame start", {kFrameStart, 4, 0, 1}, false},
+        {"a frame end", {kFrameEnd, 4, 0, 1}, false},
+        {"a counter sample", {kCounterSample, 4, 0, 1}, false},
+        {"a text", {kText, 4, 0, 1}, false},
         {"another API", {egl::kLogCalls, 4, 0, 1}, false},
     };
     uint32_t mask = 0;

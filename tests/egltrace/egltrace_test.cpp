@@ -68,7 +68,7 @@ TEST_F(EglTrace, HandshakeRegistersTheHubThenEglThenEs) {
     for (const Record& record : registration) sizes.push_back(record.payload.size());
     EXPECT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, 464, 64, 4, 40, 2568, 228, 260));
     EXPECT_EQ(pc.packets().front().sequence, 0u);
-    const Record& info = registration[5];
+    const Record info = with_id(registration, kDriverInfo).at(0);
     EXPECT_EQ(info.word(0), 1u);
     EXPECT_EQ(info.word(1), registration[0].instance);
     EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[offsetof(DriverInfo, vendor)]),

@@ -93,7 +93,7 @@ TEST_F(Es2Trace, AMalformedCommandEndsItsMessage) {
         {"a short replacement", {kReplaceProgram, 12, 0, 1, 1, 0}},
         {"an event", {kReplacementEnded, 4, 0, 1}},
         {"an unknown item", {0x04020037, 4, 0, 1}},
-        {"another class", {0x04030003, 4, 0, 1}},
+        {"another class", {kLineWidth, 4, 0, 1}},
         {"another API", {hub::kProfileLog, 4, 0, 0}},
     };
     const auto decode = shim_export<void(const void*, uint32_t)>(L"ygl2ToolsYXDecodeStream");

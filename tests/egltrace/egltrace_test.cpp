@@ -278,7 +278,7 @@ TEST_F(EglTrace, CounterSamplesFollowTheWorkDrawn) {
     for (const int quads : {1, 3, 0, 0, 0}) {
         for (int i = 0; i < quads; ++i) draw_quad();
         for (const Record& sample : with_id(swap(), hub::kCounterSample))
-            pixels.push_back(sample.word(8));
+            pixels.push_back(sample.word(offsetof(Y3DToolsCounterSample, value) / 4));
     }
     EXPECT_THAT(pixels, ElementsAre(64 * 64, 3 * 64 * 64, 0));
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});

@@ -1,4 +1,5 @@
 // Call records, and what accompanies a draw.
+#include <cstddef>
 #include <functional>
 
 #include "fixture.h"
@@ -237,10 +238,13 @@ TEST_F(Es2Trace, EachDrawGetsACounterSliceOfItsOwn) {
     draw_quad();
     app.swap();
 
+    constexpr size_t kSlice = offsetof(Y3DToolsCounterSample, slice) / 4,
+                     kValue = offsetof(Y3DToolsCounterSample, value) / 4;
     Words slices_and_pixels;
     for (const Record& sample : with_id(pc.read_all(), hub::kCounterSample))
-        if (sample.word(4) != 0)
-            slices_and_pixels.insert(slices_and_pixels.end(), {sample.word(4), sample.word(8)});
+        if (sample.word(kSlice) != 0)
+            slices_and_pixels.insert(slices_and_pixels.end(),
+                                     {sample.word(kSlice), sample.word(kValue)});
     EXPECT_THAT(slices_and_pixels, ElementsAre(1, kSide * kSide, 2, 8));
 }
 

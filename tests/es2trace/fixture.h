@@ -17,9 +17,7 @@ namespace k17::test {
 
 using namespace k17::trace;
 using namespace k17::trace::es2;
-using testing::Each;
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 using ByteList = std::vector<uint8_t>;

@@ -107,16 +107,20 @@ TEST_F(EglTrace, CallsAreRecordedWithTheirArguments) {
 }
 
 TEST_F(EglTrace, SwitchingOnDumpsEverythingOnce) {
+    constexpr EGLint kPbufferType = 0xFFFA;  // what eglQuerySurface answers for EGL_SURFACE_TYPE
     start({.width = 20, .height = 10});
+    EGLint configs = 0;
+    eglGetConfigs(app->display, nullptr, 0, &configs);
     const EGLImageKHR image = eglCreateSharedImageBRENNIC(app->display, nullptr, nullptr, nullptr);
     const Words switches = {kLogImages, kLogContexts, kLogSurfaces, kLogDisplays, kLogCurrentState};
     const Records dump = capture(switches);
     ASSERT_THAT(ids_of(dump), ElementsAre(hub::kCaptureStarted, hub::kFrameStart, kCurrentState,
                                           kDisplay, kSurface, kContext, kImage));
     EXPECT_THAT(dump[2].words(), ElementsAre(thread, 1, 1, 1, 1, EGL_OPENGL_ES_API, EGL_SUCCESS));
-    EXPECT_EQ(dump[3].payload.size(), 16u + 4 * 36);
+    EXPECT_EQ(dump[3].payload.size(), 16u + 4 * configs);
     EXPECT_EQ(dump[4].payload.size(), 108u);
-    EXPECT_EQ(Words({dump[4].word(3), dump[4].word(4), dump[4].word(5)}), Words({0xFFFA, 20, 10}));
+    EXPECT_EQ(Words({dump[4].word(3), dump[4].word(4), dump[4].word(5)}),
+              Words({kPbufferType, 20, 10}));
     EXPECT_THAT(dump[5].words(), ElementsAre(1, 1, 11, EGL_OPENGL_ES_API, 2));
     EXPECT_THAT(ids_of(capture(switches)), ElementsAre(hub::kFrameEnd, hub::kFrameStart));
 

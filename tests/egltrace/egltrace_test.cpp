@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <string>
 
 #include "gles2_helpers.h"
 #include "k17/egl_trace_format.h"
@@ -64,15 +65,21 @@ TEST_F(EglTrace, HandshakeRegistersTheHubThenEglThenEs) {
         ElementsAre(hub::kVersions, hub::kApplication, hub::kCommandList, hub::kRegistrationEnd,
                     kVersions, kDriverInfo, kCommandList, kMetricList, es2::kVersions,
                     es2::kDriverInfo, es2::kCommandList, es2::kLimits));
+    // The extension string follows the driver info, padded to whole words.
+    const std::string extensions = eglQueryString(app->display, EGL_EXTENSIONS);
+    const uint32_t info_bytes = sizeof(DriverInfo) + (extensions.size() + 3) / 4 * 4;
     Words sizes;
     for (const Record& record : registration) sizes.push_back(record.payload.size());
-    EXPECT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, 464, 64, 4, 40, 2568, 228, 260));
+    EXPECT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, info_bytes, 64, 4, 40, 2568, 228, 260));
     EXPECT_EQ(pc.packets().front().sequence, 0u);
     const Record info = with_id(registration, kDriverInfo).at(0);
     EXPECT_EQ(info.word(0), 1u);
     EXPECT_EQ(info.word(1), registration[0].instance);
     EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[offsetof(DriverInfo, vendor)]),
                  "Tarvix, Inc");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&info.payload[sizeof(DriverInfo)]),
+                          extensions.size()),
+              extensions);
 }
 
 TEST_F(EglTrace, CallsAreRecordedWithTheirArguments) {

@@ -28,6 +28,9 @@ TEST_F(Hub, RegistersFirstAndThenCallsEachLibrary) {
     EXPECT_THAT(records[0].words(), ElementsAre(kRegistrationVersion, 2, kCommandVersion, 4));
     constexpr size_t kNameBytes = 128;
     ASSERT_EQ(records[1].payload.size(), kNameBytes + 4);
+    const std::string name(reinterpret_cast<const char*>(records[1].payload.data()));
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name, std::string(y3dToolsDrvGetAppName()).substr(0, kNameBytes - 1));
     EXPECT_EQ(records[1].word(kNameBytes / 4), y3dToolsDrvGetProcessID());
     EXPECT_THAT(records[2].words(),
                 ElementsAre(kConnect, kReset, kCapture, kStopCapture, kSamplingOn, kSamplingOff,

@@ -136,6 +136,8 @@ K17_API void y3dToolsLogRecord(uint32_t id, uint32_t instance, const k17::trace:
 // Appends raw bytes to stream 0, the only one.
 K17_API void y3dToolsLog(uint32_t stream, const void* data, uint32_t size);
 K17_API void y3dToolsLogFlushLogBuffer(uint32_t stream, uint32_t flag);
+// The first argument of y3dToolsLogText: whether its packet is sent at once or once it is full.
+enum Y3DToolsTextFlush : int { kTextWaitsForPacket = 0, kTextFlushesPacket = 1 };
 K17_API void y3dToolsLogText(int flush, uint32_t instance, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 

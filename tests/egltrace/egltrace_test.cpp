@@ -2,9 +2,12 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <cstddef>
+#include <string>
 
 #include "gles2_helpers.h"
 #include "k17/egl_trace_format.h"
+#include "k17/es2_trace_format.h"
 #include "k17/trace_record.h"
 #include "os/loader.h"
 #include "scripted_shim.h"
@@ -17,6 +20,13 @@ using namespace k17::trace;
 using namespace k17::trace::egl;
 using testing::ElementsAre;
 using testing::IsEmpty;
+
+constexpr uint32_t kGetErrorCall = 0x02050002, kGetProcAddressCall = 0x02050007,
+                   kChooseConfigCall = 0x02050009, kCreatePbufferCall = 0x0205000d,
+                   kSwapBuffersCall = 0x02050019, kWaitClientCall = 0x02050024;
+
+// The link drops the connection for a message that names no API.
+constexpr uint32_t kCommandOfNoApi = 0x05020002;
 
 // The ES shims are not selected, so they only register.
 class EglTrace : public testing::Test {
@@ -50,15 +60,26 @@ protected:
 
 TEST_F(EglTrace, HandshakeRegistersTheHubThenEglThenEs) {
     start();
+    ASSERT_THAT(
+        ids_of(registration),
+        ElementsAre(hub::kVersions, hub::kApplication, hub::kCommandList, hub::kRegistrationEnd,
+                    kVersions, kDriverInfo, kCommandList, kMetricList, es2::kVersions,
+                    es2::kDriverInfo, es2::kCommandList, es2::kLimits));
+    // The extension string follows the driver info, padded to whole words.
+    const std::string extensions = eglQueryString(app->display, EGL_EXTENSIONS);
+    const uint32_t info_bytes = sizeof(DriverInfo) + (extensions.size() + 3) / 4 * 4;
     Words sizes;
     for (const Record& record : registration) sizes.push_back(record.payload.size());
-    ASSERT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, 464, 64, 4, 40, 2568, 228, 260));
+    EXPECT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, info_bytes, 64, 4, 40, 2568, 228, 260));
     EXPECT_EQ(pc.packets().front().sequence, 0u);
-    const Record& info = registration[5];
-    EXPECT_EQ(info.id, 0x02010003u);
+    const Record info = with_id(registration, kDriverInfo).at(0);
     EXPECT_EQ(info.word(0), 1u);
     EXPECT_EQ(info.word(1), registration[0].instance);
-    EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[8]), "Tarvix, Inc");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[offsetof(DriverInfo, vendor)]),
+                 "Tarvix, Inc");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&info.payload[sizeof(DriverInfo)]),
+                          extensions.size()),
+              extensions);
 }
 
 TEST_F(EglTrace, CallsAreRecordedWithTheirArguments) {
@@ -77,8 +98,9 @@ TEST_F(EglTrace, CallsAreRecordedWithTheirArguments) {
     eglQueryDisplay(app->display, EGL_DISPLAY_INITIALIZED_BRENNIC, &count);  // has no shim
 
     const Records calls = pc.read_all();
-    ASSERT_THAT(ids_of(calls), ElementsAre(0x02050002, 0x02050009, 0x02050009, 0x0205000d,
-                                           0x02050007, 0x02050007));
+    ASSERT_THAT(ids_of(calls),
+                ElementsAre(kGetErrorCall, kChooseConfigCall, kChooseConfigCall, kCreatePbufferCall,
+                            kGetProcAddressCall, kGetProcAddressCall));
     EXPECT_THAT(calls[0].words(), ElementsAre(thread));
     EXPECT_THAT(calls[1].words(), ElementsAre(thread, 1, 3, EGL_RED_SIZE, 5, EGL_NONE));
     EXPECT_THAT(calls[2].words(), ElementsAre(thread, 1, 3));
@@ -92,16 +114,20 @@ TEST_F(EglTrace, CallsAreRecordedWithTheirArguments) {
 }
 
 TEST_F(EglTrace, SwitchingOnDumpsEverythingOnce) {
+    constexpr EGLint kPbufferType = 0xFFFA;  // what eglQuerySurface answers for EGL_SURFACE_TYPE
     start({.width = 20, .height = 10});
+    EGLint configs = 0;
+    eglGetConfigs(app->display, nullptr, 0, &configs);
     const EGLImageKHR image = eglCreateSharedImageBRENNIC(app->display, nullptr, nullptr, nullptr);
     const Words switches = {kLogImages, kLogContexts, kLogSurfaces, kLogDisplays, kLogCurrentState};
     const Records dump = capture(switches);
     ASSERT_THAT(ids_of(dump), ElementsAre(hub::kCaptureStarted, hub::kFrameStart, kCurrentState,
                                           kDisplay, kSurface, kContext, kImage));
     EXPECT_THAT(dump[2].words(), ElementsAre(thread, 1, 1, 1, 1, EGL_OPENGL_ES_API, EGL_SUCCESS));
-    EXPECT_EQ(dump[3].payload.size(), 16u + 4 * 36);
+    EXPECT_EQ(dump[3].payload.size(), 16u + 4 * configs);
     EXPECT_EQ(dump[4].payload.size(), 108u);
-    EXPECT_EQ(Words({dump[4].word(3), dump[4].word(4), dump[4].word(5)}), Words({0xFFFA, 20, 10}));
+    EXPECT_EQ(Words({dump[4].word(3), dump[4].word(4), dump[4].word(5)}),
+              Words({kPbufferType, 20, 10}));
     EXPECT_THAT(dump[5].words(), ElementsAre(1, 1, 11, EGL_OPENGL_ES_API, 2));
     EXPECT_THAT(ids_of(capture(switches)), ElementsAre(hub::kFrameEnd, hub::kFrameStart));
 
@@ -149,9 +175,13 @@ TEST_F(EglTrace, FramesAreCapturedInColourAndDepth) {
     const Records images = with_id(swap(), kFrameImage);
     ASSERT_EQ(images.size(), 2u);
     const Words color = images[0].words(), depth = images[1].words();
-    EXPECT_THAT(std::span(color).first(10), ElementsAre(0, 3, 8, 8, 8, 8, 320, 240, 1280, 307200));
+    EXPECT_THAT(std::span(color).first(10),
+                ElementsAre(to_word(ImageContent::Color), to_word(ImageChannels::Rgba), 8, 8, 8, 8,
+                            320, 240, 320 * 4, 320 * 4 * 240));
     EXPECT_EQ(std::ranges::count(color, 0xFFFF00FF), 320 * 240);
-    EXPECT_THAT(std::span(depth).first(10), ElementsAre(4, 2, 24, 8, 0, 0, 320, 240, 1280, 307200));
+    EXPECT_THAT(std::span(depth).first(10), ElementsAre(to_word(ImageContent::DepthStencil),
+                                                        to_word(ImageChannels::DepthStencil), 24, 8,
+                                                        0, 0, 320, 240, 320 * 4, 320 * 4 * 240));
     EXPECT_EQ(std::ranges::count(depth, 0xFFFFFF5A), 320 * 240);
 }
 
@@ -167,7 +197,11 @@ TEST_F(EglTrace, CaptureIgnoresAndKeepsTheApplicationsReadState) {
     const Records images = with_id(swap(), kFrameImage);
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(std::ranges::count(images[0].words(), 0xFF00FF00), 9);
-    EXPECT_THAT(images[1].words(), ElementsAre(2, 1, 16, 0, 0, 0, 3, 3, 6, 18, ~0u, ~0u, ~0u, ~0u));
+    // The stencil switch brings the depth image: here 16 bits a pixel and no stencil, all far
+    // plane.
+    EXPECT_THAT(images[1].words(),
+                ElementsAre(to_word(ImageContent::Depth), to_word(ImageChannels::Depth), 16, 0, 0,
+                            0, 3, 3, 3 * 2, 3 * 2 * 3, ~0u, ~0u, ~0u, ~0u));
     GLint alignment, framebuffer;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -203,7 +237,7 @@ TEST_F(EglTrace, OverridesSkipSwapsAndCalls) {
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     pc.send(kSkipCalls, {1});
-    EXPECT_THAT(ids_of(swap()), ElementsAre(0x02050019, hub::kFrameEnd, hub::kFrameStart));
+    EXPECT_THAT(ids_of(swap()), ElementsAre(kSwapBuffersCall, hub::kFrameEnd, hub::kFrameStart));
     EXPECT_EQ(app->window_pixel(0, 0), (Rgba{0, 0, 0, 255}));
 
     EXPECT_TRUE(eglWaitNative(0));
@@ -255,7 +289,7 @@ TEST_F(EglTrace, CounterSamplesFollowTheWorkDrawn) {
     for (const int quads : {1, 3, 0, 0, 0}) {
         for (int i = 0; i < quads; ++i) draw_quad();
         for (const Record& sample : with_id(swap(), hub::kCounterSample))
-            pixels.push_back(sample.word(8));
+            pixels.push_back(sample.word(offsetof(Y3DToolsCounterSample, value) / 4));
     }
     EXPECT_THAT(pixels, ElementsAre(64 * 64, 3 * 64 * 64, 0));
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
@@ -275,7 +309,7 @@ TEST_F(EglTrace, TwoThreadsGiveAStreamThatParses) {
     });
     swap_often(app->display, app->surface);
     other.join();
-    EXPECT_EQ(with_id(pc.read_all(), 0x02050019).size(), 2 * kSwaps);
+    EXPECT_EQ(with_id(pc.read_all(), kSwapBuffersCall).size(), 2 * kSwaps);
 }
 
 TEST_F(EglTrace, ApplicationOutlivesAMisbehavingPeer) {
@@ -283,7 +317,7 @@ TEST_F(EglTrace, ApplicationOutlivesAMisbehavingPeer) {
     capture({kLogCalls, kCaptureColor});
     const std::function<void()> faults[] = {
         [&] {
-            pc.send_header({0x05020002, 0, 0});
+            pc.send_header({kCommandOfNoApi, 0, 0});
         },
         [&] {
             pc.send_header({kLogCalls, UINT32_MAX, 0});
@@ -313,7 +347,7 @@ TEST_F(EglTrace, TerminateReturnsAmidCommandsAndCallsAndTracingStartsAgain) {
     std::jthread caller([](std::stop_token stop) {
         while (!stop.stop_requested()) eglWaitClient();
     });
-    pc.read_until(0x02050024);
+    pc.read_until(kWaitClientCall);
     app.reset();
     caller = {};
     chatter.join();

@@ -7,8 +7,6 @@
 namespace k17::test {
 namespace {
 
-constexpr uint32_t kCall = 0x03050000;
-
 // The argument words that the profiler expects, by item; -1 where there is no such call.
 // clang-format off
 constexpr int kArgumentWords[] = {
@@ -44,10 +42,12 @@ TEST_F(Es1Trace, EveryEntryHasItsRecordOrNoneAndSurvivesNullArrays) {
 
     std::vector<int> words(std::size(kArgumentWords), -1);
     const Records calls = records();
-    for (const Record& call : calls) words.at(call.id - kCall) = call.payload.size() / 4;
+    for (const Record& call : calls) words.at(call.id - call_record(0)) = call.payload.size() / 4;
     for (size_t item = 0; item < words.size(); ++item)
         EXPECT_EQ(words[item], kArgumentWords[item]) << std::hex << item;
-    EXPECT_EQ(calls.size(), 211u - 16u);
+    // One record of each item, and so no entry that writes another's.
+    const auto items = std::ranges::count_if(kArgumentWords, [](int words) { return words >= 0; });
+    EXPECT_EQ(calls.size(), static_cast<size_t>(items));
 }
 
 TEST_F(Es1Trace, ArgumentsBecomeWords) {
@@ -59,45 +59,48 @@ TEST_F(Es1Trace, ArgumentsBecomeWords) {
     const GLuint names[] = {7, 8, 9};
     GLint count = 0, max_active = 0;
     GLuint list[2];
-    const uint32_t half = 0x3f000000, f1 = bits(1), f2 = bits(2), f3 = bits(3), f4 = bits(4);
+    const uint32_t half = bits(0.5f), f1 = bits(1), f2 = bits(2), f3 = bits(3), f4 = bits(4);
+    const auto negative = [](int value) { return static_cast<uint32_t>(value); };
 
     const struct {
         std::function<void()> call;
         uint32_t item;
         Words words;
     } cases[] = {
-        {[] { glAlphaFunc(GL_GREATER, 0.5f); }, 0x03, {0x0204, half}},
-        {[] { glAlphaFuncx(GL_GREATER, 0x8000); }, 0x04, {0x0204, 0x8000}},
+        {[] { glAlphaFunc(GL_GREATER, 0.5f); }, 0x03, {GL_GREATER, half}},
+        {[] { glAlphaFuncx(GL_GREATER, 0x8000); }, 0x04, {GL_GREATER, 0x8000}},
         {[] { glColor4ub(0x11, 0x22, 0x33, 0x44); }, 0x82, {0x44332211}},
-        {[] { glDrawTexsOES(-1, 2, 0, 16, 16); }, 0x21, {0xffffffff, 2, 0, 16, 16}},
-        {[&] { glDrawTexsvOES(rectangle); }, 0x24, {0xffffffff, 2, 0, 16, 16}},
+        {[] { glDrawTexsOES(-1, 2, 0, 16, 16); }, 0x21, {negative(-1), 2, 0, 16, 16}},
+        {[&] { glDrawTexsvOES(rectangle); }, 0x24, {negative(-1), 2, 0, 16, 16}},
         {[&] { glLightfv(GL_LIGHT1, GL_POSITION, four.data()); },
          0x3d,
-         {0x4001, 0x1203, f1, f2, f3, f4}},
+         {GL_LIGHT1, GL_POSITION, f1, f2, f3, f4}},
         {[&] { glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, three.data()); },
          0x3d,
-         {0x4001, 0x1204, f1, f2, f3, 0}},
+         {GL_LIGHT1, GL_SPOT_DIRECTION, f1, f2, f3, 0}},
         {[&] { glLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, one.data()); },
          0x3d,
-         {0x4001, 0x1206, half, 0, 0, 0}},
+         {GL_LIGHT1, GL_SPOT_CUTOFF, half, 0, 0, 0}},
         {[&] { glMaterialxv(GL_FRONT_AND_BACK, GL_SHININESS, fixed_one.data()); },
          0x49,
-         {0x0408, 0x1601, 0x8000, 0, 0, 0}},
-        {[&] { glFogfv(GL_FOG_COLOR, four.data()); }, 0x2d, {0x0b66, f1, f2, f3, f4}},
-        {[&] { glFogfv(GL_FOG_DENSITY, one.data()); }, 0x2d, {0x0b62, half, 0, 0, 0}},
+         {GL_FRONT_AND_BACK, GL_SHININESS, 0x8000, 0, 0, 0}},
+        {[&] { glFogfv(GL_FOG_COLOR, four.data()); }, 0x2d, {GL_FOG_COLOR, f1, f2, f3, f4}},
+        {[&] { glFogfv(GL_FOG_DENSITY, one.data()); }, 0x2d, {GL_FOG_DENSITY, half, 0, 0, 0}},
         {[&] { glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, three.data()); },
          0x9a,
-         {0x8129, f1, f2, f3}},
-        {[&] { glClipPlanef(GL_CLIP_PLANE0, four.data()); }, 0x81, {0x3000, f1, f2, f3, f4}},
+         {GL_POINT_DISTANCE_ATTENUATION, f1, f2, f3}},
+        {[&] { glClipPlanef(GL_CLIP_PLANE0, four.data()); },
+         0x81,
+         {GL_CLIP_PLANE0, f1, f2, f3, f4}},
         {[&] { glVertexPointer(3, GL_FLOAT, 12, three.data()); },
          0x73,
-         {3, 0x1406, 12, low_half(three.data())}},
+         {3, GL_FLOAT, 12, low_half(three.data())}},
         {[&] { glDeleteTextures(3, names); }, 0x17, {3, 7, 8, 9}},
-        {[&] { glDeleteBuffers(-1, names); }, 0x78, {0xffffffff}},
-        {[&] { glGenTextures(-2, list); }, 0x33, {0xfffffffe}},
+        {[&] { glDeleteBuffers(-1, names); }, 0x78, {negative(-1)}},
+        {[&] { glGenTextures(-2, list); }, 0x33, {negative(-2)}},
         {[&] { glBufferData(GL_ARRAY_BUFFER, -4, names, GL_STATIC_DRAW); },
          0x76,
-         {0x8892, 0xfffffffc, 0x88e4}},
+         {GL_ARRAY_BUFFER, negative(-4), GL_STATIC_DRAW}},
         {[&] { glGetPerfMonitorGroupsTVX(&count, 2, list); },
          0xc8,
          {2, low_half(&count), low_half(list)}},
@@ -110,7 +113,7 @@ TEST_F(Es1Trace, ArgumentsBecomeWords) {
     const Records calls = records();
     ASSERT_EQ(calls.size(), std::size(cases));
     for (size_t i = 0; i < calls.size(); ++i) {
-        EXPECT_EQ(calls[i].id, kCall + cases[i].item) << i;
+        EXPECT_EQ(calls[i].id, call_record(cases[i].item)) << i;
         EXPECT_EQ(calls[i].words(), cases[i].words) << i;
         EXPECT_EQ(calls[i].instance, registration[1].word(0));
     }
@@ -123,7 +126,7 @@ TEST_F(Es1Trace, CallsAreRecordedOnlyWhileCapturingWithLoggingOn) {
     capture({});
     EXPECT_TRUE(glIsEnabled(GL_DITHER));
     pc.send(kLogCalls, {0});
-    EXPECT_THAT(ids_of(swap()), ElementsAre(0x03050094));
+    EXPECT_THAT(ids_of(swap()), ElementsAre(kIsEnabledCall));
     glLoadIdentity();
     EXPECT_THAT(records(), IsEmpty());
 }
@@ -137,7 +140,7 @@ TEST_F(Es1Trace, DrawArraysSendsTheElementsThatItReads) {
     records();
     glDrawArrays(GL_TRIANGLES, 3, 6);
     Records draw = records();
-    ASSERT_THAT(ids_of(draw), ElementsAre(0x03040002, 0x0305001e));
+    ASSERT_THAT(ids_of(draw), ElementsAre(kVertexData, kDrawArraysCall));
     EXPECT_THAT(sizes_of(draw), ElementsAre(80, 12));
     EXPECT_THAT(first_words(draw[0], 2), ElementsAre(0, 72));
     EXPECT_EQ(payload_from(draw[0], 8), bytes_at(&positions[9], 72));
@@ -153,13 +156,14 @@ TEST_F(Es1Trace, DrawArraysSendsTheElementsThatItReads) {
     records();
     glDrawArrays(GL_LINES, 0, 2);
     draw = records();
-    ASSERT_THAT(ids_of(draw), ElementsAre(0x03040002, 0x03040004, 0x03040005, 0x0305001e));
+    ASSERT_THAT(ids_of(draw),
+                ElementsAre(kVertexData, kNormalData, kTexCoordData, kDrawArraysCall));
     EXPECT_EQ(draw[1].word(1), 24u);
     EXPECT_THAT(draw[2].words(), ElementsAre(1, 16, 0x00020001, 0x00090009, 0x00040003, 0));
 
     glDrawArrays(GL_LINES, -1, 2);
     glDrawArrays(GL_LINES, 0, -2);
-    EXPECT_THAT(ids_of(records()), ElementsAre(0x0305001e, 0x0305001e));
+    EXPECT_THAT(ids_of(records()), ElementsAre(kDrawArraysCall, kDrawArraysCall));
 }
 
 TEST_F(Es1Trace, DrawElementsSendsVerticesUpToTheHighestIndex) {
@@ -218,9 +222,9 @@ TEST_F(Es1Trace, UploadsCarryTheirDataWhenAskedTo) {
 }
 
 TEST_F(Es1Trace, VideoFramesCountTwoBytesAPixelButAreNotReadPastTheirEnd) {
-    constexpr GLenum kYuv = 0x6000;
-    const std::pair<GLenum, size_t> cases[] = {
-        {0x6001, 16}, {0x6002, 16}, {0x6003, 12}, {0x6004, 12}};
+    // The video format and its types: two packed ones, then two of 12 bits a pixel in planes.
+    constexpr GLenum kYuv = 0x6000, kYuyv = 0x6001, kUyvy = 0x6002, kYv12 = 0x6003, kNv21 = 0x6004;
+    const std::pair<GLenum, size_t> cases[] = {{kYuyv, 16}, {kUyvy, 16}, {kYv12, 12}, {kNv21, 12}};
     capture({kLogCalls, kLogImageData});
     for (const auto& [type, frame_bytes] : cases) {
         ByteList frame(frame_bytes, 7);
@@ -228,8 +232,10 @@ TEST_F(Es1Trace, VideoFramesCountTwoBytesAPixelButAreNotReadPastTheirEnd) {
         glTexSubImage2D(GL_TEXTURE_2D, 1, 5, 6, 4, 2, kYuv, type, frame.data());
         frame.resize(16);
         const Records calls = records();
-        EXPECT_EQ(first_words(calls.at(0), 9), (Words{0x0de1, 1, kYuv, 4, 2, 0, kYuv, type, 16}));
-        EXPECT_EQ(first_words(calls.at(1), 9), (Words{0x0de1, 1, 5, 6, 4, 2, kYuv, type, 16}));
+        EXPECT_EQ(first_words(calls.at(0), 9),
+                  (Words{GL_TEXTURE_2D, 1, kYuv, 4, 2, 0, kYuv, type, 4 * 2 * 2}));
+        EXPECT_EQ(first_words(calls.at(1), 9),
+                  (Words{GL_TEXTURE_2D, 1, 5, 6, 4, 2, kYuv, type, 4 * 2 * 2}));
         for (const Record& call : calls) EXPECT_EQ(payload_from(call, 36), frame);
     }
 }

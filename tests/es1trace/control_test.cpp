@@ -5,6 +5,8 @@
 
 #include "fixture.h"
 #include "k17/egl_trace_format.h"
+#include "k17/es2_trace_format.h"
+#include "k17/trace_record.h"
 #include "substitute_library.h"
 
 namespace k17::test {
@@ -24,11 +26,16 @@ void step_counters() {
 
 TEST_F(Es1Trace, RegistersAndDeregisters) {
     const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    ASSERT_THAT(ids_of(registration), ElementsAre(0x03010002, 0x03010003, 0x03010006));
+    ASSERT_THAT(ids_of(registration), ElementsAre(kVersions, kDriverInfo, kCommandList));
     ASSERT_THAT(sizes_of(registration),
                 ElementsAre(40, 396 + (extensions.size() + 3) / 4 * 4, 160));
-    EXPECT_THAT(registration[0].words(), ElementsAre(0x03010001, 2, 0x03020001, 2, 0x03030001, 2,
-                                                     0x03040001, 2, 0x03050001, 2));
+    using enum Y3DToolsRecordClass;
+    const auto version_of = [](Y3DToolsRecordClass kind) {
+        return record_id(Y3DToolsApi::Es1, kind, 1);
+    };
+    EXPECT_THAT(registration[0].words(),
+                ElementsAre(version_of(Registration), 2, version_of(Command), 2, version_of(State),
+                            2, version_of(Capture), 2, version_of(Call), 2));
     const Record& info = registration[1];
     const auto text = [&](size_t at) { return reinterpret_cast<const char*>(&info.payload[at]); };
     EXPECT_THAT(first_words(info, 3),
@@ -39,17 +46,21 @@ TEST_F(Es1Trace, RegistersAndDeregisters) {
     EXPECT_EQ(std::string(text(396), extensions.size()), extensions);
     const Words commands = registration[2].words();
     EXPECT_THAT((Words{commands[0], commands[9], commands[10], commands[39]}),
-                ElementsAre(0x03020002, 0x0302000b, 0x03020010, 0x0302002d));
+                ElementsAre(kConnect, kLogBufferData, kSkipRendering, kColorWritesOff));
 
     tools_entry<void(void*)>(L"yglToolsYXDeregisterFromProfilerApp")(find_tools());
-    EXPECT_THAT(ids_of(records()), ElementsAre(0x03010004));
+    EXPECT_THAT(ids_of(records()), ElementsAre(kDeregistered));
 }
 
 TEST_F(Es1Trace, RejectedCommandEndsItsMessage) {
+    // Commands without a setting take any payload.
+    const auto unlisted = [](uint32_t item) {
+        return record_id(Y3DToolsApi::Es1, Y3DToolsRecordClass::Command, item);
+    };
     const std::pair<Words, bool> cases[] = {
-        {{0x03020004, 0, 0}, true},
-        {{0x0302000d, 8, 0, 1, 1}, true},
-        {{0x0302ffff, 0, 0}, true},
+        {{unlisted(0x0004), 0, 0}, true},
+        {{unlisted(0x000d), 8, 0, 1, 1}, true},
+        {{unlisted(0xffff), 0, 0}, true},
         {{kTextureSize, 12, 0, 1, 4096, 0}, true},
         {{kTextureOff, 8, 0, 1, 7}, true},
         {{kTextureFilter, 12, 0, 1, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST}, true},
@@ -63,8 +74,8 @@ TEST_F(Es1Trace, RejectedCommandEndsItsMessage) {
         {{kTextureFilter, 12, 0, 0, 0, GL_NEAREST}, false},
         {{kTextureFilter, 12, 0, 1, GL_NEAREST, GL_LINEAR_MIPMAP_LINEAR}, false},
         {{kLogArrayData, 0xfffffffc, 0}, false},
-        {{0x04020003, 4, 0, 1}, false},
-        {{0x03030003, 4, 0, 1}, false},
+        {{es2::kLogCalls, 4, 0, 1}, false},
+        {{kCurrentValues, 4, 0, 1}, false},
     };
     capture({});
     for (auto [message, accepted] : cases) {
@@ -95,7 +106,8 @@ TEST_F(Es1Trace, RandomCommandsWhileTwoThreadsDrawDoNoHarm) {
     std::mt19937 random(1);
     const uint32_t values[] = {0, 1, 1, 2, 7, 8, GL_NEAREST, GL_LINEAR, 0x80000000, 0xffffffff};
     for (int round = 0; round < kRounds; ++round) {
-        for (uint32_t id = 0x03020000; id < 0x03020031; ++id) {
+        for (uint32_t id = record_id(Y3DToolsApi::Es1, Y3DToolsRecordClass::Command, 0);
+             id <= kSelectCounter + 2; ++id) {
             Words payload(random() % 4);
             for (uint32_t& word : payload) word = values[random() % std::size(values)];
             pc.send(id, payload);
@@ -119,12 +131,15 @@ TEST_F(Es1Trace, CounterResultsComeFourStepsLateAndAllAtAReset) {
     const auto counted_indices = [&](const Records& results) {
         Words counts;
         for (const Record& result : results) {
-            EXPECT_EQ(result.id, 0x03010009u);
+            EXPECT_EQ(result.id, kCounterResult);
             // Whichever unsigned type it has, the other's words are 0.
-            const uint32_t type = result.word(3), count = result.word(type == 0 ? 5 : 6);
+            const bool narrow = result.word(3) == to_word(CounterValueType::Unsigned32);
+            const uint32_t count = result.word(narrow ? 5 : 6);
             EXPECT_THAT(result.words(),
-                        ElementsAre(kIndices, kVertices, testing::_, testing::Le(1u), 0,
-                                    type == 0 ? count : 0, type == 1 ? count : 0, 0));
+                        ElementsAre(kIndices, kVertices, testing::_,
+                                    testing::AnyOf(to_word(CounterValueType::Unsigned32),
+                                                   to_word(CounterValueType::Unsigned64)),
+                                    0, narrow ? count : 0, narrow ? 0 : count, 0));
             counts.push_back(count);
         }
         return counts;

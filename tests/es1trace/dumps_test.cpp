@@ -14,18 +14,49 @@ const uint32_t kOne = bits(1);
 TEST_F(Es1Trace, SnapshotHasEveryGroupInOrder) {
     capture({kLogSnapshots});
     glFlush();
-    // Item, payload bytes, records.
-    constexpr uint32_t kRuns[][3] = {
-        {0x02, 332, 1}, {0x03, 288, 1}, {0x04, 28, 1}, {0x05, 28, 1},  {0x06, 28, 1}, {0x07, 28, 8},
-        {0x08, 28, 1},  {0x09, 28, 1},  {0x0a, 28, 1}, {0x0c, 76, 1},  {0x0d, 76, 1}, {0x0e, 76, 8},
-        {0x0f, 76, 32}, {0x0b, 16, 1},  {0x10, 24, 1}, {0x11, 4, 1},   {0x12, 28, 1}, {0x13, 68, 1},
-        {0x14, 104, 8}, {0x15, 40, 1},  {0x16, 8, 1},  {0x17, 8, 1},   {0x18, 16, 1}, {0x19, 20, 8},
-        {0x1a, 16, 1},  {0x1b, 12, 1},  {0x1c, 40, 1}, {0x1d, 4, 1},   {0x1e, 8, 1},  {0x1f, 20, 1},
-        {0x20, 32, 1},  {0x21, 32, 1},  {0x22, 8, 1},  {0x24, 104, 8}, {0x23, 8, 1},  {0x27, 8, 1},
-        {0x2a, 4, 1},   {0x2d, 4, 1},   {0x30, 4, 1}};
+    // Group, payload bytes, records.
+    constexpr uint32_t kRuns[][3] = {{kEnables, 332, 1},
+                                     {kCurrentValues, 288, 1},
+                                     {kVertexArray, 28, 1},
+                                     {kColorArray, 28, 1},
+                                     {kNormalArray, 28, 1},
+                                     {kTexCoordArray, 28, 8},
+                                     {kPointSizeArray, 28, 1},
+                                     {kMatrixIndexArray, 28, 1},
+                                     {kWeightArray, 28, 1},
+                                     {kModelviewMatrix, 76, 1},
+                                     {kProjectionMatrix, 76, 1},
+                                     {kTextureMatrix, 76, 8},
+                                     {kPaletteMatrix, 76, 32},
+                                     {kMatrixStacks, 16, 1},
+                                     {kPointParameters, 24, 1},
+                                     {kLineWidth, 4, 1},
+                                     {kLightModel, 28, 1},
+                                     {kMaterial, 68, 1},
+                                     {kLight, 104, 8},
+                                     {kFog, 40, 1},
+                                     {kPolygonOffset, 8, 1},
+                                     {kCulling, 8, 1},
+                                     {kViewport, 16, 1},
+                                     {kClipPlane, 20, 8},
+                                     {kScissorBox, 16, 1},
+                                     {kAlphaTest, 12, 1},
+                                     {kBlending, 40, 1},
+                                     {kLogicOp, 4, 1},
+                                     {kSampleCoverage, 8, 1},
+                                     {kDepth, 20, 1},
+                                     {kStencil, 32, 1},
+                                     {kColor, 32, 1},
+                                     {kPixelStore, 8, 1},
+                                     {kTextureEnvironment, 104, 8},
+                                     {kActiveUnits, 8, 1},
+                                     {kBufferBindings, 8, 1},
+                                     {kRenderbufferBinding, 4, 1},
+                                     {kFramebufferBinding, 4, 1},
+                                     {kError, 4, 1}};
     Words ids, sizes;
-    for (const auto& [item, size, count] : kRuns) {
-        ids.insert(ids.end(), count, 0x03030000 + item);
+    for (const auto& [id, size, count] : kRuns) {
+        ids.insert(ids.end(), count, id);
         sizes.insert(sizes.end(), count, size);
     }
     const Records snapshot = records();
@@ -62,14 +93,23 @@ TEST_F(Es1Trace, SnapshotHoldsTheStateAndFixedValuesBeyondTheDriversLimits) {
         return with_id(snapshot, id).at(index).words();
     };
 
-    Words enables(83);
+    // Words of the enables group; the texture ones are per unit.
+    constexpr size_t kDitherWord = 11, kFogWord = 12, kLight0Word = 13, kMultisampleWord = 24,
+                     kStencilTestWord = 34, kTexture2dWord = 51, kEnableWords = 83;
+    Words enables(kEnableWords);
     // Dither and multisampling are on from the start.
-    for (const int word : {11, 12, 13, 16, 24, 34, 51 + 1}) enables[word] = 1;
+    for (const size_t word : {kDitherWord, kFogWord, kLight0Word, kLight0Word + 3, kMultisampleWord,
+                              kStencilTestWord, kTexture2dWord + 1})
+        enables[word] = 1;
     EXPECT_EQ(group(kEnables), enables);
 
+    // Colour and normal come before the texture coordinates, four words a unit.
     const Words current = group(kCurrentValues);
-    EXPECT_THAT(Words(&current[11], &current[19]),
-                ElementsAre(kOne, bits(2), bits(3), bits(4), 0, 0, 0, kOne));
+    const auto coordinates_of_unit = [&](size_t unit) {
+        return Words(&current[7 + 4 * unit], &current[11 + 4 * unit]);
+    };
+    EXPECT_THAT(coordinates_of_unit(1), ElementsAre(kOne, bits(2), bits(3), bits(4)));
+    EXPECT_THAT(coordinates_of_unit(2), ElementsAre(0, 0, 0, kOne));
     EXPECT_THAT(group(kColorArray), ElementsAre(0, 0, 0, 4, GL_FLOAT, 32, low_half(plane)));
     EXPECT_THAT(group(kTexCoordArray, 1), ElementsAre(1, 0, 0, 4, GL_FLOAT, 0, 0));
     EXPECT_THAT(group(kTexCoordArray, 2), ElementsAre(2, 0, 0, 0, 0, 0, 0));
@@ -113,7 +153,7 @@ TEST_F(Es1Trace, UploadedTextureIsDescribedAndReadBack) {
     switch_on({kLogTextures, kLogTextureImages});  // these dumps need no capture
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     const Records dumps = records();
-    ASSERT_THAT(ids_of(dumps), ElementsAre(0x03030025, 0x0304000a));
+    ASSERT_THAT(ids_of(dumps), ElementsAre(kTexture, kTextureImage));
     EXPECT_THAT(
         dumps[0].words(),
         ElementsAre(5, GL_TEXTURE_2D, 64, 64, 1, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT,
@@ -200,13 +240,15 @@ TEST_F(Es1Trace, CaptureStartsWithEveryObjectOfTheKindsSwitchedOn) {
     ASSERT_EQ(dumps.size(), 1u + 12 + 4);
     EXPECT_THAT(first_words(dumps[0], 4), ElementsAre(1, GL_TEXTURE_CUBE_MAP, 2, 2));
     for (uint32_t i = 0; i < 12; ++i) {
-        EXPECT_THAT(first_words(dumps[1 + i], 3), ElementsAre(1, 0x8515 + i % 6, i / 6));
+        EXPECT_THAT(first_words(dumps[1 + i], 3),
+                    ElementsAre(1, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i % 6, i / 6));
         EXPECT_EQ(payload_from(dumps[1 + i], 56), ByteList(i < 6 ? 4 : 1, i % 6));
     }
     EXPECT_THAT(ids_of({dumps.begin() + 13, dumps.end()}),
-                ElementsAre(0x0303002e, 0x0304000b, 0x0303002b, 0x0303002e));
+                ElementsAre(kBuffer, kBufferData, kRenderbuffer, kFramebuffer));
     EXPECT_THAT(dumps[13].words(), ElementsAre(3, GL_ARRAY_BUFFER, 100, GL_STATIC_DRAW, 0, 0, 1));
-    EXPECT_THAT(first_words(dumps[14], 4), ElementsAre(3, GL_ARRAY_BUFFER, 0x88e8, 100));
+    // The data record names one usage, whatever the buffer's.
+    EXPECT_THAT(first_words(dumps[14], 4), ElementsAre(3, GL_ARRAY_BUFFER, GL_DYNAMIC_DRAW, 100));
     EXPECT_EQ(payload_from(dumps[14], 16), contents);
     EXPECT_THAT(dumps[15].words(), ElementsAre(4, 16, 8, GL_RGBA4, 0));
     EXPECT_THAT(dumps[16].words(), ElementsAre(5, GL_RENDERBUFFER, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -229,26 +271,26 @@ TEST_F(Es1Trace, GeneratedAndDeletedNamesAreAnnounced) {
 
     const auto padded = [](Words words, size_t count) { return words.resize(count), words; };
     const std::vector<std::pair<uint32_t, Words>> expected = {
-        {0x03050033, {2, textures[0], textures[1]}},
-        {0x03030025, padded({textures[0], GL_TEXTURE_2D}, 21)},
-        {0x03030025, padded({textures[0], GL_TEXTURE_CUBE_MAP}, 21)},
-        {0x03030025, padded({textures[1], GL_TEXTURE_2D}, 21)},
-        {0x03030025, padded({textures[1], GL_TEXTURE_CUBE_MAP}, 21)},
-        {0x03050079, {1, 0, buffer}},
-        {0x0303002e, {buffer, 0, 0, 0, 0, 0, 1}},
-        {0x030500ba, {1, renderbuffer}},
-        {0x0303002b, padded({renderbuffer}, 5)},
-        {0x030500c1, {1, framebuffer}},
-        {0x0303002e, padded({framebuffer}, 14)},
-        {0x03050017, {2, textures[0], textures[1]}},
-        {0x03030026, {textures[0]}},
-        {0x03030026, {textures[1]}},
-        {0x03050078, {1, buffer}},
-        {0x0303002f, {buffer}},
-        {0x030500b9, {1, renderbuffer}},
-        {0x0303002c, {renderbuffer}},
-        {0x030500c0, {1, framebuffer}},
-        {0x0303002f, {framebuffer}},
+        {kGenTexturesCall, {2, textures[0], textures[1]}},
+        {kTexture, padded({textures[0], GL_TEXTURE_2D}, 21)},
+        {kTexture, padded({textures[0], GL_TEXTURE_CUBE_MAP}, 21)},
+        {kTexture, padded({textures[1], GL_TEXTURE_2D}, 21)},
+        {kTexture, padded({textures[1], GL_TEXTURE_CUBE_MAP}, 21)},
+        {kGenBuffersCall, {1, 0, buffer}},
+        {kBuffer, {buffer, 0, 0, 0, 0, 0, 1}},
+        {kGenRenderbuffersCall, {1, renderbuffer}},
+        {kRenderbuffer, padded({renderbuffer}, 5)},
+        {kGenFramebuffersCall, {1, framebuffer}},
+        {kFramebuffer, padded({framebuffer}, 14)},
+        {kDeleteTexturesCall, {2, textures[0], textures[1]}},
+        {kTextureDeleted, {textures[0]}},
+        {kTextureDeleted, {textures[1]}},
+        {kDeleteBuffersCall, {1, buffer}},
+        {kBufferDeleted, {buffer}},
+        {kDeleteRenderbuffersCall, {1, renderbuffer}},
+        {kRenderbufferDeleted, {renderbuffer}},
+        {kDeleteFramebuffersCall, {1, framebuffer}},
+        {kFramebufferDeleted, {framebuffer}},
     };
     std::vector<std::pair<uint32_t, Words>> written;
     for (const Record& record : records()) written.emplace_back(record.id, record.words());
@@ -350,7 +392,7 @@ TEST_F(Invisible, WithBothShimsOn) {
     using testing::Pair;
     EXPECT_THAT(calls, ElementsAre(Pair(Es1, "glDrawElements"), Pair(Es2, "glDrawElements"),
                                    Pair(Es2, "glGenTextures"), Pair(Es1, "glGenTextures")));
-    EXPECT_THAT(with_id(stream, 0x03050033).at(0).words(), ElementsAre(1, name));
+    EXPECT_THAT(with_id(stream, kGenTexturesCall).at(0).words(), ElementsAre(1, name));
     EXPECT_GT(with_id(stream, hub::kFrameStart).size(), 2u);
 }
 

@@ -34,6 +34,19 @@ inline const Words kEveryLog = {kLogCalls,         kLogSnapshots,     kLogImageD
                                 kLogTextures,      kLogTextureImages, kLogBuffers,   kLogBufferData,
                                 kLogRenderbuffers, kLogFramebuffers};
 
+// A call record by its item; k17/es1_call_items.inc lists them.
+constexpr uint32_t call_record(uint32_t item) {
+    return record_id(Y3DToolsApi::Es1, Y3DToolsRecordClass::Call, item);
+}
+inline constexpr uint32_t kClearCall = call_record(0x07), kDeleteTexturesCall = call_record(0x17),
+                          kDrawArraysCall = call_record(0x1e), kGenTexturesCall = call_record(0x33),
+                          kDeleteBuffersCall = call_record(0x78),
+                          kGenBuffersCall = call_record(0x79), kIsEnabledCall = call_record(0x94),
+                          kDeleteRenderbuffersCall = call_record(0xb9),
+                          kGenRenderbuffersCall = call_record(0xba),
+                          kDeleteFramebuffersCall = call_record(0xc0),
+                          kGenFramebuffersCall = call_record(0xc1);
+
 inline uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 inline uint32_t low_half(const void* address) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));

@@ -228,8 +228,8 @@ TEST_F(Es1Trace, SkippedCallsAreRecordedButDoNothing) {
         }
         EXPECT_EQ(drawn, expected) << std::hex << command;
         const Records written = records();
-        EXPECT_EQ(with_id(written, 0x0305001e).size(), 2u);
-        EXPECT_THAT(with_id(written, 0x03050007).at(0).words(), ElementsAre(GL_COLOR_BUFFER_BIT));
+        EXPECT_EQ(with_id(written, kDrawArraysCall).size(), 2u);
+        EXPECT_THAT(with_id(written, kClearCall).at(0).words(), ElementsAre(GL_COLOR_BUFFER_BIT));
         pc.send(command, {0});
     }
     switch_on({kSkipReadPixels});
@@ -253,8 +253,10 @@ TEST_F(Es1Trace, StrippedClearsAndSkippedWaitsAsTheDriverSeesThem) {
         }
         return calls;
     };
-    EXPECT_EQ(reaching_the_driver({kStripDepth, kSkipFlush}), std::to_string(0x4400) + " glFinish");
-    EXPECT_EQ(reaching_the_driver({kStripStencil, kSkipFinish}), std::to_string(0x4000));
+    EXPECT_EQ(reaching_the_driver({kStripDepth, kSkipFlush}),
+              std::to_string(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) + " glFinish");
+    EXPECT_EQ(reaching_the_driver({kStripStencil, kSkipFinish}),
+              std::to_string(GL_COLOR_BUFFER_BIT));
 }
 
 TEST_F(Es1Trace, FilterOverridesComeAndGoAndBringTheSizeLimitAlong) {

@@ -1,4 +1,5 @@
 // Call records, and what accompanies a draw.
+#include <cstddef>
 #include <functional>
 
 #include "fixture.h"
@@ -6,15 +7,13 @@
 namespace k17::test {
 namespace {
 
-constexpr uint32_t kDrawArrays = 0x0405002a, kDrawElements = 0x0405002b, kClearCall = 0x04050011;
-
 TEST_F(Es2Trace, CallsAreRecordedOnlyInACaptureWithLoggingOn) {
     set({kLogCalls});
     glActiveTexture(GL_TEXTURE1);
     EXPECT_THAT(capture(), IsEmpty());
     glActiveTexture(GL_TEXTURE2);
     const Records records = set({kLogCalls}, 0);
-    ASSERT_THAT(ids_of(records), ElementsAre(0x04050002));
+    ASSERT_THAT(ids_of(records), ElementsAre(kActiveTextureCall));
     EXPECT_EQ(records[0].instance, registration[0].instance);
     EXPECT_EQ(profiler::describe(records[0]), "ES2 glActiveTexture 0x84c2");
     glActiveTexture(GL_TEXTURE3);
@@ -38,7 +37,7 @@ TEST_F(Es2Trace, RecordsHoldArgumentsResultsAndArrays) {
 
     const auto expect = [&](uint32_t item, const Words& payload, GLenum error = GL_NO_ERROR) {
         const Records records = read();
-        ASSERT_THAT(ids_of(records), ElementsAre(0x04050000 + item));
+        ASSERT_THAT(ids_of(records), ElementsAre(call_record(item)));
         EXPECT_EQ(records[0].payload, byte_list(payload.data(), 4 * payload.size())) << item;
         EXPECT_EQ(ygl2DrvAPI_glGetError(), error) << item;
     };
@@ -103,7 +102,7 @@ TEST_F(Es2Trace, AnIndexedDrawTellsItsIndicesAndHowManyVerticesTheyReach) {
     capture({kLogDraws, kLogVertexData});
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices.data());
     const Records records = read();
-    ASSERT_THAT(ids_of(records), ElementsAre(0x04040002, 0x0405002b));
+    ASSERT_THAT(ids_of(records), ElementsAre(kVertexData, kDrawElementsCall));
     EXPECT_EQ(tail(records[0], 9), byte_list(kQuad, sizeof kQuad));
     EXPECT_EQ(records[1].payload.size(), 48u);
     EXPECT_EQ(head(records[1], 9),
@@ -132,7 +131,7 @@ TEST_F(Es2Trace, AnIndexedDrawTellsItsIndicesAndHowManyVerticesTheyReach) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, row.buffer);
         glDrawElements(GL_TRIANGLES, row.count, row.type, row.indices);
         glGetError();
-        const Record draw = with_id(read(), kDrawElements).at(0);
+        const Record draw = with_id(read(), kDrawElementsCall).at(0);
         EXPECT_EQ(words(draw.word(4), draw.word(5), draw.word(7), draw.payload.size()),
                   words(row.buffer, row.bytes, row.vertices, 36 + row.bytes))
             << "case " << &row - cases;
@@ -195,7 +194,7 @@ TEST_F(Es2Trace, SkippedCallsAreNeitherForwardedNorRecorded) {
             EXPECT_EQ(pixel_at(1, 1), drawn ? kRed : kBlack) << row.command;
             ASSERT_EQ(records.size(), drawn ? 1u : 0u) << row.command;
             if (!drawn) continue;
-            EXPECT_EQ(records[0].word(records[0].id == kDrawArrays ? 3 : 8), number++);
+            EXPECT_EQ(records[0].word(records[0].id == kDrawArraysCall ? 3 : 8), number++);
         }
     }
 
@@ -206,7 +205,7 @@ TEST_F(Es2Trace, SkippedCallsAreNeitherForwardedNorRecorded) {
     glFlush();
     glReleaseShaderCompiler();
     EXPECT_EQ(untouched, kBlue);
-    EXPECT_THAT(ids_of(read()), ElementsAre(0x0405002f, 0x0405005f));
+    EXPECT_THAT(ids_of(read()), ElementsAre(kFlushCall, kReleaseShaderCompilerCall));
 }
 
 TEST_F(Es2Trace, ClearsLoseTheirSkippedBitsButStillEndFrames) {
@@ -239,10 +238,13 @@ TEST_F(Es2Trace, EachDrawGetsACounterSliceOfItsOwn) {
     draw_quad();
     app.swap();
 
+    constexpr size_t kSlice = offsetof(Y3DToolsCounterSample, slice) / 4,
+                     kValue = offsetof(Y3DToolsCounterSample, value) / 4;
     Words slices_and_pixels;
     for (const Record& sample : with_id(pc.read_all(), hub::kCounterSample))
-        if (sample.word(4) != 0)
-            slices_and_pixels.insert(slices_and_pixels.end(), {sample.word(4), sample.word(8)});
+        if (sample.word(kSlice) != 0)
+            slices_and_pixels.insert(slices_and_pixels.end(),
+                                     {sample.word(kSlice), sample.word(kValue)});
     EXPECT_THAT(slices_and_pixels, ElementsAre(1, kSide * kSide, 2, 8));
 }
 

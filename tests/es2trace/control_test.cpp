@@ -1,4 +1,5 @@
 // Registration, commands, and the instance's life.
+#include <cstddef>
 #include <set>
 #include <thread>
 
@@ -8,31 +9,44 @@ namespace k17::test {
 namespace {
 
 TEST_F(Es2Trace, RegistersItsVersionsStringsCommandsAndLimits) {
-    ASSERT_THAT(ids_of(registration), ElementsAre(0x04010002, 0x04010003, 0x04010006, 0x04010005));
+    ASSERT_THAT(ids_of(registration), ElementsAre(kVersions, kDriverInfo, kCommandList, kLimits));
     Words sizes;
     for (const Record& record : registration) sizes.push_back(record.payload.size());
     ASSERT_THAT(sizes, ElementsAre(40, 2568, 228, 260));
 
     const Record& info = registration[1];
     EXPECT_EQ(info.word(0), info.instance);
-    EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[136]), "OpenGL ES 2.0");
-    EXPECT_STREQ(reinterpret_cast<const char*>(&info.payload[2440]), "OpenGL ES GLSL ES 1.00");
-    EXPECT_EQ(head(registration[2], 4), words(0x04020001, 0x04020003, 0x0402003f, 0x04020004));
-    EXPECT_EQ(registration[2].word(56), 0x0402003cu);
+    const auto text = [&](size_t offset) {
+        return reinterpret_cast<const char*>(&info.payload[offset]);
+    };
+    EXPECT_STREQ(text(offsetof(DriverInfo, version)), "OpenGL ES 2.0");
+    EXPECT_STREQ(text(offsetof(DriverInfo, shading_language_version)), "OpenGL ES GLSL ES 1.00");
+    EXPECT_EQ(head(registration[2], 4),
+              words(kSelectShims, kLogCalls, kLogDraws, kDumpStatePerDraw));
+    EXPECT_EQ(registration[2].word(56), kSpareOverride);
 
+    // Byte offsets of the limits record. The 3D texture size is reported as 0, so one level.
+    enum Limit : size_t {
+        kMaxVertexAttribs = 184,
+        kMaxTextureSize = 212,
+        kTextureLevels = 228,
+        k3dTextureLevels = 236,
+        kMaxRenderbufferSize = 256,
+    };
     const Words limits = registration[3].words();
+    const auto limit = [&](Limit offset) { return limits.at(offset / 4); };
     EXPECT_EQ(std::ranges::find(limits, 0u) - limits.begin(),
               get_integer(GL_NUM_COMPRESSED_TEXTURE_FORMATS));
-    EXPECT_EQ(limits[184 / 4], to_word(get_integer(GL_MAX_VERTEX_ATTRIBS)));
-    EXPECT_EQ(limits[212 / 4], to_word(get_integer(GL_MAX_TEXTURE_SIZE)));
-    EXPECT_EQ(1u << (limits[228 / 4] - 1), limits[212 / 4]);
-    EXPECT_EQ(limits[236 / 4], 1u);
-    EXPECT_EQ(limits[256 / 4], to_word(get_integer(GL_MAX_RENDERBUFFER_SIZE)));
+    EXPECT_EQ(limit(kMaxVertexAttribs), to_word(get_integer(GL_MAX_VERTEX_ATTRIBS)));
+    EXPECT_EQ(limit(kMaxTextureSize), to_word(get_integer(GL_MAX_TEXTURE_SIZE)));
+    EXPECT_EQ(1u << (limit(kTextureLevels) - 1), limit(kMaxTextureSize));
+    EXPECT_EQ(limit(k3dTextureLevels), 1u);
+    EXPECT_EQ(limit(kMaxRenderbufferSize), to_word(get_integer(GL_MAX_RENDERBUFFER_SIZE)));
 
     void* tools = shim_export<void*(uint32_t)>(L"ygl2ToolsGetInstancePtr")(12345);
     EXPECT_EQ(shim_export<void*(void*)>(L"ygl2ToolsInit")(nullptr), tools);
     shim_export<void(void*)>(L"ygl2ToolsYXDeregisterFromProfilerApp")(tools);
-    EXPECT_THAT(ids_of(read()), ElementsAre(0x04010004));
+    EXPECT_THAT(ids_of(read()), ElementsAre(kDeregistered));
 }
 
 TEST_F(Es2Trace, DriverWorkWaitsForACurrentContext) {
@@ -79,7 +93,7 @@ TEST_F(Es2Trace, AMalformedCommandEndsItsMessage) {
         {"a short replacement", {kReplaceProgram, 12, 0, 1, 1, 0}},
         {"an event", {kReplacementEnded, 4, 0, 1}},
         {"an unknown item", {0x04020037, 4, 0, 1}},
-        {"another class", {0x04030003, 4, 0, 1}},
+        {"another class", {kLineWidth, 4, 0, 1}},
         {"another API", {hub::kProfileLog, 4, 0, 0}},
     };
     const auto decode = shim_export<void(const void*, uint32_t)>(L"ygl2ToolsYXDecodeStream");
@@ -139,7 +153,7 @@ TEST_F(Es2Trace, TwoThreadsDrawWhileCommandsArrive) {
     other.join();
 
     std::set<uint32_t> numbers;
-    for (const Record& draw : with_id(read(), 0x0405002a)) numbers.insert(draw.word(3));
+    for (const Record& draw : with_id(read(), kDrawArraysCall)) numbers.insert(draw.word(3));
     EXPECT_EQ(numbers.size(), 2 * kFrames);
 }
 
@@ -155,7 +169,7 @@ TEST_F(Es2Trace, ANewContextAfterTheLastStartsAfresh) {
     glEnable(GL_BLEND);
     EXPECT_THAT(set({kSelectShims, kLogCalls}), IsEmpty());
     glEnable(GL_BLEND);
-    EXPECT_THAT(ids_of(read()), ElementsAre(0x0405002c));
+    EXPECT_THAT(ids_of(read()), ElementsAre(kEnableCall));
 }
 
 }  // namespace

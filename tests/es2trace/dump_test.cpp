@@ -27,35 +27,41 @@ TEST_F(Es2Trace, ADumpHoldsEveryStateGroupInOrder) {
     const Records dump = capture({kDumpGroups});
 
     Words expected, found;
-    const auto add = [&](uint32_t item, uint32_t size, GLint times = 1) {
-        while (times-- > 0) expected.insert(expected.end(), {0x04030000 + item, size});
+    const auto add = [&](uint32_t id, uint32_t size, GLint times = 1) {
+        while (times-- > 0) expected.insert(expected.end(), {id, size});
     };
-    for (const auto& [item, size] : {std::pair(2, 36),
-                                     {3, 4},
-                                     {4, 8},
-                                     {5, 8},
-                                     {6, 8},
-                                     {9, 40},
-                                     {0xa, 8},
-                                     {0xb, 20},
-                                     {0xc, 60},
-                                     {0xd, 32}})
-        add(item, size);
-    add(0xe, 20, get_integer(GL_MAX_TEXTURE_IMAGE_UNITS));
-    for (const auto& [item, size] :
-         {std::pair(0xf, 4), {0x10, 8}, {0x11, 4}, {0x12, 4}, {0x13, 4}, {7, 16}, {8, 16}})
-        add(item, size);
-    add(0x14, 56, get_integer(GL_MAX_VERTEX_ATTRIBS));
-    add(0x15, 12);
+    for (const auto& [id, size] : {std::pair(kEnables, 36),
+                                   {kLineWidth, 4},
+                                   {kPixelStorage, 8},
+                                   {kPolygonOffset, 8},
+                                   {kFaceCulling, 8},
+                                   {kBlending, 40},
+                                   {kSampleCoverage, 8},
+                                   {kDepthState, 20},
+                                   {kStencilState, 60},
+                                   {kColorState, 32}})
+        add(id, size);
+    add(kTextureUnit, 20, get_integer(GL_MAX_TEXTURE_IMAGE_UNITS));
+    for (const auto& [id, size] : {std::pair(kActiveTexture, 4),
+                                   {kBufferBindings, 8},
+                                   {kRenderbufferBinding, 4},
+                                   {kFramebufferBinding, 4},
+                                   {kCurrentProgram, 4},
+                                   {kViewport, 16},
+                                   {kScissorBox, 16}})
+        add(id, size);
+    add(kVertexAttribute, 56, get_integer(GL_MAX_VERTEX_ATTRIBS));
+    add(kHints, 12);
     for (const Record& record : dump)
         found.insert(found.end(), {record.id, to_word(record.payload.size())});
     ASSERT_EQ(found, expected);
 
-    EXPECT_EQ(dump[0].words(), words(0, 1, 0, 0, 0, 0, 0, 0, 0));
-    const Words stencil = dump[8].words();
+    const auto group = [&](uint32_t id) { return with_id(dump, id).at(0).words(); };
+    EXPECT_EQ(group(kEnables), words(0, 1, 0, 0, 0, 0, 0, 0, 0));
+    const Words stencil = group(kStencilState);
     EXPECT_EQ(Words(stencil.begin() + 7, stencil.end()),
               words(GL_LESS, 3, 0xf0, GL_KEEP, GL_KEEP, GL_KEEP, 0, 9));
-    EXPECT_EQ(dump[9].words(), words(0, 1, 1, 1, 0.25f, 0, 0, 1.0f));
+    EXPECT_EQ(group(kColorState), words(0, 1, 1, 1, 0.25f, 0, 0, 1.0f));
     EXPECT_EQ(with_id(dump, kTextureUnit)[3].words(), words(3, 0, cube, 0, 0));
     EXPECT_EQ(with_id(dump, kVertexAttribute)[1].words(),
               words(1, 2, GL_SHORT, 1.0f, 2.0f, 3.0f, 4.0f, 0, 0, 2, GL_SHORT, 8, 1, +kQuad));
@@ -70,7 +76,8 @@ TEST_F(Es2Trace, AnUploadIsTrackedEvenOutsideACapture) {
     const GLuint buffer = make_buffer(GL_ELEMENT_ARRAY_BUFFER, 7, texels.data());
 
     const Records records = read();
-    ASSERT_THAT(ids_of(records), ElementsAre(0x04030017, 0x04040003, 0x04030019, 0x04040004));
+    ASSERT_THAT(ids_of(records),
+                ElementsAre(kTextureState, kTextureImage, kBufferState, kBufferData));
     EXPECT_EQ(records[0].words(), words(texture, GL_TEXTURE_2D, 64, 64, 1, GL_RGBA, GL_RGBA,
                                         GL_UNSIGNED_BYTE, GL_REPEAT, GL_REPEAT, GL_REPEAT,
                                         GL_NEAREST, GL_NEAREST, 0, 0, 0, 0, 0, 1, 1, 1));
@@ -153,7 +160,8 @@ TEST_F(Es2Trace, ACubeMapGivesSixFacesOfEachLevel) {
     const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
     Words expected, found;
     for (uint32_t level = 0; level < 3; ++level) {
-        for (GLenum face = 0x8515; face <= 0x851a; ++face) {
+        for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+             ++face) {
             const ByteList texels(16, face + level * 8);
             glTexImage2D(face, level, GL_ALPHA, 4 >> level, 4 >> level, 0, GL_ALPHA,
                          GL_UNSIGNED_BYTE, texels.data());
@@ -217,7 +225,7 @@ TEST_F(Es2Trace, AFramebufferTellsLevelAndFaceOnlyOfTextures) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     const Records records = capture({kDumpFramebufferStates, kDumpRenderbufferStates});
-    ASSERT_THAT(ids_of(records), ElementsAre(0x0403001b, 0x0403001d));
+    ASSERT_THAT(ids_of(records), ElementsAre(kRenderbufferState, kFramebufferState));
     EXPECT_EQ(records[0].words(), words(depth, 2, 2, GL_DEPTH_COMPONENT16, 1));
     EXPECT_EQ(records[1].words(), words(framebuffer, GL_TEXTURE, texture, 1, 0, GL_RENDERBUFFER,
                                         depth, 0, 0, 0, 0, 0, 0, GL_FRAMEBUFFER_COMPLETE));
@@ -230,13 +238,13 @@ TEST_F(Es2Trace, AProgramComesWithItsVariablesAndSources) {
     set({kTrackShaders, kTrackPrograms});
     const GLuint shader = compile_shader(GL_FRAGMENT_SHADER, fragment);
     Records records = read();
-    ASSERT_THAT(ids_of(records), ElementsAre(0x0403001f, 0x04040006));
+    ASSERT_THAT(ids_of(records), ElementsAre(kShaderState, kShaderSource));
     EXPECT_EQ(records[0].words(), words(shader, 0, GL_FRAGMENT_SHADER, 0, 0, 1));
     EXPECT_EQ(head(records[1], 4), words(shader, 0, GL_FRAGMENT_SHADER, fragment.size() + 1));
     EXPECT_EQ(text_of(tail(records[1], 4)), fragment);
 
     const GLuint program = use_program(kQuadVertexShader, fragment);
-    const Record sources = with_id(read(), 0x04040007).at(0);
+    const Record sources = with_id(read(), kProgramSources).at(0);
     EXPECT_EQ(head(sources, 6),
               words(program, 2, 0, 0, GL_VERTEX_SHADER, sizeof kQuadVertexShader));
     EXPECT_EQ(text_of(tail(sources, 6)), kQuadVertexShader);
@@ -248,8 +256,8 @@ TEST_F(Es2Trace, AProgramComesWithItsVariablesAndSources) {
     glUniform2fv(location, 3, lights);
     glUniform1i(glGetUniformLocation(program, "image"), 5);
     records = capture({kDumpProgramStates});
-    ASSERT_THAT(ids_of(records),
-                ElementsAre(0x04030021, 0x04030023, 0x04030024, 0x04030024, 0x04030024));
+    ASSERT_THAT(ids_of(records), ElementsAre(kProgramState, kProgramAttribute, kProgramUniform,
+                                             kProgramUniform, kProgramUniform));
     EXPECT_EQ(records[0].payload.size(), 44u + 4 * (2 + 3 + 1));
     EXPECT_EQ(head(records[0], 4), words(program, 0, 0, 1));
     EXPECT_EQ(head(records[1], 5), words(program, 0, 1, GL_FLOAT_VEC4, 9));

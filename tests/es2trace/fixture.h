@@ -17,14 +17,24 @@ namespace k17::test {
 
 using namespace k17::trace;
 using namespace k17::trace::es2;
-using testing::Each;
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 using ByteList = std::vector<uint8_t>;
 
 inline constexpr int kSide = 16;
+
+// A call record by its item, which is the entry's dispatch slot + 2.
+constexpr uint32_t call_record(uint32_t item) {
+    return record_id(Y3DToolsApi::Es2, Y3DToolsRecordClass::Call, item);
+}
+inline constexpr uint32_t kActiveTextureCall = call_record(0x02), kClearCall = call_record(0x11),
+                          kDrawArraysCall = call_record(0x2a),
+                          kDrawElementsCall = call_record(0x2b), kEnableCall = call_record(0x2c),
+                          kFlushCall = call_record(0x2f), kHintCall = call_record(0x52),
+                          kReleaseShaderCompilerCall = call_record(0x5f),
+                          kStencilFuncSeparateCall = call_record(0x66),
+                          kViewportCall = call_record(0x8f);
 
 template <typename... Values>
 Words words(Values... values) {

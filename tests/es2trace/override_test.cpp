@@ -94,7 +94,7 @@ TEST_F(Es2Trace, DisconnectingRestoresWhatTheApplicationAskedFor) {
     read();
     ask();
     // Only the last three calls get through.
-    EXPECT_THAT(ids_of(read()), ElementsAre(0x04050066, 0x04050052, 0x0405008f));
+    EXPECT_THAT(ids_of(read()), ElementsAre(kStencilFuncSeparateCall, kHintCall, kViewportCall));
     EXPECT_EQ(get_integer(GL_DEPTH_FUNC), GL_NEVER);
 
     set({kSelectShims}, 0);

@@ -91,7 +91,7 @@ TEST_F(Replacing, ABadCommandIsReportedAndBringsTheApplicationsProgramBack) {
         replace(kGreenSource);
         EXPECT_EQ(drawn(), kGreen);
         const Records events = replace(row.fragment, row.spoil);
-        ASSERT_THAT(ids_of(events), ElementsAre(0x0402003e));
+        ASSERT_THAT(ids_of(events), ElementsAre(kReplacementEnded));
         EXPECT_THAT(events[0].words(), ElementsAre(program));
         EXPECT_EQ(drawn(), kRed);
     }

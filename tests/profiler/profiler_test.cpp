@@ -28,13 +28,18 @@ TEST(StreamParser, JoinsRecordsAcrossPacketsAndNamesCalls) {
 }
 
 TEST(StreamParser, RefusesWhatCannotBeATrace) {
-    const Words streams[] = {
-        {kMagic + 1, 0, 0},
-        {kMagic, 0, 1013},
-        {kMagic, 0, 0, kMagic, 2, 0},
-        {kMagic, 0, 12, 0x09000000, 0, 0},
+    constexpr uint32_t kMostPayload = 1024 - 12;
+    const struct {
+        const char* what;
+        Words stream;
+    } cases[] = {
+        {"a bad magic", {kMagic + 1, 0, 0}},
+        {"a packet too long", {kMagic, 0, kMostPayload + 1}},
+        {"a gap in the numbering", {kMagic, 0, 0, kMagic, 2, 0}},
+        {"a record of no API", {kMagic, 0, 12, 0x09000000, 0, 0}},
     };
-    for (const Words& stream : streams) EXPECT_THROW(parse(stream), std::runtime_error);
+    for (const auto& [what, stream] : cases)
+        EXPECT_THROW(parse(stream), std::runtime_error) << what;
 }
 
 }  // namespace

@@ -72,11 +72,20 @@ TEST(Table, FreeKeysGoRound) {
 }
 
 TEST(Wrappers, StringCopyCutsAndFills) {
-    std::string field = "######";
-    y3dToolsDrvStrCpy(field.data(), 5, "ab");
-    EXPECT_EQ(field, std::string("ab\0\0\0#", 6));
-    y3dToolsDrvStrCpy(field.data(), 3, "wxyz");
-    EXPECT_STREQ(field.c_str(), "wx");
+    using namespace std::string_literals;
+    const struct {
+        size_t size;
+        const char* source;
+        std::string field;
+    } cases[] = {
+        {5, "ab", "ab\0\0\0#"s}, {3, "wxyz", "wx\0###"s}, {1, "ab", "\0#####"s},
+        {0, "ab", "######"},     {4, nullptr, "######"},
+    };
+    for (const auto& [size, source, expected] : cases) {
+        std::string field = "######";
+        y3dToolsDrvStrCpy(field.data(), size, source);
+        EXPECT_EQ(field, expected) << size << " " << (source ? source : "null");
+    }
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
-// Commands, frame boundaries, captures and counter samples.
+// Commands, frame boundaries, captures and resolve timing.
 #include <future>
 
-#include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
-
+#include "k17/egl_trace_format.h"
 #include "scripted_hub.h"
 
 namespace k17::test {
@@ -14,17 +12,7 @@ using namespace k17::trace::hub;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr uint32_t kSampling = 0x71000001, kPerDraw = 0x71000002, kGroup = 6;
-
 void* tools(const char* name) { return const_cast<char*>(name); }
-
-// Slice, type and both value words of each sample.
-std::vector<Words> samples_in(const Records& records) {
-    std::vector<Words> samples;
-    for (const Record& sample : with_id(records, kCounterSample))
-        samples.push_back({sample.word(4), sample.word(7), sample.word(8), sample.word(9)});
-    return samples;
-}
 
 TEST_F(Hub, RegistersFirstAndThenCallsEachLibrary) {
     y3dToolsSetYEGLToolsPtr(hub, tools("egl"));
@@ -35,10 +23,18 @@ TEST_F(Hub, RegistersFirstAndThenCallsEachLibrary) {
     pc.send(kConnect, {}, 1234);
 
     const Records records = end_frames();
-    ASSERT_THAT(ids_of(records), ElementsAre(0x01010002, 0x01010003, 0x01010005, 0x01010006));
-    EXPECT_THAT(records[0].words(), ElementsAre(0x01010001, 2, 0x01020001, 4));
-    EXPECT_EQ(records[1].payload.size(), 132u);
-    EXPECT_EQ(records[2].payload.size(), 36u);
+    ASSERT_THAT(ids_of(records),
+                ElementsAre(kVersions, kApplication, kCommandList, kRegistrationEnd));
+    EXPECT_THAT(records[0].words(), ElementsAre(kRegistrationVersion, 2, kCommandVersion, 4));
+    constexpr size_t kNameBytes = 128;
+    ASSERT_EQ(records[1].payload.size(), kNameBytes + 4);
+    const std::string name(reinterpret_cast<const char*>(records[1].payload.data()));
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name, std::string(y3dToolsDrvGetAppName()).substr(0, kNameBytes - 1));
+    EXPECT_EQ(records[1].word(kNameBytes / 4), y3dToolsDrvGetProcessID());
+    EXPECT_THAT(records[2].words(),
+                ElementsAre(kConnect, kReset, kCapture, kStopCapture, kSamplingOn, kSamplingOff,
+                            kPerDrawOn, kPerDrawOff, kProfileLog));
     EXPECT_EQ(records[3].payload.size(), 0u);
     EXPECT_EQ(records[3].instance, y3dToolsGetInstanceID(hub));
     EXPECT_THAT(ShimNotes::take(), ElementsAre("egl.Connected", "egl.Register", "es1.Register",
@@ -81,24 +77,32 @@ TEST_F(Hub, EndlessCaptureEndsByStopOrReset) {
 
 TEST_F(Hub, RejectedCommandEndsItsMessage) {
     const uint32_t stranger = y3dToolsGetInstanceID(hub) + 1;
+    constexpr uint32_t kUnknownQueue = static_cast<uint32_t>(Y3DToolsMonitorQueueId::PerDraw) + 1;
+    constexpr uint32_t kMostSlots = 256;
     const struct {
+        const char* what;
         Words first;
         bool accepted;
     } cases[] = {
-        {{kSelectCounter, 16, 0, 0x71000003, 1, 1, 1}, true},
-        {{kSamplingOn, 12, y3dToolsGetInstanceID(hub), 100, 256, 0}, true},
-        {{kSamplingOn, 12, 0, 100, 257, 0}, false},
-        {{kCapture, 8, 0, 1, 1}, false},
-        {{kCapture, 400, 0}, false},
-        {{kReset, 0, stranger}, false},
-        {{kFrameStart, 4, 0, 1}, false},
-        {{0x02020003, 4, 0, 1}, false},
+        {"a counter of an unknown queue", {kSelectCounter, 16, 0, kUnknownQueue, 1, 1, 1}, true},
+        {"the hub by its id",
+         {kSamplingOn, 12, y3dToolsGetInstanceID(hub), 100, kMostSlots, 0},
+         true},
+        {"too many slots", {kSamplingOn, 12, 0, 100, kMostSlots + 1, 0}, false},
+        {"too long", {kCapture, 8, 0, 1, 1}, false},
+        {"longer than the message", {kCapture, 400, 0}, false},
+        {"another instance", {kReset, 0, stranger}, false},
+        {"a frame start", {kFrameStart, 4, 0, 1}, false},
+        {"a frame end", {kFrameEnd, 4, 0, 1}, false},
+        {"a counter sample", {kCounterSample, 4, 0, 1}, false},
+        {"a text", {kText, 4, 0, 1}, false},
+        {"another API", {egl::kLogCalls, 4, 0, 1}, false},
     };
     uint32_t mask = 0;
-    for (auto [message, accepted] : cases) {
+    for (auto [what, message, accepted] : cases) {
         for (const uint32_t word : {kFrameDelimiters, 4u, 0u, ++mask}) message.push_back(word);
         y3dToolsYXDecodeStream(message.data(), elements_of(message).size);
-        EXPECT_EQ(hub->pending.frame_delimiters == mask, accepted) << mask;
+        EXPECT_EQ(hub->pending.frame_delimiters == mask, accepted) << what;
     }
 }
 
@@ -150,49 +154,6 @@ TEST(JoiningShim, DoesNotWaitForAnotherThreadsBoundary) {
     joining.get();
     EXPECT_THAT(ShimNotes::take(), ElementsAre("late.Sync"));
     y3dToolsRelease(hub);
-}
-
-TEST_F(Hub, SamplesArriveWhenTheRingComesRound) {
-    for (const uint32_t counter : {GL_UNSIGNED_INT64_TVX, GL_FLOAT, GL_FLOAT, GL_PERCENTAGE_TVX})
-        pc.send(kSelectCounter, {kSampling, 1, kGroup, counter});
-    pc.send(kSelectCounter, {kSampling, 0, kGroup, GL_PERCENTAGE_TVX});
-    pc.send(kSelectCounter, {kSampling, 2, kGroup, GL_FLOAT});
-    pc.send(kSamplingOn, {0, 3, 1});
-    for (gpu.work = 10; gpu.work < 13; ++gpu.work) EXPECT_THAT(end_frames(), IsEmpty());
-    EXPECT_TRUE(gpu.global_mode);
-    EXPECT_THAT(samples_in(end_frames()),
-                ElementsAre(Words{1, 0x72000002, 11, 1}, Words{1, 0x72000003, 11, 0}));
-
-    gpu.missing_bytes = 4;
-    EXPECT_THAT(samples_in(end_frames()), ElementsAre(Words{2, 0x72000002, 12, 1}));
-    pc.send(kSamplingOn, {0, 5, 1});
-    end_frames();
-    EXPECT_EQ(gpu.live_monitors, 5);
-    pc.send(kReset);
-    end_frames();
-    EXPECT_EQ(gpu.live_monitors, 0);
-    EXPECT_FALSE(gpu.global_mode);
-}
-
-TEST_F(Hub, NoContextMeansNoMonitors) {
-    gpu.context_current = false;
-    pc.send(kSelectCounter, {kSampling, 1, kGroup, GL_FLOAT});
-    pc.send(kSamplingOn, {0, 3, 1});
-    EXPECT_THAT(end_frames(5), IsEmpty());
-    EXPECT_EQ(gpu.live_monitors, 0);
-}
-
-TEST_F(Hub, PerDrawSlicesAreFlushedAtTheBoundary) {
-    pc.send(kSelectCounter, {kPerDraw, 1, kGroup, GL_UNSIGNED_INT});
-    pc.send(kPerDrawOn, {1});
-    end_frames();
-    for (gpu.work = 20; gpu.work < 22; ++gpu.work) {
-        y3dToolsMonitorQueueBeginTimeSlice(hub->per_draw_queue, hub->take_draw_number());
-        y3dToolsMonitorQueueEndTimeSlice(hub->per_draw_queue);
-    }
-    pc.send(kPerDrawOff);
-    EXPECT_THAT(samples_in(end_frames(2)),
-                ElementsAre(Words{1, 0x72000001, 20, 0}, Words{2, 0x72000001, 21, 0}));
 }
 
 TEST_F(Hub, OutermostResolveIsReportedWhileCapturing) {

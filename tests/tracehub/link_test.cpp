@@ -12,14 +12,27 @@ using Link = Hub;
 
 constexpr uint32_t kBulk = 0x02040002;
 
+// The link drops a connection whose message names no API or carries more than this; an API
+// that it knows but no library serves is read and dropped.
+constexpr auto kUnknownApi = Y3DToolsApi{0x05};
+constexpr auto kUnservedApi = Y3DToolsApi{0x10};
+constexpr uint32_t kLargestPayload = 0x8000000;
+
+constexpr uint32_t command_of(Y3DToolsApi api, uint32_t item) {
+    return record_id(api, Y3DToolsRecordClass::Command, item);
+}
+
 void write_bulk(uint32_t total_bytes) {
     const std::vector<uint8_t> payload(total_bytes - sizeof(Y3DToolsRecordHeader), 0xAB);
     write_record(kBulk, 0, elements_of(payload));
 }
 
 TEST_F(Link, PacketsFillAndAreNumberedFromZero) {
-    write_bulk(1012);
-    write_bulk(1005);  // leaves no room for another header
+    constexpr uint32_t kFull = kPacketBytes - sizeof(Y3DToolsPacketHeader);
+    // The text record with which read_all ends: header, instance, length and "end".
+    constexpr uint32_t kEndText = sizeof(Y3DToolsRecordHeader) + 4 + 4 + sizeof "end";
+    write_bulk(kFull);
+    write_bulk(kFull - 7);  // leaves no room for another header
     write_bulk(5000);
     flush_log();
     flush_log();
@@ -28,13 +41,14 @@ TEST_F(Link, PacketsFillAndAreNumberedFromZero) {
 
     Words sizes;
     for (const Y3DToolsPacketHeader& packet : pc.packets()) sizes.push_back(packet.payload_bytes);
-    EXPECT_THAT(sizes, ElementsAre(1012, 1005, 1012, 1012, 1012, 1012, 952, 24));
+    EXPECT_THAT(sizes, ElementsAre(kFull, kFull - 7, kFull, kFull, kFull, kFull, 5000 - 4 * kFull,
+                                   kEndText));
     EXPECT_EQ(pc.packets().front().sequence, 0u);
 }
 
 TEST_F(Link, TextIsCutToItsBuffer) {
-    y3dToolsLogText(0, 7, "a%sc", "b");
-    y3dToolsLogText(1, 7, "%200d", 1);
+    y3dToolsLogText(kTextWaitsForPacket, 7, "a%sc", "b");
+    y3dToolsLogText(kTextFlushesPacket, 7, "%200d", 1);
     EXPECT_THAT(pc.read_until(hub::kText).back().words(), ElementsAre(7, 4, 0x00636261));
     const Record cut = pc.read_until(hub::kText).back();
     EXPECT_EQ(cut.payload.size(), 136u);
@@ -59,25 +73,27 @@ TEST_F(Link, RecordsOfTwoThreadsStayWhole) {
 }
 
 TEST_F(Link, MessagesReachOnlyRegisteredLibraries) {
-    EXPECT_EQ(yxpRegisterCB(0x05000000), 0);
+    constexpr uint32_t kLongWords = 9997;
+    EXPECT_EQ(yxpRegisterCB(link_key(kUnknownApi)), 0);
     EXPECT_EQ(yxpRegisterCB(link_key(Y3DToolsApi::Es2)), 1);
-    pc.send(0x03020003, {1});
-    pc.send(0x10020003, {1});
-    pc.send(0x04020036, Words(9997));
+    pc.send(command_of(Y3DToolsApi::Es1, 3), {1});
+    pc.send(command_of(kUnservedApi, 3), {1});
+    pc.send(command_of(Y3DToolsApi::Es2, 0x36), Words(kLongWords));
     pc.settle();
     yxpDeregisterCB(link_key(Y3DToolsApi::Es2));
-    pc.send(0x04020003, {1});
+    pc.send(command_of(Y3DToolsApi::Es2, 3), {1});
     pc.settle();
-    EXPECT_THAT(ShimNotes::take(), ElementsAre("decode 40000"));
+    const size_t long_message = sizeof(Y3DToolsRecordHeader) + 4 * kLongWords;
+    EXPECT_THAT(ShimNotes::take(), ElementsAre("decode " + std::to_string(long_message)));
 }
 
 TEST_F(Link, ReconnectsAfterNonsenseOrAReset) {
     const std::function<void()> faults[] = {
         [&] {
-            pc.send_header({0x05020002, 0, 0});
+            pc.send_header({command_of(kUnknownApi, 2), 0, 0});
         },
         [&] {
-            pc.send_header({hub::kCapture, 0x8000001, 0});
+            pc.send_header({hub::kCapture, kLargestPayload + 1, 0});
         },
         [&] { pc.disconnect(true); },
         [&] {
@@ -97,7 +113,7 @@ TEST_F(Link, SilentPeerIsDroppedAndItsPacketsLeaveAGap) {
     pc.accept_device(TraceSession::Mode::Silent);
     while (!pc.accept(0ms)) write_bulk(1012);
     wait_until(yxpIsConnectionActive, "the second connection");
-    y3dToolsLogText(1, 0, "back");
+    y3dToolsLogText(kTextFlushesPacket, 0, "back");
     pc.read_until(hub::kText);
     EXPECT_GT(pc.packets().front().sequence, 10u);
 }

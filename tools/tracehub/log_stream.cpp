@@ -119,5 +119,5 @@ void y3dToolsLogText(int flush, uint32_t instance, const char* format, ...) {
     va_end(arguments);
     const auto length = static_cast<uint32_t>(std::clamp<int>(produced, 0, kTextCapacity - 1) + 1);
     write_record(hub::kText, 0, instance, length, Bytes{text, length});
-    if (flush == 1) flush_log();
+    if (flush == kTextFlushesPacket) flush_log();
 }

@@ -57,7 +57,7 @@ Records TraceSession::read_until(uint32_t id) {
 }
 
 Records TraceSession::read_all() {
-    y3dToolsLogText(1, 0, "end");
+    y3dToolsLogText(kTextFlushesPacket, 0, "end");
     Records records = read_until(trace::hub::kText);
     records.pop_back();
     return records;

@@ -25,6 +25,18 @@ TEST(Validator, WantsAWaitBeforeAFetchedValueIsRead) {
     EXPECT_THAT(check(kExport), HasSubstr("without a wait"));
 }
 
+TEST(Validator, LetsOnlyAnUnpredicatedWriteReplaceAFetchedValue) {
+    const auto check = [](Slot overwrite) {
+        return validate_microcode(ImageBuilder<4>()
+                                      .add(alloc(AllocType::Parameter))
+                                      .exec(CfOp::ExecEnd, {kSample, overwrite, kExport})
+                                      .dwords());
+    };
+    const Slot overwrite = Alu().move(to(1), r(2));
+    EXPECT_EQ(check(overwrite), "");
+    EXPECT_THAT(check(overwrite.when(true)), HasSubstr("without a wait"));
+}
+
 TEST(Validator, FollowsAFetchRoundALoop) {
     const auto image = ImageBuilder<4>()
                            .add(control(CfOp::LoopStart, 3))

@@ -175,7 +175,8 @@ private:
                 const AllocType type = allocation_for(alu.vector_destination.number);
                 require(!state.unallocated[static_cast<std::size_t>(type)], index,
                         "an export comes before its allocation");
-            } else {
+            } else if (alu.predicate == PredicateMode::Always) {
+                // A predicated write leaves the fetched value in the lanes that it skips.
                 state.in_flight &= ~(channels_written(alu.vector_destination) |
                                      channels_written(alu.scalar_destination));
             }

@@ -387,8 +387,11 @@ Value4 ApplySourceModifier(const Value4& value, Token modifier) {
         if (src::kSign.test(modifier)) v = Sign(v);
         result[c] = v;
     }
+    // The components before the divisor are divided by it; a field beyond w divides nothing.
     const unsigned divisor = src::kDivideBy.get(modifier);
-    for (unsigned c = 0; c < divisor; ++c) result[c] = result[c] * Reciprocal(result.at(divisor));
+    for (unsigned c = 0; divisor <= W && c < divisor; ++c) {
+        result[c] = result[c] * Reciprocal(result[divisor]);
+    }
     for (unsigned c = 0; c < 4; ++c) {
         if (src::kAbsolute.test(modifier)) result[c] = Abs(result[c]);
         if (src::Negate(c).test(modifier)) result[c] = -result[c];

@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <set>
-#include <stdexcept>
 
 #include "il_arithmetic.h"
 #include "il_decoder.h"

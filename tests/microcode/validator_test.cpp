@@ -23,6 +23,11 @@ TEST(Validator, WantsAWaitBeforeAFetchedValueIsRead) {
     };
     EXPECT_EQ(check(kExport.waiting()), "");
     EXPECT_THAT(check(kExport), HasSubstr("without a wait"));
+
+    // Register 0 plus the loop index may be the fetched register 1.
+    const Slot relative = Alu().move(out(0), r(0).by(Source::Index::Loop));
+    EXPECT_EQ(check(relative.waiting()), "");
+    EXPECT_THAT(check(relative), HasSubstr("without a wait"));
 }
 
 TEST(Validator, LetsOnlyAnUnpredicatedWriteReplaceAFetchedValue) {

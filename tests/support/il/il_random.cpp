@@ -41,35 +41,31 @@ using enum Opcode;
 // How many values a field takes, counted from its enumeration.
 constexpr unsigned kRelations = unsigned(Relation::Less) + 1;
 constexpr unsigned kZeroRules = unsigned(ZeroRule::InfinityAlt) + 1;
-constexpr unsigned kNormalizeControls = 2 * kZeroRules;  // the zero rule, and whether in four
-constexpr unsigned kReflectControls = 2;                 // plain or scaled
+constexpr unsigned kNormalizeControls =
+    2 * kZeroRules;                       // the zero rule, and four components or three
+constexpr unsigned kReflectControls = 2;  // plain or scaled
 constexpr unsigned kSelectBiases = unsigned(SelectBias::PlusOne) + 1;
 constexpr unsigned kScales = unsigned(Scale::Eighth);  // beside Scale::None
 constexpr unsigned kMatrixShapes = unsigned(Matrix3x2) - unsigned(Matrix4x4) + 1;
 constexpr unsigned kDivisors = 3;        // y, z and w
 constexpr unsigned kComponentSets = 15;  // the non-empty sets of x, y, z and w
 
+// clang-format off
 constexpr Form kPlainForms[] = {
-    {Move, 1},     {Move, 1},
-    {Add, 2},      {Add, 2},
-    {Mul, 2},      {Mul, 2},
-    {MulAdd, 3},   {MulAdd, 3},
-    {Max, 2},      {Min, 2},
-    {Dot3, 2},     {Dot4, 2},
-    {Sub, 2},      {Set, 2, kRelations},
-    {Floor, 1},    {Fraction, 1},
-    {Truncate, 1}, {InvariantMove, 1},
+    {Move, 1}, {Move, 1}, {Add, 2}, {Add, 2}, {Mul, 2}, {Mul, 2}, {MulAdd, 3}, {MulAdd, 3},
+    {Max, 2}, {Min, 2}, {Dot3, 2}, {Dot4, 2}, {Sub, 2}, {Set, 2, kRelations}, {Floor, 1},
+    {Fraction, 1}, {Truncate, 1}, {InvariantMove, 1},
 };
 
-// clang-format off
 constexpr Form kMacroForms[] = {
     {Abs, 1}, {Acos, 1}, {Asin, 1}, {Atan, 1}, {Ceil, 1}, {Clamp, 3}, {ColourMove, 1}, {Cos, 1},
-    {Distance, 2}, {DistanceVector, 2}, {Divide, 2, kZeroRules}, {Dot2Add, 3}, {Exp2, 1}, {ExpE, 1},
-    {ExpPartial, 1}, {FaceForward, 3}, {Length, 1}, {Lerp, 3}, {Lighting, 1}, {Log2, 1, kZeroRules},
-    {LogE, 1, kZeroRules}, {LogPartial, 1, kZeroRules}, {Modulo, 2}, {Normalize, 1, kNormalizeControls}, {Power, 2}, {Project, 1},
-    {Reciprocal, 1, kZeroRules}, {ReciprocalSqrt, 1, kZeroRules}, {Reflect, 2, kReflectControls}, {Round, 1}, {Select, 3, kRelations},
-    {Select, 3, kRelations}, {Sign, 1}, {Sin, 1}, {Sqrt, 1}, {Tan, 1}, {WrapAngle, 1},
-    {Cross, 2}, {MoveIfNonZero, 2}, {SinCos, 1}, {SinCos3, 3},
+    {Distance, 2}, {DistanceVector, 2}, {Divide, 2, kZeroRules}, {Dot2Add, 3}, {Exp2, 1},
+    {ExpE, 1}, {ExpPartial, 1}, {FaceForward, 3}, {Length, 1}, {Lerp, 3}, {Lighting, 1},
+    {Log2, 1, kZeroRules}, {LogE, 1, kZeroRules}, {LogPartial, 1, kZeroRules}, {Modulo, 2},
+    {Normalize, 1, kNormalizeControls}, {Power, 2}, {Project, 1}, {Reciprocal, 1, kZeroRules},
+    {ReciprocalSqrt, 1, kZeroRules}, {Reflect, 2, kReflectControls}, {Round, 1},
+    {Select, 3, kRelations}, {Select, 3, kRelations}, {Sign, 1}, {Sin, 1}, {Sqrt, 1}, {Tan, 1},
+    {WrapAngle, 1}, {Cross, 2}, {MoveIfNonZero, 2}, {SinCos, 1}, {SinCos3, 3},
 };
 // clang-format on
 

@@ -86,6 +86,7 @@ TEST(IlEvaluator, AppliesModifiersInOrder) {
         {R(0), -C(0).Abs(), {-0.2f, -0.7f, -1.5f, -0.4f}},
         {R(0), -C(0).With(src::kClamp), {0, 0.7f, 0, 0}},
         {R(0), C(3).With(src::kDivideBy, 2), {1 / 3.0f, 2 / 3.0f, 3, 4}},
+        {R(0), C(3).With(src::kDivideBy, 4), {1, 2, 3, 4}},
         {R(0).Modes("x_10").Scaled(Scale::Quarter), C(3), {0.25f, 9, 1, 0}},
         {R(0).Scaled(Scale::Times2).Saturate(), C(0), {0.4f, 0, 1, 0.8f}},
     };

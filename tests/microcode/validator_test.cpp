@@ -23,6 +23,23 @@ TEST(Validator, WantsAWaitBeforeAFetchedValueIsRead) {
     };
     EXPECT_EQ(check(kExport.waiting()), "");
     EXPECT_THAT(check(kExport), HasSubstr("without a wait"));
+
+    // Register 0 plus the loop index may be the fetched register 1.
+    const Slot relative = Alu().move(out(0), r(0).by(Source::Index::Loop));
+    EXPECT_EQ(check(relative.waiting()), "");
+    EXPECT_THAT(check(relative), HasSubstr("without a wait"));
+}
+
+TEST(Validator, LetsOnlyAnUnpredicatedWriteReplaceAFetchedValue) {
+    const auto check = [](Slot overwrite) {
+        return validate_microcode(ImageBuilder<4>()
+                                      .add(alloc(AllocType::Parameter))
+                                      .exec(CfOp::ExecEnd, {kSample, overwrite, kExport})
+                                      .dwords());
+    };
+    const Slot overwrite = Alu().move(to(1), r(2));
+    EXPECT_EQ(check(overwrite), "");
+    EXPECT_THAT(check(overwrite.when(true)), HasSubstr("without a wait"));
 }
 
 TEST(Validator, FollowsAFetchRoundALoop) {

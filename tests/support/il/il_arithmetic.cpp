@@ -178,6 +178,22 @@ Outcome Reflect(const Value4& a, const Value4& normal, bool scaled) {
     return Each([&](Value v, Value n) { return v * scale - twice * n; }, a, normal);
 }
 
+float BiasOf(SelectBias bias) {
+    switch (bias) {
+    case SelectBias::None:
+        return 0.0f;
+    case SelectBias::MinusHalf:
+        return -0.5f;
+    case SelectBias::MinusOne:
+        return -1.0f;
+    case SelectBias::PlusHalf:
+        return 0.5f;
+    case SelectBias::PlusOne:
+        return 1.0f;
+    }
+    throw std::invalid_argument("IL select bias");
+}
+
 // An unknown operand may be a NaN, which takes neither side reliably.
 Value Pick(Value a, Relation relation, Value b, Value whenTrue, Value whenFalse) {
     return a.Known() && b.Known() ? Choose(Compare(a, relation, b), whenTrue, whenFalse) : Value();
@@ -266,8 +282,7 @@ Outcome Compute(Opcode opcode, Token token, const SourceReader& source, const Va
             [](Value t, Value p, Value q) { return Pick(t, Relation::NotEqual, 0.0f, p, q); }, a, b,
             previous);
     case Select: {
-        const float bias =
-            std::array{0.0f, -0.5f, -1.0f, 0.5f, 1.0f}.at(instruction::kSelectBias.get(token));
+        const float bias = BiasOf(SelectBias(instruction::kSelectBias.get(token)));
         return Each([&](Value t, Value p, Value q) { return Pick(t + bias, relation, 0.0f, p, q); },
                     a, b, c);
     }
@@ -372,8 +387,11 @@ Value4 ApplySourceModifier(const Value4& value, Token modifier) {
         if (src::kSign.test(modifier)) v = Sign(v);
         result[c] = v;
     }
+    // The components before the divisor are divided by it; a field beyond w divides nothing.
     const unsigned divisor = src::kDivideBy.get(modifier);
-    for (unsigned c = 0; c < divisor; ++c) result[c] = result[c] * Reciprocal(result.at(divisor));
+    for (unsigned c = 0; divisor <= W && c < divisor; ++c) {
+        result[c] = result[c] * Reciprocal(result[divisor]);
+    }
     for (unsigned c = 0; c < 4; ++c) {
         if (src::kAbsolute.test(modifier)) result[c] = Abs(result[c]);
         if (src::Negate(c).test(modifier)) result[c] = -result[c];

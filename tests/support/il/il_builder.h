@@ -10,7 +10,6 @@
 #include <array>
 #include <initializer_list>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 

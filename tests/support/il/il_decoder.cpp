@@ -85,7 +85,9 @@ public:
             reg::kHasImmediate.test(token)) {
             throw std::invalid_argument("IL operand form");
         }
-        DecodedOperand operand{TypeOf(token), int(reg::kNumber.get(token)), neutralModifier};
+        // Register numbers are signed.
+        const int number = static_cast<std::int16_t>(reg::kNumber.get(token));
+        DecodedOperand operand{TypeOf(token), number, neutralModifier};
         if (reg::kHasModifier.test(token)) operand.modifier = Next();
         if (RelativeOf(token) == Relative::Index) operand.index = Next();
         return operand;

@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <set>
-#include <stdexcept>
 
 #include "il_arithmetic.h"
 #include "il_decoder.h"
@@ -84,6 +83,7 @@ private:
         const Value value = state_.registers[{RegisterType::Address, address}].at(
             index::kComponent.get(*operand.index));
         const Value offset = Floor(roundedAddresses_.contains(address) ? value + 0.5f : value);
+        // A farther offset names no register of the constant file, and might not fit an int.
         constexpr float kFarthest = 256;
         if (!offset.Exact() || offset.Magnitude() > kFarthest) return {};
         return operand.number + static_cast<int>(offset.low);

@@ -38,21 +38,34 @@ struct Form {
 
 using enum Opcode;
 
-constexpr Form kPlainForms[] = {
-    {Move, 1},   {Move, 1},   {Add, 2},   {Add, 2},      {Mul, 2},      {Mul, 2},
-    {MulAdd, 3}, {MulAdd, 3}, {Max, 2},   {Min, 2},      {Dot3, 2},     {Dot4, 2},
-    {Sub, 2},    {Set, 2, 6}, {Floor, 1}, {Fraction, 1}, {Truncate, 1}, {InvariantMove, 1},
-};
+// How many values a field takes, counted from its enumeration.
+constexpr unsigned kRelations = unsigned(Relation::Less) + 1;
+constexpr unsigned kZeroRules = unsigned(ZeroRule::InfinityAlt) + 1;
+constexpr unsigned kNormalizeControls =
+    2 * kZeroRules;                       // the zero rule, and four components or three
+constexpr unsigned kReflectControls = 2;  // plain or scaled
+constexpr unsigned kSelectBiases = unsigned(SelectBias::PlusOne) + 1;
+constexpr unsigned kScales = unsigned(Scale::Eighth);  // beside Scale::None
+constexpr unsigned kMatrixShapes = unsigned(Matrix3x2) - unsigned(Matrix4x4) + 1;
+constexpr unsigned kDivisors = 3;        // y, z and w
+constexpr unsigned kComponentSets = 15;  // the non-empty sets of x, y, z and w
 
 // clang-format off
+constexpr Form kPlainForms[] = {
+    {Move, 1}, {Move, 1}, {Add, 2}, {Add, 2}, {Mul, 2}, {Mul, 2}, {MulAdd, 3}, {MulAdd, 3},
+    {Max, 2}, {Min, 2}, {Dot3, 2}, {Dot4, 2}, {Sub, 2}, {Set, 2, kRelations}, {Floor, 1},
+    {Fraction, 1}, {Truncate, 1}, {InvariantMove, 1},
+};
+
 constexpr Form kMacroForms[] = {
     {Abs, 1}, {Acos, 1}, {Asin, 1}, {Atan, 1}, {Ceil, 1}, {Clamp, 3}, {ColourMove, 1}, {Cos, 1},
-    {Distance, 2}, {DistanceVector, 2}, {Divide, 2, 4}, {Dot2Add, 3}, {Exp2, 1}, {ExpE, 1},
-    {ExpPartial, 1}, {FaceForward, 3}, {Length, 1}, {Lerp, 3}, {Lighting, 1}, {Log2, 1, 4},
-    {LogE, 1, 4}, {LogPartial, 1, 4}, {Modulo, 2}, {Normalize, 1, 8}, {Power, 2}, {Project, 1},
-    {Reciprocal, 1, 4}, {ReciprocalSqrt, 1, 4}, {Reflect, 2, 2}, {Round, 1}, {Select, 3, 6},
-    {Select, 3, 6}, {Sign, 1}, {Sin, 1}, {Sqrt, 1}, {Tan, 1}, {WrapAngle, 1},
-    {Cross, 2}, {MoveIfNonZero, 2}, {SinCos, 1}, {SinCos3, 3},
+    {Distance, 2}, {DistanceVector, 2}, {Divide, 2, kZeroRules}, {Dot2Add, 3}, {Exp2, 1},
+    {ExpE, 1}, {ExpPartial, 1}, {FaceForward, 3}, {Length, 1}, {Lerp, 3}, {Lighting, 1},
+    {Log2, 1, kZeroRules}, {LogE, 1, kZeroRules}, {LogPartial, 1, kZeroRules}, {Modulo, 2},
+    {Normalize, 1, kNormalizeControls}, {Power, 2}, {Project, 1}, {Reciprocal, 1, kZeroRules},
+    {ReciprocalSqrt, 1, kZeroRules}, {Reflect, 2, kReflectControls}, {Round, 1},
+    {Select, 3, kRelations}, {Select, 3, kRelations}, {Sign, 1}, {Sin, 1}, {Sqrt, 1}, {Tan, 1},
+    {WrapAngle, 1}, {Cross, 2}, {MoveIfNonZero, 2}, {SinCos, 1}, {SinCos3, 3},
 };
 // clang-format on
 
@@ -138,7 +151,7 @@ private:
 
     Operand Temp() { return R(random_.Below(kTemps)); }
     Operand Boolean() { return B(random_.Below(kRandomBooleans + 1)); }
-    Relation AnyRelation() { return Relation(random_.Below(6)); }
+    Relation AnyRelation() { return Relation(random_.Below(kRelations)); }
 
     Operand Constant() {
         if (random_.OneIn(3)) return C(kFirstLiteral + random_.Below(kLiterals));
@@ -152,7 +165,7 @@ private:
     }
 
     std::string Components() {
-        const unsigned set = 1 + random_.Below(15);
+        const unsigned set = 1 + random_.Below(kComponentSets);
         std::string letters;
         for (unsigned c = 0; c < 4; ++c) letters.append(set >> c & 1, "xyzw"[c]);
         return letters;
@@ -175,7 +188,7 @@ private:
         for (Field flag : {src::kInvert, src::kBias, src::kTimesTwo, src::kSign, src::kClamp}) {
             if (random_.OneIn(7)) source = source.With(flag);
         }
-        if (random_.OneIn(12)) source = source.With(src::kDivideBy, 1 + random_.Below(3));
+        if (random_.OneIn(12)) source = source.With(src::kDivideBy, 1 + random_.Below(kDivisors));
         return source;
     }
 
@@ -186,7 +199,7 @@ private:
         if (!modifiers_) return target;
         if (random_.OneIn(10)) target = target.Modes(Letters("xx_01"));
         if (random_.OneIn(8)) target = target.Saturate();
-        if (random_.OneIn(10)) target = target.Scaled(Scale(1 + random_.Below(6)));
+        if (random_.OneIn(10)) target = target.Scaled(Scale(1 + random_.Below(kScales)));
         return target;
     }
 
@@ -201,7 +214,8 @@ private:
             sources[0] = SourceRegister(scope).Abs();
 
         Token control = instruction::kControl(random_.Below(form.controls));
-        if (form.opcode == Select) control |= instruction::kSelectBias(random_.Below(5));
+        if (form.opcode == Select)
+            control |= instruction::kSelectBias(random_.Below(kSelectBiases));
         builder_.Op(form.opcode, Destination(Temp()), sources, instruction::kControl.get(control));
     }
 
@@ -213,7 +227,7 @@ private:
         } else if (random_.OneIn(6)) {
             builder_.Op(Determinant, Destination(Temp()), {rows});
         } else {
-            const unsigned shape = random_.Below(5);
+            const unsigned shape = random_.Below(kMatrixShapes);
             const Operand vector = Source(scope);
             builder_.Op(MatrixMultiply, Destination(Temp()), {vector, rows}, shape);
         }

@@ -33,7 +33,8 @@ struct MicrocodeState {
 // Of one vertex, by fetch slot; or of one pixel, by interpolator.
 using MicrocodeInputs = std::map<int, Float4>;
 
-// What a program does not write reads as NaN.
+// The fields of the stage that ran; what its program does not write reads as NaN, and the other
+// stage's fields stay zero.
 struct MicrocodeOutputs {
     Float4 position;
     float point_size;

@@ -68,13 +68,18 @@ AllocType allocation_for(std::uint32_t export_register) {
     return AllocType::Parameter;
 }
 
+// A relatively addressed source may reach any register.
 Channels channels_read(std::span<const Operand> sources) {
     Channels channels;
     for (const Operand& source : sources) {
-        if (source.bank != Bank::Register || source.indexing != Indexing::None) continue;
-        for (unsigned i = 0; i < kChannels; ++i) {
-            if (!has_channel(source.positions_read, i)) continue;
-            channels.set(source.number * kChannels + source.channel[i]);
+        if (source.bank != Bank::Register) continue;
+        const bool relative = source.indexing != Indexing::None;
+        const unsigned end = relative ? kRegisterCount : source.number + 1u;
+        for (unsigned number = relative ? 0 : source.number; number < end; ++number) {
+            for (unsigned i = 0; i < kChannels; ++i) {
+                if (!has_channel(source.positions_read, i)) continue;
+                channels.set(number * kChannels + source.channel[i]);
+            }
         }
     }
     return channels;
@@ -175,7 +180,8 @@ private:
                 const AllocType type = allocation_for(alu.vector_destination.number);
                 require(!state.unallocated[static_cast<std::size_t>(type)], index,
                         "an export comes before its allocation");
-            } else {
+            } else if (alu.predicate == PredicateMode::Always) {
+                // A predicated write leaves the fetched value in the lanes that it skips.
                 state.in_flight &= ~(channels_written(alu.vector_destination) |
                                      channels_written(alu.scalar_destination));
             }

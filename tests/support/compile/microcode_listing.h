@@ -1,7 +1,8 @@
-// The disassembler's listing as a string, for expectations and failure messages.
+// The compiler's disassembler listing as a string, for expectations and failure messages.
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -23,7 +24,6 @@ public:
     std::string text;
 };
 
-// The caller links the compiler.
 inline std::string listing_of(std::span<const std::uint32_t> image, std::uint32_t flags = 0) {
     StringListing listing;
     sc::DisPrintProgram(&listing, image.data(), static_cast<int>(image.size()), flags, nullptr,

@@ -192,7 +192,15 @@ TEST(Emission, FetchRecordsPointAtTheirWords) {
 TEST(Emission, AKeyGivesAVertexFetchItsFormat) {
     sc::ShaderKey key{};
     // Signed fractions, four 16-bit components, at byte 8 of 24.
-    key.elementFormats[5] = {0, 1, 0, 1, 1, 26, 2, 24, 8, 0};
+    key.elementFormats[5] =
+        std::bit_cast<std::array<std::uint32_t, sc::kKeyBlockWords>>(sc::ElementFormat{
+            .isSigned = 1,
+            .signedModeGl = 1,
+            .indexNotRounded = 1,
+            .dataFormat = static_cast<std::uint32_t>(microcode::DataFormat::Fmt16_16_16_16),
+            .exponentAdjust = 2,
+            .strideBytes = 24,
+            .offsetBytes = 8});
     CompilerSession session;
     session.block.key = &key;
     const std::string listing = listing_of(

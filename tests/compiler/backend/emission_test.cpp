@@ -172,7 +172,7 @@ TEST(Emission, LimitsHaveTheirCodes) {
         return session.Compile(b.Op(MulAdd, Colour(), {R(0), C(0), C(1)}).Finish());
     };
     EXPECT_EQ(words(471), CompileResult::Ok);
-    EXPECT_EQ(session.microcode().size(), 3u * 512);
+    EXPECT_EQ(session.microcode().size(), microcode::kUnitDwords * sc::kMaxProgramUnits);
     EXPECT_EQ(words(472), CompileResult::Failed);
 }
 

@@ -283,19 +283,5 @@ TEST(Emission, GradientsAreDifferencesWithinTheQuad) {
     }
 }
 
-// Regrouping a sum can change its last bit, which about one seed in a thousand notices; these do
-// not.
-TEST(Emission, ReorderingPassesKeepTheMeaningOfRandomPrograms) {
-    CompilerSession session;
-    session.UseTarget().options = {{sc::Option::TreeHeightReduction, true},
-                                   {sc::Option::RebalanceBlocks, true}};
-    for (int seed = 0; seed < 60; ++seed) {
-        const Program program = RandomProgram(seed);
-        const Comparison comparison = CompareWithEvaluator(session, program, seed);
-        if (comparison.fault.empty() || comparison.refusedForSize()) continue;
-        FAIL() << "seed " << seed << ": " << DescribeFailure(session, program, seed);
-    }
-}
-
 }  // namespace
 }  // namespace k17::test

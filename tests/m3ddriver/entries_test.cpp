@@ -36,16 +36,17 @@ TEST_F(Entries, DescribeTheDeviceAndAnswerQueries) {
     EXPECT_EQ(modes[3].format, Format::R5G6B5);
     EXPECT_EQ(int(modes[3].width), kScreenWidth);
 
-    const auto query = [&](uint32_t kind, d3dm_handle object) {
-        return uint32_t(
-            runtime.call(&Table::query_object, {.kind = ObjectQuery(kind), .object = object})
-                .result);
+    const auto query = [&](ObjectQuery kind, d3dm_handle object) {
+        return runtime.call(&Table::query_object, {.kind = kind, .object = object}).result;
     };
     const d3dm_handle managed =
-        device.create({.kind = Kind::VertexBuffer, .attribute = 2, .size = 12}).object;
-    EXPECT_THAT((std::array{query(0, 0), query(1, managed), query(2, device.back_buffer),
-                            query(1, 0), query(3, managed)}),
-                ElementsAre(0, 0, 0x8D3D086D, 0x80004005, 0x8D3D0828));
+        device.create({.kind = Kind::VertexBuffer, .attribute = kAttributeManaged, .size = 12})
+            .object;
+    const ObjectQuery kUnknownQuery{3};
+    EXPECT_THAT((std::array{query(ObjectQuery::Any, 0), query(ObjectQuery::ManagedA, managed),
+                            query(ObjectQuery::ManagedB, device.back_buffer),
+                            query(ObjectQuery::ManagedA, 0), query(kUnknownQuery, managed)}),
+                ElementsAre(S_OK, S_OK, d3dm_status_invalid_call, E_FAIL, d3dm_status_unsupported));
     EXPECT_EQ(runtime.call(&Table::unsupported, {}).result, d3dm_status_unsupported);
 
     device.add(VertexStreamRecord{0, managed});
@@ -101,7 +102,7 @@ TEST_F(Entries, LocksAreExclusiveAndStayInsideTheObject) {
         EXPECT_EQ(runtime.lock(object, {-1, 0, 1, 1}).result, d3dm_status_invalid_call);
         EXPECT_EQ(runtime.lock(object, {321, 0, 321, 1}).result, d3dm_status_invalid_call);
         EXPECT_EQ(runtime.lock(object).result, S_OK);
-        EXPECT_EQ(uint32_t(runtime.lock(object).result), 0x8D3D086Eu);
+        EXPECT_EQ(runtime.lock(object).result, d3dm_status_already_locked);
         EXPECT_EQ(runtime.unlock(object), S_OK);
     }
     const auto* origin = static_cast<char*>(runtime.lock(surface).locked.address);

@@ -72,12 +72,26 @@ TEST_F(Programs, FailedGenerationLeavesItsStatusAndNoEndToken) {
     const auto expect = [&](const fft_vertex_key& key, fft_status status) {
         const Tokens tokens = tokens_of(*generate(key));
         EXPECT_EQ(vertices.cache.status, status);
-        EXPECT_EQ(!tokens.empty() && tokens.back() == 40, status == fft_status::Success);
+        EXPECT_EQ(!tokens.empty() && tokens.back() == il::Token(il::Opcode::End),
+                  status == fft_status::Success);
     };
-    expect({.texcoord_ctl = {1 | 3 << 2}, .vs_flags = 0x200}, fft_status::InvalidIndex);
-    expect({.lighting_ctl = 0xE1, .vs_flags = 0x1800}, fft_status::InvalidValue);
+    // No coordinate generation has the code 3.
+    fft_vertex_key generated{
+        .texcoord_ctl = {uint16_t(texcoord::kOutput(1) | texcoord::kGeneration(3))}};
+    generated.set(vs::kTexcoords, true);
+    fft_vertex_key lit{};
+    lit.set(vs::kLighting, true);
+    lit.set(vs::kNeedsEyeNormal, true);
+    lit.set(vs::kEyeTransforms, true);
+    // Nor has a material source.
+    fft_vertex_key sourced = lit;
+    sourced.set(vs::kColorMaterial, true);
+    sourced.set(vs::kDiffuseSource, 3);
+
+    expect(generated, fft_status::InvalidIndex);
+    expect(sourced, fft_status::InvalidValue);
     vertices.cache.max_temps = 4;
-    expect({.lighting_ctl = 1, .vs_flags = 0x1800}, fft_status::OutOfTempSpace);
+    expect(lit, fft_status::OutOfTempSpace);
     vertices.cache.max_constants = 15;
     expect({}, fft_status::Success);
     vertices.cache.max_constants = 14;
@@ -221,7 +235,7 @@ struct RandomStates : Programs {
         return {s, t, Number(sampler / 4.0f), s - t};
     }
     static il::Register register_of(const sc::d3dm_link_record& link) {
-        if (link.usage != 2) return {Type::Interpolant, link.usageIndex};
+        if (link.usage != sc::kUsageColour) return {Type::Interpolant, link.usageIndex};
         return {link.usageIndex ? Type::SecondaryColour : Type::PrimaryColour, 0};
     }
 

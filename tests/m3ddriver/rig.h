@@ -26,6 +26,7 @@ Vector each_lane(Function function) {
     return {float(function(0)), float(function(1)), float(function(2)), float(function(3))};
 }
 
+// As 0xAARRGGBB, like the driver's colours; the display gives R, G, B, A bytes.
 inline Pixels screen(int x, int y, int width, int height) {
     Pixels pixels(width * height);
     EXPECT_TRUE(DisplayReadPixels(nullptr, x, y, width, height, pixels.data()));

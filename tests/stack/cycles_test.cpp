@@ -48,9 +48,10 @@ void draw_es1() {
     FreeLibrary(es1);
 }
 
+// The image is left for the context to free when it is destroyed.
 void draw_vg() {
     const VGfloat white[] = {1, 1, 1, 1};
-    vgCreateImage(VG_A_8, 4, 4, VG_IMAGE_QUALITY_BETTER);
+    ASSERT_NE(vgCreateImage(VG_A_8, 4, 4, VG_IMAGE_QUALITY_BETTER), VG_INVALID_HANDLE);
     vgSetfv(VG_CLEAR_COLOR, 4, white);
     vgClear(0, 0, 8, 8);
 }

@@ -11,6 +11,21 @@ namespace k17::sc {
 
 struct Compiler;
 
+// A vertex element's block of the shader key.
+struct ElementFormat {
+    std::uint32_t reserved;
+    std::uint32_t isSigned;
+    std::uint32_t isInteger;
+    std::uint32_t signedModeGl;
+    std::uint32_t indexNotRounded;
+    std::uint32_t dataFormat;
+    std::uint32_t exponentAdjust;
+    std::uint32_t strideBytes;
+    std::uint32_t offsetBytes;
+    std::uint32_t reservedEnd;
+};
+static_assert(sizeof(ElementFormat) == kKeyBlockWords * sizeof(std::uint32_t));
+
 struct ShaderKey {
     static constexpr int kElements = 16;
     static constexpr int kBitSets = 12;

@@ -25,6 +25,7 @@ void AddWords(PixelIr& ir, IrInstruction* value, int count) {
     for (int i = 0; i < count; ++i) ir.In(0, ir.Add(Op::Move, "xyzw", {-Read(value)}));
 }
 
+// EXEC_END of the one word at unit 1, and the word MAXv export0 = R0, R0.
 TEST(Assembler, EncodesTheShortestProgram) {
     PixelIr ir;
     ir.Export(ir.Input());
@@ -40,13 +41,17 @@ TEST(Assembler, SevenWordsMakeClausesOfSixAndOne) {
 }
 
 TEST(Assembler, AcceptsAProgramOfExactlyTheLimit) {
-    // 472 words fill 79 clauses, which take 40 units.
+    // 472 words fill 79 clauses, which take 40 units: 512 units in all.
     for (const auto& [words, status] : {std::pair{472, Status::Ok},
                                         {473, Status::ProgramTooLong},
                                         {5000, Status::ProgramTooLong}}) {
         PixelIr ir;
         AddWords(ir, ir.Input(), words);
-        EXPECT_EQ(ir.StatusOf([&] { EXPECT_EQ(ir.Assemble().size(), 3u * 512); }), status) << words;
+        EXPECT_EQ(ir.StatusOf([&] {
+            EXPECT_EQ(ir.Assemble().size(), microcode::kUnitDwords * kMaxProgramUnits);
+        }),
+                  status)
+            << words;
     }
 }
 

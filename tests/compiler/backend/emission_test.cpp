@@ -172,7 +172,7 @@ TEST(Emission, LimitsHaveTheirCodes) {
         return session.Compile(b.Op(MulAdd, Colour(), {R(0), C(0), C(1)}).Finish());
     };
     EXPECT_EQ(words(471), CompileResult::Ok);
-    EXPECT_EQ(session.microcode().size(), 3u * 512);
+    EXPECT_EQ(session.microcode().size(), microcode::kUnitDwords * sc::kMaxProgramUnits);
     EXPECT_EQ(words(472), CompileResult::Failed);
 }
 
@@ -192,7 +192,15 @@ TEST(Emission, FetchRecordsPointAtTheirWords) {
 TEST(Emission, AKeyGivesAVertexFetchItsFormat) {
     sc::ShaderKey key{};
     // Signed fractions, four 16-bit components, at byte 8 of 24.
-    key.elementFormats[5] = {0, 1, 0, 1, 1, 26, 2, 24, 8, 0};
+    key.elementFormats[5] =
+        std::bit_cast<std::array<std::uint32_t, sc::kKeyBlockWords>>(sc::ElementFormat{
+            .isSigned = 1,
+            .signedModeGl = 1,
+            .indexNotRounded = 1,
+            .dataFormat = static_cast<std::uint32_t>(microcode::DataFormat::Fmt16_16_16_16),
+            .exponentAdjust = 2,
+            .strideBytes = 24,
+            .offsetBytes = 8});
     CompilerSession session;
     session.block.key = &key;
     const std::string listing = listing_of(
@@ -272,20 +280,6 @@ TEST(Emission, GradientsAreDifferencesWithinTheQuad) {
         b.PixelInput(Interpolant(0)).Op(opcode, Colour(), {Interpolant(0)});
         CompilerSession session;
         EXPECT_EQ(run_pixels(Microcode(session, b), {}, quad)[3].color, expected);
-    }
-}
-
-// Regrouping a sum can change its last bit, which about one seed in a thousand notices; these do
-// not.
-TEST(Emission, ReorderingPassesKeepTheMeaningOfRandomPrograms) {
-    CompilerSession session;
-    session.UseTarget().options = {{sc::Option::TreeHeightReduction, true},
-                                   {sc::Option::RebalanceBlocks, true}};
-    for (int seed = 0; seed < 60; ++seed) {
-        const Program program = RandomProgram(seed);
-        const Comparison comparison = CompareWithEvaluator(session, program, seed);
-        if (comparison.fault.empty() || comparison.refusedForSize()) continue;
-        FAIL() << "seed " << seed << ": " << DescribeFailure(session, program, seed);
     }
 }
 

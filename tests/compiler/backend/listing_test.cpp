@@ -112,9 +112,17 @@ TEST(Listing, CompletesForGarbage) {
     for (uint32_t round = 0; round < 2000; ++round) {
         std::vector<uint32_t> image(random() % 30);
         for (uint32_t& word : image) word = random();
-        // Half of them start with an exec whose clause lies inside.
-        if (round % 2 && image.size() > 2)
-            image[0] = (image[0] & 0xFFFF0000) | 0x4001, image[1] = 0x1000;
+        // Half of them start with an exec of four words at address 1, so that its clause lies
+        // inside; which slots fetch, wait or use the vertex cache stays random.
+        if (round % 2 && image.size() > 2) {
+            const CfInstruction exec = control(CfOp::Exec)
+                                           .set(cf::kExecAddress, 1)
+                                           .set(cf::kExecCount, 4)
+                                           .set(cf::kExecSequence, random())
+                                           .set(cf::kExecVertexCache, random());
+            image[0] = image[1] = 0;
+            store_cf(image, 0, exec);
+        }
         StringListing listing;
         EXPECT_TRUE(sc::DisPrintProgram(&listing, image.data(), static_cast<int>(image.size()),
                                         round % 8, nullptr, false));

@@ -122,7 +122,8 @@ IrInstruction* DeclareInput(PixelIr& ir, RegKind kind, int index, CompSet compon
     input->dest() = {.number = index, .kind = kind, .mask = MaskFromCompSet(components)};
     input->classData.decl.kind = kind;
     input->classData.decl.index = index;
-    for (int c = 0; c < kComponents; ++c) InstSetPackedByType(input, c, 3, semanticType, index);
+    for (int c = 0; c < kComponents; ++c)
+        InstSetPackedByType(input, c, Semantic::kModeDeclared, semanticType, index);
     ir.cfg->entryBlock->AddDeclaration(input);
     return input;
 }
@@ -133,8 +134,8 @@ TEST(PixelInputs, FogComesLastAndEachSemanticIsDeclaredOnce) {
     PixelIr ir;
     IrInstruction* fog = DeclareInput(ir, RegKind::INFOG, 0, CompSet::All(), 4);
     IrInstruction* mixed = DeclareInput(ir, RegKind::PIVO, 9, {1, 1, 1, 0}, kGeneric);
-    InstSetPackedByType(mixed, kZ, 3, kGeneric, 5);
-    DeclareInput(ir, RegKind::INC1, 1, CompSet::All(), 7);
+    InstSetPackedByType(mixed, kZ, Semantic::kModeDeclared, kGeneric, 5);
+    DeclareInput(ir, RegKind::INC1, 1, CompSet::All(), Semantic::kPrimaryColour);
     RunStageOutputHooks(ir.cfg);
 
     EXPECT_EQ(fog->dest().number, 2);
@@ -259,8 +260,9 @@ TEST(ExportPacking, ColoursAreRenumberedWithTheirComponents) {
     Cfg* cfg = ir.cfg;
     cfg->exportComponentList = PtrArrayNew<ExportComponentRecord*>(ir.compiler->irArena());
     cfg->colourExportList = PtrArrayNew<ExportRecord*>(ir.compiler->irArena());
-    // Both are register 0 of their kind; the semantic types are those of the two colours.
-    for (const auto& [kind, type] : {std::pair{RegKind::INC0, 7}, {RegKind::INC1, 8}}) {
+    // Both are register 0 of their kind.
+    for (const auto& [kind, type] : {std::pair{RegKind::INC0, Semantic::kPrimaryColour},
+                                     {RegKind::INC1, Semantic::kSecondaryColour}}) {
         IrInstruction* inst = ir.Export(ir.Input());
         inst->classData.decl.kind = inst->dest().kind = kind;
         for (int c = 0; c < kComponents; ++c) InstSetFieldByType(inst, c, type, 0);

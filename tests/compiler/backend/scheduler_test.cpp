@@ -20,6 +20,8 @@ using testing::ElementsAre;
 
 const test::MicrocodeInputs kInputs{{0, {1.5f, 4, -2.25f, 9}}, {1, {2, 3, 5, 7}}};
 
+// Two inputs, in registers 0 and 1. Tests that build more than one program, or on another target,
+// are SchedulerVariants.
 class Scheduler : public testing::Test {
 protected:
     PixelIr ir;
@@ -34,7 +36,7 @@ TEST_F(Scheduler, IndependentVectorAndScalarOperationsShareAWord) {
     EXPECT_THAT(ir.Run(kInputs), ElementsAre(3.5f, 7, 2.75f, 3));
 }
 
-TEST_F(Scheduler, AVectorOperationMakesRoomWhicheverComesFirst) {
+TEST(SchedulerVariants, AVectorOperationMakesRoomWhicheverComesFirst) {
     for (bool narrowFirst : {true, false}) {
         PixelIr ir;
         IrInstruction *a = ir.Input(), *b = ir.Input(), *value = nullptr;
@@ -59,7 +61,7 @@ TEST_F(Scheduler, AScalarChainRunsBesideAVectorChainOnPreviousResults) {
     EXPECT_THAT(ir.Run(kInputs), ElementsAre(14, 63, 68.75f, 22));
 }
 
-TEST_F(Scheduler, SplitsTwoComponentsOverTwoIdleScalarSlots) {
+TEST(SchedulerVariants, SplitsTwoComponentsOverTwoIdleScalarSlots) {
     for (int limit : {0, 1}) {
         PixelIr ir;
         ir.compiler->limits.splitLimit = limit;
@@ -133,7 +135,7 @@ TEST_F(Scheduler, ALongChainReusesItsRegisters) {
     EXPECT_THAT(ir.Run(kInputs), ElementsAre(401.5f, 604, 997.75f, 1409));
 }
 
-TEST_F(Scheduler, LeavesWhatFindsNoRegisterToRegisterAssignment) {
+TEST(SchedulerVariants, LeavesWhatFindsNoRegisterToRegisterAssignment) {
     PixelIr ir([](AdjustableTarget& target) { target.registers = 2; });
     IrInstruction *a = ir.Input(), *b = ir.Input();
     IrInstruction* crowded = ir.Add(Floor, "zw", {b}, ir.Add(Dot3, "xy", {a, b}));

@@ -12,20 +12,6 @@ namespace {
 using microcode::FetchSelect;
 namespace fetch = microcode::fetch;
 
-// A vertex element's block of the shader key.
-struct ElementFormat {
-    std::uint32_t reserved;
-    std::uint32_t isSigned;
-    std::uint32_t isInteger;
-    std::uint32_t signedModeGl;
-    std::uint32_t indexNotRounded;
-    std::uint32_t dataFormat;
-    std::uint32_t exponentAdjust;
-    std::uint32_t strideBytes;
-    std::uint32_t offsetBytes;
-    std::uint32_t reservedEnd;
-};
-
 ElementFormat ElementFormatOf(int element, Compiler* compiler) {
     std::array<std::uint32_t, kKeyBlockWords> block{};
     KeyDataBlock(element, block.data(), compiler);

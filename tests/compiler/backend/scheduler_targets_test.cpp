@@ -490,7 +490,7 @@ TEST(OtherSchedulers, BufferLoadsAmongTextureFetchesAreMarked) {
                       *load = ir.Add(BufferLoad, "xyzw", {a});
         ir.Export(ir.Add(Add, "xyzw", {other, load}));
         ir.Schedule();
-        EXPECT_EQ(load->classData.marks[0], company == Sample);
+        EXPECT_EQ(load->classData.marks[kMarkFetchOrder], company == Sample);
     }
 }
 

@@ -157,7 +157,7 @@ void Mutate(il::Program& program, std::minstd_rand& random) {
         il::instruction::kOpcode.set(*token, random() % 360);  // Or a register's number.
         break;
     case 2:
-        il::reg::kType.set(*token, random() % 64);
+        il::reg::kType.set(*token, random() % (1u << il::reg::kType.width));
         break;
     case 3:
         *token = *anywhere();

@@ -205,9 +205,10 @@ TEST(Epilogue, WhatThisGpuCannotRunIsRefused) {
 }
 
 TEST(Epilogue, EveryKindOfDepthExportLeavesTheColourAlone) {
-    constexpr il::RegisterType kDepthAtMost{56}, kDepthAtLeast{57};
+    using il::RegisterType;
     test::CompilerSession session;
-    for (const il::RegisterType type : {il::RegisterType::Depth, kDepthAtMost, kDepthAtLeast}) {
+    for (const RegisterType type :
+         {RegisterType::Depth, RegisterType::DepthLessEqual, RegisterType::DepthGreaterEqual}) {
         Builder b = Pixel().Move(il::Colour(), il::Interpolant(0));
         b.Move({type, 0}, il::Interpolant(0)["y"]);
         ASSERT_EQ(session.Compile(b.Finish()), CompileResult::Ok);

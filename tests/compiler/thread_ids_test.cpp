@@ -61,7 +61,7 @@ protected:
 
 TEST_P(ThreadIds, AgreeWhicheverOfThemTheHardwareGives) {
     const ThreadIdMode mode = UseTarget<ComputeTarget>().mode = GetParam();
-    if (mode == ThreadIdMode::Flat) compiler->instSerial = 600;  // Too long a program to divide.
+    if (mode == ThreadIdMode::Flat) compiler->instSerial = kDividedIdInstructionLimit;
     cfg->threadGroup = {.size = 24, .dimensions = {2, 3, 4}, .dispatch = {5, 2}};
     const VReg* absolute = GetVReg(cfg->regTable, RegKind::A_TID, 0);
     const VReg* flat = GetVReg(cfg->regTable, RegKind::A_TIDF, 0);

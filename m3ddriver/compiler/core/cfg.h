@@ -103,6 +103,9 @@ struct ResourceInfo {
 enum class DefaultMode : std::int32_t { Undefined = 0, Zero = 1, One = 2 };
 
 enum class ThreadIdMode : std::int32_t { Unchosen = 0, Divided = 1, Flat = 2, Direct = 3 };
+// A program of this many instructions or more is given flat ids by the hardware, to save the
+// divisions, unless an option or the target chooses otherwise.
+inline constexpr int kDividedIdInstructionLimit = 600;
 
 struct ThreadGroup {
     std::uint32_t size = 1;  // Flattened.

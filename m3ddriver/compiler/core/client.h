@@ -66,8 +66,15 @@ struct RegisterSet {
     }
 };
 
-// The usages of an interface row that the compiler and the client tell apart.
-enum InterfaceUsage : std::uint8_t { kUsageColour = 2, kUsageFog = 4, kUsageGeneric = 6 };
+// The usages of an interface row that the compiler and the client tell apart. Position and point
+// size stand for the fixed exports.
+enum InterfaceUsage : std::uint8_t {
+    kUsagePosition = 0,
+    kUsagePointSize = 1,
+    kUsageColour = 2,
+    kUsageFog = 4,
+    kUsageGeneric = 6,
+};
 
 // One row of a program's interface: a pixel input, a vertex output or a vertex input.
 struct d3dm_link_record {

@@ -11,8 +11,6 @@ namespace {
 
 using Extent = std::array<std::uint32_t, 3>;
 
-// A longer program is given flat ids by the hardware, to save the divisions.
-constexpr int kDividedIdInstructionLimit = 600;
 constexpr std::uint32_t kDefaultDispatch = 0x10000;
 
 ThreadIdMode ChooseMode(Compiler* compiler) {

@@ -17,11 +17,7 @@ using il::RegisterType;
 using il::Token;
 namespace field = il::instruction;
 
-// The usages that stand for a fixed export.
-constexpr int kPositionUsage = 0;
-constexpr int kPointSizeUsage = 1;
-
-constexpr unsigned kUsageCount = 25;
+constexpr unsigned kIlUsageCount = 25;
 constexpr unsigned kTypesWithCodes = 29;
 constexpr int kLastExportSlot = 4;
 // Every component is used, with the default of its kind.
@@ -38,7 +34,7 @@ std::optional<Token> FirstHead(const Translator& t) {
 
 int DeclUsageCode(const Translator& t) {
     const unsigned usage = field::kUsage.get(t.token());
-    t.Require(usage < kUsageCount);
+    t.Require(usage < kIlUsageCount);
     return OpcodeTableB(static_cast<int>(usage));
 }
 
@@ -131,8 +127,8 @@ void DeclareOutputUsage(Translator& t) {
     const int usage = DeclUsageCode(t);
     const Token settings = FirstHead(t).value_or(kAllComponentsDeclared);
     const Reg reg = RegisterOf(t.cfg, t.destination());
-    if (usage == kPositionUsage) t.cfg->regTable->epAliasNumber = reg.number;
-    if (usage == kPointSizeUsage) t.cfg->regTable->esAliasNumber = reg.number;
+    if (usage == kUsagePosition) t.cfg->regTable->epAliasNumber = reg.number;
+    if (usage == kUsagePointSize) t.cfg->regTable->esAliasNumber = reg.number;
     NoteUsageDeclared(t.cfg, reg.number);
 
     IrInstruction* output = Lookup(t.cfg, reg)->DefInst();

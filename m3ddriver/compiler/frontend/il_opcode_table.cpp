@@ -442,7 +442,10 @@ constexpr Row kRows[] = {
 
 // An opcode without a row has no operands and is skipped.
 constexpr IlTranslationTable kIlTranslationTable = [] {
-    IlTranslationTable table{};
+    // Filled, not value-initialised: optimising builds of GCC 12 then give every entry after the
+    // first one assigned zeros in place of its member defaults, which would make them Silent.
+    IlTranslationTable table;
+    table.fill(IlTranslationEntry{});
     for (const Row& row : kRows) table[static_cast<unsigned>(row.opcode)] = row.entry;
     return table;
 }();

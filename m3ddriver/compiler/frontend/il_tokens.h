@@ -371,6 +371,9 @@ enum class RegisterType : std::uint8_t {
     OutputControlPoint = 51,
     OutputControlPointId = 52,
     This = 54,
+    // Further depth exports, which this GPU writes as it writes Depth.
+    DepthLessEqual = 56,     // `EZLE`
+    DepthGreaterEqual = 57,  // `EZGE`
     // The rest never appear in a program: translation rewrites operands to them.
     IndexedConstantBuffer = 58,
     ConstantByAddress = 59,  // `CBI`

@@ -5,6 +5,7 @@
 #include <bit>
 #include <random>
 
+#include "frontend/il_opcode_table.h"
 #include "frontend/translated.h"
 #include "il_random.h"
 
@@ -41,9 +42,24 @@ TEST(Translation, BuildsOnlyWhatAnOperandCannotCarry) {
         EXPECT_EQ(Translated(Vertex().Op(Opcode::Floor, c.destination, {c.source}).Finish()),
                   c.expected);
     }
-    EXPECT_THAT(Translated(Vertex().Do(Opcode::Nop).Raw({300}).Finish()), testing::IsEmpty());
+    constexpr Opcode kMeaningless{300};  // One of those that this GPU skips.
+    EXPECT_THAT(Translated(Vertex().Do(Opcode::Nop).Do(kMeaningless).Finish()), testing::IsEmpty());
     EXPECT_THAT(Translated(Vertex().Op(Opcode::FloatToInt, R(0).Only("xyw"), {R(0)}).Finish()),
                 ElementsAre(FloatToInt, FloatToInt, FloatToInt, Move));
+}
+
+TEST(Translation, SkipsEveryOpcodeThatMeansNothingHere) {
+    // Those of the skipped opcodes that the table does not refuse; the reader acts on some.
+    const std::pair<unsigned, unsigned> skipped[] = {
+        {0, 0},     {101, 110}, {114, 114}, {116, 118}, {120, 121},
+        {123, 131}, {133, 167}, {169, 188}, {190, 341},
+    };
+    for (const auto& [first, last] : skipped) {
+        for (unsigned opcode = first; opcode <= last; ++opcode) {
+            EXPECT_EQ(IlOpInfoWord2(Opcode(opcode), sc::kIlTranslationTable), sc::IlClass::Skipped)
+                << "opcode " << opcode;
+        }
+    }
 }
 
 TEST(Translation, BuildsStructuredBlocks) {

@@ -20,8 +20,6 @@ using testing::FieldsAre;
 using testing::HasSubstr;
 using testing::Not;
 
-// The usage of the position in an interface row; the client names the others.
-constexpr int kUsagePosition = 0;
 constexpr std::uint32_t kAbsent = d3dm_link_record::kComponentAbsent;
 
 const Operand kPointSize(RegisterType::PointSize, 0);

@@ -66,6 +66,24 @@ bool set_pbuffer_attribute(egl_surface& pbuffer, const egl_config& config, EGLin
     }
 }
 
+// What a window, a pbuffer and a pixmap are made on.
+struct Target {
+    egl_display* display;
+    egl_config config;
+};
+
+// The opening of those three entries: a bad display wins over a bad configuration.
+std::optional<Target> find_target(Call& call, EGLDisplay dpy, EGLConfig config_handle) {
+    egl_display* display = call.initialized_display(dpy);
+    if (!display) return std::nullopt;
+    const std::optional<egl_config> config = find_config(config_handle);
+    if (!config) {
+        call.fail(EGL_BAD_CONFIG);
+        return std::nullopt;
+    }
+    return Target{display, *config};
+}
+
 using AttributeSetter = bool (*)(egl_surface&, const egl_config&, EGLint name, EGLint value);
 
 // An unpublished surface with its attributes; none with the error recorded.
@@ -179,14 +197,13 @@ EGLSurface yeglDrvAPI_eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config_ha
                                              EGLNativeWindowType window,
                                              const EGLint* attrib_list) {
     Call call;
-    egl_display* display = call.initialized_display(dpy);
-    if (!display) return EGL_NO_SURFACE;
-    const std::optional<egl_config> config = find_config(config_handle);
-    if (!config) return call.fail(EGL_BAD_CONFIG);
+    const std::optional<Target> target = find_target(call, dpy, config_handle);
+    if (!target) return EGL_NO_SURFACE;
+    const auto& [display, config] = *target;
     if (!IsWindow(window)) return call.fail(EGL_BAD_NATIVE_WINDOW);
-    if (!(config->surface_type & EGL_WINDOW_BIT)) return call.fail(EGL_BAD_MATCH);
+    if (!(config.surface_type & EGL_WINDOW_BIT)) return call.fail(EGL_BAD_MATCH);
 
-    const Ref<egl_surface> surface = make_surface(call, *display, SurfaceKind::Window, *config,
+    const Ref<egl_surface> surface = make_surface(call, *display, SurfaceKind::Window, config,
                                                   attrib_list, set_window_attribute);
     if (!surface) return EGL_NO_SURFACE;
     surface->window = window;
@@ -197,17 +214,16 @@ EGLSurface yeglDrvAPI_eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config_ha
 EGLSurface yeglDrvAPI_eglCreatePbufferSurface(EGLDisplay dpy, EGLConfig config_handle,
                                               const EGLint* attrib_list) {
     Call call;
-    egl_display* display = call.initialized_display(dpy);
-    if (!display) return EGL_NO_SURFACE;
-    const std::optional<egl_config> config = find_config(config_handle);
-    if (!config) return call.fail(EGL_BAD_CONFIG);
+    const std::optional<Target> target = find_target(call, dpy, config_handle);
+    if (!target) return EGL_NO_SURFACE;
+    const auto& [display, config] = *target;
 
-    const Ref<egl_surface> surface = make_surface(call, *display, SurfaceKind::Pbuffer, *config,
+    const Ref<egl_surface> surface = make_surface(call, *display, SurfaceKind::Pbuffer, config,
                                                   attrib_list, set_pbuffer_attribute);
     if (!surface) return EGL_NO_SURFACE;
     if (const EGLint error = fit_pbuffer(*surface); error != EGL_SUCCESS) return call.fail(error);
-    if (!(config->surface_type & EGL_PBUFFER_BIT)) return call.fail(EGL_BAD_MATCH);
-    if (!allocate_pbuffer_memory(*surface, *config)) return call.fail(EGL_BAD_ALLOC);
+    if (!(config.surface_type & EGL_PBUFFER_BIT)) return call.fail(EGL_BAD_MATCH);
+    if (!allocate_pbuffer_memory(*surface, config)) return call.fail(EGL_BAD_ALLOC);
     return publish(call, surface);
 }
 
@@ -216,27 +232,27 @@ EGLSurface yeglDrvAPI_eglCreatePixmapSurface(EGLDisplay dpy, EGLConfig config_ha
                                              EGLNativePixmapType handle,
                                              const EGLint* attrib_list) {
     Call call;
-    egl_display* display = call.initialized_display(dpy);
-    if (!display) return EGL_NO_SURFACE;
-    const std::optional<egl_config> config = find_config(config_handle);
-    if (!config) return call.fail(EGL_BAD_CONFIG);
-    if (!(config->surface_type & EGL_PIXMAP_BIT)) return call.fail(EGL_BAD_MATCH);
+    const std::optional<Target> target = find_target(call, dpy, config_handle);
+    if (!target) return EGL_NO_SURFACE;
+    const auto& [display, config] = *target;
+    if (!(config.surface_type & EGL_PIXMAP_BIT)) return call.fail(EGL_BAD_MATCH);
     const std::optional<NativePixmap> pixmap = NativePixmap::find(handle);
     if (!pixmap) return call.fail(EGL_BAD_NATIVE_PIXMAP);
 
     const Ref<egl_surface> surface =
-        make_surface(call, *display, SurfaceKind::Pixmap, *config, attrib_list, set_vg_attribute);
+        make_surface(call, *display, SurfaceKind::Pixmap, config, attrib_list, set_vg_attribute);
     if (!surface) return EGL_NO_SURFACE;
-    if (!pixmap->matches(*config)) return call.fail(EGL_BAD_MATCH);
+    if (!pixmap->matches(config)) return call.fail(EGL_BAD_MATCH);
     surface->pixmap = handle;
     surface->render_buffer = EGL_SINGLE_BUFFER;
     surface->width = pixmap->width();
     surface->height = pixmap->height();
     surface->pitch = pixmap->pitch();
-    surface->positions = pixmap->positions(*config);
+    surface->positions = pixmap->positions(config);
     return publish(call, surface);
 }
 
+// Unlike the others, it checks the kind of buffer before the configuration.
 EGLSurface yeglDrvAPI_eglCreatePbufferFromClientBuffer(EGLDisplay dpy, EGLenum buftype,
                                                        EGLClientBuffer buffer,
                                                        EGLConfig config_handle,

@@ -45,6 +45,87 @@ TEST_F(Surfaces, PbufferAttributesAreChecked) {
                        EGL_BAD_MATCH);
 }
 
+TEST_F(Surfaces, CreationReportsTheFirstBadArgumentInItsOwnOrder) {
+    // Every creation checks the display before anything else. Windows, pbuffers and pixmaps then
+    // check the configuration; a client buffer checks its kind first.
+    enum class Entry { Window, Pbuffer, Pixmap, ClientBuffer };
+    const EGLDisplay no_display = handle(0xdeadbeef);
+    const EGLDisplay uninitialized = eglGetDisplay(handle(4));
+    const EGLConfig no_config = handle(37);  // identifiers run from 1 to 36
+    const HWND no_window = handle(0xdeadbeef);
+    const HBITMAP no_pixmap = handle(0xdeadbeef);
+    const EGLint no_attributes[] = {EGL_CONFIG_ID, 1, EGL_NONE};
+    const EGLint size[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
+    const HWND good_window = DisplayCreateWindow(0, 0, 4, 4);
+    const HBITMAP good_pixmap = make_bitmap(4, 4, 32);
+
+    const struct {
+        Entry entry;
+        EGLDisplay display;
+        EGLConfig config;
+        void* native;  // the window, the pixmap or the client buffer
+        const EGLint* attributes;
+        EGLint error;
+    } cases[] = {
+        {Entry::Window, no_display, no_config, no_window, no_attributes, EGL_BAD_DISPLAY},
+        {Entry::Window, EGL_NO_DISPLAY, no_config, no_window, no_attributes, EGL_BAD_DISPLAY},
+        {Entry::Window, uninitialized, no_config, no_window, no_attributes, EGL_NOT_INITIALIZED},
+        {Entry::Window, display, no_config, no_window, no_attributes, EGL_BAD_CONFIG},
+        {Entry::Window, display, nullptr, no_window, no_attributes, EGL_BAD_CONFIG},
+        {Entry::Window, display, config, no_window, no_attributes, EGL_BAD_NATIVE_WINDOW},
+        {Entry::Window, display, config, good_window, no_attributes, EGL_BAD_ATTRIBUTE},
+        {Entry::Window, display, config, good_window, nullptr, EGL_SUCCESS},
+
+        {Entry::Pbuffer, no_display, no_config, nullptr, no_attributes, EGL_BAD_DISPLAY},
+        {Entry::Pbuffer, uninitialized, no_config, nullptr, no_attributes, EGL_NOT_INITIALIZED},
+        {Entry::Pbuffer, display, no_config, nullptr, no_attributes, EGL_BAD_CONFIG},
+        {Entry::Pbuffer, display, config, nullptr, no_attributes, EGL_BAD_ATTRIBUTE},
+        {Entry::Pbuffer, display, config, nullptr, size, EGL_SUCCESS},
+
+        // No configuration can draw to a pixmap, and that is found before the pixmap is read.
+        {Entry::Pixmap, no_display, no_config, no_pixmap, no_attributes, EGL_BAD_DISPLAY},
+        {Entry::Pixmap, uninitialized, no_config, no_pixmap, no_attributes, EGL_NOT_INITIALIZED},
+        {Entry::Pixmap, display, no_config, no_pixmap, no_attributes, EGL_BAD_CONFIG},
+        {Entry::Pixmap, display, config, no_pixmap, no_attributes, EGL_BAD_MATCH},
+        {Entry::Pixmap, display, config, good_pixmap, nullptr, EGL_BAD_MATCH},
+
+        {Entry::ClientBuffer, no_display, no_config, nullptr, no_attributes, EGL_BAD_DISPLAY},
+        {Entry::ClientBuffer, uninitialized, no_config, nullptr, no_attributes,
+         EGL_NOT_INITIALIZED},
+        {Entry::ClientBuffer, display, no_config, nullptr, no_attributes, EGL_BAD_PARAMETER},
+        {Entry::ClientBuffer, display, no_config, kVgImageBuffer, no_attributes, EGL_BAD_CONFIG},
+        {Entry::ClientBuffer, display, config, kVgImageBuffer, no_attributes, EGL_BAD_ATTRIBUTE},
+        {Entry::ClientBuffer, display, config, kVgImageBuffer, nullptr, EGL_BAD_MATCH},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        EGLSurface surface = EGL_NO_SURFACE;
+        switch (c.entry) {
+        case Entry::Window:
+            surface = eglCreateWindowSurface(c.display, c.config, c.native, c.attributes);
+            break;
+        case Entry::Pbuffer:
+            surface = eglCreatePbufferSurface(c.display, c.config, c.attributes);
+            break;
+        case Entry::Pixmap:
+            surface = eglCreatePixmapSurface(c.display, c.config, c.native, c.attributes);
+            break;
+        case Entry::ClientBuffer:
+            // The kind is bad exactly when the buffer is missing too.
+            surface = eglCreatePbufferFromClientBuffer(
+                c.display, c.native ? EGL_OPENVG_IMAGE : EGL_OPENVG_IMAGE + 1, c.native, c.config,
+                c.attributes);
+            break;
+        }
+        EXPECT_EQ(eglGetError(), c.error);
+        EXPECT_EQ(surface != EGL_NO_SURFACE, c.error == EGL_SUCCESS);
+        // A failure keeps no memory. A 4 by 4 pbuffer is laid out as 32 by 32 pixels of 4 bytes.
+        EXPECT_EQ(script().gpu_bytes,
+                  c.error == EGL_SUCCESS && c.entry == Entry::Pbuffer ? 32 * 4 * 32 : 0);
+        if (surface) eglDestroySurface(display, surface);
+    }
+}
+
 TEST_F(Surfaces, LargestPbufferIsHalvedUntilItFits) {
     script().gpu_budget = 100'000;
     EXPECT_EGL_FAILURE(pbuffer(512, 256), EGL_BAD_ALLOC);

@@ -19,12 +19,16 @@ bool use_every_kind_of_object() {
     make_texture();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, green);
 
-    GLuint names[2] = {};
-    glGenPerfMonitorsTVX(2, names);
-    glSelectPerfMonitorCountersTVX(names[0], GL_TRUE, 0, 1, names);
-    glBeginPerfMonitorTVX(names[0]);
-    glSetFenceNV(1, GL_ALL_COMPLETED_NV);
-    glDeleteFencesNV(1, names);
+    // The first monitor selects one counter, and is still counting when its context goes.
+    constexpr GLuint kGroup = 0;
+    constexpr GLuint kCounters[] = {1};
+    GLuint monitors[2] = {};
+    glGenPerfMonitorsTVX(2, monitors);
+    glSelectPerfMonitorCountersTVX(monitors[0], GL_TRUE, kGroup, 1, kCounters);
+    glBeginPerfMonitorTVX(monitors[0]);
+    const GLuint fence = 1;
+    glSetFenceNV(fence, GL_ALL_COMPLETED_NV);
+    glDeleteFencesNV(1, &fence);
     try {
         glDeleteProgram(use_fragment_program("uniform sampler2D image; uniform float dim;",
                                              "texture2D(image, uv) - dim"));

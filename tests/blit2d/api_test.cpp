@@ -9,6 +9,10 @@
 
 namespace {
 
+using k17::microcode::build::Alu;
+using k17::microcode::build::r;
+using k17::microcode::build::to;
+using k17::packets::ProgramKind;
 using Words = std::vector<uint32_t>;
 
 Words submitted(const n2d_context* context) {
@@ -184,22 +188,27 @@ Words joined(std::initializer_list<Words> parts) {
     return all;
 }
 
-// Fetches a vertex and jumps back to the fetch for ever.
-Words endless_vertex_program() {
+// Runs `work` and jumps back to it for ever.
+Words endless_program(k17::packets::ProgramKind kind, k17::microcode::build::Slot work) {
     using namespace k17::microcode;
     using namespace k17::microcode::build;
-    Slot fetch = fetch_slot(FetchOp::Vertex, 0, 1, "xyzw", r(0, "x"));
-    fetch.word.set(vertex_fetch::kDataFormat, DataFormat::Fmt32_32Float)
-        .set(vertex_fetch::kStride, 2);
     const auto image = ImageBuilder<4>()
-                           .exec(CfOp::Exec, {fetch})
+                           .exec(CfOp::Exec, {work})
                            .add(control(CfOp::Jump, 0).set(cf::kForced, true))
-                           .exec(CfOp::ExecEnd, {Alu().move(out(kExportPosition), r(1))})
+                           .exec(CfOp::ExecEnd, {Alu().move(out(0), r(1))})
                            .dwords();
     const auto length = static_cast<uint32_t>(image.size());
-    Words packet = {0xC0002B00 | (length + 1) << 16, 0, length};
+    Words packet = {0xC0002B00 | (length + 1) << 16, static_cast<uint32_t>(kind), length};
     packet.insert(packet.end(), image.begin(), image.end());
     return packet;
+}
+
+k17::microcode::build::Slot fetch_from_inline_vertices() {
+    using namespace k17::microcode;
+    build::Slot fetch = build::fetch_slot(FetchOp::Vertex, 0, 1, "xyzw", build::r(0, "x"));
+    fetch.word.set(vertex_fetch::kDataFormat, DataFormat::Fmt32_32Float)
+        .set(vertex_fetch::kStride, 2);
+    return fetch;
 }
 
 // The command processor, given packets of the test's own after those of a real fill.
@@ -234,8 +243,10 @@ TEST_F(Blit2d, CommandProcessorRefusesMalformedPackets) {
         {0xC0042B00, 0, 4, 0, 0, 0},
         drawn_after({0xC0012D00, 0x00040001, 0x7000255}),
         drawn_after({0xC0022D00, 0x00010000, memory.gpuaddr | 3, memory.gpuaddr + 4100}),
-        // Hangs the GPU, which ends the submission before the second line.
-        joined({endless_vertex_program(), longest_line, longest_line})};
+        // Programs that hang the GPU, which ends the submission before the second draw.
+        joined({endless_program(ProgramKind::Vertex, fetch_from_inline_vertices()), longest_line,
+                longest_line}),
+        joined({endless_program(ProgramKind::Pixel, Alu().move(to(1), r(0))), draw, draw})};
     for (const Words& words : refused) {
         ASSERT_EQ(run(fill), 0);
         ASSERT_EQ(run(draw), 0) << "registers and programs outlast a submission";

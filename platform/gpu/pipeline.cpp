@@ -117,6 +117,9 @@ void Pipeline::draw(const Draw& draw, const RenderState& state, const Framebuffe
         for (const Corners& corners : queue.primitives()) setup.draw(draw.topology, corners);
     }
     stage.flush();
+    if (draw.vertex_program.out_of_steps(vertex_environment) ||
+        draw.fragment_program.out_of_steps(fragment_environment))
+        ++statistics_.draws_out_of_steps;
     ++statistics_.draws;
     statistics_.indices += draw.vertices.count;
 }
@@ -137,6 +140,7 @@ void Pipeline::process_vertices(const Draw& draw, VertexSink& sink) {
         sink.end_batch(batch);
         done += count;
     }
+    if (draw.vertex_program.out_of_steps(environment)) ++statistics_.draws_out_of_steps;
 }
 
 }  // namespace k17::gpu

@@ -3,11 +3,16 @@
 
 #include "canvas.h"
 #include "context.h"
+#include "microcode_builder.h"
 #include "os/device.h"
 #include "temporary_device.h"
 
 namespace {
 
+using k17::microcode::build::Alu;
+using k17::microcode::build::r;
+using k17::microcode::build::to;
+using k17::packets::ProgramKind;
 using Words = std::vector<uint32_t>;
 
 Words submitted(const n2d_context* context) {
@@ -177,10 +182,40 @@ TEST(Blit2dSettings, WithoutHardwareBlitsNothingIsDrawn) {
     EXPECT_EQ(pvl_library_close(), -8);
 }
 
+Words joined(std::initializer_list<Words> parts) {
+    Words all;
+    for (const Words& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Runs `work` and jumps back to it for ever.
+Words endless_program(k17::packets::ProgramKind kind, k17::microcode::build::Slot work) {
+    using namespace k17::microcode;
+    using namespace k17::microcode::build;
+    const auto image = ImageBuilder<4>()
+                           .exec(CfOp::Exec, {work})
+                           .add(control(CfOp::Jump, 0).set(cf::kForced, true))
+                           .exec(CfOp::ExecEnd, {Alu().move(out(0), r(1))})
+                           .dwords();
+    const auto length = static_cast<uint32_t>(image.size());
+    Words packet = {0xC0002B00 | (length + 1) << 16, static_cast<uint32_t>(kind), length};
+    packet.insert(packet.end(), image.begin(), image.end());
+    return packet;
+}
+
+k17::microcode::build::Slot fetch_from_inline_vertices() {
+    using namespace k17::microcode;
+    build::Slot fetch = build::fetch_slot(FetchOp::Vertex, 0, 1, "xyzw", build::r(0, "x"));
+    fetch.word.set(vertex_fetch::kDataFormat, DataFormat::Fmt32_32Float)
+        .set(vertex_fetch::kStride, 2);
+    return fetch;
+}
+
 // The command processor, given packets of the test's own after those of a real fill.
 TEST_F(Blit2d, CommandProcessorRefusesMalformedPackets) {
     const Canvas target = canvas(N2D_FORMAT_ARGB8888, 8, 8);
     draw_to(target);
+    n2dSetFgColor(context, 0x80402010);
     n2dDrawRect(context, N2D_FILL_SOLID);
     n2dFlush(context, 0, 0);
     const Words fill = submitted(context);
@@ -193,6 +228,7 @@ TEST_F(Blit2d, CommandProcessorRefusesMalformedPackets) {
                                       words.size(), &timestamp, 0);
     };
     const Words draw = {0xC0012200, 0, 0x00030088};
+    const Words longest_line = {0xC0023600, 0, 0xFFFF0055, 0};  // of 65535 inline vertices
     const auto drawn_after = [&](Words words) {
         words.insert(words.end(), draw.begin(), draw.end());
         return words;
@@ -206,12 +242,21 @@ TEST_F(Blit2d, CommandProcessorRefusesMalformedPackets) {
         {0xC0012200, 0, 0x00030087},
         {0xC0042B00, 0, 4, 0, 0, 0},
         drawn_after({0xC0012D00, 0x00040001, 0x7000255}),
-        drawn_after({0xC0022D00, 0x00010000, memory.gpuaddr | 3, memory.gpuaddr + 4100})};
+        drawn_after({0xC0022D00, 0x00010000, memory.gpuaddr | 3, memory.gpuaddr + 4100}),
+        // Programs that hang the GPU, which ends the submission before the second draw.
+        joined({endless_program(ProgramKind::Vertex, fetch_from_inline_vertices()), longest_line,
+                longest_line}),
+        joined({endless_program(ProgramKind::Pixel, Alu().move(to(1), r(0))), draw, draw})};
     for (const Words& words : refused) {
         ASSERT_EQ(run(fill), 0);
         ASSERT_EQ(run(draw), 0) << "registers and programs outlast a submission";
         EXPECT_EQ(run(words), PVL_FAILURE_DEVICEERROR) << testing::PrintToString(words);
     }
+    std::ranges::copy(target.before, target.memory());
+    ASSERT_EQ(run(fill), 0);
+    EXPECT_TRUE(target.shows(kEverything, [](int, int) {
+        return Rgba{0x40 / 255.0, 0x20 / 255.0, 0x10 / 255.0, 0x80 / 255.0};
+    }));
     EXPECT_EQ(pvl_cp_issueibcommands(context->device, context->gpu_context, memory.gpuaddr, 1025,
                                      &timestamp, 0),
               -5);

@@ -227,6 +227,7 @@ TEST(Execution, EndlessLoopsEnd) {
         "0, 0); }");
     program.run(4);
     EXPECT_EQ(program.color(0)[1], 2);
+    EXPECT_THAT(program.out_of_steps, testing::ElementsAre(false, true));
 }
 
 }  // namespace

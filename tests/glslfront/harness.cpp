@@ -34,9 +34,9 @@ struct CallbackInputs final : VertexInputs {
 };
 
 // The scratch memory starts full of NaNs. The batch runs twice, to show up set-up results that the
-// first run overwrote.
+// first run overwrote. Returns whether the program ran out of steps.
 template <class Traits, class Batch>
-void run_stage(const k17::gpu::Program<Traits, Batch>& program,
+bool run_stage(const k17::gpu::Program<Traits, Batch>& program,
                std::span<const float, 4 * kConstantRegisters> constants, Batch& batch) {
     struct alignas(kScratchAlignment) Block {
         std::byte bytes[kScratchAlignment];
@@ -51,6 +51,7 @@ void run_stage(const k17::gpu::Program<Traits, Batch>& program,
         batch.live = first_lanes(batch.count);
         program.run(environment, batch);
     }
+    return program.out_of_steps(environment);
 }
 
 int rows_of(uint32_t type, size_t components) {
@@ -116,7 +117,7 @@ void Program::run(int count) {
     vertices.count = fragments.count = count;
     vertices.inputs = &inputs;
     for (int lane = 0; lane < kLanes; ++lane) vertices.index[lane] = lane;
-    run_stage(*data_->vertex_program, constants[0], vertices);
+    out_of_steps[0] = run_stage(*data_->vertex_program, constants[0], vertices);
 
     // Like the rasteriser, hand over only what the program says it reads.
     const FragmentTraits& traits = data_->fragment_program->traits();
@@ -126,7 +127,7 @@ void Program::run(int count) {
                 fragments.varyings[slot][i] = vertices.varyings[slot][i];
         }
     }
-    run_stage(*data_->fragment_program, constants[1], fragments);
+    out_of_steps[1] = run_stage(*data_->fragment_program, constants[1], fragments);
 }
 
 Program per_lane_program(const std::string& code, const std::string& directives) {

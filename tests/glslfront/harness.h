@@ -52,6 +52,7 @@ public:
     k17::gpu::VertexBatch vertices{};
     k17::gpu::FragmentBatch fragments{};
     std::array<std::array<float, 4 * k17::gpu::kConstantRegisters>, 2> constants{};
+    std::array<bool, 2> out_of_steps{};  // of the last run, by stage
 
 private:
     static Vec4 lane_of(const k17::gpu::Vec4Lanes& v, int lane) {

@@ -3,8 +3,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <numeric>
 #include <random>
 
+#include "gpu/pipeline.h"
+#include "gpu/texture.h"
+#include "gpu/vertex_streams.h"
 #include "microcode_builder.h"
 #include "microcode_runner.h"
 
@@ -195,6 +199,80 @@ TEST(Interpreter, AnEndlessProgramEnds) {
                               .add(control(CfOp::Jump, 0).set(cf::kForced, true))
                               .exec(CfOp::ExecEnd, {Alu().move(out(0), r(0))});
     EXPECT_THAT(color_of(image, {})[0], IsNan());
+}
+
+// Keeps, for each batch, the turns that the program below took, or -1 where it ran too briefly to
+// export anything.
+class TurnsPerBatch final : public gpu::VertexSink {
+public:
+    void begin_batch(uint32_t ordinal) override { first_ = ordinal; }
+    void end_batch(const gpu::VertexBatch& batch) override {
+        const bool exported = batch.varyings[0][1][0] == static_cast<float>(first_);
+        turns.push_back(exported ? batch.varyings[0][0][0] : -1);
+    }
+    void store(int, const gpu::Vec4Lanes&, unsigned, gpu::LaneMask) override {}
+
+    std::vector<float> turns;
+
+private:
+    uint32_t first_ = 0;
+};
+
+TEST(Interpreter, AProgramThatRunsOutOfStepsIsEndedCheaplyInTheRestOfTheDraw) {
+    // Counts its turns in export 0.x, with its vertex index in 0.y, and turns again while the
+    // jump is taken: always, or while bool 0 is set, which it is not.
+    const auto image = [](CfInstruction jump) {
+        return Builder()
+            .exec(CfOp::Exec, {Alu().move(to(1, "x"), c(0)), Alu().move(to(1, "y"), r(0, "x"))})
+            .exec(CfOp::Exec, {Alu().vector(VectorOp::Add, to(1), r(1), c(1, "xyyy")),
+                               Alu().move(out(0), r(1))})
+            .add(jump.set(cf::kTarget, 1))
+            .exec(CfOp::ExecEnd, {Alu()})
+            .dwords();
+    };
+    gpu::Constants constants{};
+    constants[4] = 1;  // c1.x
+    const gpu::VertexStreams no_vertices;
+    const gpu::TextureSlots no_textures;
+    constexpr int kBatches = 200;
+
+    for (const bool endless : {true, false}) {
+        const auto vertex = gpu::make_microcode_vertex_program(
+            image(endless ? control(CfOp::Jump).set(cf::kForced, true)
+                          : control(CfOp::Jump).set(cf::kJumpBool, 0).set(cf::kCondition, true)),
+            {});
+        const auto pixel = gpu::make_microcode_fragment_program(one_clause({Alu()}).dwords(), {});
+        ASSERT_TRUE(vertex && pixel);
+        gpu::Pipeline pipeline;
+        TurnsPerBatch sink;
+        pipeline.process_vertices({.topology = gpu::Topology::Points,
+                                   .vertices = {.count = kBatches * gpu::kLanes},
+                                   .inputs = no_vertices,
+                                   .textures = no_textures,
+                                   .vertex_program = *vertex,
+                                   .vertex_constants = constants,
+                                   .fragment_program = *pixel,
+                                   .fragment_constants = constants},
+                                  sink);
+        ASSERT_EQ(sink.turns.size(), size_t{kBatches});
+        EXPECT_EQ(pipeline.statistics().draws_out_of_steps, endless ? 1u : 0u);
+        if (!endless) {
+            EXPECT_THAT(sink.turns, testing::Each(1));
+            continue;
+        }
+        // The first batch shows that the program does not end; the others together get no more
+        // turns than it had, each far fewer, and once those are spent the batches end at once.
+        const float first = sink.turns[0];
+        const std::span later(sink.turns.begin() + 1, sink.turns.end());
+        EXPECT_GT(first, 10000);
+        EXPECT_THAT(later, testing::Each(testing::Lt(first / 16)));
+        EXPECT_LE(
+            std::accumulate(later.begin(), later.end(), 0.0f,
+                            [](float sum, float turns) { return sum + std::max(turns, 0.f); }),
+            first);
+        EXPECT_GT(later.front(), 0);
+        EXPECT_EQ(later.back(), -1);
+    }
 }
 
 TEST(Interpreter, VerticesAreFetchedAndExported) {

@@ -96,6 +96,11 @@ public:
           registers_(reinterpret_cast<Lanes*>(environment.scratch + sizeof(DrawState))),
           count_(count) {}
 
+    static bool overrun(const gpu::Environment& environment) {
+        return reinterpret_cast<const DrawState*>(environment.scratch)->step_limit ==
+               kStepLimitAfterOverrun;
+    }
+
     static size_t scratch_size(const Code& code) {
         return sizeof(DrawState) + sizeof(Lanes) * std::max(code.register_count, 1);
     }
@@ -278,6 +283,10 @@ public:
 
     void run(const gpu::Environment& environment, Batch& batch) const override {
         Machine(code_, environment, batch.count).run_body(batch);
+    }
+
+    bool out_of_steps(const gpu::Environment& environment) const override {
+        return Machine::overrun(environment);
     }
 
 private:

@@ -9,8 +9,14 @@
 namespace k17::gpu::mc {
 namespace {
 
-// Control-flow instructions per batch; ends a program that would not end by itself.
+// Control-flow instructions per batch; ends a program that would not end by itself. The way through
+// the control flow depends on the constants, and on the lanes only where a loop may end early, so a
+// program that runs out in one batch of a draw runs out in the others too. Each later batch gets
+// far fewer steps, and all of them together no more than one batch had, or a large draw would take
+// hours.
 constexpr std::uint32_t kStepLimit = 1u << 18;
+constexpr std::uint32_t kStepLimitAfterOverrun = 1u << 12;
+constexpr std::uint32_t kStepsAfterOverrun = kStepLimit;
 constexpr std::int32_t kMaxLoopCount = 255;
 constexpr float kAddressLimit = 256;
 constexpr float kIndexLimit = 0x1p31f;
@@ -79,15 +85,35 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
       work_(*reinterpret_cast<Workspace*>(environment.scratch)),
       registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {}
 
+bool Machine::overrun(const Environment& environment) {
+    return reinterpret_cast<const Workspace*>(environment.scratch)->overrun;
+}
+
 LaneMask Machine::run(const Stage& stage) {
     stage_ = &stage;
     count_ = stage.count;
     all_ = first_lanes(count_);
 
+    const std::uint32_t limit =
+        work_.overrun ? std::min(kStepLimitAfterOverrun, work_.steps_after_overrun) : kStepLimit;
+    std::uint32_t steps = 0;
+    const bool ended = follow_control_flow(limit, steps);
+    if (work_.overrun) {
+        work_.steps_after_overrun -= steps;
+    } else if (!ended) {
+        work_.overrun = true;
+        work_.steps_after_overrun = kStepsAfterOverrun;
+    }
+    return killed_;
+}
+
+bool Machine::follow_control_flow(std::uint32_t limit, std::uint32_t& steps) {
     std::array<std::uint32_t, kStackDepth> returns;
     std::size_t call_depth = 0;
     std::uint32_t next = 0;
-    for (std::uint32_t steps = 0; steps < kStepLimit && next < code_.control.size(); ++steps) {
+    while (next < code_.control.size()) {
+        if (steps == limit) return false;
+        ++steps;
         const ControlStep& step = code_.control[next++];
         const auto taken = [&] {
             return !step.conditional || constants_.bools[step.constant] == step.condition;
@@ -104,20 +130,20 @@ LaneMask Machine::run(const Stage& stage) {
             break;
         case CfOp::Call:
             if (!taken()) break;
-            if (call_depth == returns.size()) return killed_;
+            if (call_depth == returns.size()) return true;
             returns[call_depth++] = next;
             next = step.target;
             break;
         case CfOp::Return:
-            if (call_depth == 0) return killed_;
+            if (call_depth == 0) return true;
             next = returns[--call_depth];
             break;
         default:
             run_clause(step);
-            if (ends_program(step.op)) return killed_;
+            if (ends_program(step.op)) return true;
         }
     }
-    return killed_;
+    return true;
 }
 
 bool Machine::start_loop(const ControlStep& step) {

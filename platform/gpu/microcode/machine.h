@@ -38,6 +38,10 @@ struct Workspace {
     Vec4Lanes memory_data;
     Vec4Lanes scalar_export;  // point size or depth, of which the stage takes one channel
     std::array<std::int32_t, kLanes> address;
+    // Whether a batch of this draw has run out of steps, and how many the rest of the draw may
+    // still take in all once one has.
+    bool overrun;
+    std::uint32_t steps_after_overrun;
 };
 
 class Machine {
@@ -53,6 +57,9 @@ public:
     // Returns the lanes that were killed.
     LaneMask run(const Stage& stage);
 
+    // Whether the step limit has ended a batch since prepare().
+    static bool overrun(const Environment& environment);
+
 private:
     struct Loop {
         std::int32_t remaining;
@@ -62,6 +69,8 @@ private:
     // Loops nest across calls, so this is more than one subroutine may use.
     static constexpr std::size_t kStackDepth = 32;
 
+    // False when the limit ended the program; `steps` counts the control-flow instructions run.
+    bool follow_control_flow(std::uint32_t limit, std::uint32_t& steps);
     bool start_loop(const ControlStep& step);
     bool repeat_loop(const ControlStep& step);
     void run_clause(const ControlStep& step);

@@ -27,6 +27,9 @@ public:
     void prepare(const Environment& environment) const override {
         Machine::prepare(code_, environment);
     }
+    bool out_of_steps(const Environment& environment) const override {
+        return Machine::overrun(environment);
+    }
 
 protected:
     Code code_;

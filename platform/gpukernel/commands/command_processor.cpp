@@ -185,6 +185,7 @@ bool CommandProcessor::Machine::draw(Words payload, VertexSource source) {
         return false;
     if (is_copy(primitive)) snapshot_source(*target);
 
+    const uint64_t hangs = pipeline.statistics().draws_out_of_steps;
     pipeline.draw({.topology = *topology,
                    .vertices = {.count = draw::kVertexCount.get(word)},
                    .inputs = streams,
@@ -194,7 +195,9 @@ bool CommandProcessor::Machine::draw(Words payload, VertexSource source) {
                    .fragment_program = *pixel.program,
                    .fragment_constants = state.constants},
                   render_state, {.color = *target});
-    return true;
+    // A program that never ends hangs the GPU, and its hang detection drops the rest of the
+    // submission; otherwise each draw of a long command buffer could take as long again.
+    return pipeline.statistics().draws_out_of_steps == hangs;
 }
 
 CommandProcessor::CommandProcessor() = default;

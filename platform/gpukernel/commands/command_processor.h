@@ -13,8 +13,8 @@ public:
     CommandProcessor();
     ~CommandProcessor();
 
-    // False at the first packet that is malformed or reaches outside GPU memory. Those before it
-    // have run.
+    // False at the first packet that is malformed or reaches outside GPU memory, or at a draw whose
+    // program does not end. Those before it have run.
     bool run(std::span<const uint32_t> words);
 
 private:

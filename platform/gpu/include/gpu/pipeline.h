@@ -69,6 +69,7 @@ struct Statistics {
     std::uint64_t pixels_past_early_depth = 0;
     std::uint64_t quads_shaded = 0;
     std::uint64_t pixels_written = 0;
+    std::uint64_t draws_out_of_steps = 0;  // a program did not end by itself
 };
 
 // Owns the working memory of draws. It allocates only when a program needs more scratch memory than

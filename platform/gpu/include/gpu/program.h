@@ -149,6 +149,9 @@ public:
 
     // Must not allocate, and must end whatever the program does.
     virtual void run(const Environment& environment, Batch& batch) const = 0;
+
+    // Whether a batch since prepare() was ended by a limit on its steps rather than by the program.
+    virtual bool out_of_steps(const Environment&) const { return false; }
 };
 
 using VertexProgram = Program<VertexTraits, VertexBatch>;

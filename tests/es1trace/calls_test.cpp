@@ -143,7 +143,7 @@ TEST_F(Es1Trace, DrawArraysSendsTheElementsThatItReads) {
     ASSERT_THAT(ids_of(draw), ElementsAre(kVertexData, kDrawArraysCall));
     EXPECT_THAT(sizes_of(draw), ElementsAre(80, 12));
     EXPECT_THAT(first_words(draw[0], 2), ElementsAre(0, 72));
-    EXPECT_EQ(payload_from(draw[0], 8), bytes_at(&positions[9], 72));
+    EXPECT_EQ(bytes_after(draw[0], 2), bytes_at(&positions[9], 72));
 
     // An interleaved array that ends with its last element, on the second unit.
     const std::vector<GLshort> coordinates = {1, 2, 9, 9, 3, 4};
@@ -217,8 +217,8 @@ TEST_F(Es1Trace, UploadsCarryTheirDataWhenAskedTo) {
     const Records calls = upload();
     ASSERT_THAT(sizes_of(calls), ElementsAre(36, 36 + 27, 36, 28 + 8, 12 + 10, 12 + 5));
     EXPECT_EQ(calls[0].word(8), 48u);
-    EXPECT_EQ(payload_from(calls[1], 36), bytes_at(data.data(), 27));
-    EXPECT_EQ(payload_from(calls[5], 12), bytes_at(data.data(), 5));
+    EXPECT_EQ(bytes_after(calls[1], 9), bytes_at(data.data(), 27));
+    EXPECT_EQ(bytes_after(calls[5], 3), bytes_at(data.data(), 5));
 }
 
 TEST_F(Es1Trace, VideoFramesCountTwoBytesAPixelButAreNotReadPastTheirEnd) {
@@ -236,7 +236,7 @@ TEST_F(Es1Trace, VideoFramesCountTwoBytesAPixelButAreNotReadPastTheirEnd) {
                   (Words{GL_TEXTURE_2D, 1, kYuv, 4, 2, 0, kYuv, type, 4 * 2 * 2}));
         EXPECT_EQ(first_words(calls.at(1), 9),
                   (Words{GL_TEXTURE_2D, 1, 5, 6, 4, 2, kYuv, type, 4 * 2 * 2}));
-        for (const Record& call : calls) EXPECT_EQ(payload_from(call, 36), frame);
+        for (const Record& call : calls) EXPECT_EQ(bytes_after(call, 9), frame);
     }
 }
 

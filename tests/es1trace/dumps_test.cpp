@@ -160,7 +160,7 @@ TEST_F(Es1Trace, UploadedTextureIsDescribedAndReadBack) {
                     GL_REPEAT, 0, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, 0, 1, 2, 3, 4, 1, 0, 0));
     EXPECT_THAT(first_words(dumps[1], 14),
                 ElementsAre(5, GL_TEXTURE_2D, 0, 1, 4, 8, 8, 8, 8, 64, 64, 1, 256, 16384));
-    EXPECT_EQ(payload_from(dumps[1], 56), texels);
+    EXPECT_EQ(bytes_after(dumps[1], 14), texels);
 
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     EXPECT_THAT(records(), IsEmpty());
@@ -207,7 +207,7 @@ TEST_F(Es1Trace, TextureImagesComeInAFormatThatTheProfilerKnows) {
         const Words header = images[0].words();
         EXPECT_EQ(Words(&header[3], &header[9]), description);
         EXPECT_EQ(header[12], 4 * pixel_bytes);
-        EXPECT_EQ(payload_from(images[0], 56), ByteList(16 * pixel_bytes, fill));
+        EXPECT_EQ(bytes_after(images[0], 14), ByteList(16 * pixel_bytes, fill));
     }
 }
 
@@ -242,14 +242,14 @@ TEST_F(Es1Trace, CaptureStartsWithEveryObjectOfTheKindsSwitchedOn) {
     for (uint32_t i = 0; i < 12; ++i) {
         EXPECT_THAT(first_words(dumps[1 + i], 3),
                     ElementsAre(1, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i % 6, i / 6));
-        EXPECT_EQ(payload_from(dumps[1 + i], 56), ByteList(i < 6 ? 4 : 1, i % 6));
+        EXPECT_EQ(bytes_after(dumps[1 + i], 14), ByteList(i < 6 ? 4 : 1, i % 6));
     }
     EXPECT_THAT(ids_of({dumps.begin() + 13, dumps.end()}),
                 ElementsAre(kBuffer, kBufferData, kRenderbuffer, kFramebuffer));
     EXPECT_THAT(dumps[13].words(), ElementsAre(3, GL_ARRAY_BUFFER, 100, GL_STATIC_DRAW, 0, 0, 1));
     // The data record names one usage, whatever the buffer's.
     EXPECT_THAT(first_words(dumps[14], 4), ElementsAre(3, GL_ARRAY_BUFFER, GL_DYNAMIC_DRAW, 100));
-    EXPECT_EQ(payload_from(dumps[14], 16), contents);
+    EXPECT_EQ(bytes_after(dumps[14], 4), contents);
     EXPECT_THAT(dumps[15].words(), ElementsAre(4, 16, 8, GL_RGBA4, 0));
     EXPECT_THAT(dumps[16].words(), ElementsAre(5, GL_RENDERBUFFER, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                GL_FRAMEBUFFER_COMPLETE));

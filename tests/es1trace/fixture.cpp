@@ -5,27 +5,6 @@
 
 namespace k17::test {
 
-ByteList bytes_at(const void* data, size_t size) {
-    const auto* first = static_cast<const uint8_t*>(data);
-    return {first, first + size};
-}
-
-ByteList payload_from(const Record& record, size_t offset) {
-    return {record.payload.begin() + std::min(offset, record.payload.size()), record.payload.end()};
-}
-
-Words first_words(const Record& record, size_t count) {
-    Words words = record.words();
-    words.resize(std::min(count, words.size()));
-    return words;
-}
-
-Words sizes_of(const Records& records) {
-    Words sizes;
-    for (const Record& record : records) sizes.push_back(record.payload.size());
-    return sizes;
-}
-
 Pixels read_surface() {
     Pixels pixels(kSide * kSide);
     glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -11,6 +11,7 @@
 #include "egl_session.h"
 #include "k17/es1_trace_format.h"
 #include "os/loader.h"
+#include "rgba_colors.h"
 #include "trace_session.h"
 
 namespace k17::test {
@@ -22,12 +23,8 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 using Pixels = std::vector<Rgba>;
-using ByteList = std::vector<uint8_t>;
 
 inline constexpr int kSide = 8;
-inline constexpr Rgba kBlack = {0, 0, 0, 255};
-inline constexpr Rgba kRed = {255, 0, 0, 255};
-inline constexpr Rgba kGreen = {0, 255, 0, 255};
 inline constexpr GLfloat kWholeSurface[] = {-1, -1, 1, -1, -1, 1, 1, 1};  // a triangle strip
 
 inline const Words kEveryLog = {kLogCalls,         kLogSnapshots,     kLogImageData, kLogArrayData,
@@ -51,11 +48,6 @@ inline uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 inline uint32_t low_half(const void* address) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
 }
-
-ByteList bytes_at(const void* data, size_t size);
-ByteList payload_from(const Record& record, size_t offset);
-Words first_words(const Record& record, size_t count);
-Words sizes_of(const Records& records);
 
 Pixels read_surface();
 // Black, then the whole surface in the current colour.

@@ -20,8 +20,6 @@ using namespace k17::trace::es2;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-using ByteList = std::vector<uint8_t>;
-
 inline constexpr int kSide = 16;
 
 // A call record by its item, which is the entry's dispatch slot + 2.
@@ -39,21 +37,6 @@ inline constexpr uint32_t kActiveTextureCall = call_record(0x02), kClearCall = c
 template <typename... Values>
 Words words(Values... values) {
     return {to_word(values)...};
-}
-
-inline ByteList byte_list(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    return {bytes, bytes + size};
-}
-
-// The first words of a payload, and the bytes that follow some words.
-inline Words head(const Record& record, size_t count) {
-    Words all = record.words();
-    all.resize(std::min(count, all.size()));
-    return all;
-}
-inline ByteList tail(const Record& record, size_t skipped_words) {
-    return {record.payload.begin() + 4 * skipped_words, record.payload.end()};
 }
 
 // An export of the shim library. Some entries have no other way in that passes through a shim.

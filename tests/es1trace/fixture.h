@@ -12,6 +12,7 @@
 #include "k17/es1_trace_format.h"
 #include "os/loader.h"
 #include "rgba_colors.h"
+#include "shim_trace.h"
 #include "trace_session.h"
 
 namespace k17::test {
@@ -60,22 +61,9 @@ Function* tools_entry(const wchar_t* name) {
     return reinterpret_cast<Function*>(GetProcAddressW(library, name));
 }
 
-// Starts with the handshake done and the ES 1.1 shims selected.
-class Es1Trace : public testing::Test {
+class Es1Trace : public ShimTrace<Y3DToolsApi::Es1> {
 protected:
-    Es1Trace();
-
-    // The ES 1.1 records written since the last call.
-    Records records();
-    // Makes the commands sent so far take effect.
-    Records swap();
-    Records switch_on(const Words& commands);
-    // As switch_on, and starts an endless capture.
-    Records capture(const Words& commands);
-
-    TraceSession pc;
-    EglSession app{{.api = Api::Es1, .width = kSide, .height = kSide}};
-    Records registration;
+    Es1Trace() : ShimTrace({.api = Api::Es1, .width = kSide, .height = kSide}, kConnect) {}
 };
 
 }  // namespace k17::test

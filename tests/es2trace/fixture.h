@@ -11,6 +11,7 @@
 #include "k17/es2_trace_format.h"
 #include "k17/trace_record.h"
 #include "os/loader.h"
+#include "shim_trace.h"
 #include "trace_session.h"
 
 namespace k17::test {
@@ -45,48 +46,14 @@ Function* shim_export(const wchar_t* name) {
     return reinterpret_cast<Function*>(GetProcAddressW(LoadLibraryW(L"es2trace.dll"), name));
 }
 
-class Es2Trace : public testing::Test {
+class Es2Trace : public ShimTrace<Y3DToolsApi::Es2> {
 protected:
-    void SetUp() override {
-        pc.accept_device();
-        pc.send(hub::kConnect);
-        pc.send(egl::kFrameSleep, {0});
-        pc.send(kSelectShims, {1});
-        registration = swap();
-    }
+    Es2Trace() : ShimTrace({.width = kSide, .height = kSide}, kSelectShims) {}
 
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}); }
 
-    // The ES 2.0 records written so far.
-    Records read() {
-        Records records = pc.read_all();
-        std::erase_if(records, [](const Record& r) { return api_of(r.id) != Y3DToolsApi::Es2; });
-        return records;
-    }
-
-    // Makes the commands sent so far live.
-    Records swap() {
-        pc.settle();
-        app.swap();
-        return read();
-    }
-
-    Records set(const Words& switches, uint32_t on = 1) {
-        for (const uint32_t command : switches) pc.send(command, {on});
-        return swap();
-    }
-
-    Records capture(const Words& switches = {}) {
-        pc.send(hub::kCapture, {hub::kCaptureForever});
-        return set(switches);
-    }
-
     // Pixels of this colour on the surface.
     static size_t count(Rgba color) { return std::ranges::count(read_pixels(kSide, kSide), color); }
-
-    TraceSession pc;
-    EglSession app{{.width = kSide, .height = kSide}};
-    Records registration;
 };
 
 }  // namespace k17::test

@@ -1,5 +1,6 @@
 // A test fixture: an application on a small surface, with the real shims of one API and a
-// profiler on loopback that has connected and selected them.
+// profiler on loopback that has connected and selected them. Only tests that also link the EGL
+// support use it, so it stays in this header.
 #pragma once
 
 #include <gtest/gtest.h>

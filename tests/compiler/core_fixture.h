@@ -1,50 +1,16 @@
-// A client that counts its memory, and a fixture with an empty vertex program to build IR in.
+// A fixture with an empty vertex program to build IR in, on a client that counts its memory.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "compiler_session.h"
 #include "core/ir.h"
 #include "model/opcode_info.h"
 #include "model/target_hw.h"
 
 namespace k17::sc {
 
-struct CountingClient {
-    int outstanding = 0;
-    int requests = 0;
-    int failingRequest = -1;  // Counted from 0.
-
-    ClientCallbacks Callbacks() {
-        return {
-            .version = CompilerQueryVersion(kInterfaceRequest),
-            .user = this,
-            .allocate = [](void* user, std::size_t size) -> void* {
-                auto* client = static_cast<CountingClient*>(user);
-                if (client->requests++ == client->failingRequest) return nullptr;
-                ++client->outstanding;
-                return std::calloc(size, 1);
-            },
-            .free =
-                [](void* user, void* block) {
-                    --static_cast<CountingClient*>(user)->outstanding;
-                    std::free(block);
-                    return 0;
-                },
-            .query = [](void*, std::uint32_t, std::uint32_t*) { return 0; },
-            .open = [](void*, const char*, FileMode) -> void* { return nullptr; },
-            .close = [](void*, void*) { return 0; },
-            .write = [](void*, void*, const void*, std::size_t) -> std::size_t { return 0; },
-            .read = [](void*, void*, void*, std::size_t) -> std::size_t { return 0; },
-        };
-    }
-
-    CompilerHandle* Create() {
-        const ClientCallbacks callbacks = Callbacks();
-        return CompilerCreate(&callbacks, this, 0);
-    }
-};
+using test::CountingClient;
 
 class CoreFixture : public testing::Test {
 protected:
@@ -62,14 +28,9 @@ protected:
     // Replaces this GPU's target by one derived from it.
     template <typename Derived>
     Derived& UseTarget() {
-        auto* target =
-            new (CompilerAllocOrAbort(compiler, sizeof(Derived))) Derived(false, compiler);
-        target->CompleteSetUp();
-        TargetHolder* holder = compiler->holder;
-        TargetDestroy(holder->stage0Target, compiler);
-        compiler->target = holder->stage0Target = holder->stage1Target = target;
-        holder->TargetHolderSetupVertex();
-        return *target;
+        Derived& target = test::ReplaceTarget<Derived>(compiler, false, compiler);
+        compiler->holder->TargetHolderSetupVertex();
+        return target;
     }
 
     void AddCapability(Capability capability) {

@@ -68,9 +68,8 @@ TEST_F(EglTrace, HandshakeRegistersTheHubThenEglThenEs) {
     // The extension string follows the driver info, padded to whole words.
     const std::string extensions = eglQueryString(app->display, EGL_EXTENSIONS);
     const uint32_t info_bytes = sizeof(DriverInfo) + (extensions.size() + 3) / 4 * 4;
-    Words sizes;
-    for (const Record& record : registration) sizes.push_back(record.payload.size());
-    EXPECT_THAT(sizes, ElementsAre(16, 132, 36, 0, 24, info_bytes, 64, 4, 40, 2568, 228, 260));
+    EXPECT_THAT(sizes_of(registration),
+                ElementsAre(16, 132, 36, 0, 24, info_bytes, 64, 4, 40, 2568, 228, 260));
     EXPECT_EQ(pc.packets().front().sequence, 0u);
     const Record info = with_id(registration, kDriverInfo).at(0);
     EXPECT_EQ(info.word(0), 1u);

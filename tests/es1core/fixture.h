@@ -15,6 +15,7 @@
 #include "egl_session.h"
 #include "k17/es1_api.h"
 #include "k17/es2_api.h"
+#include "rgba_colors.h"
 
 // Runs the statements, and expects them to record this error.
 #define EXPECT_ERROR(error, ...) EXPECT_EQ(error_of([&] { __VA_ARGS__; }), GLenum{error})
@@ -32,12 +33,6 @@ using Floats = std::array<GLfloat, 4>;
 inline constexpr int kSize = 16;
 inline constexpr GLfixed kOne = 0x10000;
 inline const EglSetup kEs1Setup = {.api = Api::Es1, .width = kSize, .height = kSize};
-
-inline constexpr Rgba kClear = {0, 0, 0, 0};
-inline constexpr Rgba kWhite = {255, 255, 255, 255};
-inline constexpr Rgba kRed = {255, 0, 0, 255};
-inline constexpr Rgba kGreen = {0, 255, 0, 255};
-inline constexpr Rgba kBlue = {0, 0, 255, 255};
 
 // A counter-clockwise strip over the whole viewport, and texture coordinates for it.
 inline constexpr GLfloat kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};

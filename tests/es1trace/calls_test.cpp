@@ -41,7 +41,7 @@ TEST_F(Es1Trace, EveryEntryHasItsRecordOrNoneAndSurvivesNullArrays) {
 #include "k17/es1_entries.inc"
 
     std::vector<int> words(std::size(kArgumentWords), -1);
-    const Records calls = records();
+    const Records calls = read();
     for (const Record& call : calls) words.at(call.id - call_record(0)) = call.payload.size() / 4;
     for (size_t item = 0; item < words.size(); ++item)
         EXPECT_EQ(words[item], kArgumentWords[item]) << std::hex << item;
@@ -108,9 +108,9 @@ TEST_F(Es1Trace, ArgumentsBecomeWords) {
          0xc9,
          {1, 2, low_half(&count), low_half(&max_active), low_half(list)}},
     };
-    switch_on({kLogArrayData});
+    set({kLogArrayData});
     for (const auto& [call, item, words] : cases) call();
-    const Records calls = records();
+    const Records calls = read();
     ASSERT_EQ(calls.size(), std::size(cases));
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].id, call_record(cases[i].item)) << i;
@@ -120,15 +120,15 @@ TEST_F(Es1Trace, ArgumentsBecomeWords) {
 }
 
 TEST_F(Es1Trace, CallsAreRecordedOnlyWhileCapturingWithLoggingOn) {
-    switch_on({kLogCalls});
+    set({kLogCalls});
     glLoadIdentity();
-    EXPECT_THAT(records(), IsEmpty());
+    EXPECT_THAT(read(), IsEmpty());
     capture({});
     EXPECT_TRUE(glIsEnabled(GL_DITHER));
     pc.send(kLogCalls, {0});
     EXPECT_THAT(ids_of(swap()), ElementsAre(kIsEnabledCall));
     glLoadIdentity();
-    EXPECT_THAT(records(), IsEmpty());
+    EXPECT_THAT(read(), IsEmpty());
 }
 
 TEST_F(Es1Trace, DrawArraysSendsTheElementsThatItReads) {
@@ -137,13 +137,13 @@ TEST_F(Es1Trace, DrawArraysSendsTheElementsThatItReads) {
     std::iota(positions.begin(), positions.end(), 0.0f);
     glVertexPointer(3, GL_FLOAT, 0, positions.data());
     glEnableClientState(GL_VERTEX_ARRAY);
-    records();
+    read();
     glDrawArrays(GL_TRIANGLES, 3, 6);
-    Records draw = records();
+    Records draw = read();
     ASSERT_THAT(ids_of(draw), ElementsAre(kVertexData, kDrawArraysCall));
     EXPECT_THAT(sizes_of(draw), ElementsAre(80, 12));
     EXPECT_THAT(first_words(draw[0], 2), ElementsAre(0, 72));
-    EXPECT_EQ(payload_from(draw[0], 8), bytes_at(&positions[9], 72));
+    EXPECT_EQ(bytes_after(draw[0], 2), bytes_at(&positions[9], 72));
 
     // An interleaved array that ends with its last element, on the second unit.
     const std::vector<GLshort> coordinates = {1, 2, 9, 9, 3, 4};
@@ -153,9 +153,9 @@ TEST_F(Es1Trace, DrawArraysSendsTheElementsThatItReads) {
     glClientActiveTexture(GL_TEXTURE0);
     glNormalPointer(GL_FLOAT, 0, positions.data());
     glEnableClientState(GL_NORMAL_ARRAY);
-    records();
+    read();
     glDrawArrays(GL_LINES, 0, 2);
-    draw = records();
+    draw = read();
     ASSERT_THAT(ids_of(draw),
                 ElementsAre(kVertexData, kNormalData, kTexCoordData, kDrawArraysCall));
     EXPECT_EQ(draw[1].word(1), 24u);
@@ -163,7 +163,7 @@ TEST_F(Es1Trace, DrawArraysSendsTheElementsThatItReads) {
 
     glDrawArrays(GL_LINES, -1, 2);
     glDrawArrays(GL_LINES, 0, -2);
-    EXPECT_THAT(ids_of(records()), ElementsAre(kDrawArraysCall, kDrawArraysCall));
+    EXPECT_THAT(ids_of(read()), ElementsAre(kDrawArraysCall, kDrawArraysCall));
 }
 
 TEST_F(Es1Trace, DrawElementsSendsVerticesUpToTheHighestIndex) {
@@ -174,9 +174,9 @@ TEST_F(Es1Trace, DrawElementsSendsVerticesUpToTheHighestIndex) {
     glEnableClientState(GL_VERTEX_ARRAY);
     capture({kLogCalls, kLogArrayData});
     const auto sizes = [&](GLsizei count, GLenum type, const void* indices) {
-        records();
+        read();
         glDrawElements(GL_POINTS, count, type, indices);
-        return sizes_of(records());
+        return sizes_of(read());
     };
     EXPECT_THAT(sizes(4, GL_UNSIGNED_SHORT, shorts.data()), ElementsAre(8 + 48, 8 + 8, 16));
     EXPECT_THAT(sizes(3, GL_UNSIGNED_BYTE, bytes.data()), ElementsAre(8 + 24, 8 + 3, 16));
@@ -207,18 +207,18 @@ TEST_F(Es1Trace, UploadsCarryTheirDataWhenAskedTo) {
         glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_ETC1_RGB8_OES, 4, 4, 0, 8, data.data());
         glBufferData(GL_ARRAY_BUFFER, 10, data.data(), GL_STATIC_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 2, 5, data.data());
-        return records();
+        return read();
     };
     capture({kLogCalls});
     EXPECT_THAT(sizes_of(upload()), ElementsAre(36, 36, 36, 28, 12, 12));
-    switch_on({kLogImageData});
+    set({kLogImageData});
     EXPECT_THAT(sizes_of(upload()), ElementsAre(36, 36 + 27, 36, 28 + 8, 12, 12));
-    switch_on({kLogArrayData});
+    set({kLogArrayData});
     const Records calls = upload();
     ASSERT_THAT(sizes_of(calls), ElementsAre(36, 36 + 27, 36, 28 + 8, 12 + 10, 12 + 5));
     EXPECT_EQ(calls[0].word(8), 48u);
-    EXPECT_EQ(payload_from(calls[1], 36), bytes_at(data.data(), 27));
-    EXPECT_EQ(payload_from(calls[5], 12), bytes_at(data.data(), 5));
+    EXPECT_EQ(bytes_after(calls[1], 9), bytes_at(data.data(), 27));
+    EXPECT_EQ(bytes_after(calls[5], 3), bytes_at(data.data(), 5));
 }
 
 TEST_F(Es1Trace, VideoFramesCountTwoBytesAPixelButAreNotReadPastTheirEnd) {
@@ -231,12 +231,12 @@ TEST_F(Es1Trace, VideoFramesCountTwoBytesAPixelButAreNotReadPastTheirEnd) {
         glTexImage2D(GL_TEXTURE_2D, 1, kYuv, 4, 2, 0, kYuv, type, frame.data());
         glTexSubImage2D(GL_TEXTURE_2D, 1, 5, 6, 4, 2, kYuv, type, frame.data());
         frame.resize(16);
-        const Records calls = records();
+        const Records calls = read();
         EXPECT_EQ(first_words(calls.at(0), 9),
                   (Words{GL_TEXTURE_2D, 1, kYuv, 4, 2, 0, kYuv, type, 4 * 2 * 2}));
         EXPECT_EQ(first_words(calls.at(1), 9),
                   (Words{GL_TEXTURE_2D, 1, 5, 6, 4, 2, kYuv, type, 4 * 2 * 2}));
-        for (const Record& call : calls) EXPECT_EQ(payload_from(call, 36), frame);
+        for (const Record& call : calls) EXPECT_EQ(bytes_after(call, 9), frame);
     }
 }
 

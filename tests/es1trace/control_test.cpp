@@ -49,7 +49,7 @@ TEST_F(Es1Trace, RegistersAndDeregisters) {
                 ElementsAre(kConnect, kLogBufferData, kSkipRendering, kColorWritesOff));
 
     tools_entry<void(void*)>(L"yglToolsYXDeregisterFromProfilerApp")(find_tools());
-    EXPECT_THAT(ids_of(records()), ElementsAre(kDeregistered));
+    EXPECT_THAT(ids_of(read()), ElementsAre(kDeregistered));
 }
 
 TEST_F(Es1Trace, RejectedCommandEndsItsMessage) {
@@ -84,7 +84,7 @@ TEST_F(Es1Trace, RejectedCommandEndsItsMessage) {
         decode(message);
         swap();
         glLoadIdentity();
-        EXPECT_EQ(records().size(), accepted ? 1u : 0u) << testing::PrintToString(message);
+        EXPECT_EQ(read().size(), accepted ? 1u : 0u) << testing::PrintToString(message);
     }
 }
 
@@ -148,20 +148,20 @@ TEST_F(Es1Trace, CounterResultsComeFourStepsLateAndAllAtAReset) {
         step_counters();
         for (int i = 0; i < draws; ++i) clear_and_draw();
     }
-    EXPECT_THAT(records(), IsEmpty());
+    EXPECT_THAT(read(), IsEmpty());
     step_counters();
-    EXPECT_THAT(counted_indices(records()), ElementsAre(4));
+    EXPECT_THAT(counted_indices(read()), ElementsAre(4));
 
     pc.send(hub::kReset);
     EXPECT_THAT(counted_indices(swap()), ElementsAre(0, 8, 12, 16));
     for (int i = 0; i < 5; ++i) step_counters();
-    EXPECT_THAT(records(), IsEmpty());
+    EXPECT_THAT(read(), IsEmpty());
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
 TEST_F(Es1Trace, DriverWorkWaitsForAnEs1Context) {
     glBindBuffer(GL_ARRAY_BUFFER, 1);
-    switch_on({kDepthReject});
+    set({kDepthReject});
     clear_and_draw();
 
     app.make_current(app.surface, app.create_context(Api::Es2));

@@ -59,7 +59,7 @@ TEST_F(Es1Trace, SnapshotHasEveryGroupInOrder) {
         ids.insert(ids.end(), count, id);
         sizes.insert(sizes.end(), count, size);
     }
-    const Records snapshot = records();
+    const Records snapshot = read();
     ASSERT_EQ(snapshot.size(), 105u);
     EXPECT_EQ(ids_of(snapshot), ids);
     EXPECT_EQ(sizes_of(snapshot), sizes);
@@ -67,7 +67,7 @@ TEST_F(Es1Trace, SnapshotHasEveryGroupInOrder) {
 
     glMatrixMode(GL_FOG);
     glFlush();
-    EXPECT_THAT(records().back().words(), ElementsAre(GL_INVALID_ENUM));
+    EXPECT_THAT(read().back().words(), ElementsAre(GL_INVALID_ENUM));
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
@@ -88,7 +88,7 @@ TEST_F(Es1Trace, SnapshotHoldsTheStateAndFixedValuesBeyondTheDriversLimits) {
     glDepthRangef(0.5f, 1);
     capture({kLogSnapshots});
     glFinish();
-    const Records snapshot = records();
+    const Records snapshot = read();
     const auto group = [&](uint32_t id, size_t index = 0) {
         return with_id(snapshot, id).at(index).words();
     };
@@ -150,9 +150,9 @@ TEST_F(Es1Trace, UploadedTextureIsDescribedAndReadBack) {
     const GLint crop[] = {1, 2, 3, 4};
     glBindTexture(GL_TEXTURE_2D, 5);
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_CROP_RECT_OES, crop);
-    switch_on({kLogTextures, kLogTextureImages});  // these dumps need no capture
+    set({kLogTextures, kLogTextureImages});  // these dumps need no capture
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    const Records dumps = records();
+    const Records dumps = read();
     ASSERT_THAT(ids_of(dumps), ElementsAre(kTexture, kTextureImage));
     EXPECT_THAT(
         dumps[0].words(),
@@ -160,12 +160,12 @@ TEST_F(Es1Trace, UploadedTextureIsDescribedAndReadBack) {
                     GL_REPEAT, 0, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, 0, 1, 2, 3, 4, 1, 0, 0));
     EXPECT_THAT(first_words(dumps[1], 14),
                 ElementsAre(5, GL_TEXTURE_2D, 0, 1, 4, 8, 8, 8, 8, 64, 64, 1, 256, 16384));
-    EXPECT_EQ(payload_from(dumps[1], 56), texels);
+    EXPECT_EQ(bytes_after(dumps[1], 14), texels);
 
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    EXPECT_THAT(records(), IsEmpty());
+    EXPECT_THAT(read(), IsEmpty());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    EXPECT_EQ(records().at(0).word(11), GLenum{GL_NEAREST});
+    EXPECT_EQ(read().at(0).word(11), GLenum{GL_NEAREST});
 }
 
 TEST_F(Es1Trace, TextureImagesComeInAFormatThatTheProfilerKnows) {
@@ -190,7 +190,7 @@ TEST_F(Es1Trace, TextureImagesComeInAFormatThatTheProfilerKnows) {
     };
     const std::vector<GLfloat> ones(16 * 4, 1.0f);
     const ByteList full(16 * 4, 0xff), block(8);
-    switch_on({kLogTextureImages});
+    set({kLogTextureImages});
     GLuint name = 0;
     for (const auto& [format, type, description, pixel_bytes, fill] : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << format << ' ' << type);
@@ -201,13 +201,13 @@ TEST_F(Es1Trace, TextureImagesComeInAFormatThatTheProfilerKnows) {
         else
             glTexImage2D(GL_TEXTURE_2D, 0, format, 4, 4, 0, format, type, pixels);
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
-        const Records images = records();
+        const Records images = read();
         EXPECT_EQ(images.size(), description.empty() ? 0u : 1u);
         if (images.empty()) continue;
         const Words header = images[0].words();
         EXPECT_EQ(Words(&header[3], &header[9]), description);
         EXPECT_EQ(header[12], 4 * pixel_bytes);
-        EXPECT_EQ(payload_from(images[0], 56), ByteList(16 * pixel_bytes, fill));
+        EXPECT_EQ(bytes_after(images[0], 14), ByteList(16 * pixel_bytes, fill));
     }
 }
 
@@ -229,8 +229,8 @@ TEST_F(Es1Trace, CaptureStartsWithEveryObjectOfTheKindsSwitchedOn) {
     glFramebufferRenderbufferOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 4);
     glBindFramebufferOES(GL_FRAMEBUFFER, 0);
 
-    EXPECT_THAT(switch_on({kLogTextures, kLogTextureImages, kLogBuffers, kLogBufferData,
-                           kLogRenderbuffers, kLogFramebuffers}),
+    EXPECT_THAT(set({kLogTextures, kLogTextureImages, kLogBuffers, kLogBufferData,
+                     kLogRenderbuffers, kLogFramebuffers}),
                 IsEmpty());
     glMatrixMode(GL_FOG);
     const Records dumps = capture({});
@@ -242,19 +242,19 @@ TEST_F(Es1Trace, CaptureStartsWithEveryObjectOfTheKindsSwitchedOn) {
     for (uint32_t i = 0; i < 12; ++i) {
         EXPECT_THAT(first_words(dumps[1 + i], 3),
                     ElementsAre(1, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i % 6, i / 6));
-        EXPECT_EQ(payload_from(dumps[1 + i], 56), ByteList(i < 6 ? 4 : 1, i % 6));
+        EXPECT_EQ(bytes_after(dumps[1 + i], 14), ByteList(i < 6 ? 4 : 1, i % 6));
     }
     EXPECT_THAT(ids_of({dumps.begin() + 13, dumps.end()}),
                 ElementsAre(kBuffer, kBufferData, kRenderbuffer, kFramebuffer));
     EXPECT_THAT(dumps[13].words(), ElementsAre(3, GL_ARRAY_BUFFER, 100, GL_STATIC_DRAW, 0, 0, 1));
     // The data record names one usage, whatever the buffer's.
     EXPECT_THAT(first_words(dumps[14], 4), ElementsAre(3, GL_ARRAY_BUFFER, GL_DYNAMIC_DRAW, 100));
-    EXPECT_EQ(payload_from(dumps[14], 16), contents);
+    EXPECT_EQ(bytes_after(dumps[14], 4), contents);
     EXPECT_THAT(dumps[15].words(), ElementsAre(4, 16, 8, GL_RGBA4, 0));
     EXPECT_THAT(dumps[16].words(), ElementsAre(5, GL_RENDERBUFFER, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                GL_FRAMEBUFFER_COMPLETE));
 
-    EXPECT_THAT(switch_on({kLogBuffers}), IsEmpty());  // it was on already
+    EXPECT_THAT(set({kLogBuffers}), IsEmpty());  // it was on already
 }
 
 TEST_F(Es1Trace, GeneratedAndDeletedNamesAreAnnounced) {
@@ -293,7 +293,7 @@ TEST_F(Es1Trace, GeneratedAndDeletedNamesAreAnnounced) {
         {kFramebufferDeleted, {framebuffer}},
     };
     std::vector<std::pair<uint32_t, Words>> written;
-    for (const Record& record : records()) written.emplace_back(record.id, record.words());
+    for (const Record& record : read()) written.emplace_back(record.id, record.words());
     EXPECT_EQ(written, expected);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }

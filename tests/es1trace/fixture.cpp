@@ -1,30 +1,7 @@
-// The set-up of the ES 1.1 tracing tests.
+// Drawing and reading back for the ES 1.1 tracing tests.
 #include "fixture.h"
 
-#include "k17/egl_trace_format.h"
-
 namespace k17::test {
-
-ByteList bytes_at(const void* data, size_t size) {
-    const auto* first = static_cast<const uint8_t*>(data);
-    return {first, first + size};
-}
-
-ByteList payload_from(const Record& record, size_t offset) {
-    return {record.payload.begin() + std::min(offset, record.payload.size()), record.payload.end()};
-}
-
-Words first_words(const Record& record, size_t count) {
-    Words words = record.words();
-    words.resize(std::min(count, words.size()));
-    return words;
-}
-
-Words sizes_of(const Records& records) {
-    Words sizes;
-    for (const Record& record : records) sizes.push_back(record.payload.size());
-    return sizes;
-}
 
 Pixels read_surface() {
     Pixels pixels(kSide * kSide);
@@ -38,35 +15,6 @@ void clear_and_draw() {
     glVertexPointer(2, GL_FLOAT, 0, kWholeSurface);
     glEnableClientState(GL_VERTEX_ARRAY);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-}
-
-Es1Trace::Es1Trace() {
-    pc.accept_device();
-    pc.send(hub::kConnect);
-    pc.send(egl::kFrameSleep, {0});
-    registration = switch_on({kConnect});
-}
-
-Records Es1Trace::records() {
-    Records all = pc.read_all();
-    std::erase_if(all, [](const Record& record) { return api_of(record.id) != Y3DToolsApi::Es1; });
-    return all;
-}
-
-Records Es1Trace::swap() {
-    pc.settle();
-    app.swap();
-    return records();
-}
-
-Records Es1Trace::switch_on(const Words& commands) {
-    for (const uint32_t command : commands) pc.send(command, {1});
-    return swap();
-}
-
-Records Es1Trace::capture(const Words& commands) {
-    pc.send(hub::kCapture, {hub::kCaptureForever});
-    return switch_on(commands);
 }
 
 }  // namespace k17::test

@@ -11,6 +11,8 @@
 #include "egl_session.h"
 #include "k17/es1_trace_format.h"
 #include "os/loader.h"
+#include "rgba_colors.h"
+#include "shim_trace.h"
 #include "trace_session.h"
 
 namespace k17::test {
@@ -22,12 +24,8 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 using Pixels = std::vector<Rgba>;
-using ByteList = std::vector<uint8_t>;
 
 inline constexpr int kSide = 8;
-inline constexpr Rgba kBlack = {0, 0, 0, 255};
-inline constexpr Rgba kRed = {255, 0, 0, 255};
-inline constexpr Rgba kGreen = {0, 255, 0, 255};
 inline constexpr GLfloat kWholeSurface[] = {-1, -1, 1, -1, -1, 1, 1, 1};  // a triangle strip
 
 inline const Words kEveryLog = {kLogCalls,         kLogSnapshots,     kLogImageData, kLogArrayData,
@@ -52,11 +50,6 @@ inline uint32_t low_half(const void* address) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
 }
 
-ByteList bytes_at(const void* data, size_t size);
-ByteList payload_from(const Record& record, size_t offset);
-Words first_words(const Record& record, size_t count);
-Words sizes_of(const Records& records);
-
 Pixels read_surface();
 // Black, then the whole surface in the current colour.
 void clear_and_draw();
@@ -68,22 +61,9 @@ Function* tools_entry(const wchar_t* name) {
     return reinterpret_cast<Function*>(GetProcAddressW(library, name));
 }
 
-// Starts with the handshake done and the ES 1.1 shims selected.
-class Es1Trace : public testing::Test {
+class Es1Trace : public ShimTrace<Y3DToolsApi::Es1> {
 protected:
-    Es1Trace();
-
-    // The ES 1.1 records written since the last call.
-    Records records();
-    // Makes the commands sent so far take effect.
-    Records swap();
-    Records switch_on(const Words& commands);
-    // As switch_on, and starts an endless capture.
-    Records capture(const Words& commands);
-
-    TraceSession pc;
-    EglSession app{{.api = Api::Es1, .width = kSide, .height = kSide}};
-    Records registration;
+    Es1Trace() : ShimTrace({.api = Api::Es1, .width = kSide, .height = kSide}, kConnect) {}
 };
 
 }  // namespace k17::test

@@ -132,7 +132,7 @@ TEST_P(StateOverride, HoldsUntilTheDisconnect) {
     pc.send(kConnect, {0});
     swap();
     EXPECT_THAT(draw(), Each(row.own));
-    switch_on({kConnect});  // which reads the state from the driver
+    set({kConnect});  // which reads the state from the driver
     paint_blue();
     EXPECT_THAT(draw(), Each(row.forced));
     pc.send(kConnect, {0});
@@ -151,7 +151,7 @@ TEST_F(Es1Trace, OnePixelScissorOutlastsAResetButNotTheDisconnect) {
         return std::ranges::count(read_surface(), kRed);
     };
     paint_blue();
-    switch_on({kOnePixelScissor});
+    set({kOnePixelScissor});
     EXPECT_EQ(red_pixels(), 1);
     glDisable(GL_SCISSOR_TEST);
     glScissor(0, 0, 2, 3);
@@ -167,7 +167,7 @@ TEST_F(Es1Trace, OnePixelScissorOutlastsAResetButNotTheDisconnect) {
 }
 
 TEST_F(Es1Trace, DisconnectRestoresAFixedAlphaReferenceAndOnlyUnitsThatExist) {
-    switch_on({kAlphaReject});
+    set({kAlphaReject});
     glAlphaFuncx(GL_GREATER, 0x10000);
     glActiveTexture(GL_TEXTURE1);
     for (const GLenum absent : {GL_TEXTURE2, GL_TEXTURE31, 0}) glActiveTexture(absent);
@@ -217,7 +217,7 @@ TEST_F(Es1Trace, SkippedCallsAreRecordedButDoNothing) {
     clear_and_draw();
     capture({kLogCalls});
     for (const auto& [command, expected] : cases) {
-        switch_on({command});
+        set({command});
         std::string drawn;
         for (const auto call : calls) {
             paint_blue();
@@ -227,12 +227,12 @@ TEST_F(Es1Trace, SkippedCallsAreRecordedButDoNothing) {
             drawn += pixel == kRed ? 'x' : '-';
         }
         EXPECT_EQ(drawn, expected) << std::hex << command;
-        const Records written = records();
+        const Records written = read();
         EXPECT_EQ(with_id(written, kDrawArraysCall).size(), 2u);
         EXPECT_THAT(with_id(written, kClearCall).at(0).words(), ElementsAre(GL_COLOR_BUFFER_BIT));
         pc.send(command, {0});
     }
-    switch_on({kSkipReadPixels});
+    set({kSkipReadPixels});
     EXPECT_THAT(read_surface(), Each(Rgba{}));
 }
 

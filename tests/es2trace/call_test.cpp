@@ -38,7 +38,7 @@ TEST_F(Es2Trace, RecordsHoldArgumentsResultsAndArrays) {
     const auto expect = [&](uint32_t item, const Words& payload, GLenum error = GL_NO_ERROR) {
         const Records records = read();
         ASSERT_THAT(ids_of(records), ElementsAre(call_record(item)));
-        EXPECT_EQ(records[0].payload, byte_list(payload.data(), 4 * payload.size())) << item;
+        EXPECT_EQ(records[0].payload, bytes_at(payload.data(), 4 * payload.size())) << item;
         EXPECT_EQ(ygl2DrvAPI_glGetError(), error) << item;
     };
     glBlendColor(0, 0.5f, 1, 0.25f);
@@ -103,11 +103,11 @@ TEST_F(Es2Trace, AnIndexedDrawTellsItsIndicesAndHowManyVerticesTheyReach) {
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices.data());
     const Records records = read();
     ASSERT_THAT(ids_of(records), ElementsAre(kVertexData, kDrawElementsCall));
-    EXPECT_EQ(tail(records[0], 9), byte_list(kQuad, sizeof kQuad));
+    EXPECT_EQ(bytes_after(records[0], 9), bytes_at(kQuad, sizeof kQuad));
     EXPECT_EQ(records[1].payload.size(), 48u);
-    EXPECT_EQ(head(records[1], 9),
+    EXPECT_EQ(first_words(records[1], 9),
               words(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices.data(), 0, 12, 0, 4, 2));
-    EXPECT_EQ(tail(records[1], 9), byte_list(indices.data(), 12));
+    EXPECT_EQ(bytes_after(records[1], 9), bytes_at(indices.data(), 12));
 
     const GLuint buffer = make_buffer(GL_ELEMENT_ARRAY_BUFFER, 12, indices.data());
     const GLuint empty_buffer = buffer + 1;
@@ -155,8 +155,8 @@ TEST_F(Es2Trace, AnInterleavedArrayIsCopiedToItsLastElementAndPadded) {
     glDrawArrays(GL_TRIANGLES, 1, 3);
     const Records records = read();
     ASSERT_THAT(ids_of(records), ElementsAre(kVertexData));
-    EXPECT_EQ(head(records[0], 9), words(shade, 1, GL_UNSIGNED_BYTE, 1, 3, 9, 1, 1, 1));
-    EXPECT_THAT(tail(records[0], 9), ElementsAre(4, 5, 6, 7, 8, 9, 10, 0, 0));
+    EXPECT_EQ(first_words(records[0], 9), words(shade, 1, GL_UNSIGNED_BYTE, 1, 3, 9, 1, 1, 1));
+    EXPECT_THAT(bytes_after(records[0], 9), ElementsAre(4, 5, 6, 7, 8, 9, 10, 0, 0));
 
     glDrawArrays(GL_TRIANGLES, -1, 3);
     glDrawArrays(GL_TRIANGLES, 0, -3);

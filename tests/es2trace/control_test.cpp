@@ -10,9 +10,7 @@ namespace {
 
 TEST_F(Es2Trace, RegistersItsVersionsStringsCommandsAndLimits) {
     ASSERT_THAT(ids_of(registration), ElementsAre(kVersions, kDriverInfo, kCommandList, kLimits));
-    Words sizes;
-    for (const Record& record : registration) sizes.push_back(record.payload.size());
-    ASSERT_THAT(sizes, ElementsAre(40, 2568, 228, 260));
+    ASSERT_THAT(sizes_of(registration), ElementsAre(40, 2568, 228, 260));
 
     const Record& info = registration[1];
     EXPECT_EQ(info.word(0), info.instance);
@@ -21,7 +19,7 @@ TEST_F(Es2Trace, RegistersItsVersionsStringsCommandsAndLimits) {
     };
     EXPECT_STREQ(text(offsetof(DriverInfo, version)), "OpenGL ES 2.0");
     EXPECT_STREQ(text(offsetof(DriverInfo, shading_language_version)), "OpenGL ES GLSL ES 1.00");
-    EXPECT_EQ(head(registration[2], 4),
+    EXPECT_EQ(first_words(registration[2], 4),
               words(kSelectShims, kLogCalls, kLogDraws, kDumpStatePerDraw));
     EXPECT_EQ(registration[2].word(56), kSpareOverride);
 

@@ -81,13 +81,13 @@ TEST_F(Es2Trace, AnUploadIsTrackedEvenOutsideACapture) {
     EXPECT_EQ(records[0].words(), words(texture, GL_TEXTURE_2D, 64, 64, 1, GL_RGBA, GL_RGBA,
                                         GL_UNSIGNED_BYTE, GL_REPEAT, GL_REPEAT, GL_REPEAT,
                                         GL_NEAREST, GL_NEAREST, 0, 0, 0, 0, 0, 1, 1, 1));
-    EXPECT_EQ(head(records[1], 14),
+    EXPECT_EQ(first_words(records[1], 14),
               words(texture, GL_TEXTURE_2D, 0, 1, 4, 8, 8, 8, 8, 64, 64, 1, 256, 16384));
-    EXPECT_EQ(tail(records[1], 14), texels);
+    EXPECT_EQ(bytes_after(records[1], 14), texels);
     EXPECT_EQ(records[2].words(),
               words(buffer, GL_ARRAY_BUFFER, 7, GL_STATIC_DRAW, GL_WRITE_ONLY_OES, 0, 1));
-    EXPECT_EQ(head(records[3], 4), words(buffer, GL_ARRAY_BUFFER, GL_STATIC_DRAW, 7));
-    EXPECT_EQ(tail(records[3], 4), counting_bytes(7));
+    EXPECT_EQ(first_words(records[3], 4), words(buffer, GL_ARRAY_BUFFER, GL_STATIC_DRAW, 7));
+    EXPECT_EQ(bytes_after(records[3], 4), counting_bytes(7));
     EXPECT_EQ(get_integer(GL_ARRAY_BUFFER_BINDING), 0);
 }
 
@@ -148,10 +148,10 @@ TEST_F(Es2Trace, TextureImagesAreDescribedByTheirFormat) {
         if (images.empty()) continue;
         header.insert(header.end(), row.description.begin(), row.description.end());
         header.insert(header.end(), {6, 6, 1, row.row_bytes, row.image_bytes});
-        EXPECT_EQ(head(images[0], 14), header);
+        EXPECT_EQ(first_words(images[0], 14), header);
         EXPECT_EQ(images[0].payload.size(), 56 + row.image_bytes);
         if (row.as_uploaded) {
-            EXPECT_EQ(tail(images[0], 14), counting_bytes(row.image_bytes));
+            EXPECT_EQ(bytes_after(images[0], 14), counting_bytes(row.image_bytes));
         }
     }
 }
@@ -208,8 +208,8 @@ TEST_F(Es2Trace, RenderbuffersAreReadInTightRows) {
         ByteList pixels;
         for (int i = 0; i < 15; ++i)
             pixels.insert(pixels.end(), row.pixel.begin(), row.pixel.end());
-        EXPECT_EQ(head(image, 11), header);
-        EXPECT_EQ(tail(image, 11), pixels);
+        EXPECT_EQ(first_words(image, 11), header);
+        EXPECT_EQ(bytes_after(image, 11), pixels);
         EXPECT_EQ(words(get_integer(GL_FRAMEBUFFER_BINDING), get_integer(GL_PACK_ALIGNMENT)),
                   words(framebuffer, 8));
     }
@@ -240,14 +240,15 @@ TEST_F(Es2Trace, AProgramComesWithItsVariablesAndSources) {
     Records records = read();
     ASSERT_THAT(ids_of(records), ElementsAre(kShaderState, kShaderSource));
     EXPECT_EQ(records[0].words(), words(shader, 0, GL_FRAGMENT_SHADER, 0, 0, 1));
-    EXPECT_EQ(head(records[1], 4), words(shader, 0, GL_FRAGMENT_SHADER, fragment.size() + 1));
-    EXPECT_EQ(text_of(tail(records[1], 4)), fragment);
+    EXPECT_EQ(first_words(records[1], 4),
+              words(shader, 0, GL_FRAGMENT_SHADER, fragment.size() + 1));
+    EXPECT_EQ(text_of(bytes_after(records[1], 4)), fragment);
 
     const GLuint program = use_program(kQuadVertexShader, fragment);
     const Record sources = with_id(read(), kProgramSources).at(0);
-    EXPECT_EQ(head(sources, 6),
+    EXPECT_EQ(first_words(sources, 6),
               words(program, 2, 0, 0, GL_VERTEX_SHADER, sizeof kQuadVertexShader));
-    EXPECT_EQ(text_of(tail(sources, 6)), kQuadVertexShader);
+    EXPECT_EQ(text_of(bytes_after(sources, 6)), kQuadVertexShader);
     EXPECT_THAT(reinterpret_cast<const char*>(&sources.payload[40 + sizeof kQuadVertexShader]),
                 testing::EndsWith(fragment));
 
@@ -259,18 +260,18 @@ TEST_F(Es2Trace, AProgramComesWithItsVariablesAndSources) {
     ASSERT_THAT(ids_of(records), ElementsAre(kProgramState, kProgramAttribute, kProgramUniform,
                                              kProgramUniform, kProgramUniform));
     EXPECT_EQ(records[0].payload.size(), 44u + 4 * (2 + 3 + 1));
-    EXPECT_EQ(head(records[0], 4), words(program, 0, 0, 1));
-    EXPECT_EQ(head(records[1], 5), words(program, 0, 1, GL_FLOAT_VEC4, 9));
-    EXPECT_EQ(text_of(tail(records[1], 5)), "position");
+    EXPECT_EQ(first_words(records[0], 4), words(program, 0, 0, 1));
+    EXPECT_EQ(first_words(records[1], 5), words(program, 0, 1, GL_FLOAT_VEC4, 9));
+    EXPECT_EQ(text_of(bytes_after(records[1], 5)), "position");
 
     const auto uniform_of_type = [&](GLenum type) {
         const auto uniforms = with_id(records, kProgramUniform);
         return *std::ranges::find(uniforms, type, [](const Record& r) { return r.word(2); });
     };
     const Record array = uniform_of_type(GL_FLOAT_VEC2);
-    EXPECT_EQ(head(array, 7), words(program, location, GL_FLOAT_VEC2, 3, GL_FLOAT, 2, 1));
+    EXPECT_EQ(first_words(array, 7), words(program, location, GL_FLOAT_VEC2, 3, GL_FLOAT, 2, 1));
     EXPECT_EQ(ByteList(array.payload.begin() + 36 + array.word(7), array.payload.end()),
-              byte_list(lights, sizeof lights));
+              bytes_at(lights, sizeof lights));
     EXPECT_EQ(uniform_of_type(GL_FLOAT_MAT2).word(8), 16u);
     EXPECT_EQ(uniform_of_type(GL_SAMPLER_2D).word(4), GLenum{GL_INT});
     EXPECT_EQ(uniform_of_type(GL_SAMPLER_2D).payload.end()[-4], 5);

@@ -11,6 +11,7 @@
 #include "k17/es2_trace_format.h"
 #include "k17/trace_record.h"
 #include "os/loader.h"
+#include "shim_trace.h"
 #include "trace_session.h"
 
 namespace k17::test {
@@ -19,8 +20,6 @@ using namespace k17::trace;
 using namespace k17::trace::es2;
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-using ByteList = std::vector<uint8_t>;
 
 inline constexpr int kSide = 16;
 
@@ -41,69 +40,20 @@ Words words(Values... values) {
     return {to_word(values)...};
 }
 
-inline ByteList byte_list(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    return {bytes, bytes + size};
-}
-
-// The first words of a payload, and the bytes that follow some words.
-inline Words head(const Record& record, size_t count) {
-    Words all = record.words();
-    all.resize(std::min(count, all.size()));
-    return all;
-}
-inline ByteList tail(const Record& record, size_t skipped_words) {
-    return {record.payload.begin() + 4 * skipped_words, record.payload.end()};
-}
-
 // An export of the shim library. Some entries have no other way in that passes through a shim.
 template <typename Function>
 Function* shim_export(const wchar_t* name) {
     return reinterpret_cast<Function*>(GetProcAddressW(LoadLibraryW(L"es2trace.dll"), name));
 }
 
-class Es2Trace : public testing::Test {
+class Es2Trace : public ShimTrace<Y3DToolsApi::Es2> {
 protected:
-    void SetUp() override {
-        pc.accept_device();
-        pc.send(hub::kConnect);
-        pc.send(egl::kFrameSleep, {0});
-        pc.send(kSelectShims, {1});
-        registration = swap();
-    }
+    Es2Trace() : ShimTrace({.width = kSide, .height = kSide}, kSelectShims) {}
 
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}); }
 
-    // The ES 2.0 records written so far.
-    Records read() {
-        Records records = pc.read_all();
-        std::erase_if(records, [](const Record& r) { return api_of(r.id) != Y3DToolsApi::Es2; });
-        return records;
-    }
-
-    // Makes the commands sent so far live.
-    Records swap() {
-        pc.settle();
-        app.swap();
-        return read();
-    }
-
-    Records set(const Words& switches, uint32_t on = 1) {
-        for (const uint32_t command : switches) pc.send(command, {on});
-        return swap();
-    }
-
-    Records capture(const Words& switches = {}) {
-        pc.send(hub::kCapture, {hub::kCaptureForever});
-        return set(switches);
-    }
-
     // Pixels of this colour on the surface.
     static size_t count(Rgba color) { return std::ranges::count(read_pixels(kSide, kSide), color); }
-
-    TraceSession pc;
-    EglSession app{{.width = kSide, .height = kSide}};
-    Records registration;
 };
 
 }  // namespace k17::test

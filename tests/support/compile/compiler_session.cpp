@@ -1,4 +1,4 @@
-// The client callbacks and the compile call of a test's compiler.
+// The client callbacks, the target replacement and the compile call of a test's compiler.
 #include "compiler_session.h"
 
 #include <cstdlib>
@@ -14,20 +14,6 @@ using namespace sc;
 constexpr int kLinkedInterpolants = 8;
 constexpr std::uint32_t kListCapacity = 256;
 
-// Only the memory callbacks are ever called, but the others have to be there.
-ClientCallbacks Callbacks() {
-    return {
-        .version = kInterfaceVersion,
-        .allocate = [](void*, std::size_t size) { return std::calloc(size, 1); },
-        .free = [](void*, void* block) { return std::free(block), 0; },
-        .query = [](void*, std::uint32_t, std::uint32_t*) { return 0; },
-        .open = [](void*, const char*, FileMode) -> void* { return nullptr; },
-        .close = [](void*, void*) { return 0; },
-        .write = [](void*, void*, const void*, std::size_t) -> std::size_t { return 0; },
-        .read = [](void*, void*, void*, std::size_t) -> std::size_t { return 0; },
-    };
-}
-
 template <typename T>
 OutputList<T> ListIn(std::vector<T>& storage) {
     storage.resize(kListCapacity);
@@ -41,6 +27,42 @@ void InspectAndStop(const std::function<void(Cfg*)>& inspect, Cfg* cfg) {
 }
 
 }  // namespace
+
+ClientCallbacks CountingClient::Callbacks() {
+    return {
+        .version = CompilerQueryVersion(kInterfaceRequest),
+        .user = this,
+        .allocate = [](void* user, std::size_t size) -> void* {
+            auto* client = static_cast<CountingClient*>(user);
+            if (client->requests++ == client->failingRequest) return nullptr;
+            ++client->outstanding;
+            return std::calloc(size, 1);
+        },
+        .free =
+            [](void* user, void* block) {
+                --static_cast<CountingClient*>(user)->outstanding;
+                std::free(block);
+                return 0;
+            },
+        .query = [](void*, std::uint32_t, std::uint32_t*) { return 0; },
+        .open = [](void*, const char*, FileMode) -> void* { return nullptr; },
+        .close = [](void*, void*) { return 0; },
+        .write = [](void*, void*, const void*, std::size_t) -> std::size_t { return 0; },
+        .read = [](void*, void*, void*, std::size_t) -> std::size_t { return 0; },
+    };
+}
+
+CompilerHandle* CountingClient::Create() {
+    const ClientCallbacks callbacks = Callbacks();
+    return CompilerCreate(&callbacks, this, 0);
+}
+
+void InstallTarget(Compiler* compiler, TargetHw* target) {
+    target->CompleteSetUp();
+    TargetHolder* holder = compiler->holder;
+    TargetDestroy(holder->stage0Target, compiler);
+    compiler->target = holder->stage0Target = holder->stage1Target = target;
+}
 
 void TestTarget::TargetBeginCompile(Compiler* owner) {
     TargetHw::TargetBeginCompile(owner);
@@ -61,9 +83,7 @@ void TestTarget::TargetFinalizeCfg(Cfg* cfg, Compiler* owner) {
     InspectAndStop(beforeScheduling, cfg);
 }
 
-CompilerSession::CompilerSession() {
-    const ClientCallbacks callbacks = Callbacks();
-    handle_ = CompilerCreate(&callbacks, this, 0);
+CompilerSession::CompilerSession() : handle_(client_.Create()) {
     if (!handle_) throw std::runtime_error("no compiler");
 
     for (int n = 0; n < kLinkedInterpolants; ++n) {
@@ -73,13 +93,6 @@ CompilerSession::CompilerSession() {
 }
 
 CompilerSession::~CompilerSession() { CompilerDestroy(handle_); }
-
-void CompilerSession::Install(TargetHw* target) {
-    Compiler* compiler = handle_->compiler;
-    target->CompleteSetUp();
-    TargetDestroy(compiler->holder->stage0Target, compiler);
-    compiler->target = compiler->holder->stage0Target = compiler->holder->stage1Target = target;
-}
 
 CompileResult CompilerSession::Compile(std::span<const il::Token> program) {
     output_ = std::make_unique<d3dm_program_output>();

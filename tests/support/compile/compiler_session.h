@@ -1,10 +1,13 @@
 // A client of the shader compiler for tests: one handle, its memory, and the records of a compile.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/client.h"
@@ -13,6 +16,29 @@
 #include "model/target_hw.h"
 
 namespace k17::test {
+
+// The client callbacks, with the memory that the compiler holds counted.
+struct CountingClient {
+    int outstanding = 0;
+    std::int64_t requests = 0;  // Wide enough for a benchmark's or a fuzzer's whole run.
+    int failingRequest = -1;    // Counted from 0; the allocation callback answers null to it.
+
+    // Only the memory callbacks are ever called, but the others have to be there.
+    sc::ClientCallbacks Callbacks();
+    sc::CompilerHandle* Create();
+};
+
+// Puts `target` in place of the compiler's target for both stages, and destroys the old one.
+void InstallTarget(sc::Compiler* compiler, sc::TargetHw* target);
+
+// A target made in the compiler's memory and installed.
+template <typename Target, typename... Arguments>
+Target& ReplaceTarget(sc::Compiler* compiler, Arguments&&... arguments) {
+    auto* target = new (sc::CompilerAllocOrAbort(compiler, sizeof(Target)))
+        Target(std::forward<Arguments>(arguments)...);
+    InstallTarget(compiler, target);
+    return *target;
+}
 
 // This GPU's target with windows into a compile. Tests derive from it to reach code that the real
 // one leaves dormant.
@@ -42,10 +68,7 @@ public:
     // Replaces the compiler's target for all later compiles.
     template <typename Target = TestTarget>
     Target& UseTarget() {
-        sc::Compiler* compiler = handle_->compiler;
-        auto* target = new (sc::CompilerAllocOrAbort(compiler, sizeof(Target))) Target(compiler);
-        Install(target);
-        return *target;
+        return ReplaceTarget<Target>(handle_->compiler, handle_->compiler);
     }
 
     sc::CompileResult Compile(std::span<const il::Token> program);
@@ -62,8 +85,7 @@ public:
     sc::d3dm_compile_block block{};
 
 private:
-    void Install(sc::TargetHw* target);
-
+    CountingClient client_;
     sc::CompilerHandle* handle_;
     std::unique_ptr<sc::d3dm_program_output> output_;
     // Where the output's lists of one type of constant point.

@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "egl_session.h"
+#include "rgba_colors.h"
 
 namespace k17::test {
-
-inline constexpr Rgba kClear = {0, 0, 0, 0};
-inline constexpr Rgba kBlack = {0, 0, 0, 255};
-inline constexpr Rgba kWhite = {255, 255, 255, 255};
-inline constexpr Rgba kRed = {255, 0, 0, 255};
-inline constexpr Rgba kGreen = {0, 255, 0, 255};
-inline constexpr Rgba kBlue = {0, 0, 255, 255};
 
 // Reads "position" and passes "uv", which runs from 0 to 1 across the viewport.
 inline constexpr char kQuadVertexShader[] = R"(

@@ -72,17 +72,4 @@ void wait_until(const std::function<bool()>& condition, const char* what) {
     }
 }
 
-Words ids_of(const Records& records) {
-    Words ids;
-    for (const Record& record : records) ids.push_back(record.id);
-    return ids;
-}
-
-Records with_id(const Records& records, uint32_t id) {
-    Records found;
-    for (const Record& record : records)
-        if (record.id == id) found.push_back(record);
-    return found;
-}
-
 }  // namespace k17::test

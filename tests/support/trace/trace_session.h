@@ -5,12 +5,9 @@
 
 #include "k17/tracehub.h"
 #include "profiler.h"
+#include "record_parts.h"
 
 namespace k17::test {
-
-using profiler::Record;
-using Records = std::vector<Record>;
-using Words = std::vector<uint32_t>;
 
 // Whatever does not happen within a generous time throws std::runtime_error.
 class TraceSession : public profiler::Profiler {
@@ -37,8 +34,5 @@ public:
 void point_link_at(uint16_t port);
 
 void wait_until(const std::function<bool()>& condition, const char* what);
-
-Words ids_of(const Records& records);
-Records with_id(const Records& records, uint32_t id);
 
 }  // namespace k17::test

@@ -99,6 +99,7 @@ CompSet OperandComponentsRead(const IrInstruction* inst, int i, Cfg* cfg, WriteM
     switch (OpInfoChannelRule(inst->info, inst, cfg)) {
         using enum ChannelRule;
     case Componentwise:
+        // A cube-face choice and a four-way maximum read all four components, whatever they write.
         return inst->is(Op::Cube, Op::Max4) ? kAll : componentwise;
     case ResourceReturn:
         return componentwise;

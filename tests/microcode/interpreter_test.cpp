@@ -236,6 +236,9 @@ TEST(Interpreter, AProgramThatRunsOutOfStepsIsEndedCheaplyInTheRestOfTheDraw) {
     const gpu::TextureSlots no_textures;
     constexpr int kBatches = 200;
 
+    // One pipeline for both, so that the program that ends runs in the scratch memory that the
+    // endless one ran out of steps in.
+    gpu::Pipeline pipeline;
     for (const bool endless : {true, false}) {
         const auto vertex = gpu::make_microcode_vertex_program(
             image(endless ? control(CfOp::Jump).set(cf::kForced, true)
@@ -243,7 +246,6 @@ TEST(Interpreter, AProgramThatRunsOutOfStepsIsEndedCheaplyInTheRestOfTheDraw) {
             {});
         const auto pixel = gpu::make_microcode_fragment_program(one_clause({Alu()}).dwords(), {});
         ASSERT_TRUE(vertex && pixel);
-        gpu::Pipeline pipeline;
         TurnsPerBatch sink;
         pipeline.process_vertices({.topology = gpu::Topology::Points,
                                    .vertices = {.count = kBatches * gpu::kLanes},
@@ -255,7 +257,7 @@ TEST(Interpreter, AProgramThatRunsOutOfStepsIsEndedCheaplyInTheRestOfTheDraw) {
                                    .fragment_constants = constants},
                                   sink);
         ASSERT_EQ(sink.turns.size(), size_t{kBatches});
-        EXPECT_EQ(pipeline.statistics().draws_out_of_steps, endless ? 1u : 0u);
+        EXPECT_EQ(pipeline.statistics().draws_out_of_steps, 1u);
         if (!endless) {
             EXPECT_THAT(sink.turns, testing::Each(1));
             continue;

@@ -14,10 +14,10 @@ using claim_buffer_fn = uint32_t (*)(uint32_t backend_id, uint32_t gpu_address);
 // An entry point of any signature, as a lookup by name returns it.
 using client_proc = void (*)();
 
-// Bits of es2_surface_buffer::flags.
-inline constexpr uint32_t kSurfaceBufferPreserved = 1u
-                                                    << 1;  // the descriptor's flags were non-zero
-inline constexpr uint32_t kSurfaceBufferWriteOnly = 1u << 4;  // the old contents need not be loaded
+// Bits of es2_surface_buffer::flags. Preserved: the descriptor's flags were non-zero. WriteOnly:
+// the old contents need not be loaded.
+inline constexpr uint32_t kSurfaceBufferPreserved = 1u << 1;
+inline constexpr uint32_t kSurfaceBufferWriteOnly = 1u << 4;
 
 // One render target, as the back end receives it.
 struct es2_surface_buffer {

@@ -1,5 +1,6 @@
 // The contract between eglcore and the OpenGL ES libraries: the table of operations that a library
-// fills in, and the buffers of a drawable surface.
+// fills in, the callbacks through which its contexts reach eglcore, and the buffers of a drawable
+// surface.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,17 @@
 #include "k17/egl_image.h"
 #include "k17/egl_surface.h"
 #include "k17/pvl.h"
+
+// Every client context receives the address of this record, which outlives it.
+struct egl_client_callbacks {
+    // Takes an EGLImageKHR. Returns its record with one more reference, or null.
+    egl_image* (*acquire_image)(void* image);
+    // Drops that reference. Returns 1, or 0 when the thread has no EGL state.
+    int (*release_image)(void* image);
+    // Follows a resized window, which calls the make-current slot again. Returns 1 when the
+    // current surface is usable, 0 with an EGL error recorded.
+    int (*revalidate_window)();
+};
 
 // Tells the display driver that the frame at a GPU address is complete and may go on screen.
 using claim_buffer_fn = uint32_t (*)(uint32_t backend_id, uint32_t gpu_address);

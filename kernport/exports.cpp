@@ -26,7 +26,6 @@ K17_PASSIVE_LIBRARY_ENTRY(kos_dll_main)
 #define OS_SERVICE(result, name, parameters, arguments) \
     result kos_##name parameters { return services::name arguments; }
 #include "k17/os_services.inc"
-#undef OS_SERVICE
 
 void* kos_malloc(size_t size) {
     services::count_allocation(size);

@@ -29,7 +29,6 @@ bool is_sync_block(int index) { return index >= 0 && index < std::ssize(sync_blo
 #define OS_SERVICE(result, name, parameters, arguments) \
     result os_##name parameters { return services::name arguments; }
 #include "k17/os_services.inc"
-#undef OS_SERVICE
 
 void* os_malloc(size_t size) {
     if (size == 0) return nullptr;

@@ -1,5 +1,5 @@
-// Conversions between the number types of the GL APIs: floats to integers as the device's ARM core
-// converts them, and the 16.16 fixed point of ES 1.1.
+// Conversions between the number types of the graphics APIs: floats to integers as the device's ARM
+// core converts them, and the 16.16 fixed point of ES 1.1 and Direct3D Mobile.
 #pragma once
 
 #include <algorithm>

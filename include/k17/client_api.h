@@ -1,5 +1,6 @@
 // The contract between eglcore and the OpenGL ES libraries: the table of operations that a library
-// fills in, and the buffers of a drawable surface.
+// fills in, the callbacks through which its contexts reach eglcore, and the buffers of a drawable
+// surface.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +9,27 @@
 #include "k17/egl_surface.h"
 #include "k17/pvl.h"
 
+// Every client context receives the address of this record, which outlives it.
+struct egl_client_callbacks {
+    // Takes an EGLImageKHR. Returns its record with one more reference, or null.
+    egl_image* (*acquire_image)(void* image);
+    // Drops that reference. Returns 1, or 0 when the thread has no EGL state.
+    int (*release_image)(void* image);
+    // Follows a resized window, which calls the make-current slot again. Returns 1 when the
+    // current surface is usable, 0 with an EGL error recorded.
+    int (*revalidate_window)();
+};
+
 // Tells the display driver that the frame at a GPU address is complete and may go on screen.
 using claim_buffer_fn = uint32_t (*)(uint32_t backend_id, uint32_t gpu_address);
 
 // An entry point of any signature, as a lookup by name returns it.
 using client_proc = void (*)();
 
-// Bits of es2_surface_buffer::flags.
-inline constexpr uint32_t kSurfaceBufferPreserved = 1u
-                                                    << 1;  // the descriptor's flags were non-zero
-inline constexpr uint32_t kSurfaceBufferWriteOnly = 1u << 4;  // the old contents need not be loaded
+// Bits of es2_surface_buffer::flags. Preserved: the descriptor's flags were non-zero. WriteOnly:
+// the old contents need not be loaded.
+inline constexpr uint32_t kSurfaceBufferPreserved = 1u << 1;
+inline constexpr uint32_t kSurfaceBufferWriteOnly = 1u << 4;
 
 // One render target, as the back end receives it.
 struct es2_surface_buffer {

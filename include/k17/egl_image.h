@@ -1,5 +1,4 @@
-// EGL images as the client libraries see them, and the callbacks through which a client context
-// reaches eglcore.
+// EGL images as the client libraries see them.
 #pragma once
 
 #include <cstdint>
@@ -48,14 +47,3 @@ struct egl_image {
 };
 
 static_assert(sizeof(void*) != 4 || sizeof(egl_image) == 26 * 4);
-
-// Every client context receives the address of this record, which outlives it.
-struct egl_client_callbacks {
-    // Takes an EGLImageKHR. Returns its record with one more reference, or null.
-    egl_image* (*acquire_image)(void* image);
-    // Drops that reference. Returns 1, or 0 when the thread has no EGL state.
-    int (*release_image)(void* image);
-    // Follows a resized window, which calls the make-current slot again. Returns 1 when the
-    // current surface is usable, 0 with an EGL error recorded.
-    int (*revalidate_window)();
-};

@@ -7,7 +7,6 @@
 
 #define OS_SERVICE(result, name, parameters, arguments) K17_API result kos_##name parameters;
 #include "k17/os_services.inc"
-#undef OS_SERVICE
 
 K17_API void* kos_malloc(size_t size);
 K17_API void kos_free(void* block);

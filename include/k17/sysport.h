@@ -6,7 +6,6 @@
 
 #define OS_SERVICE(result, name, parameters, arguments) K17_API result os_##name parameters;
 #include "k17/os_services.inc"
-#undef OS_SERVICE
 
 // Blocks are aligned for any type. A size of 0, or of 2 GiB and more, gives null.
 K17_API void* os_malloc(size_t size);

@@ -50,8 +50,3 @@ static_assert(sizeof(vg_client_table) == 25 * sizeof(client_proc));
 
 // The type of ovgGetClientAPIFunctions. It leaves the table untouched when it cannot start.
 using vg_client_getter = void (*)(vg_client_table* table);
-
-// What a compositor's compGetClientAPIFunctions would fill in. No operation of eglcore asks for it.
-struct compositor_client_table {
-    client_proc slots[2];
-};

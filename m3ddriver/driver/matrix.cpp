@@ -2,14 +2,13 @@
 #include "matrix.h"
 
 #include <bit>
-#include <cmath>
 
 namespace k17::d3dm {
 namespace {
 
 float element(const d3dm_transform& record, int row, int column) {
     const float value = record.values[4 * row + column];
-    return record.format == Format::Float ? value : fixed_to_float(std::bit_cast<int32_t>(value));
+    return record.format == Format::Float ? value : from_fixed(std::bit_cast<int32_t>(value));
 }
 
 template <class Left>
@@ -88,15 +87,8 @@ std::array<int64_t, 16> cofactors_of(const FixedMatrix& in) {
 
 }  // namespace
 
-int32_t float_to_fixed(float value) {
-    const float scaled = value * 65536.0f;
-    if (std::isnan(scaled)) return 0;
-    if (scaled >= 0x1p31f) return INT32_MAX;
-    return scaled <= -0x1p31f ? INT32_MIN : static_cast<int32_t>(scaled);
-}
-
 void convert_fixed_fields(std::span<float> fields) {
-    for (float& field : fields) field = fixed_to_float(std::bit_cast<int32_t>(field));
+    for (float& field : fields) field = from_fixed(std::bit_cast<int32_t>(field));
 }
 
 void matrix_to_float(d3dm_transform& record) {

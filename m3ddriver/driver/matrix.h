@@ -5,14 +5,12 @@
 #include <span>
 
 #include "d3dm_commands.h"
+#include "k17/api_numbers.h"
 
 namespace k17::d3dm {
 
 using FixedMatrix = std::array<int32_t, 16>;
 
-constexpr float fixed_to_float(int32_t value) { return static_cast<float>(value) * 0x1p-16f; }
-// Truncates; saturates outside the range, and gives 0 for a NaN.
-int32_t float_to_fixed(float value);
 // For fields that hold the bits of fixed-point numbers.
 void convert_fixed_fields(std::span<float> fields);
 

@@ -19,7 +19,6 @@ namespace k17::services {
 
 #define OS_SERVICE(result, name, parameters, arguments) result name parameters;
 #include "k17/os_services.inc"
-#undef OS_SERVICE
 
 struct Allocator {
     void* (*allocate)(size_t size);

@@ -25,11 +25,11 @@ constexpr Vector kUtilityConstants[] = {
 // A singular transform leaves normals as they are.
 Matrix normal_transform(const Matrix& eye_transform) {
     FixedMatrix fixed, inverse;
-    std::ranges::transform(eye_transform, fixed.begin(), float_to_fixed);
-    std::ranges::transform(kIdentity, inverse.begin(), float_to_fixed);
+    std::ranges::transform(eye_transform, fixed.begin(), to_fixed);
+    std::ranges::transform(kIdentity, inverse.begin(), to_fixed);
     matrix_inverse(fixed, inverse);
     Matrix result;
-    std::ranges::transform(inverse, result.begin(), fixed_to_float);
+    std::ranges::transform(inverse, result.begin(), from_fixed);
     return result;
 }
 

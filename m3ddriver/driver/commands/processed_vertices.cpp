@@ -96,7 +96,7 @@ void convert_words(std::byte* words, uint32_t count) {
     for (std::byte* word = words; count > 0; --count, word += sizeof(float)) {
         float value;
         std::memcpy(&value, word, sizeof value);
-        const int32_t fixed = float_to_fixed(value);
+        const int32_t fixed = to_fixed(value);
         std::memcpy(word, &fixed, sizeof fixed);
     }
 }

@@ -26,8 +26,8 @@ dw_wrap wrap_code(uint32_t value) {
 
 // Ten bits of two's complement, in 32nds.
 uint32_t lod_bias_code(uint32_t value) {
-    constexpr int32_t kFixedPer32nd = 65536 / 32;
-    return (float_to_fixed(std::bit_cast<float>(value)) / kFixedPer32nd) & kLodBiasMask;
+    constexpr int32_t kFixedPer32nd = kFixedOne / 32;
+    return (to_fixed(std::bit_cast<float>(value)) / kFixedPer32nd) & kLodBiasMask;
 }
 
 int32_t anisotropy_code(uint32_t samples) {

@@ -2,13 +2,13 @@
 // driver only while that would not undo an override.
 #include "shims/shims.h"
 
+#include "k17/api_numbers.h"
+
 namespace k17::trace::es1 {
 namespace {
 
 using Overrides = YglToolsOverrideSettings;
 using Shadow = YglToolsShadowState;
-
-constexpr GLfloat kFixedOne = 65536;
 
 template <typename Remember, typename... Arguments>
 void set_state(Es1Slot slot, void (*entry)(Arguments...), OverrideSwitch held_back_by,
@@ -52,7 +52,7 @@ void shim::glAlphaFuncx(GLenum function, GLclampx reference) {
     const auto remember = [&](Shadow& shadow) {
         shadow.alpha_function = function;
         shadow.alpha_reference_fixed = reference;
-        shadow.alpha_reference = static_cast<GLfloat>(reference) / kFixedOne;  // for the restore
+        shadow.alpha_reference = from_fixed(reference);  // for the restore
         shadow.alpha_reference_is_fixed = true;
     };
     set_state(ENTRY(glAlphaFuncx), &Overrides::alpha_reject, remember, function, reference);

@@ -87,6 +87,32 @@ TEST_F(Framebuffers, StatusFollowsTheAttachments) {
     EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
 }
 
+TEST_F(Framebuffers, StorageOnThePointOfAnotherKindIsIncomplete) {
+    const GLuint color = make_renderbuffer(GL_RGBA4, 4, 4);
+    const GLuint depth = make_renderbuffer(GL_DEPTH_COMPONENT16, 4, 4);
+    const GLuint packed = make_renderbuffer(GL_DEPTH24_STENCIL8_OES, 4, 4);
+    const GLuint color_texture = make_rgba_texture(4, 4, nullptr);
+    const GLuint depth_texture = make_empty_texture(GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 4);
+    const struct {
+        GLenum point;
+        GLuint renderbuffer, texture;
+    } rows[] = {
+        {GL_COLOR_ATTACHMENT0, depth, 0},          {GL_COLOR_ATTACHMENT0, packed, 0},
+        {GL_DEPTH_ATTACHMENT, color, 0},           {GL_STENCIL_ATTACHMENT, color, 0},
+        {GL_STENCIL_ATTACHMENT, depth, 0},         {GL_STENCIL_ATTACHMENT, 0, color_texture},
+        {GL_STENCIL_ATTACHMENT, 0, depth_texture},
+    };
+    use_color_program(kRed);
+    for (const auto& row : rows) {
+        make_framebuffer();
+        if (row.renderbuffer) attach_renderbuffer(row.point, row.renderbuffer);
+        if (row.texture)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, row.point, GL_TEXTURE_2D, row.texture, 0);
+        EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT) << &row - rows;
+        EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, draw_quad());
+    }
+}
+
 TEST_F(Framebuffers, RefusedCallsLeaveTheAttachment) {
     const GLuint wide = make_rgba_texture(get_integer(GL_MAX_RENDERBUFFER_SIZE) + 1, 1, nullptr);
     const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);

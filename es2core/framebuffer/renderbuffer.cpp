@@ -95,7 +95,8 @@ K17_API void ygl2DrvAPI_glRenderbufferStorage(GLenum target, GLenum internalform
                                               GLsizei height) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
-    if (target == GL_RENDERBUFFER && (width < 1 || height < 1))
+    const auto fits = [](GLsizei size) { return size >= 1 && size <= kMaxRenderSize; };
+    if (target == GL_RENDERBUFFER && (!fits(width) || !fits(height)))
         return es2_set_error(GL_INVALID_VALUE);
     es2_renderbuffer* renderbuffer = bound_renderbuffer(*ctx, target);
     if (!renderbuffer) return;

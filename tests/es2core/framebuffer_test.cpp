@@ -113,6 +113,24 @@ TEST_F(Framebuffers, StorageOnThePointOfAnotherKindIsIncomplete) {
     }
 }
 
+TEST_F(Framebuffers, RenderbufferSidesStopAtTheLargestSize) {
+    const GLint largest = get_integer(GL_MAX_RENDERBUFFER_SIZE);
+    const auto storage = [](GLsizei width, GLsizei height) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, width, height);
+    };
+    const auto side = [](GLenum pname) {
+        return ask(glGetRenderbufferParameteriv, GL_RENDERBUFFER, pname);
+    };
+    make_renderbuffer(GL_RGBA4, 4, 4);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, storage(largest + 1, 1));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, storage(1, largest + 1));
+    EXPECT_EQ(side(GL_RENDERBUFFER_WIDTH), 4);
+    storage(largest, 1);
+    EXPECT_EQ(side(GL_RENDERBUFFER_WIDTH), largest);
+    storage(1, largest);
+    EXPECT_EQ(side(GL_RENDERBUFFER_HEIGHT), largest);
+}
+
 TEST_F(Framebuffers, RefusedCallsLeaveTheAttachment) {
     const GLuint wide = make_rgba_texture(get_integer(GL_MAX_RENDERBUFFER_SIZE) + 1, 1, nullptr);
     const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);

@@ -19,14 +19,6 @@ constexpr RenderbufferFormat kFormats[] = {
     {GL_STENCIL_INDEX8, DW_SURFACE_NONE},
 };
 
-void detach_from_current_framebuffer(es2_context& ctx, const es2_renderbuffer& renderbuffer) {
-    if (!ctx.framebuffer->holds(renderbuffer)) return;
-    es2_resolve_render_target(ctx);
-    for (es2_attachment* attachment : ctx.framebuffer->attachments())
-        if (attachment->renderbuffer == &renderbuffer) es2_detach(ctx, *attachment);
-    attachments_changed(ctx);
-}
-
 }  // namespace
 
 const RenderbufferFormat* find_renderbuffer_format(GLenum internal_format) {

@@ -193,8 +193,38 @@ TEST_F(Framebuffers, TargetsFollowDetachingDeletingAndRespecifying) {
 
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
-    clear_to(kGreen);
-    EXPECT_EQ(pixel_at(3, 3), kGreen);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT);
+}
+
+TEST_F(Framebuffers, DeletedTexturesLeaveTheBoundFramebufferAndLingerInOthers) {
+    const GLuint textures[] = {make_rgba_texture(4, 4, nullptr),
+                               make_empty_texture(GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 4)};
+    const auto attach_both = [&] {
+        attach_color(textures[0]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, textures[1], 0);
+    };
+    const auto type_at = [](GLenum point) {
+        return ask(glGetFramebufferAttachmentParameteriv, GL_FRAMEBUFFER, point,
+                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
+    };
+    const GLuint other = make_framebuffer();
+    attach_both();
+    make_framebuffer();
+    attach_both();
+    clear_to(kRed);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(2, textures);
+
+    EXPECT_EQ(type_at(GL_COLOR_ATTACHMENT0), GL_NONE);
+    EXPECT_EQ(type_at(GL_DEPTH_ATTACHMENT), GL_NONE);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT);
+    EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, glClear(GL_COLOR_BUFFER_BIT));
+    glBindFramebuffer(GL_FRAMEBUFFER, other);
+    EXPECT_EQ(type_at(GL_COLOR_ATTACHMENT0), GL_TEXTURE);
+    EXPECT_EQ(ask(glGetFramebufferAttachmentParameteriv, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
+              0);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
 }
 
 TEST_F(Framebuffers, MipmapLevelsCubeFacesAndDepthTexturesCanBeDrawnInto) {

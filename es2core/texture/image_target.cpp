@@ -14,8 +14,10 @@ bool lies_within(int32_t offset, int32_t size, int32_t limit) {
 
 bool ImageTarget::check_size(Extent size, GLint border) const {
     const int32_t limit = 1 << log2_max_size;
+    const bool square_if_face = sampler_type != GL_SAMPLER_CUBE || size.width == size.height;
     return (border == 0 && lies_within(0, size.width, limit) &&
-            lies_within(0, size.height, limit) && lies_within(0, size.depth, limit)) ||
+            lies_within(0, size.height, limit) && lies_within(0, size.depth, limit) &&
+            square_if_face) ||
            fail(GL_INVALID_VALUE);
 }
 

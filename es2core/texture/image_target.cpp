@@ -34,6 +34,10 @@ bool ImageTarget::check_region(GLint level, const Box& box) const {
            fail(GL_INVALID_VALUE);
 }
 
+bool ImageTarget::check_defined(GLint level) const {
+    return (image->present_levels >> level & 1) || fail(GL_INVALID_OPERATION);
+}
+
 Extent ImageTarget::level_extent(GLint level) const {
     const auto shrink = [level](int32_t size) { return size ? std::max(1, size >> level) : 0; };
     const int32_t depth = sampler_type == GL_SAMPLER_3D_OES ? shrink(image->depth) : 1;

@@ -35,6 +35,8 @@ struct ImageTarget {
     bool check_size(Extent size, GLint border) const;
     bool check_level(GLint level) const;
     bool check_region(GLint level, const Box& box) const;
+    // Records GL_INVALID_OPERATION for a checked level that holds no image.
+    bool check_defined(GLint level) const;
 
     Extent level_extent(GLint level) const;
     void record_level(GLint level, const es2_texture_level& record) const;

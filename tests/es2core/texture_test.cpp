@@ -279,6 +279,24 @@ TEST_F(Textures, CubeFacesMustBeSquare) {
     EXPECT_EQ(level_query(0, GL_TEXTURE_HEIGHT_TVX), 2);
 }
 
+TEST_F(Textures, SubImagesOfLevelsNeverDefinedAreRefused) {
+    const Bytes data(8 * 8 * 4);
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 8, 8, data.data());
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, data.data()));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexSubImage2D(GL_TEXTURE_2D, 2, 0, 0, 0, 0, 1, 1));
+    glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+
+    make_texture(GL_TEXTURE_3D_OES);
+    glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGBA, 4, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glTexSubImage3DOES(GL_TEXTURE_3D_OES, 1, 0, 0, 0, 1, 1, 1, GL_RGBA,
+                                       GL_UNSIGNED_BYTE, data.data()));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glCopyTexSubImage3DOES(GL_TEXTURE_3D_OES, 1, 0, 0, 0, 0, 0, 1, 1));
+}
+
 TEST_F(Textures, VolumeSlicesComeFromUploadsCopiesAndRendering) {
     const GLuint volume = make_texture(GL_TEXTURE_3D_OES);
     const Bytes slices = {255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0};

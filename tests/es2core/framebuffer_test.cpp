@@ -212,10 +212,11 @@ TEST_F(Framebuffers, DeletedTexturesLeaveTheBoundFramebufferAndLingerInOthers) {
     make_framebuffer();
     attach_both();
     clear_to(kRed);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    // The depth texture is still bound, and leaves when that binding goes.
     glDeleteTextures(2, textures);
-
     EXPECT_EQ(type_at(GL_COLOR_ATTACHMENT0), GL_NONE);
+    EXPECT_EQ(type_at(GL_DEPTH_ATTACHMENT), GL_TEXTURE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(type_at(GL_DEPTH_ATTACHMENT), GL_NONE);
     EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT);
     EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, glClear(GL_COLOR_BUFFER_BIT));

@@ -178,7 +178,14 @@ TEST(Blit2dSettings, WithoutHardwareBlitsNothingIsDrawn) {
     ASSERT_EQ(n2dCreateContext(&context), 0);
     EXPECT_EQ(n2dDrawRect(context, N2D_FILL_SOLID), N2D_STATUS_NOT_SUPPORTED);
     EXPECT_EQ(n2dFinish(context, 0), 0);
+    n2d_surface* surface;
+    n2d_surface_desc desc = {.format = N2D_FORMAT_ARGB8888, .width = 8, .height = 8};
+    ASSERT_EQ(pvl_library_open(0), 0);  // to see the memory once the context has gone
+    const uint32_t free_before = pvl_memory_getlargestfreeblock(0, 0);
+    ASSERT_EQ(n2dSurfAlloc(context, &surface, &desc), 0);
     EXPECT_EQ(n2dDestroyContext(context, 0), 0);
+    EXPECT_EQ(pvl_memory_getlargestfreeblock(0, 0), free_before) << "the surface went with it";
+    EXPECT_EQ(pvl_library_close(), 0);
     EXPECT_EQ(pvl_library_close(), -8);
 }
 

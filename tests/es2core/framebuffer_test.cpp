@@ -131,6 +131,48 @@ TEST_F(Framebuffers, RenderbufferSidesStopAtTheLargestSize) {
     EXPECT_EQ(side(GL_RENDERBUFFER_HEIGHT), largest);
 }
 
+TEST_F(Framebuffers, SizesAreComparedAndLimitedOneSideAtATime) {
+    make_framebuffer();
+    attach_renderbuffer(GL_COLOR_ATTACHMENT0, make_renderbuffer(GL_RGB565, 4, 4));
+    const struct {
+        int width, height;
+        GLint status;
+    } depths[] = {{4, 4, GL_FRAMEBUFFER_COMPLETE},
+                  {2, 4, GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS},
+                  {4, 2, GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS},
+                  {4, 8, GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS}};
+    for (const auto& [width, height, status] : depths) {
+        attach_renderbuffer(GL_DEPTH_ATTACHMENT,
+                            make_renderbuffer(GL_DEPTH_COMPONENT16, width, height));
+        EXPECT_EQ(framebuffer_status(), status) << width << " x " << height;
+    }
+
+    // A texture level counts with its own size.
+    attach_renderbuffer(GL_DEPTH_ATTACHMENT, make_renderbuffer(GL_DEPTH_COMPONENT16, 4, 4));
+    for (const auto& [width, height, status] : depths) {
+        const GLuint texture = make_rgba_texture(width * 2, height * 2, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        attach_color(texture, 1);
+        EXPECT_EQ(framebuffer_status(), status)
+            << "level 1 of " << width * 2 << " x " << height * 2;
+    }
+
+    // Textures up to the largest renderbuffer's side can be attached, each side on its own.
+    const GLint largest = get_integer(GL_MAX_RENDERBUFFER_SIZE);
+    for (const auto& [width, height] : {std::pair{largest, 1}, std::pair{1, largest}}) {
+        EXPECT_GL_ERROR(GL_NO_ERROR, attach_color(make_rgba_texture(width, height, nullptr)));
+        const GLuint past = make_rgba_texture(width + (width > 1), height + (height > 1), nullptr);
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, attach_color(past));
+    }
+    // Levels down to a single texel along the longer side.
+    for (const auto& [width, height] : {std::pair{16, 4}, std::pair{4, 16}}) {
+        const GLuint texture = make_rgba_texture(width, height, nullptr);
+        EXPECT_GL_ERROR(GL_NO_ERROR, attach_color(texture, 4));
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, attach_color(texture, 5));
+    }
+}
+
 TEST_F(Framebuffers, RefusedCallsLeaveTheAttachment) {
     const GLuint wide = make_rgba_texture(get_integer(GL_MAX_RENDERBUFFER_SIZE) + 1, 1, nullptr);
     const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);

@@ -1,5 +1,6 @@
 // Uploads of uncompressed images. Client bytes go to the back end in place unless their code
-// differs from the stored one.
+// differs from the stored one; then each row is converted once, into a small strip that the back
+// end copies into the level.
 #include "texture/image_upload.h"
 
 #include "program/upload.h"
@@ -9,36 +10,48 @@
 namespace k17::es2 {
 namespace {
 
-// Client pixels in the stored code.
-class StagedPixels {
-public:
-    // Records its own errors.
-    bool stage(const ClientPixels& pixels, int32_t source_code, int32_t stored_code, Extent size) {
-        if (source_code == stored_code) {
-            data_ = pixels.data;
-            pitch_ = row_pitch(source_code, size.width, pixels.alignment_log2);
-            return true;
+// Converted rows travel through a buffer this small, which stays in the private heap and in the
+// cache, unless one row is longer.
+constexpr int64_t kStripBytes = 8 << 10;
+
+// Converts client rows into the stored code, a strip at a time, and loads each strip into the
+// level, which must be defined already. Records its own errors.
+bool load_converted(es2_context& ctx, const ImageTarget& target, GLint level, const Box& box,
+                    const ClientPixels& pixels, int32_t source_code, int32_t stored_code) {
+    const RowConverter convert = row_converter(source_code, stored_code);
+    if (!convert) return fail(GL_INVALID_OPERATION);
+    const Extent& size = box.size;
+    const int64_t pitch = row_pitch(stored_code, size.width, 0);
+    const int64_t source_pitch = row_pitch(source_code, size.width, pixels.alignment_log2);
+    if (!pixels.data || pitch == 0 || size.height == 0 || size.depth == 0) return true;
+
+    const int32_t strip_rows =
+        static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / pitch, 1, size.height));
+    OsVector<uint8_t> strip;
+    if (!strip.resize(pitch * strip_rows)) return fail(GL_OUT_OF_MEMORY);
+    const auto* in = static_cast<const uint8_t*>(pixels.data);
+    for (int32_t z = 0; z < size.depth; ++z) {
+        for (int32_t y = 0; y < size.height; y += strip_rows) {
+            const int32_t rows = std::min(strip_rows, size.height - y);
+            for (int32_t row = 0; row < rows; ++row, in += source_pitch)
+                convert(in, strip.data() + row * pitch, size.width);
+            if (dw_texture_loadsubimage(ctx.backend, target.texture->backend, target.image,
+                                        target.face, level, box.x, box.y + y, box.z + z, size.width,
+                                        rows, 1, static_cast<int32_t>(pitch),
+                                        strip.data()) != DW_OK)
+                return fail(GL_OUT_OF_MEMORY);
         }
-        if (!is_convertible(source_code) || !is_convertible(stored_code))
-            return fail(GL_INVALID_OPERATION);
-        pitch_ = row_pitch(stored_code, size.width, 0);
-        const int32_t rows = size.height * size.depth;
-        if (!pixels.data || pitch_ * rows == 0) return true;
-        if (!converted_.resize(pitch_ * rows)) return fail(GL_OUT_OF_MEMORY);
-        data_ = converted_.data();
-        const TexelRows source = {static_cast<const uint8_t*>(pixels.data), source_code, size.width,
-                                  pixels.alignment_log2};
-        return es2_copy_texel_rect(source, 0, 0, size.width, rows, stored_code, converted_.data());
     }
+    return true;
+}
 
-    const void* data() const { return data_; }
-    int32_t pitch() const { return static_cast<int32_t>(pitch_); }
-
-private:
-    const void* data_ = nullptr;
-    int64_t pitch_ = 0;
-    OsVector<uint8_t> converted_;
-};
+// Records an error for codes that cannot be converted.
+bool converts(int32_t source_code, int32_t stored_code) {
+    if (source_code == stored_code) return false;
+    if (!is_convertible(source_code) || !is_convertible(stored_code))
+        return fail(GL_INVALID_OPERATION);
+    return true;
+}
 
 // The internal format differs from the pixels' own only in copies from the framebuffer.
 std::optional<int32_t> stored_code(const TexelCodes& codes, GLenum internal_format) {
@@ -93,16 +106,23 @@ bool es2_upload_image(es2_context& ctx, const ImageTarget& target, GLint level,
     const TexelCodes* codes = es2_texel_codes(pixels.format, pixels.type);
     const std::optional<int32_t> code = codes ? stored_code(*codes, internal_format) : std::nullopt;
     if (!code) return fail(GL_INVALID_VALUE);
-    StagedPixels staged;
-    if (!staged.stage(pixels, codes->source, *code, size)) return false;
+    const bool converting = converts(codes->source, *code);
+    if (!converting && codes->source != *code) return false;
 
     es2_texture& texture = *target.texture;
     es2_unbind_egl_image(ctx, texture);
-    const bool loaded =
-        staged.pitch() == 0 ||
-        dw_texture_loadimage(ctx.backend, texture.backend, target.image, level, *code, size.width,
-                             size.height, size.depth, staged.pitch(), staged.data()) == DW_OK;
-    if (!loaded) es2_set_error(GL_OUT_OF_MEMORY);
+    // A converted image is defined empty, and then filled strip by strip.
+    const int64_t pitch = converting ? row_pitch(*code, size.width, 0)
+                                     : row_pitch(*code, size.width, pixels.alignment_log2);
+    bool loaded = pitch == 0 || dw_texture_loadimage(ctx.backend, texture.backend, target.image,
+                                                     level, *code, size.width, size.height,
+                                                     size.depth, static_cast<int32_t>(pitch),
+                                                     converting ? nullptr : pixels.data) == DW_OK;
+    if (!loaded) {
+        es2_set_error(GL_OUT_OF_MEMORY);
+    } else if (converting && pitch != 0) {
+        loaded = load_converted(ctx, target, level, {0, 0, 0, size}, pixels, codes->source, *code);
+    }
     image_replaced(ctx, texture, target.sampler_type);
     return loaded;
 }
@@ -113,13 +133,19 @@ void es2_upload_subimage(es2_context& ctx, const ImageTarget& target, GLint leve
     if (!codes) return es2_set_error(GL_INVALID_VALUE);
     const Extent& size = box.size;
     if (size.width == 0 || size.height == 0 || size.depth == 0 || !pixels.data) return;
-    StagedPixels staged;
-    if (!staged.stage(pixels, codes->source, target.image->format, size)) return;
+    const int32_t stored = target.image->format;
+    const bool converting = converts(codes->source, stored);
+    if (!converting && codes->source != stored) return;
 
-    if (dw_texture_loadsubimage(ctx.backend, target.texture->backend, target.image, target.face,
-                                level, box.x, box.y, box.z, size.width, size.height, size.depth,
-                                staged.pitch(), staged.data()) != DW_OK)
+    if (converting) {
+        load_converted(ctx, target, level, box, pixels, codes->source, stored);
+    } else if (dw_texture_loadsubimage(
+                   ctx.backend, target.texture->backend, target.image, target.face, level, box.x,
+                   box.y, box.z, size.width, size.height, size.depth,
+                   static_cast<int32_t>(row_pitch(stored, size.width, pixels.alignment_log2)),
+                   pixels.data) != DW_OK) {
         es2_set_error(GL_OUT_OF_MEMORY);
+    }
     es2_texture_changed(ctx, target.sampler_type, ctx.active_unit);
 }
 

@@ -105,6 +105,8 @@ struct d3dm_context {
     void release();
     void unbind(const d3dm_resource& resource);
     bool has_changed(uint32_t flags) const { return (change_flags & flags) != 0; }
+    // Called for everything that may change what a draw prepares.
+    void state_changed() { prepared = false; }
 
     int32_t references = 0;
     d3dm_driver* driver = nullptr;
@@ -136,6 +138,9 @@ struct d3dm_context {
     pixel_program_binding pixel_binding;
     vertex_program_binding vertex_binding;
     ProcessedDraw processed{};
+    // While this holds, the back end has the programs, constants and masks that the current state
+    // asks for: nothing has changed since the last preparation of an ordinary draw.
+    bool prepared = false;
 };
 
 }  // namespace k17::d3dm

@@ -86,6 +86,15 @@ struct d3dm_stage {
     bool reads_specular;
 };
 
+// What the vertex constants derive from the world and view transforms, worked out once after each
+// change of either.
+struct EyeSpace {
+    bool current = false;
+    Matrix eye_transform;     // world x view
+    Matrix normal_transform;  // its inverse
+    d3dm_transform view;      // as floats
+};
+
 // Set only while a processed-vertex draw prepares.
 struct ProcessedDraw {
     bool running;
@@ -130,6 +139,8 @@ struct d3dm_context {
     uint32_t present_mode = 0;
     d3dm_transform view{}, world{}, projection{};  // in the format that they came in
     Matrix combined{};
+    bool combined_current = false;
+    EyeSpace eye_space;
     d3dm_viewport viewport{};
     RenderStates states;
     uint32_t change_flags = 0;

@@ -89,9 +89,11 @@ void load_samplers(const d3dm_context& context) {
 // The programs, their constants, the linker data, the masks and the attribute map that the state
 // asks for; the back end keeps them from one draw to the next.
 bool prepare_programs(d3dm_context& context) {
-    if (context.has_changed(kChangedWorld | kChangedView | kChangedProjection)) {
+    if (context.has_changed(kChangedWorld | kChangedView | kChangedProjection) &&
+        !context.combined_current) {
         context.combined =
             matrix_multiply_rows(context.projection, matrix_multiply(context.view, context.world));
+        context.combined_current = true;
     }
     if (context.has_changed(kChangedAnyCoordinates)) analyse_stages(context);
 

@@ -40,6 +40,8 @@ bool set_transform(d3dm_context& context, const d3dm_transform& record) {
         d3dm_transform* const by_slot[] = {&context.world, &context.view, &context.projection};
         *by_slot[record.slot] = record;
         context.change_flags |= kChangedWorld << record.slot;
+        context.combined_current = false;
+        context.eye_space.current = false;
         return true;
     }
     const uint32_t stage = record.slot - kTextureTransform;

@@ -231,6 +231,7 @@ TEST_F(Rendering, EveryChangeOfStateBetweenDrawsIsDrawn) {
     uint32_t ambient = 0x204060, factor = kFactor;
     Triple normal{-0.4f, 0.3f, -0.8f};
     bool lit = true, lights_on = true, off_middle = false, factor_stage = false;
+    float view_scale = 1;  // of x
     constexpr Matrix kToLeft{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.1f, 0, -0.9f, 0, 0, 1};
     constexpr d3dm_viewport kWhole{0, 0, kSize, kSize, 0, 1}, kCorner{0, 0, 2, 2, 0, 1};
 
@@ -239,7 +240,9 @@ TEST_F(Rendering, EveryChangeOfStateBetweenDrawsIsDrawn) {
         if (factor_stage) return unpacked(factor);
         if (!lit) return unpacked(kVertexColor);
         LightingCase row;
-        if (lights_on) row.lights = {sun};
+        d3dm_light seen = sun;  // from the eye
+        seen.direction[0] *= view_scale;
+        if (lights_on) row.lights = {seen};
         return lit_color(row, material, unpacked(ambient), {0, 0, 1}, normal, {});
     };
     const std::pair<const char*, std::function<void()>> changes[] = {
@@ -265,6 +268,12 @@ TEST_F(Rendering, EveryChangeOfStateBetweenDrawsIsDrawn) {
          [&] {
              device.set_transform(kWorld, {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
              normal = {-0.2f, 0.3f, -0.8f};
+         }},
+        {"view",
+         [&] {
+             device.set_transform(kView, {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+             normal = {-0.1f, 0.3f, -0.8f};
+             view_scale = 2;
          }},
         {"light off",
          [&] {

@@ -1,5 +1,6 @@
 // A small textured draw with two lights. One that hits the caches must allocate nothing in the
-// driver; one that misses both should take under 10 ms.
+// driver; one that misses both should take under 10 ms. With nothing changed since the draw before,
+// the driver prepares nothing again.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -47,6 +48,19 @@ void CachedDraw(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(heap.requests - before);
 }
 
+// One render state changes before each draw, so the draw prepares its programs and constants again,
+// from the caches.
+void DrawAfterAChange(benchmark::State& state) {
+    const Runtime runtime;
+    Device device(runtime, {8, 8});
+    set_scene(device);
+    uint32_t factor = 0;
+    for (auto _ : state) {
+        device.set(RenderState::TextureFactor, factor++);
+        draw(device, state);
+    }
+}
+
 void FirstDraw(benchmark::State& state) {
     const Runtime runtime;
     std::optional<Device> device;
@@ -59,6 +73,7 @@ void FirstDraw(benchmark::State& state) {
 }
 
 BENCHMARK(CachedDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawAfterAChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirstDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -140,6 +140,9 @@ struct d3dm_context {
     d3dm_transform view{}, world{}, projection{};  // in the format that they came in
     Matrix combined{};
     bool combined_current = false;
+    // Cleared by the commands that set what vertex constants are computed from, apart from render
+    // states: transforms, the viewport, the material and lights.
+    bool constant_sources_current = false;
     EyeSpace eye_space;
     d3dm_viewport viewport{};
     RenderStates states;

@@ -1,5 +1,6 @@
 // The values of a vertex program's constants, from the context's state.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -125,7 +126,13 @@ void store_transposed(const Matrix& matrix, Vector* registers) {
 
 }  // namespace
 
-void vertex_program_binding::load_constants(fft_vertex_program& program) const {
+void vertex_program_binding::load_constants(fft_vertex_program& program) {
+    const LoadedConstants wanted = {&program, context->ambient_color,
+                                    std::bit_cast<std::array<uint32_t, 4>>(fog.as_constant())};
+    if (context->constant_sources_current && wanted.program == loaded_.program &&
+        wanted.ambient == loaded_.ambient && wanted.fog == loaded_.fog) {
+        return;
+    }
     for (const fft_constant item : program.constant_list.view()) {
         Vector* registers = &program.constant_values[program.register_of(item)];
         if (is_matrix(item.kind)) {
@@ -141,6 +148,8 @@ void vertex_program_binding::load_constants(fft_vertex_program& program) const {
     };
     load(0, {program.constant_values.get(), program.constant_count});
     load(kUtilityBiasRegister, kUtilityConstants);
+    loaded_ = wanted;
+    context->constant_sources_current = true;
 }
 
 }  // namespace k17::d3dm

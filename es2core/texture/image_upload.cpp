@@ -14,36 +14,59 @@ namespace {
 // cache, unless one row is longer.
 constexpr int64_t kStripBytes = 8 << 10;
 
-// Converts client rows into the stored code, a strip at a time, and loads each strip into the
-// level, which must be defined already. Records its own errors.
-bool load_converted(es2_context& ctx, const ImageTarget& target, GLint level, const Box& box,
-                    const ClientPixels& pixels, int32_t source_code, int32_t stored_code) {
-    const RowConverter convert = row_converter(source_code, stored_code);
-    if (!convert) return fail(GL_INVALID_OPERATION);
-    const Extent& size = box.size;
-    const int64_t pitch = row_pitch(stored_code, size.width, 0);
-    const int64_t source_pitch = row_pitch(source_code, size.width, pixels.alignment_log2);
-    if (!pixels.data || pitch == 0 || size.height == 0 || size.depth == 0) return true;
+// Converts client rows into the stored code, a strip at a time, and loads each strip into a level
+// that is defined already. The strip is taken before anything is loaded, so that running out of
+// memory changes nothing. Both record their own errors.
+class StripConversion {
+public:
+    StripConversion(const ClientPixels& pixels, Extent size, int32_t source_code,
+                    int32_t stored_code)
+        : pixels_(pixels),
+          size_(size),
+          convert_(row_converter(source_code, stored_code)),
+          pitch_(row_pitch(stored_code, size.width, 0)),
+          source_pitch_(row_pitch(source_code, size.width, pixels.alignment_log2)) {}
 
-    const int32_t strip_rows =
-        static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / pitch, 1, size.height));
-    OsVector<uint8_t> strip;
-    if (!strip.resize(pitch * strip_rows)) return fail(GL_OUT_OF_MEMORY);
-    const auto* in = static_cast<const uint8_t*>(pixels.data);
-    for (int32_t z = 0; z < size.depth; ++z) {
-        for (int32_t y = 0; y < size.height; y += strip_rows) {
-            const int32_t rows = std::min(strip_rows, size.height - y);
-            for (int32_t row = 0; row < rows; ++row, in += source_pitch)
-                convert(in, strip.data() + row * pitch, size.width);
-            if (dw_texture_loadsubimage(ctx.backend, target.texture->backend, target.image,
-                                        target.face, level, box.x, box.y + y, box.z + z, size.width,
-                                        rows, 1, static_cast<int32_t>(pitch),
-                                        strip.data()) != DW_OK)
-                return fail(GL_OUT_OF_MEMORY);
-        }
+    bool prepare() {
+        if (!convert_) return fail(GL_INVALID_OPERATION);
+        if (!has_rows()) return true;
+        rows_ = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / pitch_, 1, size_.height));
+        return strip_.resize(pitch_ * rows_) || fail(GL_OUT_OF_MEMORY);
     }
-    return true;
-}
+
+    bool load(es2_context& ctx, const ImageTarget& target, GLint level, const Box& box) {
+        if (!has_rows()) return true;
+        const auto* in = static_cast<const uint8_t*>(pixels_.data);
+        for (int32_t z = 0; z < size_.depth; ++z) {
+            for (int32_t y = 0; y < size_.height; y += rows_) {
+                const int32_t rows = std::min(rows_, size_.height - y);
+                for (int32_t row = 0; row < rows; ++row, in += source_pitch_)
+                    convert_(in, strip_.data() + row * pitch_, size_.width);
+                if (dw_texture_loadsubimage(ctx.backend, target.texture->backend, target.image,
+                                            target.face, level, box.x, box.y + y, box.z + z,
+                                            size_.width, rows, 1, static_cast<int32_t>(pitch_),
+                                            strip_.data()) != DW_OK)
+                    return fail(GL_OUT_OF_MEMORY);
+            }
+        }
+        return true;
+    }
+
+    int64_t pitch() const { return pitch_; }
+
+private:
+    bool has_rows() const {
+        return pixels_.data && pitch_ != 0 && size_.height != 0 && size_.depth != 0;
+    }
+
+    const ClientPixels& pixels_;
+    Extent size_;
+    RowConverter convert_;
+    int64_t pitch_;
+    int64_t source_pitch_;
+    int32_t rows_ = 0;
+    OsVector<uint8_t> strip_;
+};
 
 // Records an error for codes that cannot be converted.
 bool converts(int32_t source_code, int32_t stored_code) {
@@ -109,11 +132,14 @@ bool es2_upload_image(es2_context& ctx, const ImageTarget& target, GLint level,
     const bool converting = converts(codes->source, *code);
     if (!converting && codes->source != *code) return false;
 
+    StripConversion conversion(pixels, size, codes->source, *code);
+    if (converting && !conversion.prepare()) return false;
+
     es2_texture& texture = *target.texture;
     es2_unbind_egl_image(ctx, texture);
     // A converted image is defined empty, and then filled strip by strip.
-    const int64_t pitch = converting ? row_pitch(*code, size.width, 0)
-                                     : row_pitch(*code, size.width, pixels.alignment_log2);
+    const int64_t pitch =
+        converting ? conversion.pitch() : row_pitch(*code, size.width, pixels.alignment_log2);
     bool loaded = pitch == 0 || dw_texture_loadimage(ctx.backend, texture.backend, target.image,
                                                      level, *code, size.width, size.height,
                                                      size.depth, static_cast<int32_t>(pitch),
@@ -121,7 +147,7 @@ bool es2_upload_image(es2_context& ctx, const ImageTarget& target, GLint level,
     if (!loaded) {
         es2_set_error(GL_OUT_OF_MEMORY);
     } else if (converting && pitch != 0) {
-        loaded = load_converted(ctx, target, level, {0, 0, 0, size}, pixels, codes->source, *code);
+        loaded = conversion.load(ctx, target, level, {0, 0, 0, size});
     }
     image_replaced(ctx, texture, target.sampler_type);
     return loaded;
@@ -138,7 +164,8 @@ void es2_upload_subimage(es2_context& ctx, const ImageTarget& target, GLint leve
     if (!converting && codes->source != stored) return;
 
     if (converting) {
-        load_converted(ctx, target, level, box, pixels, codes->source, stored);
+        StripConversion conversion(pixels, size, codes->source, stored);
+        if (!conversion.prepare() || !conversion.load(ctx, target, level, box)) return;
     } else if (dw_texture_loadsubimage(
                    ctx.backend, target.texture->backend, target.image, target.face, level, box.x,
                    box.y, box.z, size.width, size.height, size.depth,

@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "fixture.h"
+#include "heap_watch.h"
 
 namespace k17::test {
 namespace {
@@ -141,6 +142,22 @@ TEST_F(Textures, ConvertedImagesAndSubImagesLandTexelForTexel) {
         expected[kWidth * (1 + y) + 1] = {given.r, given.g, given.b, 255};
     }
     EXPECT_EQ(read_rgba_texels(kWidth, kHeight), expected);
+}
+
+TEST_F(Textures, AConversionWithoutMemoryLeavesTheImage) {
+    const Rgba before[] = {kRed, kGreen};
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 1, before);
+    const Bytes after = {0, 0, 255, 255, 255, 255};
+    {
+        HeapWatch heap("es2core");
+        heap.exhausted = true;
+        EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data()));
+        EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 1, GL_RGB,
+                                                          GL_UNSIGNED_BYTE, after.data()));
+    }
+    EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kRed, kGreen));
+    upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data());
+    EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kBlue, kWhite));
 }
 
 TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {

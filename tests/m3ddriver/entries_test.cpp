@@ -114,6 +114,18 @@ TEST_F(Entries, LocksAreExclusiveAndStayInsideTheObject) {
     EXPECT_EQ(runtime.unlock(0), E_FAIL);
 }
 
+TEST_F(Entries, ARefusedSecondLockOfThePrimaryKeepsWhatTheFirstWrote) {
+    const d3dm_handle primary = device.create({.kind = Kind::Primary}).object;
+    const d3dm_lock_args first = runtime.lock(primary, {0, 0, 1, 1});
+    ASSERT_EQ(first.result, S_OK);
+    auto* pixel = static_cast<uint32_t*>(first.locked.address);
+    const uint32_t written = ~screen(0, 0, 1, 1)[0];
+    *pixel = written;
+    EXPECT_EQ(runtime.lock(primary, {0, 0, 1, 1}).result, d3dm_status_already_locked);
+    EXPECT_EQ(*pixel, written);
+    EXPECT_EQ(runtime.unlock(primary), S_OK);
+}
+
 TEST_F(Entries, TheRuntimeWritesNoMoreThanABufferHolds) {
     const d3dm_handle buffer = device.make_indices<uint16_t>({1, 2});
     const uint16_t longer[] = {7, 8, 9};

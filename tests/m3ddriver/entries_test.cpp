@@ -1,6 +1,7 @@
 // The entries, resources, copies and presentation, and what the driver refuses.
 #include <random>
 
+#include "context.h"
 #include "driver.h"
 #include "heap_watch.h"
 #include "rig.h"
@@ -358,6 +359,14 @@ TEST_F(Entries, PresentClipsAndStretchesAndThePrimaryShowsTheScreen) {
     Pixels seen = read(primary.object, {20, 10, 24, 11});
     for (uint32_t& pixel : seen) pixel |= kBlack;
     EXPECT_EQ(seen, row);
+}
+
+TEST_F(Entries, APresentThatTheScreenCannotShowStillFlips) {
+    const d3dm_handle target = device.make_surface(kSize, kSize, kArgb, 1);
+    device.add(RenderTargetRecord{target, device.depth_buffer});
+    device.add(PresentRecord{device.depth_buffer, device.bounds, device.bounds}, {});
+    EXPECT_EQ(device.submit(), S_OK);
+    EXPECT_EQ(device.context->render_target->kind, Kind::BackBuffer);
 }
 
 }  // namespace

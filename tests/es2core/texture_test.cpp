@@ -406,6 +406,34 @@ TEST_F(Textures, ImageSizedByTexelsIsPaddedToWholeBlocks) {
                                                          GL_ETC1_RGB8_OES, 0, stored.data()));
 }
 
+// No block is needed for an image without texels, so the size that the standard gives it is 0.
+TEST_F(Textures, EmptyCompressedImagesNeedNoBytes) {
+    const Bytes block = {210, 70, 0x91, 0x0F, 0, 0, 0, 0};
+    // The texel in the middle has index 0, the first end value.
+    const Rgba grey = {210, 210, 210, 255};
+    for (const GLenum format :
+         {GL_NRX_X_TVX, GL_NRX_XY_TVX, GL_KTC_RGB_TVX, GL_KTC_RGBA_EXPLICIT_ALPHA_TVX,
+          GL_KTC_RGBA_INTERPOLATED_ALPHA_TVX, GL_ETC1_RGB8_OES}) {
+        SCOPED_TRACE(format);
+        for (const auto& [width, height] : {std::pair{0, 0}, {4, 0}, {0, 4}}) {
+            for (const void* data :
+                 {static_cast<const void*>(block.data()), static_cast<const void*>(nullptr)}) {
+                upload_compressed(GL_NRX_X_TVX, 4, 4, block);
+                EXPECT_THAT(sampled(), ElementsAre(grey));
+                glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, 0, data);
+                EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << width << "x" << height;
+                // Level 0 has no texels, so the texture is incomplete.
+                EXPECT_THAT(sampled(), ElementsAre(kBlack));
+            }
+        }
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, 0,
+                                                                 -1, block.data()));
+    }
+    make_texture(GL_TEXTURE_3D_OES);
+    EXPECT_GL_ERROR(GL_NO_ERROR, glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_NRX_X_TVX, 4, 4,
+                                                           0, 0, 0, nullptr));
+}
+
 TEST_F(Textures, NrxChannelsSampleAsLuminanceOrRedAndGreen) {
     // The first row has the indices 1, 2, 6, 7: sevenths of the way, or fifths with 0 and 255.
     const Bytes one = {210, 70, 0x91, 0x0F, 0, 0, 0, 0};

@@ -203,6 +203,20 @@ TEST_F(Programs, AttributesBoundInPairsShareTheirLocations) {
             }
         }
     }
+
+    // A saved binary keeps the shared locations.
+    const GLint size = ask(glGetProgramiv, program, GL_PROGRAM_BINARY_LENGTH_OES);
+    std::vector<uint8_t> image(size);
+    GLenum format = 0;
+    glGetProgramBinaryOES(program, size, nullptr, &format, image.data());
+    const GLuint loaded = glCreateProgram();
+    glProgramBinaryOES(loaded, format, image.data(), size);
+    ASSERT_TRUE(is_linked(loaded)) << program_log(loaded);
+    EXPECT_EQ(glGetAttribLocation(loaded, "b7"), 7);
+    glUseProgram(loaded);
+    glUniform1i(glGetUniformLocation(loaded, "second"), 1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_THAT(frame(), Each(Rgba{240, 0, 0, 255}));
 }
 
 TEST_F(Programs, SavedBinaryRendersTheSameAndACorruptOneIsRefused) {

@@ -59,9 +59,15 @@ void FragmentStage::begin_primitive(const VertexBatch& vertices, const Corners& 
 
 void FragmentStage::add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage) {
     statistics_.pixels_covered += count_lanes(covered_lanes(coverage));
-    if (coverage_points_.size() == 1) coverage = in_every_sample(coverage);
+    // While multisampling, a quad that the primitive does not cover whole may share pixels.
+    bool shared = false;
+    if (coverage_points_.size() == 1) {
+        coverage = in_every_sample(coverage);
+    } else {
+        shared = coverage != first_samples(samples_);
+    }
     PendingQuad& quad = pending_[pending_count_];
-    quad = {x, y, coverage & enabled_samples_, front_, planes.depth};
+    quad = {x, y, coverage & enabled_samples_, front_, shared, planes.depth};
     if (tests_early_) quad.coverage = test_depth_stencil(quad, nullptr);
 
     const QuadMask lanes = covered_lanes(quad.coverage);
@@ -72,6 +78,8 @@ void FragmentStage::add_quad(const PrimitivePlanes& planes, int x, int y, Covera
     if (first == 0) batch_.live = 0;
     batch_.live |= LaneMask{lanes} << first;
     interpolator_.write_quad(planes, x, y, front_, batch_, first);
+    if (quad.shared) [[unlikely]]
+        interpolator_.write_shared_varyings(planes, x, y, batch_, first);
     if (++pending_count_ == std::ssize(pending_)) flush();
 }
 

@@ -34,6 +34,7 @@ private:
         int y;
         Coverage coverage;
         bool front;
+        bool shared;  // with another primitive: see Interpolator::write_shared_varyings
         Plane depth;
     };
 

@@ -7,7 +7,8 @@
 namespace k17::gpu {
 namespace {
 
-float short_way_round(float difference) {
+template <class Number>
+Number short_way_round(Number difference) {
     return difference > 0.5f ? difference - 1 : difference < -0.5f ? difference + 1 : difference;
 }
 
@@ -31,7 +32,8 @@ Interpolator::Interpolator(const FragmentTraits& traits, const RenderState& stat
 }
 
 void Interpolator::load_varyings(const VertexBatch& vertices, const Corners& corners) {
-    for (Component& component : std::span(components_.data(), component_count_)) {
+    for (int i = 0; i < component_count_; ++i) {
+        Component& component = components_[i];
         const Lanes& values = vertices.varyings[component.varying][component.index];
         if (component.flat) {
             component.base = values[corners.provoking];
@@ -40,9 +42,34 @@ void Interpolator::load_varyings(const VertexBatch& vertices, const Corners& cor
         component.base = values[corners.lanes[0]];
         component.to_second = values[corners.lanes[1]] - component.base;
         component.to_third = values[corners.lanes[2]] - component.base;
+        ExactDifferences& exact = exact_[i];
+        exact.to_second = double{values[corners.lanes[1]]} - component.base;
+        exact.to_third = double{values[corners.lanes[2]]} - component.base;
         if (component.cylindrical) {
             component.to_second = short_way_round(component.to_second);
             component.to_third = short_way_round(component.to_third);
+            exact.to_second = short_way_round(exact.to_second);
+            exact.to_third = short_way_round(exact.to_third);
+        }
+    }
+}
+
+// The two primitives mix different vertices, so single precision would round their values
+// differently; the doubles differ by far less than a float's last place.
+void Interpolator::write_shared_varyings(const PrimitivePlanes& planes, int x, int y,
+                                         FragmentBatch& batch, int first) const {
+    for (int lane = 0; lane < kQuadLanes; ++lane) {
+        const double center_x = x + lane % 2 + 0.5;
+        const double center_y = y + lane / 2 + 0.5;
+        const double inverse_w = planes.inverse_w.at(center_x, center_y);
+        const double weight1 = planes.weight1_over_w.at(center_x, center_y) / inverse_w;
+        const double weight2 = planes.weight2_over_w.at(center_x, center_y) / inverse_w;
+        for (int i = 0; i < component_count_; ++i) {
+            const Component& component = components_[i];
+            const double value =
+                component.base + (weight1 * exact_[i].to_second + weight2 * exact_[i].to_third);
+            batch.varyings[component.varying][component.index][first + lane] =
+                static_cast<float>(value);
         }
     }
 }

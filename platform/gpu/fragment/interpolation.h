@@ -51,6 +51,11 @@ public:
     void load_varyings(const VertexBatch& vertices, const Corners& corners);
     void write_quad(const PrimitivePlanes& planes, int x, int y, bool front, FragmentBatch& batch,
                     int first) const;
+    // For a quad on the primitive's edge while multisampling, where a neighbour shades the same
+    // pixels: works the varyings out again in double precision, so that both primitives arrive
+    // at the same floats wherever a pixel centre lies on the edge between them.
+    void write_shared_varyings(const PrimitivePlanes& planes, int x, int y, FragmentBatch& batch,
+                               int first) const;
 
 private:
     struct Component {
@@ -62,10 +67,16 @@ private:
         float to_second;
         float to_third;
     };
+    // The same differences, for pixels that primitives share.
+    struct ExactDifferences {
+        double to_second;
+        double to_third;
+    };
 
     const FragmentTraits& traits_;
     float pixel_center_;
     std::array<Component, kVaryingComponents * kMaxVaryings> components_;
+    std::array<ExactDifferences, kVaryingComponents * kMaxVaryings> exact_{};
     int component_count_ = 0;
 };
 

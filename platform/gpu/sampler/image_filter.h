@@ -13,7 +13,15 @@ class ImageFilter {
 public:
     explicit ImageFilter(const Texture& texture);
 
+    // Takes the texture's path of its own for the filter where it has one.
     Rgba4 sample(const Image& image, Filter filter, const Coordinates& at) const;
+    // Works for every texture; each path of their own gives exactly its results.
+    Rgba4 sample_generally(const Image& image, Filter filter, const Coordinates& at) const;
+
+    bool has_fixed_path(Filter filter) const { return fixed_[static_cast<int>(filter)] != nullptr; }
+
+    // A path for one Packed format, filter and pair of wraps, for flat images.
+    using FixedPath = Rgba4 (*)(const Image& image, const Coordinates& at);
 
 private:
     Rgba4 sample_slice(const Image& image, Filter filter, const Coordinates& at, Int4 z) const;
@@ -22,6 +30,7 @@ private:
     const Texture& texture_;
     const FormatInfo& format_;
     PackedCodec codec_;
+    std::array<FixedPath, 2> fixed_{};  // by Filter; null where the general path serves
 };
 
 inline Rgba4 lerp(const Rgba4& from, const Rgba4& to, Float4 weight) {

@@ -84,6 +84,7 @@ public:
 
     Uint4 load(int x, int y, int sample, QuadMask lanes) const {
         return with_pixel_size(bytes_, [&](auto size) {
+            if (lanes == kWholeQuad) return load_rows<size>(pixel(x, y, sample, 0, size));
             const auto word = [&](int lane) {
                 return lanes >> lane & 1 ? load_word<size>(pixel(x, y, sample, lane, size)) : 0;
             };
@@ -94,6 +95,8 @@ public:
     void store(int x, int y, int sample, QuadMask lanes, Uint4 words) const {
         const QuadAccess self = *this;  // byte stores could alias the members otherwise
         with_pixel_size(bytes_, [&](auto size) {
+            if (lanes == kWholeQuad)
+                return self.store_rows<size>(self.pixel(x, y, sample, 0, size), words);
             const auto put = [&](int lane) {
                 const std::uint32_t word = words[lane];
                 if (lanes >> lane & 1)
@@ -104,6 +107,36 @@ public:
     }
 
 private:
+    // The pixels of a whole quad lie in pairs, one in each of two rows.
+    template <int Bytes>
+    Uint4 load_rows(const std::byte* upper) const {
+        const std::byte* lower = upper + image_.row_pitch;
+        if constexpr (Bytes == 4) {
+            Uint4 words;
+            std::memcpy(&words, upper, 2 * Bytes);
+            std::memcpy(reinterpret_cast<std::byte*>(&words) + 2 * Bytes, lower, 2 * Bytes);
+            return words;
+        } else {
+            return Uint4{load_word<Bytes>(upper), load_word<Bytes>(upper + Bytes),
+                         load_word<Bytes>(lower), load_word<Bytes>(lower + Bytes)};
+        }
+    }
+
+    template <int Bytes>
+    void store_rows(std::byte* upper, Uint4 words) const {
+        std::byte* lower = upper + image_.row_pitch;
+        if constexpr (Bytes == 4) {
+            std::memcpy(upper, &words, 2 * Bytes);
+            std::memcpy(lower, reinterpret_cast<const std::byte*>(&words) + 2 * Bytes, 2 * Bytes);
+        } else {
+            const std::uint32_t each[] = {words[0], words[1], words[2], words[3]};
+            std::memcpy(upper, &each[0], Bytes);
+            std::memcpy(upper + Bytes, &each[1], Bytes);
+            std::memcpy(lower, &each[2], Bytes);
+            std::memcpy(lower + Bytes, &each[3], Bytes);
+        }
+    }
+
     std::byte* pixel(int x, int y, int sample, int lane, int size) const {
         return image_.row(y + lane / 2, sample) + (x + lane % 2) * size;
     }

@@ -83,7 +83,7 @@ template <class Equation>
     return saturate(equation.operation == BlendOp::Subtract ? incoming - kept : kept - incoming);
 }
 
-// Stands for the state's own equations where no fixed one fits.
+// Stands for the state's own equations, or the target's pixel size, where no fixed one fits.
 struct StateEquation {};
 
 }  // namespace
@@ -97,20 +97,33 @@ ColorUnit::ColorUnit(const ColorState& state, const Image& target)
     write_ = choose_write();
 }
 
+// By the size of the target's pixels too, which makes their loads and stores single instructions.
+template <class RgbEquation, class AlphaEquation>
+ColorUnit::Write ColorUnit::choose_blend() const {
+    switch (format_info(target_.format()).bytes) {
+    case 4:
+        return &ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<4>>;
+    case 2:
+        return &ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<2>>;
+    default:
+        return &ColorUnit::blend<RgbEquation, AlphaEquation, StateEquation>;
+    }
+}
+
 ColorUnit::Write ColorUnit::choose_write() const {
     if (state_.logic || (!state_.blend && written_bits_ != ~0u)) return &ColorUnit::merge;
     if (!state_.blend) return &ColorUnit::replace;
     if (state_.rgb.operation != state_.alpha.operation ||
         state_.rgb.source != state_.alpha.source ||
         state_.rgb.destination != state_.alpha.destination) {
-        return &ColorUnit::blend<StateEquation, StateEquation>;
+        return choose_blend<StateEquation, StateEquation>();
     }
-    if (is<SourceOver>(state_.rgb)) return &ColorUnit::blend<SourceOver, SourceOver>;
+    if (is<SourceOver>(state_.rgb)) return choose_blend<SourceOver, SourceOver>();
     if (is<PremultipliedOver>(state_.rgb))
-        return &ColorUnit::blend<PremultipliedOver, PremultipliedOver>;
-    if (is<Additive>(state_.rgb)) return &ColorUnit::blend<Additive, Additive>;
-    if (is<AdditiveByAlpha>(state_.rgb)) return &ColorUnit::blend<AdditiveByAlpha, AdditiveByAlpha>;
-    return &ColorUnit::blend<StateEquation, StateEquation>;
+        return choose_blend<PremultipliedOver, PremultipliedOver>();
+    if (is<Additive>(state_.rgb)) return choose_blend<Additive, Additive>();
+    if (is<AdditiveByAlpha>(state_.rgb)) return choose_blend<AdditiveByAlpha, AdditiveByAlpha>();
+    return choose_blend<StateEquation, StateEquation>();
 }
 
 [[gnu::flatten]] void ColorUnit::replace(int x, int y, int sample, QuadMask lanes,
@@ -118,25 +131,41 @@ ColorUnit::Write ColorUnit::choose_write() const {
     target_.store(x, y, sample, lanes, codec_.pack(color));
 }
 
-template <class RgbEquation, class AlphaEquation>
+template <class RgbEquation, class AlphaEquation, class Size>
 [[gnu::flatten]] void ColorUnit::blend(int x, int y, int sample, QuadMask lanes,
                                        const Rgba4& color) const {
-    const auto equation = [this](auto fixed, const BlendEquation& bound) {
+    const auto fixed_or = [](auto fixed, const auto& bound) {
         if constexpr (std::is_same_v<decltype(fixed), StateEquation>) {
             return bound;
         } else {
             return fixed;
         }
     };
-    const auto rgb = equation(RgbEquation{}, state_.rgb);
-    const auto alpha = equation(AlphaEquation{}, state_.alpha);
-    const Uint4 old_words = target_.load(x, y, sample, lanes);
+    const auto rgb = fixed_or(RgbEquation{}, state_.rgb);
+    const auto alpha = fixed_or(AlphaEquation{}, state_.alpha);
+    const auto size = fixed_or(Size{}, 0);
+    const auto load = [&] {
+        if constexpr (std::is_same_v<Size, StateEquation>) {
+            return target_.load(x, y, sample, lanes);
+        } else {
+            return target_.load(size, x, y, sample, lanes);
+        }
+    };
+    const auto store = [&](Uint4 words) {
+        if constexpr (std::is_same_v<Size, StateEquation>) {
+            target_.store(x, y, sample, lanes, words);
+        } else {
+            target_.store(size, x, y, sample, lanes, words);
+        }
+    };
+
+    const Uint4 old_words = load();
     const Rgba4 stored = codec_.normalize(codec_.extract(old_words));
     const Uint4 words = codec_.pack({blend_channel(state_, rgb, 0, color, stored),
                                      blend_channel(state_, rgb, 1, color, stored),
                                      blend_channel(state_, rgb, 2, color, stored),
                                      blend_channel(state_, alpha, kAlphaChannel, color, stored)});
-    target_.store(x, y, sample, lanes, (words & written_bits_) | (old_words & ~written_bits_));
+    store((words & written_bits_) | (old_words & ~written_bits_));
 }
 
 // Logic operations, which take the place of blending, and unblended writes that keep some channels.

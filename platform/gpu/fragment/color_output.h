@@ -25,10 +25,12 @@ private:
     // What the state asks for: plain stores, or blending with equations that may be fixed at
     // compile time, each as its own function.
     void replace(int x, int y, int sample, QuadMask lanes, const Rgba4& color) const;
-    template <class RgbEquation, class AlphaEquation>
+    template <class RgbEquation, class AlphaEquation, class Size>
     void blend(int x, int y, int sample, QuadMask lanes, const Rgba4& color) const;
     void merge(int x, int y, int sample, QuadMask lanes, const Rgba4& color) const;
 
+    template <class RgbEquation, class AlphaEquation>
+    Write choose_blend() const;
     Write choose_write() const;
 
     const ColorState& state_;

@@ -11,9 +11,6 @@
 namespace k17::gpu {
 namespace {
 
-template <auto Value>
-using Fixed = std::integral_constant<decltype(Value), Value>;
-
 Float4 fraction(Float4 value) {
     constexpr float kWholeNumbersOnly = 0x1p23f;
     const Float4 limited = clamp(value, -kWholeNumbersOnly, kWholeNumbersOnly);

@@ -24,6 +24,8 @@ public:
     double depth_step() const { return depth_stencil_.depth_step(); }
 
     void begin_primitive(const VertexBatch& vertices, const Corners& corners, bool front);
+    // Comes before the quads of each set of planes.
+    void begin_planes(const PrimitivePlanes& planes) { interpolator_.begin_planes(planes); }
     // (x, y) is even, and the covered pixels lie within bounds().
     void add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage);
     void flush();

@@ -47,11 +47,24 @@ void Interpolator::load_varyings(const VertexBatch& vertices, const Corners& cor
     }
 }
 
+void Interpolator::begin_planes(const PrimitivePlanes& planes) {
+    steps_ = {planes.inverse_w.quad_steps(),      planes.weight1_over_w.quad_steps(),
+              planes.weight2_over_w.quad_steps(), planes.depth.quad_steps(),
+              planes.sprite_s.quad_steps(),       planes.sprite_t.quad_steps(),
+              planes.inverse_w.is_constant(1)};
+}
+
 void Interpolator::write_quad(const PrimitivePlanes& planes, int x, int y, bool front,
                               FragmentBatch& batch, int first) const {
-    const Float4 inverse_w = planes.inverse_w.in_quad(x, y);
-    const Float4 weight1 = planes.weight1_over_w.in_quad(x, y) / inverse_w;
-    const Float4 weight2 = planes.weight2_over_w.in_quad(x, y) / inverse_w;
+    // Where 1 / w is 1 exactly, dividing by it would give the very same weights.
+    Float4 weight1 = planes.weight1_over_w.in_quad(x, y, steps_.weight1_over_w);
+    Float4 weight2 = planes.weight2_over_w.in_quad(x, y, steps_.weight2_over_w);
+    const Float4 inverse_w =
+        steps_.flat_w ? splat(1.0f) : planes.inverse_w.in_quad(x, y, steps_.inverse_w);
+    if (!steps_.flat_w) {
+        weight1 /= inverse_w;
+        weight2 /= inverse_w;
+    }
     for (const Component& component : std::span(components_.data(), component_count_)) {
         store_quad(batch.varyings[component.varying][component.index], first,
                    component.base + (weight1 * component.to_second + weight2 * component.to_third));
@@ -60,14 +73,14 @@ void Interpolator::write_quad(const PrimitivePlanes& planes, int x, int y, bool 
     if (traits_.reads_frag_coord) {
         store_quad(batch.frag_coord[0], first, to_float(x + Int4{0, 1, 0, 1}) + pixel_center_);
         store_quad(batch.frag_coord[1], first, to_float(y + Int4{0, 0, 1, 1}) + pixel_center_);
-        store_quad(batch.frag_coord[2], first, planes.depth.in_quad(x, y));
+        store_quad(batch.frag_coord[2], first, planes.depth.in_quad(x, y, steps_.depth));
         store_quad(batch.frag_coord[3], first, inverse_w);
     }
     if (traits_.reads_front_facing)
         store_quad(batch.front_facing, first, splat(front ? 1.0f : 0.0f));
     const auto write_sprite = [&](std::array<Lanes, 2>& coordinate) {
-        store_quad(coordinate[0], first, planes.sprite_s.in_quad(x, y));
-        store_quad(coordinate[1], first, planes.sprite_t.in_quad(x, y));
+        store_quad(coordinate[0], first, planes.sprite_s.in_quad(x, y, steps_.sprite_s));
+        store_quad(coordinate[1], first, planes.sprite_t.in_quad(x, y, steps_.sprite_t));
     };
     if (traits_.reads_point_coord) write_sprite(batch.point_coord);
     if (traits_.reads_line_coord) write_sprite(batch.line_coord);

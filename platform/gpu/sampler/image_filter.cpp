@@ -171,11 +171,6 @@ ImageFilter::ImageFilter(const Texture& texture)
     }
 }
 
-Rgba4 ImageFilter::sample(const Image& image, Filter filter, const Coordinates& at) const {
-    if (const FixedPath path = fixed_[static_cast<int>(filter)]) return path(image, at);
-    return sample_generally(image, filter, at);
-}
-
 Rgba4 ImageFilter::sample_generally(const Image& image, Filter filter,
                                     const Coordinates& at) const {
     if (texture_.shape != TextureShape::Volume) return sample_slice(image, filter, at, splat(0));

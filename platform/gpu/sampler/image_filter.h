@@ -11,17 +11,20 @@ using Coordinates = std::array<Float4, 3>;  // 0 to 1 across the image
 
 class ImageFilter {
 public:
+    // A path for one Packed format, filter and pair of wraps, for flat images.
+    using FixedPath = Rgba4 (*)(const Image& image, const Coordinates& at);
+
     explicit ImageFilter(const Texture& texture);
 
     // Takes the texture's path of its own for the filter where it has one.
-    Rgba4 sample(const Image& image, Filter filter, const Coordinates& at) const;
+    Rgba4 sample(const Image& image, Filter filter, const Coordinates& at) const {
+        if (const FixedPath path = fixed_[static_cast<int>(filter)]) return path(image, at);
+        return sample_generally(image, filter, at);
+    }
     // Works for every texture; each path of their own gives exactly its results.
     Rgba4 sample_generally(const Image& image, Filter filter, const Coordinates& at) const;
 
     bool has_fixed_path(Filter filter) const { return fixed_[static_cast<int>(filter)] != nullptr; }
-
-    // A path for one Packed format, filter and pair of wraps, for flat images.
-    using FixedPath = Rgba4 (*)(const Image& image, const Coordinates& at);
 
 private:
     Rgba4 sample_slice(const Image& image, Filter filter, const Coordinates& at, Int4 z) const;

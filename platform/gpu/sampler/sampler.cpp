@@ -68,13 +68,15 @@ public:
         const Image& base = texture.images[0][0];
         size_ = {static_cast<float>(base.width), static_cast<float>(base.height),
                  static_cast<float>(base.depth)};
+        for (int axis = 0; axis < 3; ++axis)
+            offset_[axis] = request.texel_offset[axis] / size_[axis];
     }
 
     Rgba4 sample_quad(int first) const {
+        if (plain_) return filter_.sample(texture_.images[0][0], mag_, flat_coordinates(first));
         Coordinates at = load(request_.coord, first);
         if (counts_texels_) {
-            for (int axis = 0; axis < 3; ++axis)
-                at[axis] += request_.texel_offset[axis] / size_[axis];
+            for (int axis = 0; axis < 3; ++axis) at[axis] += offset_[axis];
         }
         if (texture_.shape == TextureShape::Cube) return sample_cube(at, first);
         if (!needs_lod_) return filter_.sample(texture_.images[0][0], mag_, at);
@@ -91,6 +93,17 @@ private:
             for (int axis = 0; axis < 3; ++axis) values[axis] /= size_[axis];
         }
         return values;
+    }
+
+    // What sample_quad() finds for a flat texture, whose third coordinate no one reads.
+    Coordinates flat_coordinates(int first) const {
+        Coordinates at{load_or_zero(request_.coord[0], first),
+                       load_or_zero(request_.coord[1], first)};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (request_.unnormalized) at[axis] /= size_[axis];
+            if (counts_texels_) at[axis] += offset_[axis];
+        }
+        return at;
     }
 
     Gradients find_gradients(const Coordinates& at, int first) const {
@@ -197,7 +210,10 @@ private:
     bool anisotropic_;
     bool needs_lod_;
     bool counts_texels_;
+    // A flat texture at its base level, the usual case.
+    bool plain_ = texture_.shape == TextureShape::Flat && !needs_lod_;
     std::array<float, 3> size_;
+    std::array<float, 3> offset_;  // in normalized coordinates
 };
 
 void store_color(Vec4Lanes& out, int first, const Rgba4& color) {

@@ -50,6 +50,13 @@ Vector max(Vector a, Vector b) {
     return a > b ? a : b;
 }
 
+#ifdef __SSE__
+// The processor's own minimum and maximum are defined just so, to the signs of zeros, but the
+// compiler does not see it through the comparisons above.
+inline Float4 min(Float4 a, Float4 b) { return __builtin_ia32_minps(a, b); }
+inline Float4 max(Float4 a, Float4 b) { return __builtin_ia32_maxps(a, b); }
+#endif
+
 // NaN becomes `low`, so the result is always safe to convert.
 inline Float4 clamp(Float4 value, float low, float high) {
     return min(max(value, splat(low)), splat(high));

@@ -10,6 +10,15 @@ struct FromState {};
 // A float's mantissa is too short to round to 24 bits.
 using Double2 = double __attribute__((vector_size(16)));
 
+#ifdef __SSE2__
+using gpu::max;
+using gpu::min;
+
+// As the processor gives them, exactly what the comparisons of the general forms give.
+Double2 min(Double2 a, Double2 b) { return __builtin_ia32_minpd(a, b); }
+Double2 max(Double2 a, Double2 b) { return __builtin_ia32_maxpd(a, b); }
+#endif
+
 Int4 to_steps(Double2 first_row, Double2 second_row, double steps) {
     const auto scale = [steps](Double2 depth) {
         return min(max(depth, Double2{0, 0}), Double2{1, 1}) * steps + 0.5;

@@ -84,7 +84,7 @@ template <class Equation>
 }
 
 // Stands for the state's own equations, or the target's pixel size, where no fixed one fits.
-struct StateEquation {};
+struct FromState {};
 
 }  // namespace
 
@@ -106,36 +106,68 @@ ColorUnit::Write ColorUnit::choose_blend() const {
     case 2:
         return &ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<2>>;
     default:
-        return &ColorUnit::blend<RgbEquation, AlphaEquation, StateEquation>;
+        return &ColorUnit::blend<RgbEquation, AlphaEquation, FromState>;
+    }
+}
+
+ColorUnit::Write ColorUnit::choose_replace() const {
+    switch (format_info(target_.format()).bytes) {
+    case 4:
+        return &ColorUnit::replace<Fixed<4>>;
+    case 2:
+        return &ColorUnit::replace<Fixed<2>>;
+    default:
+        return &ColorUnit::replace<FromState>;
+    }
+}
+
+template <class Size>
+[[gnu::always_inline]] inline Uint4 ColorUnit::load(int x, int y, int sample,
+                                                    QuadMask lanes) const {
+    if constexpr (std::is_same_v<Size, FromState>) {
+        return target_.load(x, y, sample, lanes);
+    } else {
+        return target_.load(Size{}, x, y, sample, lanes);
+    }
+}
+
+template <class Size>
+[[gnu::always_inline]] inline void ColorUnit::store(int x, int y, int sample, QuadMask lanes,
+                                                    Uint4 words) const {
+    if constexpr (std::is_same_v<Size, FromState>) {
+        target_.store(x, y, sample, lanes, words);
+    } else {
+        target_.store(Size{}, x, y, sample, lanes, words);
     }
 }
 
 ColorUnit::Write ColorUnit::choose_write() const {
     if (state_.logic || (!state_.blend && written_bits_ != ~0u)) return &ColorUnit::merge;
-    if (!state_.blend) return &ColorUnit::replace;
+    if (!state_.blend) return choose_replace();
     if (state_.rgb.operation != state_.alpha.operation ||
         state_.rgb.source != state_.alpha.source ||
         state_.rgb.destination != state_.alpha.destination) {
-        return choose_blend<StateEquation, StateEquation>();
+        return choose_blend<FromState, FromState>();
     }
     if (is<SourceOver>(state_.rgb)) return choose_blend<SourceOver, SourceOver>();
     if (is<PremultipliedOver>(state_.rgb))
         return choose_blend<PremultipliedOver, PremultipliedOver>();
     if (is<Additive>(state_.rgb)) return choose_blend<Additive, Additive>();
     if (is<AdditiveByAlpha>(state_.rgb)) return choose_blend<AdditiveByAlpha, AdditiveByAlpha>();
-    return choose_blend<StateEquation, StateEquation>();
+    return choose_blend<FromState, FromState>();
 }
 
+template <class Size>
 [[gnu::flatten]] void ColorUnit::replace(int x, int y, int sample, QuadMask lanes,
                                          const Rgba4& color) const {
-    target_.store(x, y, sample, lanes, codec_.pack(color));
+    store<Size>(x, y, sample, lanes, codec_.pack(color));
 }
 
 template <class RgbEquation, class AlphaEquation, class Size>
 [[gnu::flatten]] void ColorUnit::blend(int x, int y, int sample, QuadMask lanes,
                                        const Rgba4& color) const {
     const auto fixed_or = [](auto fixed, const auto& bound) {
-        if constexpr (std::is_same_v<decltype(fixed), StateEquation>) {
+        if constexpr (std::is_same_v<decltype(fixed), FromState>) {
             return bound;
         } else {
             return fixed;
@@ -143,29 +175,13 @@ template <class RgbEquation, class AlphaEquation, class Size>
     };
     const auto rgb = fixed_or(RgbEquation{}, state_.rgb);
     const auto alpha = fixed_or(AlphaEquation{}, state_.alpha);
-    const auto size = fixed_or(Size{}, 0);
-    const auto load = [&] {
-        if constexpr (std::is_same_v<Size, StateEquation>) {
-            return target_.load(x, y, sample, lanes);
-        } else {
-            return target_.load(size, x, y, sample, lanes);
-        }
-    };
-    const auto store = [&](Uint4 words) {
-        if constexpr (std::is_same_v<Size, StateEquation>) {
-            target_.store(x, y, sample, lanes, words);
-        } else {
-            target_.store(size, x, y, sample, lanes, words);
-        }
-    };
-
-    const Uint4 old_words = load();
+    const Uint4 old_words = load<Size>(x, y, sample, lanes);
     const Rgba4 stored = codec_.normalize(codec_.extract(old_words));
     const Uint4 words = codec_.pack({blend_channel(state_, rgb, 0, color, stored),
                                      blend_channel(state_, rgb, 1, color, stored),
                                      blend_channel(state_, rgb, 2, color, stored),
                                      blend_channel(state_, alpha, kAlphaChannel, color, stored)});
-    store((words & written_bits_) | (old_words & ~written_bits_));
+    store<Size>(x, y, sample, lanes, (words & written_bits_) | (old_words & ~written_bits_));
 }
 
 // Logic operations, which take the place of blending, and unblended writes that keep some channels.

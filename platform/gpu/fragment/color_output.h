@@ -24,6 +24,7 @@ private:
 
     // What the state asks for: plain stores, or blending with equations that may be fixed at
     // compile time, each as its own function.
+    template <class Size>
     void replace(int x, int y, int sample, QuadMask lanes, const Rgba4& color) const;
     template <class RgbEquation, class AlphaEquation, class Size>
     void blend(int x, int y, int sample, QuadMask lanes, const Rgba4& color) const;
@@ -31,6 +32,11 @@ private:
 
     template <class RgbEquation, class AlphaEquation>
     Write choose_blend() const;
+    Write choose_replace() const;
+    template <class Size>
+    void store(int x, int y, int sample, QuadMask lanes, Uint4 words) const;
+    template <class Size>
+    Uint4 load(int x, int y, int sample, QuadMask lanes) const;
     Write choose_write() const;
 
     const ColorState& state_;

@@ -111,31 +111,46 @@ private:
 };
 
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
-Rgba4 sample_fixed(const Image& image, const Coordinates& at) {
+[[gnu::always_inline]] inline Rgba4 sample_fixed(const Image& image, const Coordinates& at) {
     return filter_packed(FixedCodec<F>{}, Fixed<int{format_row(F).bytes}>{}, image, Fixed<filter>{},
                          Fixed<wrap_x>{}, Fixed<wrap_y>{}, at, splat(0));
 }
 
-using FixedPath = ImageFilter::FixedPath;
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
+void sample_fixed_batch(const Image& image, const FlatCoordinates& at, int count, Vec4Lanes& out) {
+    for (int first = 0; first < count; first += kQuadLanes) {
+        const Rgba4 color = sample_fixed<F, filter, wrap_x, wrap_y>(image, at.quad(first));
+        for (int c = 0; c < 4; ++c) store_quad(out[c], first, color[c]);
+    }
+}
+
+struct FixedPaths {
+    ImageFilter::FixedPath quad;
+    ImageFilter::FixedBatchPath batch;
+};
+
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
+constexpr FixedPaths kPaths{sample_fixed<F, filter, wrap_x, wrap_y>,
+                            sample_fixed_batch<F, filter, wrap_x, wrap_y>};
 
 // Indexed by fixed_path_index().
 template <Format F>
-constexpr std::array<FixedPath, 8> kFixedPaths = {
-    sample_fixed<F, Filter::Nearest, Wrap::Clamp, Wrap::Clamp>,
-    sample_fixed<F, Filter::Nearest, Wrap::Clamp, Wrap::Repeat>,
-    sample_fixed<F, Filter::Nearest, Wrap::Repeat, Wrap::Clamp>,
-    sample_fixed<F, Filter::Nearest, Wrap::Repeat, Wrap::Repeat>,
-    sample_fixed<F, Filter::Linear, Wrap::Clamp, Wrap::Clamp>,
-    sample_fixed<F, Filter::Linear, Wrap::Clamp, Wrap::Repeat>,
-    sample_fixed<F, Filter::Linear, Wrap::Repeat, Wrap::Clamp>,
-    sample_fixed<F, Filter::Linear, Wrap::Repeat, Wrap::Repeat>,
+constexpr std::array<FixedPaths, 8> kFixedPaths = {
+    kPaths<F, Filter::Nearest, Wrap::Clamp, Wrap::Clamp>,
+    kPaths<F, Filter::Nearest, Wrap::Clamp, Wrap::Repeat>,
+    kPaths<F, Filter::Nearest, Wrap::Repeat, Wrap::Clamp>,
+    kPaths<F, Filter::Nearest, Wrap::Repeat, Wrap::Repeat>,
+    kPaths<F, Filter::Linear, Wrap::Clamp, Wrap::Clamp>,
+    kPaths<F, Filter::Linear, Wrap::Clamp, Wrap::Repeat>,
+    kPaths<F, Filter::Linear, Wrap::Repeat, Wrap::Clamp>,
+    kPaths<F, Filter::Linear, Wrap::Repeat, Wrap::Repeat>,
 };
 
 constexpr int fixed_path_index(Filter filter, Wrap wrap_x, Wrap wrap_y) {
     return (filter == Filter::Linear) * 4 + (wrap_x == Wrap::Repeat) * 2 + (wrap_y == Wrap::Repeat);
 }
 
-const std::array<FixedPath, 8>* fixed_paths(Format format) {
+const std::array<FixedPaths, 8>* fixed_paths(Format format) {
     switch (format) {
     case Format::Rgba8888:
         return &kFixedPaths<Format::Rgba8888>;
@@ -161,13 +176,26 @@ bool wraps_fixed(Wrap wrap) { return wrap == Wrap::Clamp || wrap == Wrap::Repeat
 ImageFilter::ImageFilter(const Texture& texture)
     : texture_(texture), format_(format_info(texture.images[0][0].format)), codec_(format_) {
     const auto& wrap = texture.sampler.wrap;
-    const std::array<FixedPath, 8>* paths = fixed_paths(format_.format);
+    const std::array<FixedPaths, 8>* paths = fixed_paths(format_.format);
     if (!paths || texture.shape == TextureShape::Volume || !wraps_fixed(wrap[0]) ||
         !wraps_fixed(wrap[1])) {
         return;
     }
     for (const Filter filter : {Filter::Nearest, Filter::Linear}) {
-        fixed_[static_cast<int>(filter)] = (*paths)[fixed_path_index(filter, wrap[0], wrap[1])];
+        const FixedPaths& chosen = (*paths)[fixed_path_index(filter, wrap[0], wrap[1])];
+        fixed_[static_cast<int>(filter)] = chosen.quad;
+        fixed_batch_[static_cast<int>(filter)] = chosen.batch;
+    }
+}
+
+void ImageFilter::sample_flat(const Image& image, Filter filter, const FlatCoordinates& at,
+                              int count, Vec4Lanes& out) const {
+    if (const FixedBatchPath path = fixed_batch_[static_cast<int>(filter)]) {
+        return path(image, at, count, out);
+    }
+    for (int first = 0; first < count; first += kQuadLanes) {
+        const Rgba4 color = sample_generally(image, filter, at.quad(first));
+        for (int c = 0; c < 4; ++c) store_quad(out[c], first, color[c]);
     }
 }
 

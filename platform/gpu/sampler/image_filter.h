@@ -9,10 +9,34 @@ namespace k17::gpu {
 
 using Coordinates = std::array<Float4, 3>;  // 0 to 1 across the image
 
+// Where the quads of a batch sample a flat texture: two coordinates of a program, which may count
+// texels and be moved by a number of them.
+struct FlatCoordinates {
+    std::array<const Lanes*, 2> lanes{};  // null reads as 0
+    bool unnormalized = false;
+    bool moved = false;
+    std::array<float, 2> size{};    // of the base level, in texels
+    std::array<float, 2> offset{};  // the move, divided by the size
+
+    // The third coordinate stays 0, since no one reads it.
+    Coordinates quad(int first) const {
+        Coordinates at{};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (lanes[axis]) at[axis] = load_quad(*lanes[axis], first);
+            if (unnormalized) at[axis] /= size[axis];
+            if (moved) at[axis] += offset[axis];
+        }
+        return at;
+    }
+};
+
 class ImageFilter {
 public:
-    // A path for one Packed format, filter and pair of wraps, for flat images.
+    // A path for one Packed format, filter and pair of wraps, for flat images: a quad, and the
+    // first `count` lanes of a batch.
     using FixedPath = Rgba4 (*)(const Image& image, const Coordinates& at);
+    using FixedBatchPath = void (*)(const Image& image, const FlatCoordinates& at, int count,
+                                    Vec4Lanes& out);
 
     explicit ImageFilter(const Texture& texture);
 
@@ -21,6 +45,9 @@ public:
         if (const FixedPath path = fixed_[static_cast<int>(filter)]) return path(image, at);
         return sample_generally(image, filter, at);
     }
+    // The same for a batch of a flat texture's quads.
+    void sample_flat(const Image& image, Filter filter, const FlatCoordinates& at, int count,
+                     Vec4Lanes& out) const;
     // Works for every texture; each path of their own gives exactly its results.
     Rgba4 sample_generally(const Image& image, Filter filter, const Coordinates& at) const;
 
@@ -34,6 +61,7 @@ private:
     const FormatInfo& format_;
     PackedCodec codec_;
     std::array<FixedPath, 2> fixed_{};  // by Filter; null where the general path serves
+    std::array<FixedBatchPath, 2> fixed_batch_{};
 };
 
 inline Rgba4 lerp(const Rgba4& from, const Rgba4& to, Float4 weight) {

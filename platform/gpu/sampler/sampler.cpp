@@ -72,8 +72,18 @@ public:
             offset_[axis] = request.texel_offset[axis] / size_[axis];
     }
 
+    // A flat texture at its base level, the usual case, is sampled a batch at a time.
+    bool samples_flat() const { return plain_; }
+    void sample_flat(int count, Vec4Lanes& out) const {
+        const FlatCoordinates at{{request_.coord[0], request_.coord[1]},
+                                 request_.unnormalized,
+                                 counts_texels_,
+                                 {size_[0], size_[1]},
+                                 {offset_[0], offset_[1]}};
+        filter_.sample_flat(texture_.images[0][0], mag_, at, count, out);
+    }
+
     Rgba4 sample_quad(int first) const {
-        if (plain_) return filter_.sample(texture_.images[0][0], mag_, flat_coordinates(first));
         Coordinates at = load(request_.coord, first);
         if (counts_texels_) {
             for (int axis = 0; axis < 3; ++axis) at[axis] += offset_[axis];
@@ -93,17 +103,6 @@ private:
             for (int axis = 0; axis < 3; ++axis) values[axis] /= size_[axis];
         }
         return values;
-    }
-
-    // What sample_quad() finds for a flat texture, whose third coordinate no one reads.
-    Coordinates flat_coordinates(int first) const {
-        Coordinates at{load_or_zero(request_.coord[0], first),
-                       load_or_zero(request_.coord[1], first)};
-        for (int axis = 0; axis < 2; ++axis) {
-            if (request_.unnormalized) at[axis] /= size_[axis];
-            if (counts_texels_) at[axis] += offset_[axis];
-        }
-        return at;
     }
 
     Gradients find_gradients(const Coordinates& at, int first) const {
@@ -231,6 +230,16 @@ void TextureSlots::sample(int slot, const SampleRequest& request, int count, Vec
     }
     const Sampler sampler(*texture, request);
     const bool swizzled = texture->sampler.swizzle != kIdentitySwizzle;
+    if (sampler.samples_flat()) {
+        sampler.sample_flat(count, out);
+        if (!swizzled) return;
+        for (int first = 0; first < count; first += kQuadLanes) {
+            const auto channel = [&](int c) { return load_quad(out[c], first); };
+            const Rgba4 color{channel(0), channel(1), channel(2), channel(3)};
+            store_color(out, first, apply_swizzle(color, texture->sampler.swizzle));
+        }
+        return;
+    }
     for (int first = 0; first < count; first += kQuadLanes) {
         const Rgba4 color = sampler.sample_quad(first);
         store_color(out, first, swizzled ? apply_swizzle(color, texture->sampler.swizzle) : color);

@@ -116,11 +116,35 @@ template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
                          Fixed<wrap_x>{}, Fixed<wrap_y>{}, at, splat(0));
 }
 
+// Whether `swizzle` only puts the four channels in another order, and if so where each goes.
+bool reorders_only(const std::array<Swizzle, 4>& swizzle, Vec4Lanes& out,
+                   std::array<Lanes*, 4>& targets) {
+    targets.fill(nullptr);
+    for (int c = 0; c < 4; ++c) {
+        const auto source = static_cast<int>(swizzle[c]);
+        if (source >= 4 || targets[source]) return false;
+        targets[source] = &out[c];
+    }
+    return true;
+}
+
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
 void sample_fixed_batch(const Image& image, const FlatCoordinates& at, int count, Vec4Lanes& out) {
+    std::array<Lanes*, 4> targets;
+    if (!reorders_only(at.swizzle, out, targets)) {
+        for (int first = 0; first < count; first += kQuadLanes) {
+            store_swizzled(out, first,
+                           sample_fixed<F, filter, wrap_x, wrap_y>(image, at.quad(first)),
+                           at.swizzle);
+        }
+        return;
+    }
     for (int first = 0; first < count; first += kQuadLanes) {
         const Rgba4 color = sample_fixed<F, filter, wrap_x, wrap_y>(image, at.quad(first));
-        for (int c = 0; c < 4; ++c) store_quad(out[c], first, color[c]);
+        store_quad(*targets[0], first, color[0]);
+        store_quad(*targets[1], first, color[1]);
+        store_quad(*targets[2], first, color[2]);
+        store_quad(*targets[3], first, color[3]);
     }
 }
 
@@ -194,8 +218,7 @@ void ImageFilter::sample_flat(const Image& image, Filter filter, const FlatCoord
         return path(image, at, count, out);
     }
     for (int first = 0; first < count; first += kQuadLanes) {
-        const Rgba4 color = sample_generally(image, filter, at.quad(first));
-        for (int c = 0; c < 4; ++c) store_quad(out[c], first, color[c]);
+        store_swizzled(out, first, sample_generally(image, filter, at.quad(first)), at.swizzle);
     }
 }
 

@@ -17,16 +17,18 @@ struct FlatCoordinates {
     bool moved = false;
     std::array<float, 2> size{};    // of the base level, in texels
     std::array<float, 2> offset{};  // the move, divided by the size
+    std::array<Swizzle, 4> swizzle =
+        kIdentitySwizzle;  // where each channel of the result comes from
 
     // The third coordinate stays 0, since no one reads it.
     Coordinates quad(int first) const {
-        Coordinates at{};
-        for (int axis = 0; axis < 2; ++axis) {
-            if (lanes[axis]) at[axis] = load_quad(*lanes[axis], first);
-            if (unnormalized) at[axis] /= size[axis];
-            if (moved) at[axis] += offset[axis];
-        }
-        return at;
+        const auto along = [&](int axis) {
+            Float4 at = lanes[axis] ? load_quad(*lanes[axis], first) : Float4{};
+            if (unnormalized) at /= size[axis];
+            if (moved) at += offset[axis];
+            return at;
+        };
+        return {along(0), along(1), Float4{}};
     }
 };
 
@@ -63,6 +65,17 @@ private:
     std::array<FixedPath, 2> fixed_{};  // by Filter; null where the general path serves
     std::array<FixedBatchPath, 2> fixed_batch_{};
 };
+
+// Stores a quad's colour with its channels chosen by `swizzle`.
+inline void store_swizzled(Vec4Lanes& out, int first, const Rgba4& color,
+                           const std::array<Swizzle, 4>& swizzle) {
+    if (swizzle == kIdentitySwizzle) {
+        for (int c = 0; c < 4; ++c) store_quad(out[c], first, color[c]);
+        return;
+    }
+    const std::array sources{color[0], color[1], color[2], color[3], splat(0.0f), splat(1.0f)};
+    for (int c = 0; c < 4; ++c) store_quad(out[c], first, sources[static_cast<int>(swizzle[c])]);
+}
 
 inline Rgba4 lerp(const Rgba4& from, const Rgba4& to, Float4 weight) {
     return {lerp(from[0], to[0], weight), lerp(from[1], to[1], weight),

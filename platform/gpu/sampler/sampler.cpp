@@ -43,13 +43,6 @@ Float4 log2_lanes(Float4 value) {
                   std::log2(value[3])};
 }
 
-Rgba4 apply_swizzle(const Rgba4& color, const std::array<Swizzle, 4>& swizzle) {
-    const std::array sources{color[0], color[1], color[2], color[3], splat(0.0f), splat(1.0f)};
-    Rgba4 result;
-    for (int c = 0; c < 4; ++c) result[c] = sources[static_cast<int>(swizzle[c])];
-    return result;
-}
-
 class Sampler {
 public:
     Sampler(const Texture& texture, const SampleRequest& request)
@@ -79,7 +72,8 @@ public:
                                  request_.unnormalized,
                                  counts_texels_,
                                  {size_[0], size_[1]},
-                                 {offset_[0], offset_[1]}};
+                                 {offset_[0], offset_[1]},
+                                 texture_.sampler.swizzle};
         filter_.sample_flat(texture_.images[0][0], mag_, at, count, out);
     }
 
@@ -229,20 +223,9 @@ void TextureSlots::sample(int slot, const SampleRequest& request, int count, Vec
         return;
     }
     const Sampler sampler(*texture, request);
-    const bool swizzled = texture->sampler.swizzle != kIdentitySwizzle;
-    if (sampler.samples_flat()) {
-        sampler.sample_flat(count, out);
-        if (!swizzled) return;
-        for (int first = 0; first < count; first += kQuadLanes) {
-            const auto channel = [&](int c) { return load_quad(out[c], first); };
-            const Rgba4 color{channel(0), channel(1), channel(2), channel(3)};
-            store_color(out, first, apply_swizzle(color, texture->sampler.swizzle));
-        }
-        return;
-    }
+    if (sampler.samples_flat()) return sampler.sample_flat(count, out);
     for (int first = 0; first < count; first += kQuadLanes) {
-        const Rgba4 color = sampler.sample_quad(first);
-        store_color(out, first, swizzled ? apply_swizzle(color, texture->sampler.swizzle) : color);
+        store_swizzled(out, first, sampler.sample_quad(first), texture->sampler.swizzle);
     }
 }
 

@@ -18,14 +18,14 @@ Interpolator::Interpolator(const FragmentTraits& traits, const RenderState& stat
     for (std::uint8_t varying = 0; varying < kMaxVaryings; ++varying) {
         for (std::uint8_t index = 0; index < kVaryingComponents; ++index) {
             if (!(traits.varying_components[varying] >> index & 1)) continue;
-            components_[component_count_++] = {
-                .varying = varying,
-                .index = index,
-                .flat = !(state.raster.smooth_varyings >> varying & 1),
-                .cylindrical =
-                    (state.raster.cylindrical_components >> (kVaryingComponents * varying + index) &
-                     1) != 0,
-            };
+            Component& component = components_[component_count_++];
+            component = Component{};
+            component.varying = varying;
+            component.index = index;
+            component.flat = !(state.raster.smooth_varyings >> varying & 1);
+            component.cylindrical =
+                (state.raster.cylindrical_components >> (kVaryingComponents * varying + index) &
+                 1) != 0;
         }
     }
 }
@@ -34,16 +34,19 @@ void Interpolator::load_varyings(const VertexBatch& vertices, const Corners& cor
     for (Component& component : std::span(components_.data(), component_count_)) {
         const Lanes& values = vertices.varyings[component.varying][component.index];
         if (component.flat) {
-            component.base = values[corners.provoking];
+            component.base = splat(values[corners.provoking]);
             continue;
         }
-        component.base = values[corners.lanes[0]];
-        component.to_second = values[corners.lanes[1]] - component.base;
-        component.to_third = values[corners.lanes[2]] - component.base;
+        const float base = values[corners.lanes[0]];
+        float to_second = values[corners.lanes[1]] - base;
+        float to_third = values[corners.lanes[2]] - base;
         if (component.cylindrical) {
-            component.to_second = short_way_round(component.to_second);
-            component.to_third = short_way_round(component.to_third);
+            to_second = short_way_round(to_second);
+            to_third = short_way_round(to_third);
         }
+        component.base = splat(base);
+        component.to_second = splat(to_second);
+        component.to_third = splat(to_third);
     }
 }
 

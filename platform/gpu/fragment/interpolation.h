@@ -79,9 +79,10 @@ private:
         std::uint8_t index;
         bool flat;
         bool cylindrical;
-        float base;  // at the first vertex
-        float to_second;
-        float to_third;
+        // For every lane of a quad alike.
+        Float4 base;  // at the first vertex
+        Float4 to_second;
+        Float4 to_third;
     };
 
     const FragmentTraits& traits_;

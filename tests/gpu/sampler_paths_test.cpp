@@ -46,9 +46,17 @@ protected:
         return canvas.image;
     }
 
+    // Every other quad is like a drawn one: four lanes close together.
     Coordinates random_quad(const std::vector<float>& u_values,
                             const std::vector<float>& v_values) {
         Coordinates at{};
+        if (random_() % 2) {
+            const float du = std::uniform_real_distribution<float>(-0.1f, 0.1f)(random_);
+            const float dv = std::uniform_real_distribution<float>(-0.1f, 0.1f)(random_);
+            at[0] = pick(u_values) + Float4{0, du, 0, du};
+            at[1] = pick(v_values) + Float4{0, 0, dv, dv};
+            return at;
+        }
         for (int lane = 0; lane < kQuadLanes; ++lane) {
             at[0][lane] = pick(u_values);
             at[1][lane] = pick(v_values);

@@ -110,10 +110,49 @@ private:
     }
 };
 
+// The two texels beside each other in a row that bilinear filtering reads, for each lane, with one
+// load a lane. `column` is the left one's, and the right one must lie in the image too.
+template <int Bytes>
+[[gnu::always_inline]] inline std::array<Uint4, 2> texel_pairs(const Image& image, Int4 column,
+                                                               Int4 row) {
+    const Int4 offset = row * image.row_pitch + column * Bytes;
+    if constexpr (Bytes == 4) {
+        Uint4 first_two;
+        Uint4 last_two;
+        const auto bytes = [](Uint4& words) { return reinterpret_cast<std::byte*>(&words); };
+        std::memcpy(bytes(first_two), image.data + offset[0], 2 * Bytes);
+        std::memcpy(bytes(first_two) + 2 * Bytes, image.data + offset[1], 2 * Bytes);
+        std::memcpy(bytes(last_two), image.data + offset[2], 2 * Bytes);
+        std::memcpy(bytes(last_two) + 2 * Bytes, image.data + offset[3], 2 * Bytes);
+        return {__builtin_shufflevector(first_two, last_two, 0, 2, 4, 6),
+                __builtin_shufflevector(first_two, last_two, 1, 3, 5, 7)};
+    } else {
+        static_assert(Bytes == 2);
+        const auto pair = [&](int lane) { return load_word<2 * Bytes>(image.data + offset[lane]); };
+        const Uint4 pairs{pair(0), pair(1), pair(2), pair(3)};
+        return {pairs & 0xFFFFu, pairs >> 16};
+    }
+}
+
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
 [[gnu::always_inline]] inline Rgba4 sample_fixed(const Image& image, const Coordinates& at) {
-    return filter_packed(FixedCodec<F>{}, Fixed<int{format_row(F).bytes}>{}, image, Fixed<filter>{},
-                         Fixed<wrap_x>{}, Fixed<wrap_y>{}, at, splat(0));
+    constexpr int kBytes = format_row(F).bytes;
+    if constexpr (filter == Filter::Linear && (kBytes == 2 || kBytes == 4)) {
+        // Mostly the texels of each row are neighbours, and then one load brings both; the
+        // filtering is the general path's own.
+        const TexelPair x = surrounding_texels(at[0], Fixed<wrap_x>{}, image.width);
+        if (to_mask(x.high == x.low + 1) == kWholeQuad) {
+            const TexelPair y = surrounding_texels(at[1], Fixed<wrap_y>{}, image.height);
+            const FixedCodec<F> codec;
+            const auto [upper_left, upper_right] = texel_pairs<kBytes>(image, x.low, y.low);
+            const auto [lower_left, lower_right] = texel_pairs<kBytes>(image, x.low, y.high);
+            return codec.normalize(lerp(
+                lerp(codec.extract(upper_left), codec.extract(upper_right), x.weight),
+                lerp(codec.extract(lower_left), codec.extract(lower_right), x.weight), y.weight));
+        }
+    }
+    return filter_packed(FixedCodec<F>{}, Fixed<kBytes>{}, image, Fixed<filter>{}, Fixed<wrap_x>{},
+                         Fixed<wrap_y>{}, at, splat(0));
 }
 
 // Whether `swizzle` only puts the four channels in another order, and if so where each goes.

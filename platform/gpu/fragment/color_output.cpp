@@ -181,6 +181,7 @@ template <class RgbEquation, class AlphaEquation, class Size>
                                      blend_channel(state_, rgb, 1, color, stored),
                                      blend_channel(state_, rgb, 2, color, stored),
                                      blend_channel(state_, alpha, kAlphaChannel, color, stored)});
+    if (written_bits_ == ~0u) return store<Size>(x, y, sample, lanes, words);
     store<Size>(x, y, sample, lanes, (words & written_bits_) | (old_words & ~written_bits_));
 }
 

@@ -237,11 +237,12 @@ bool wraps_fixed(Wrap wrap) { return wrap == Wrap::Clamp || wrap == Wrap::Repeat
 }  // namespace
 
 ImageFilter::ImageFilter(const Texture& texture)
-    : texture_(texture), format_(format_info(texture.images[0][0].format)), codec_(format_) {
+    : texture_(texture), format_(format_info(texture.images[0][0].format)) {
     const auto& wrap = texture.sampler.wrap;
     const std::array<FixedPaths, 8>* paths = fixed_paths(format_.format);
     if (!paths || texture.shape == TextureShape::Volume || !wraps_fixed(wrap[0]) ||
         !wraps_fixed(wrap[1])) {
+        codec_.emplace(format_);
         return;
     }
     for (const Filter filter : {Filter::Nearest, Filter::Linear}) {
@@ -282,7 +283,10 @@ Rgba4 ImageFilter::sample_generally(const Image& image, Filter filter,
     }
     const Int4 slice_offset = z * image.slice_pitch;
     return with_pixel_size(format_.bytes, [&](auto size) {
-        return filter_packed(codec_, size, image, filter, wrap[0], wrap[1], at, slice_offset);
+        if (codec_)
+            return filter_packed(*codec_, size, image, filter, wrap[0], wrap[1], at, slice_offset);
+        return filter_packed(PackedCodec(format_), size, image, filter, wrap[0], wrap[1], at,
+                             slice_offset);
     });
 }
 

@@ -1,6 +1,8 @@
 // Wrapping and filtering within one image of a texture, a quad at a time.
 #pragma once
 
+#include <optional>
+
 #include "gpu/texture.h"
 #include "pixels/packed_quads.h"
 #include "quad.h"
@@ -61,7 +63,7 @@ private:
 
     const Texture& texture_;
     const FormatInfo& format_;
-    PackedCodec codec_;
+    std::optional<PackedCodec> codec_;  // only where the general path serves the filters
     std::array<FixedPath, 2> fixed_{};  // by Filter; null where the general path serves
     std::array<FixedBatchPath, 2> fixed_batch_{};
 };

@@ -1,8 +1,8 @@
 // Every coordinate, however wild, is folded into the image here; that is what bounds the fetches.
 //
-// The common formats, filters and wraps of flat images have paths of their own. Each is the general
-// path's own code with the layout, the filter and the wraps fixed at compile time, so that it
-// gives the same results to the bit, only sooner.
+// The common formats, filters and wraps of flat images have paths of their own. Each does the
+// general path's arithmetic on the same texels, mostly as its very code with the layout, the filter
+// and the wraps fixed at compile time, so that it gives the same results to the bit, only sooner.
 #include "sampler/image_filter.h"
 
 #include "pixels/format_table.h"

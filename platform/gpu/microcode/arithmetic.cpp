@@ -1,4 +1,5 @@
-// The operations of the two ALU units.
+// The operations of the two ALU units, a quad of lanes at a time. Operations that the processor
+// has no vector instruction for are applied to each lane alone.
 #include "arithmetic.h"
 
 #include <cmath>
@@ -12,16 +13,31 @@ namespace {
 
 constexpr float kLargest = std::numeric_limits<float>::max();
 
+const Float4 kZeros = splat(0.0f);
+const Float4 kOnes = splat(1.0f);
+
+// Applies a function of one float to each lane.
+template <typename Function>
+auto each_lane(Function function) {
+    return [=](Float4 a) {
+        Float4 result;
+        for (int lane = 0; lane < kQuadLanes; ++lane) result[lane] = function(a[lane]);
+        return result;
+    };
+}
+
 // Zero times anything, even an infinity or a NaN, is zero.
-constexpr auto multiply = [](float a, float b) {
-    const float product = a * b;
-    return ((a == 0.0f) | (b == 0.0f)) ? 0.0f : product;
+constexpr auto multiply = [](Float4 a, Float4 b) {
+    const Float4 product = a * b;
+    return ((a == 0.0f) | (b == 0.0f)) ? kZeros : product;
 };
-constexpr auto maximum = [](float a, float b) { return a >= b ? a : b; };
-constexpr auto minimum = [](float a, float b) { return a <= b ? a : b; };
-constexpr auto fraction = [](float a) { return a - std::floor(a); };
-constexpr auto round_down = [](float a) { return std::floor(a); };
-constexpr auto truncate = [](float a) { return std::trunc(a); };
+constexpr auto add = [](Float4 a, Float4 b) { return a + b; };
+constexpr auto subtract = [](Float4 a, Float4 b) { return a - b; };
+constexpr auto maximum = [](Float4 a, Float4 b) { return a >= b ? a : b; };
+constexpr auto minimum = [](Float4 a, Float4 b) { return a <= b ? a : b; };
+const auto fraction = each_lane([](float a) { return a - std::floor(a); });
+const auto round_down = each_lane([](float a) { return std::floor(a); });
+const auto truncate = each_lane([](float a) { return std::trunc(a); });
 constexpr auto reciprocal = [](float a) { return 1.0f / a; };
 constexpr auto reciprocal_root = [](float a) {
     return static_cast<float>(1.0 / std::sqrt(static_cast<double>(a)));
@@ -50,55 +66,99 @@ bool with_relation(Op op, Op first, const std::array<Relation, 4>& order, Action
     if (index >= order.size()) return false;
     switch (order[index]) {
     case Relation::Equal:
-        action(std::equal_to<float>());
+        action(std::equal_to<>());
         break;
     case Relation::Greater:
-        action(std::greater<float>());
+        action(std::greater<>());
         break;
     case Relation::GreaterEqual:
-        action(std::greater_equal<float>());
+        action(std::greater_equal<>());
         break;
     case Relation::NotEqual:
-        action(std::not_equal_to<float>());
+        action(std::not_equal_to<>());
         break;
     }
     return true;
 }
 
-void compute_channel(VectorOp op, const Lanes& a, const Lanes& b, const Lanes& c, int count,
-                     Lanes& out) {
-    const auto select = [&](auto holds) {
+// Applies `function` to the channels in `mask`; operations of fewer sources see the first again.
+template <typename Function>
+void per_channel(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out,
+                 Function function) {
+    for (unsigned i = 0; i < kChannels; ++i) {
+        if (!has_channel(mask, i)) continue;
+        const Lanes& a = *in[0][i];
+        const Lanes& b = in[1][i] ? *in[1][i] : a;
+        const Lanes& c = in[2][i] ? *in[2][i] : a;
         map_lanes(
-            count, out, [=](float x, float y, float z) { return holds(x, 0.0f) ? y : z; }, a, b, c);
+            count, out[i], [=](Float4 x, Float4 y, Float4 z) { return function(x, y, z); }, a, b,
+            c);
+    }
+}
+
+template <typename Function>
+void per_channel_unary(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out,
+                       Function function) {
+    for (unsigned i = 0; i < kChannels; ++i) {
+        if (has_channel(mask, i)) map_lanes(count, out[i], function, *in[0][i]);
+    }
+}
+
+template <typename Function>
+void per_channel_binary(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out,
+                        Function function) {
+    for (unsigned i = 0; i < kChannels; ++i) {
+        if (has_channel(mask, i)) map_lanes(count, out[i], function, *in[0][i], *in[1][i]);
+    }
+}
+
+// A move is MAX of a source with itself, and max(a, a) is a, NaN included.
+void maximum_per_channel(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out) {
+    for (unsigned i = 0; i < kChannels; ++i) {
+        if (!has_channel(mask, i)) continue;
+        if (in[0][i] == in[1][i]) {
+            map_lanes(
+                count, out[i], [](Float4 a) { return a; }, *in[0][i]);
+        } else {
+            map_lanes(count, out[i], maximum, *in[0][i], *in[1][i]);
+        }
+    }
+}
+
+void compute_per_channel(VectorOp op, const VectorOperands& in, unsigned mask, int count,
+                         Vec4Lanes& out) {
+    const auto select = [&](auto holds) {
+        per_channel(in, mask, count, out,
+                    [=](Float4 x, Float4 y, Float4 z) { return holds(x, kZeros) ? y : z; });
     };
     switch (op) {
     case VectorOp::Add:
-        return map_lanes(count, out, std::plus<float>(), a, b);
+        return per_channel_binary(in, mask, count, out, add);
     case VectorOp::Mul:
-        return map_lanes(count, out, multiply, a, b);
+        return per_channel_binary(in, mask, count, out, multiply);
     case VectorOp::Max:
-        return map_lanes(count, out, maximum, a, b);
+        return maximum_per_channel(in, mask, count, out);
     case VectorOp::Min:
-        return map_lanes(count, out, minimum, a, b);
+        return per_channel_binary(in, mask, count, out, minimum);
     case VectorOp::Frac:
-        return map_lanes(count, out, fraction, a);
+        return per_channel_unary(in, mask, count, out, fraction);
     case VectorOp::Trunc:
-        return map_lanes(count, out, truncate, a);
+        return per_channel_unary(in, mask, count, out, truncate);
     case VectorOp::Floor:
-        return map_lanes(count, out, round_down, a);
+        return per_channel_unary(in, mask, count, out, round_down);
     case VectorOp::MulAdd:
-        return map_lanes(
-            count, out, [](float x, float y, float z) { return multiply(x, y) + z; }, a, b, c);
+        return per_channel(in, mask, count, out,
+                           [](Float4 x, Float4 y, Float4 z) { return multiply(x, y) + z; });
     case VectorOp::CndE:
-        return select(std::equal_to<float>());
+        return select(std::equal_to<>());
     case VectorOp::CndGte:
-        return select(std::greater_equal<float>());
+        return select(std::greater_equal<>());
     case VectorOp::CndGt:
-        return select(std::greater<float>());
+        return select(std::greater<>());
     default:
         with_relation(op, VectorOp::SetE, kSetOrder, [&](auto holds) {
-            map_lanes(
-                count, out, [=](float x, float y) { return holds(x, y) ? 1.0f : 0.0f; }, a, b);
+            per_channel_binary(in, mask, count, out,
+                               [=](Float4 x, Float4 y) { return holds(x, y) ? kOnes : kZeros; });
         });
     }
 }
@@ -107,7 +167,7 @@ void compute_channel(VectorOp op, const Lanes& a, const Lanes& b, const Lanes& c
 void add_products(const VectorOperands& in, unsigned length, int count, Lanes& sum) {
     for (unsigned i = length; i-- > 0;) {
         map_lanes(
-            count, sum, [](float s, float a, float b) { return s + multiply(a, b); }, sum,
+            count, sum, [](Float4 s, Float4 a, Float4 b) { return s + multiply(a, b); }, sum,
             *in[0][i], *in[1][i]);
     }
 }
@@ -115,6 +175,11 @@ void add_products(const VectorOperands& in, unsigned length, int count, Lanes& s
 void dot(const VectorOperands& in, unsigned length, int count, Lanes& out) {
     map_lanes(count, out, multiply, *in[0][length - 1], *in[1][length - 1]);
     add_products(in, length - 1, count, out);
+}
+
+void copy(const Lanes& from, int count, Lanes& to) {
+    map_lanes(
+        count, to, [](Float4 a) { return a; }, from);
 }
 
 // The first source is the direction swizzled .zzxy; gives (t, s, twice the major axis, face).
@@ -139,25 +204,28 @@ void cube(const VectorOperands& in, int count, Vec4Lanes& out) {
 }
 
 void distance_vector(const VectorOperands& in, int count, Vec4Lanes& out) {
-    map_lanes(count, out[0], [] { return 1.0f; });
+    map_lanes(count, out[0], [] { return kOnes; });
     map_lanes(count, out[1], multiply, *in[0][1], *in[1][1]);
-    out[2] = *in[0][2];
-    out[3] = *in[1][3];
+    copy(*in[0][2], count, out[2]);
+    copy(*in[1][3], count, out[3]);
 }
 
 Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes& out) {
     const auto push = [&](auto holds) {
         map_lanes(
             count, out,
-            [=](float depth, float a) { return depth == 0 && holds(a, 0.0f) ? 0.0f : depth + 1; },
+            [=](Float4 depth, Float4 a) {
+                return ((depth == 0.0f) & holds(a, kZeros)) ? kZeros : depth + 1.0f;
+            },
             *in[0][kChannelW], *in[1][kChannelW]);
     };
     const auto kill = [&](auto holds) {
-        map_lanes(count, out, [] { return 0.0f; });
+        map_lanes(count, out, [] { return kZeros; });
         for (unsigned i = 0; i < kChannels; ++i) {
             map_lanes(
-                count, out, [=](float any, float a, float b) { return holds(a, b) ? 1.0f : any; },
-                out, *in[0][i], *in[1][i]);
+                count, out,
+                [=](Float4 any, Float4 a, Float4 b) { return holds(a, b) ? kOnes : any; }, out,
+                *in[0][i], *in[1][i]);
         }
     };
     if (with_relation(op, VectorOp::PredSetEPush, kPredicateOrder, push)) {
@@ -173,15 +241,15 @@ Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes
         dot(in, 3, count, out);
         break;
     case VectorOp::Dot2Add:
-        out = *in[2][0];
+        copy(*in[2][0], count, out);
         add_products(in, 2, count, out);
         break;
     case VectorOp::Max4:
-        out = *in[0][0];
+        copy(*in[0][0], count, out);
         for (unsigned i = 1; i < kChannels; ++i) map_lanes(count, out, maximum, out, *in[0][i]);
         break;
     default:
-        out = *in[0][kChannelW];
+        copy(*in[0][kChannelW], count, out);
         return Effect::RoundToAddress;
     }
     return Effect::None;
@@ -189,26 +257,28 @@ Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes
 
 // The middle of a power: exponent times logarithm, or as good as minus infinity where the base or
 // the gate is not positive.
-float gated_exponent(float exponent, float gate, float log_base) {
-    return gate > 0 && log_base > -kLargest ? multiply(exponent, log_base) : -kLargest;
+Float4 gated_exponent(Float4 exponent, Float4 gate, Float4 log_base) {
+    return ((gate > 0.0f) & (log_base > -kLargest)) ? multiply(exponent, log_base)
+                                                    : splat(-kLargest);
 }
 
 void compute_scalar_value(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous,
                           int count, Lanes& out) {
     const auto unary = [&](auto function) { map_lanes(count, out, function, a); };
+    const auto each = [&](auto function) { unary(each_lane(function)); };
     switch (op) {
     case ScalarOp::Add:
     case ScalarOp::AddConst0:
     case ScalarOp::AddConst1:
-        return map_lanes(count, out, std::plus<float>(), a, b);
+        return map_lanes(count, out, add, a, b);
     case ScalarOp::AddPrev:
-        return map_lanes(count, out, std::plus<float>(), a, previous);
+        return map_lanes(count, out, add, a, previous);
     case ScalarOp::Sub:
     case ScalarOp::SubConst0:
     case ScalarOp::SubConst1:
-        return map_lanes(count, out, std::minus<float>(), a, b);
+        return map_lanes(count, out, subtract, a, b);
     case ScalarOp::SubPrev:
-        return map_lanes(count, out, std::minus<float>(), a, previous);
+        return map_lanes(count, out, subtract, a, previous);
     case ScalarOp::Mul:
     case ScalarOp::MulConst0:
     case ScalarOp::MulConst1:
@@ -228,49 +298,49 @@ void compute_scalar_value(ScalarOp op, const Lanes& a, const Lanes& b, const Lan
     case ScalarOp::Floor:
         return unary(round_down);
     case ScalarOp::ExpIeee:
-        return unary([](float x) { return std::exp2(x); });
+        return each([](float x) { return std::exp2(x); });
     case ScalarOp::LogClamp:
-        return unary(with_infinity_as(kLargest, logarithm));
+        return each(with_infinity_as(kLargest, logarithm));
     case ScalarOp::LogIeee:
-        return unary(logarithm);
+        return each(logarithm);
     case ScalarOp::RecipClamp:
-        return unary(with_infinity_as(kLargest, reciprocal));
+        return each(with_infinity_as(kLargest, reciprocal));
     case ScalarOp::RecipFf:
-        return unary(with_infinity_as(0.0f, reciprocal));
+        return each(with_infinity_as(0.0f, reciprocal));
     case ScalarOp::RecipIeee:
-        return unary(reciprocal);
+        return each(reciprocal);
     case ScalarOp::RecipSqClamp:
-        return unary(with_infinity_as(kLargest, reciprocal_root));
+        return each(with_infinity_as(kLargest, reciprocal_root));
     case ScalarOp::RecipSqFf:
-        return unary(with_infinity_as(0.0f, reciprocal_root));
+        return each(with_infinity_as(0.0f, reciprocal_root));
     case ScalarOp::RecipSqIeee:
-        return unary(reciprocal_root);
+        return each(reciprocal_root);
     case ScalarOp::SqrtIeee:
-        return unary([](float x) { return std::sqrt(x); });
+        return each([](float x) { return std::sqrt(x); });
     case ScalarOp::Sin:
-        return unary([](float x) { return std::sin(x); });
+        return each([](float x) { return std::sin(x); });
     case ScalarOp::Cos:
-        return unary([](float x) { return std::cos(x); });
+        return each([](float x) { return std::cos(x); });
     case ScalarOp::PredSetInv:
-        return unary([](float depth) { return depth == 0 ? 1.0f : depth == 1 ? 0.0f : depth; });
+        return unary(
+            [](Float4 depth) { return depth == 0.0f ? kOnes : (depth == 1.0f ? kZeros : depth); });
     case ScalarOp::PredSetPop:
-        return unary([](float depth) { return maximum(depth - 1, 0.0f); });
+        return unary([](Float4 depth) { return maximum(depth - 1.0f, kZeros); });
     case ScalarOp::PredSetClr:
-        return map_lanes(count, out, [] { return kLargest; });
+        return map_lanes(count, out, [] { return splat(kLargest); });
     case ScalarOp::KillOne:
-        return unary([](float x) { return x == 1 ? 1.0f : 0.0f; });
+        return unary([](Float4 x) { return x == 1.0f ? kOnes : kZeros; });
     case ScalarOp::MovA:
     case ScalarOp::MovAFloor:
     case ScalarOp::PredSetRestore:
-        out = a;
-        return;
+        return copy(a, count, out);
     default:
         break;
     }
 
     const auto test = [&](float if_true, float if_false) {
-        return [&, if_true, if_false](auto holds) {
-            unary([=](float x) { return holds(x, 0.0f) ? if_true : if_false; });
+        return [&, on = splat(if_true), off = splat(if_false)](auto holds) {
+            unary([=](Float4 x) { return holds(x, kZeros) ? on : off; });
         };
     };
     with_relation(op, ScalarOp::SetE, kSetOrder, test(1, 0));
@@ -292,12 +362,7 @@ Effect compute_vector(VectorOp op, const VectorOperands& in, unsigned mask, int 
     } else if (op == VectorOp::Dst) {
         distance_vector(in, count, out);
     } else {
-        for (unsigned i = 0; i < kChannels; ++i) {
-            if (!has_channel(mask, i)) continue;
-            const Lanes& a = *in[0][i];
-            compute_channel(op, a, in[1][i] ? *in[1][i] : a, in[2][i] ? *in[2][i] : a, count,
-                            out[i]);
-        }
+        compute_per_channel(op, in, mask, count, out);
     }
     return Effect::None;
 }

@@ -6,6 +6,7 @@
 
 #include "decoder.h"
 #include "gpu/lanes.h"
+#include "quad.h"
 
 namespace k17::gpu::mc {
 
@@ -25,15 +26,13 @@ Effect compute_vector(VectorOp op, const VectorOperands& operands, unsigned mask
 Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
                       Lanes& out);
 
-// out[lane] = function(in[lane]...)
+// out[lanes] = function(in[lanes]...), a quad of lanes at a time; `count` is a multiple of
+// kQuadLanes. Each quad is read before it is written, so `out` may be one of the inputs.
 template <typename Function, typename... In>
 void map_lanes(int count, Lanes& out, Function function, const In&... in) {
-    // Whole quads and no overlap between lanes, so that the loop vectorises without checks.
-    const int end = count & -kQuadLanes;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC ivdep
-#endif
-    for (int lane = 0; lane < end; ++lane) out[lane] = function(in[lane]...);
+    for (int lane = 0; lane < count; lane += kQuadLanes) {
+        store_quad(out, lane, function(load_quad(in, lane)...));
+    }
 }
 
 }  // namespace k17::gpu::mc

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "arithmetic.h"
+
 namespace k17::gpu::mc {
 namespace {
 
@@ -99,6 +101,29 @@ std::array<Operand, 2> decode_scalar_sources(const AluInstruction& word, ScalarO
     return {first, second};
 }
 
+bool reads_register(const Operand& source, std::uint32_t number) {
+    return source.bank == Bank::Register && source.positions_read != 0 &&
+           (source.indexing != Indexing::None || source.number == number);
+}
+
+bool may_compute_in_place(const AluStep& step) {
+    if (!step.vector_op || is_broadcast(*step.vector_op) || *step.vector_op == VectorOp::Cube ||
+        *step.vector_op == VectorOp::Dst) {
+        return false;
+    }
+    const Destination& destination = step.vector_destination;
+    if (destination.relative) return false;
+    if (step.is_export) {
+        return destination.number != kExportMemoryAddress &&
+               destination.number != kExportMemoryData;
+    }
+    const auto reads_destination = [&](const Operand& source) {
+        return reads_register(source, destination.number);
+    };
+    return std::ranges::none_of(step.vector_sources, reads_destination) &&
+           (!step.scalar_op || std::ranges::none_of(step.scalar_sources, reads_destination));
+}
+
 PredicateMode predicate_mode(bool predicated, bool sense) {
     if (!predicated) return PredicateMode::Always;
     return sense ? PredicateMode::WhenTrue : PredicateMode::WhenFalse;
@@ -141,6 +166,7 @@ std::optional<Step> decode_alu(const AluInstruction& word) {
         step.scalar_op = scalar_op;
         step.scalar_sources = decode_scalar_sources(word, scalar_op);
     }
+    step.vector_in_place = may_compute_in_place(step);
     return step;
 }
 
@@ -169,10 +195,13 @@ std::optional<Step> decode_fetch(const FetchInstruction& word) {
     }
     step.destination.number = narrow(word.get(fetch::kDestination));
     step.destination.relative = word.has(fetch::kDestinationRelative);
+    step.fetches_in_place = true;
     for (unsigned channel = 0; channel < kChannels; ++channel) {
         const auto select = static_cast<FetchSelect>(word.get(fetch::destination_select(channel)));
         if (select == FetchSelect::Invalid) return std::nullopt;
         if (select != FetchSelect::Keep) step.destination.mask |= narrow(1u << channel);
+        step.fetches_in_place &= static_cast<unsigned>(select) == channel ||
+                                 select == FetchSelect::Zero || select == FetchSelect::One;
     }
     return step;
 }
@@ -264,8 +293,13 @@ private:
     }
 
     void scan(const FetchStep& step) {
+        code_.samples |= fetch::op(step.word) != FetchOp::Vertex;
         read(step.source);
-        write(step.destination, step.predicate);
+        write(step.destination, step.predicate, stores_result(fetch::op(step.word)));
+    }
+
+    static bool stores_result(FetchOp op) {
+        return op != FetchOp::SetLod && op != FetchOp::SetGradientH && op != FetchOp::SetGradientV;
     }
 
     void read(const Operand& source) {
@@ -278,21 +312,24 @@ private:
         const std::uint32_t end = relative ? kRegisterCount : source.number + 1u;
         for (std::uint32_t number = relative ? 0 : source.number; number < end; ++number) {
             code_.input_channels[number] |= narrow(channels & ~written_[number]);
+            code_.unset_channels[number] |= narrow(channels & ~stored_[number]);
         }
         code_.register_count = std::max(code_.register_count, end);
     }
 
-    void write(const Destination& destination, PredicateMode predicate) {
+    void write(const Destination& destination, PredicateMode predicate, bool stores = true) {
         if (destination.mask == 0) return;
         code_.register_count = std::max(
             code_.register_count, destination.relative ? kRegisterCount : destination.number + 1u);
         if (straight_ && !destination.relative && predicate == PredicateMode::Always) {
             written_[destination.number] |= destination.mask;
+            if (stores) stored_[destination.number] |= destination.mask;
         }
     }
 
     Code& code_;
     std::array<std::uint8_t, kRegisterCount> written_{};
+    std::array<std::uint8_t, kRegisterCount> stored_{};
     bool straight_ = true;
 };
 

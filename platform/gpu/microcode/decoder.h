@@ -52,6 +52,10 @@ struct AluStep {
     std::optional<ScalarOp> scalar_op;
     Destination scalar_destination;
     std::array<Operand, 2> scalar_sources;  // position 0 of each
+
+    // The vector unit may compute straight into its destination when all lanes write: it writes
+    // only its masked channels, and no source of the word reads the destination.
+    bool vector_in_place = false;
 };
 
 struct FetchStep {
@@ -59,6 +63,9 @@ struct FetchStep {
     FetchInstruction word;
     Operand source;
     Destination destination;
+    // Each channel of the destination takes the same channel of the result or a constant, so a
+    // fetch that writes all lanes may leave its result there directly.
+    bool fetches_in_place = false;
 };
 
 using Step = std::variant<AluStep, FetchStep>;
@@ -81,7 +88,12 @@ struct Code {
     // Per register, the channels that may be read before the program has written them.
     std::array<std::uint8_t, kRegisterCount> input_channels{};
     std::array<std::uint8_t, kRegisterCount> exported_channels{};
+    // Per register, the channels that the program may read before it has stored anything in them,
+    // which must therefore start a draw as zeros. A superset of input_channels: fetches that only
+    // set sampling state store nothing in their destination.
+    std::array<std::uint8_t, kRegisterCount> unset_channels{};
     bool kills = false;
+    bool samples = false;  // has a fetch other than a vertex fetch, which may read the LOD state
 };
 
 // Nothing for an image with an unassigned operation, or an address that leads outside it.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace k17::gpu::mc {
 namespace {
@@ -32,8 +31,26 @@ std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
 
 LaneMask zero_lanes(const Lanes& values, int count) {
     LaneMask mask = 0;
-    for (int lane = 0; lane < count; ++lane) mask |= LaneMask{values[lane] == 0} << lane;
+    for (int lane = 0; lane < count; lane += kQuadLanes) {
+        mask |= LaneMask{to_mask(load_quad(values, lane) == 0.0f)} << lane;
+    }
     return mask;
+}
+
+// NaN becomes 0.
+Float4 saturate(Float4 value) {
+    const Float4 below_one = value < 1.0f ? value : splat(1.0f);
+    return value > 0.0f ? below_one : splat(0.0f);
+}
+
+// Absolute value clears the sign and negation flips it, whatever the value, NaN included.
+Float4 with_sign_bits(Float4 value, Uint4 kept, Uint4 flipped) {
+    return std::bit_cast<Float4>((std::bit_cast<Uint4>(value) & kept) ^ flipped);
+}
+
+Int4 lanes_of_quad(QuadMask quad) {
+    const auto lane = [quad](int n) { return -static_cast<std::int32_t>((quad >> n) & 1); };
+    return Int4{lane(0), lane(1), lane(2), lane(3)};
 }
 
 FilterChoice filter_choice(std::uint32_t code) {
@@ -72,9 +89,33 @@ std::size_t Machine::scratch_size(const Code& code) {
     return sizeof(Workspace) + code.register_count * sizeof(Vec4Lanes);
 }
 
+// Clears what a program may read before it writes it; the registers that it always writes first
+// keep whatever the scratch memory held.
 void Machine::prepare(const Code& code, const Environment& environment) {
-    std::memset(environment.scratch, 0, scratch_size(code));
-    std::ranges::fill(reinterpret_cast<Workspace*>(environment.scratch)->one.v, 1.0f);
+    Workspace& work = *reinterpret_cast<Workspace*>(environment.scratch);
+    work.previous = {};
+    work.zero = {};
+    std::ranges::fill(work.one.v, 1.0f);
+    work.scalar_export = {};
+    work.address = {};
+    work.overrun = false;
+    work.steps_after_overrun = 0;
+    if (code.samples) {
+        work.lod = {};
+        work.horizontal_gradients = {};
+        work.vertical_gradients = {};
+    }
+    if (code.exported_channels[kExportMemoryData] != 0) {
+        work.memory_address = {};
+        work.memory_data = {};
+    }
+    auto* registers = reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace));
+    for (std::uint32_t number = 0; number < code.register_count; ++number) {
+        const unsigned channels = code.unset_channels[number];
+        for (unsigned channel = 0; channels >> channel; ++channel) {
+            if (has_channel(channels, channel)) registers[number][channel] = {};
+        }
+    }
 }
 
 Machine::Machine(const Code& code, const MicrocodeConstants& constants,
@@ -196,44 +237,51 @@ float Machine::constant(std::int32_t number, unsigned channel) const {
 const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spare) {
     const unsigned channel = operand.channel[position];
     const bool by_loop_index = operand.indexing == Indexing::LoopIndex;
-    const auto modify = [absolute = operand.absolute, negate = operand.negate](float value) {
-        if (absolute) value = std::abs(value);
-        return negate ? -value : value;
-    };
+    const Uint4 kept = splat(operand.absolute ? 0x7FFF'FFFFu : ~0u);
+    const Uint4 flipped = splat(operand.negate ? 0x8000'0000u : 0u);
 
     if (operand.bank == Bank::Register) {
         const Lanes& values = registers_[register_number(operand.number, by_loop_index)][channel];
         if (!operand.absolute && !operand.negate) return values;
-        map_lanes(count_, spare, modify, values);
+        map_lanes(
+            count_, spare, [=](Float4 v) { return with_sign_bits(v, kept, flipped); }, values);
     } else if (operand.indexing == Indexing::AddressRegister) {
         for (int lane = 0; lane < count_; ++lane) {
-            spare[lane] = modify(constant(operand.number + work_.address[lane], channel));
+            spare[lane] = with_sign_bits(
+                splat(constant(operand.number + work_.address[lane], channel)), kept, flipped)[0];
         }
     } else {
-        const float value = modify(
+        const float value =
             operand.bank == Bank::Literal
                 ? constants_.literals[operand.number][channel]
-                : constant(wrapping_add(operand.number, by_loop_index ? loop_index_ : 0), channel));
-        map_lanes(count_, spare, [value] { return value; });
+                : constant(wrapping_add(operand.number, by_loop_index ? loop_index_ : 0), channel);
+        const Float4 values = with_sign_bits(splat(value), kept, flipped);
+        map_lanes(count_, spare, [=] { return values; });
     }
     return spare;
 }
 
 void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
-    const auto saturate = [](float x) { return limit(x, 0, 1); };
-    if (lanes != all_) {
-        for (int lane = 0; lane < count_; ++lane) {
-            if (lanes & lane_bit(lane)) to[lane] = clamp ? saturate(value[lane]) : value[lane];
+    if (lanes == all_) {
+        if (clamp) {
+            map_lanes(count_, to, saturate, value);
+        } else {
+            map_lanes(
+                count_, to, [](Float4 v) { return v; }, value);
         }
-    } else if (clamp) {
-        map_lanes(count_, to, saturate, value);
-    } else {
-        to = value;
+        return;
+    }
+    for (int lane = 0; lane < count_; lane += kQuadLanes) {
+        const auto quad = static_cast<QuadMask>(lanes >> lane) & kWholeQuad;
+        if (quad == 0) continue;
+        const Float4 result = clamp ? saturate(load_quad(value, lane)) : load_quad(value, lane);
+        store_quad(to, lane, lanes_of_quad(quad) ? result : load_quad(to, lane));
     }
 }
 
 void Machine::execute(const AluStep& step, LaneMask lanes) {
     Effect vector_effect = Effect::None;
+    bool vector_written = false;
     if (step.vector_op) {
         VectorOperands operands{};
         for (std::size_t slot = 0; slot < operands.size(); ++slot) {
@@ -243,8 +291,21 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
                 operands[slot][i] = &read(source, i, work_.vector_operands[slot][i]);
             }
         }
-        vector_effect = compute_vector(*step.vector_op, operands, step.vector_destination.mask,
-                                       count_, work_.vector_result);
+        Vec4Lanes* out = &work_.vector_result;
+        if (step.vector_in_place && lanes == all_) {
+            if (Vec4Lanes* destination = target(step.vector_destination, step.is_export)) {
+                out = destination;
+                vector_written = true;
+            }
+        }
+        const Destination& destination = step.vector_destination;
+        vector_effect = compute_vector(*step.vector_op, operands, destination.mask, count_, *out);
+        if (vector_written && destination.clamp) {
+            for (unsigned i = 0; i < kChannels; ++i) {
+                if (has_channel(destination.mask, i))
+                    map_lanes(count_, (*out)[i], saturate, (*out)[i]);
+            }
+        }
     }
 
     Effect scalar_effect = Effect::None;
@@ -260,7 +321,7 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
 
     apply(vector_effect, work_.vector_result[0], lanes);
     apply(scalar_effect, work_.scalar_result, lanes);
-    write_results(step, lanes);
+    write_results(step, lanes, vector_written);
 }
 
 // Null when there is nothing to write, or no place for it.
@@ -271,7 +332,7 @@ Vec4Lanes* Machine::target(const Destination& destination, bool is_export) {
     return number == kExportMemoryData ? &work_.memory_data : stage_->exports[number];
 }
 
-void Machine::write_results(const AluStep& step, LaneMask lanes) {
+void Machine::write_results(const AluStep& step, LaneMask lanes, bool vector_written) {
     const Destination& vector = step.vector_destination;
     const Destination& scalar = step.scalar_destination;
     Vec4Lanes* vector_target = target(vector, step.is_export);
@@ -280,7 +341,7 @@ void Machine::write_results(const AluStep& step, LaneMask lanes) {
 
     const bool broadcast = step.vector_op && is_broadcast(*step.vector_op);
     for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(vector.mask, i)) {
+        if (has_channel(vector.mask, i) && !vector_written) {
             write((*vector_target)[i], work_.vector_result[broadcast ? 0 : i], vector.clamp, lanes);
         }
         if (has_channel(scalar.mask, i)) {
@@ -330,8 +391,13 @@ void Machine::execute(const FetchStep& step, LaneMask lanes) {
         coord[i] = &read(step.source, i, work_.vector_operands[0][i]);
     }
 
-    Vec4Lanes& result = work_.vector_result;
-    switch (const FetchOp op = fetch::op(step.word)) {
+    // The sampler and the vertex inputs may write over the coordinates or the index they read.
+    const FetchOp op = fetch::op(step.word);
+    Vec4Lanes& result =
+        step.fetches_in_place && lanes == all_
+            ? registers_[register_number(step.destination.number, step.destination.relative)]
+            : work_.vector_result;
+    switch (op) {
     case FetchOp::Vertex:
         fetch_vertices(step, *coord[0], result);
         break;
@@ -366,7 +432,7 @@ void Machine::write_fetched(const FetchStep& step, const Vec4Lanes& result, Lane
     for (unsigned i = 0; i < kChannels; ++i) {
         const auto select = static_cast<FetchSelect>(step.word.get(fetch::destination_select(i)));
         if (select <= FetchSelect::W) {
-            write(to[i], result[static_cast<int>(select)], false, lanes);
+            if (&to != &result) write(to[i], result[static_cast<int>(select)], false, lanes);
         } else if (select != FetchSelect::Keep) {
             write(to[i], select == FetchSelect::One ? work_.one : work_.zero, false, lanes);
         }

@@ -21,27 +21,32 @@ struct Stage {
     bool has_derivatives = false;
 };
 
-// The machine's state in the scratch memory; the program's registers follow it there.
+// The machine's state in the scratch memory; the program's registers follow it there. What a draw
+// keeps from batch to batch comes first, and prepare() clears it; the rest is written before it is
+// read.
 struct Workspace {
-    std::array<Vec4Lanes, 3> vector_operands;
-    std::array<Lanes, 2> scalar_operands;
-    Vec4Lanes vector_result;
-    Lanes scalar_result;
     Lanes previous;
     Lanes zero;
     Lanes one;
-    Lanes lod;
-    // For each texture coordinate, as the gradient instructions set them.
-    std::array<Lanes, 3> horizontal_gradients;
-    std::array<Lanes, 3> vertical_gradients;
-    Vec4Lanes memory_address;
-    Vec4Lanes memory_data;
     Vec4Lanes scalar_export;  // point size or depth, of which the stage takes one channel
     std::array<std::int32_t, kLanes> address;
     // Whether a batch of this draw has run out of steps, and how many the rest of the draw may
     // still take in all once one has.
     bool overrun;
     std::uint32_t steps_after_overrun;
+
+    // Read only by programs that sample, or that store to memory.
+    Lanes lod;
+    // For each texture coordinate, as the gradient instructions set them.
+    std::array<Lanes, 3> horizontal_gradients;
+    std::array<Lanes, 3> vertical_gradients;
+    Vec4Lanes memory_address;
+    Vec4Lanes memory_data;
+
+    std::array<Vec4Lanes, 3> vector_operands;
+    std::array<Lanes, 2> scalar_operands;
+    Vec4Lanes vector_result;
+    Lanes scalar_result;
 };
 
 class Machine {
@@ -84,7 +89,7 @@ private:
     const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
     void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
     Vec4Lanes* target(const Destination& destination, bool is_export);
-    void write_results(const AluStep& step, LaneMask lanes);
+    void write_results(const AluStep& step, LaneMask lanes, bool vector_written);
     void apply(Effect effect, const Lanes& result, LaneMask lanes);
     void store_to_memory(unsigned mask, LaneMask lanes);
 

@@ -210,51 +210,6 @@ void distance_vector(const VectorOperands& in, int count, Vec4Lanes& out) {
     copy(*in[1][3], count, out[3]);
 }
 
-Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes& out) {
-    const auto push = [&](auto holds) {
-        map_lanes(
-            count, out,
-            [=](Float4 depth, Float4 a) {
-                return ((depth == 0.0f) & holds(a, kZeros)) ? kZeros : depth + 1.0f;
-            },
-            *in[0][kChannelW], *in[1][kChannelW]);
-    };
-    const auto kill = [&](auto holds) {
-        map_lanes(count, out, [] { return kZeros; });
-        for (unsigned i = 0; i < kChannels; ++i) {
-            map_lanes(
-                count, out,
-                [=](Float4 any, Float4 a, Float4 b) { return holds(a, b) ? kOnes : any; }, out,
-                *in[0][i], *in[1][i]);
-        }
-    };
-    if (with_relation(op, VectorOp::PredSetEPush, kPredicateOrder, push)) {
-        return Effect::SetPredicate;
-    }
-    if (with_relation(op, VectorOp::KillE, kSetOrder, kill)) return Effect::Kill;
-
-    switch (op) {
-    case VectorOp::Dot4:
-        dot(in, 4, count, out);
-        break;
-    case VectorOp::Dot3:
-        dot(in, 3, count, out);
-        break;
-    case VectorOp::Dot2Add:
-        copy(*in[2][0], count, out);
-        add_products(in, 2, count, out);
-        break;
-    case VectorOp::Max4:
-        copy(*in[0][0], count, out);
-        for (unsigned i = 1; i < kChannels; ++i) map_lanes(count, out, maximum, out, *in[0][i]);
-        break;
-    default:
-        copy(*in[0][kChannelW], count, out);
-        return Effect::RoundToAddress;
-    }
-    return Effect::None;
-}
-
 // The middle of a power: exponent times logarithm, or as good as minus infinity where the base or
 // the gate is not positive.
 Float4 gated_exponent(Float4 exponent, Float4 gate, Float4 log_base) {
@@ -349,6 +304,51 @@ void compute_scalar_value(ScalarOp op, const Lanes& a, const Lanes& b, const Lan
 }
 
 }  // namespace
+
+Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes& out) {
+    const auto push = [&](auto holds) {
+        map_lanes(
+            count, out,
+            [=](Float4 depth, Float4 a) {
+                return ((depth == 0.0f) & holds(a, kZeros)) ? kZeros : depth + 1.0f;
+            },
+            *in[0][kChannelW], *in[1][kChannelW]);
+    };
+    const auto kill = [&](auto holds) {
+        map_lanes(count, out, [] { return kZeros; });
+        for (unsigned i = 0; i < kChannels; ++i) {
+            map_lanes(
+                count, out,
+                [=](Float4 any, Float4 a, Float4 b) { return holds(a, b) ? kOnes : any; }, out,
+                *in[0][i], *in[1][i]);
+        }
+    };
+    if (with_relation(op, VectorOp::PredSetEPush, kPredicateOrder, push)) {
+        return Effect::SetPredicate;
+    }
+    if (with_relation(op, VectorOp::KillE, kSetOrder, kill)) return Effect::Kill;
+
+    switch (op) {
+    case VectorOp::Dot4:
+        dot(in, 4, count, out);
+        break;
+    case VectorOp::Dot3:
+        dot(in, 3, count, out);
+        break;
+    case VectorOp::Dot2Add:
+        copy(*in[2][0], count, out);
+        add_products(in, 2, count, out);
+        break;
+    case VectorOp::Max4:
+        copy(*in[0][0], count, out);
+        for (unsigned i = 1; i < kChannels; ++i) map_lanes(count, out, maximum, out, *in[0][i]);
+        break;
+    default:
+        copy(*in[0][kChannelW], count, out);
+        return Effect::RoundToAddress;
+    }
+    return Effect::None;
+}
 
 bool is_broadcast(VectorOp op) {
     return op >= VectorOp::Dot4 && op != VectorOp::Cube && op != VectorOp::Dst;

@@ -23,6 +23,9 @@ bool is_broadcast(VectorOp op);
 Effect compute_vector(VectorOp op, const VectorOperands& operands, unsigned mask, int count,
                       Vec4Lanes& out);
 
+// Computes the one value of a broadcast operation into `out`.
+Effect compute_broadcast(VectorOp op, const VectorOperands& operands, int count, Lanes& out);
+
 Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
                       Lanes& out);
 

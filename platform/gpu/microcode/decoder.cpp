@@ -101,27 +101,47 @@ std::array<Operand, 2> decode_scalar_sources(const AluInstruction& word, ScalarO
     return {first, second};
 }
 
-bool reads_register(const Operand& source, std::uint32_t number) {
-    return source.bank == Bank::Register && source.positions_read != 0 &&
-           (source.indexing != Indexing::None || source.number == number);
+// Operations whose whole result is one value and which do nothing else with it.
+bool is_plain_broadcast(VectorOp op) {
+    return op == VectorOp::Dot4 || op == VectorOp::Dot3 || op == VectorOp::Dot2Add ||
+           op == VectorOp::Max4;
+}
+
+// Whether writing `mask` of register `number` can change what `source` reads. The channels of a
+// vector operation go from x to w, each reading position i of the sources after the channels
+// before it were written; `in_order` says that the source is read that way.
+bool may_see_write(const Operand& source, std::uint32_t number, unsigned mask, bool in_order) {
+    if (source.bank != Bank::Register || source.positions_read == 0) return false;
+    if (source.indexing != Indexing::None) return true;
+    if (source.number != number) return false;
+    for (unsigned i = 0; i < kChannels; ++i) {
+        if (!has_channel(source.positions_read, i)) continue;
+        const unsigned channel = source.channel[i];
+        if (has_channel(mask, channel) && (!in_order || channel < i)) return true;
+    }
+    return false;
 }
 
 bool may_compute_in_place(const AluStep& step) {
-    if (!step.vector_op || is_broadcast(*step.vector_op) || *step.vector_op == VectorOp::Cube ||
-        *step.vector_op == VectorOp::Dst) {
+    if (!step.vector_op) return false;
+    const VectorOp op = *step.vector_op;
+    const bool broadcast = is_broadcast(op);
+    if ((broadcast && !is_plain_broadcast(op)) || op == VectorOp::Cube || op == VectorOp::Dst) {
         return false;
     }
     const Destination& destination = step.vector_destination;
-    if (destination.relative) return false;
+    if (destination.relative || destination.mask == 0) return false;
     if (step.is_export) {
         return destination.number != kExportMemoryAddress &&
                destination.number != kExportMemoryData;
     }
-    const auto reads_destination = [&](const Operand& source) {
-        return reads_register(source, destination.number);
+    const auto seen = [&](bool in_order) {
+        return [&, in_order](const Operand& source) {
+            return may_see_write(source, destination.number, destination.mask, in_order);
+        };
     };
-    return std::ranges::none_of(step.vector_sources, reads_destination) &&
-           (!step.scalar_op || std::ranges::none_of(step.scalar_sources, reads_destination));
+    return std::ranges::none_of(step.vector_sources, seen(!broadcast)) &&
+           (!step.scalar_op || std::ranges::none_of(step.scalar_sources, seen(false)));
 }
 
 PredicateMode predicate_mode(bool predicated, bool sense) {
@@ -333,6 +353,65 @@ private:
     bool straight_ = true;
 };
 
+// Decides where each ALU operand is read from, once the registers are counted.
+class ReadPlan {
+public:
+    explicit ReadPlan(Code& code) : code_(code) {}
+
+    void run() {
+        for (Step& step : code_.steps) {
+            if (auto* alu = std::get_if<AluStep>(&step)) plan(*alu);
+        }
+    }
+
+private:
+    static bool lies_in_place(const Operand& source) {
+        if (source.indexing != Indexing::None) return false;
+        return source.bank != Bank::Register || (!source.absolute && !source.negate);
+    }
+
+    std::uint16_t lanes_of(const Operand& source, unsigned position) {
+        const std::uint8_t channel = source.channel[position];
+        if (source.bank == Bank::Register) {
+            return static_cast<std::uint16_t>(kChannels * source.number + channel);
+        }
+        const ConstantLanes constant{.bank = source.bank,
+                                     .number = source.number,
+                                     .channel = channel,
+                                     .absolute = source.absolute,
+                                     .negate = source.negate};
+        std::vector<ConstantLanes>& constants = code_.constant_lanes;
+        auto found = std::ranges::find(constants, constant);
+        if (found == constants.end()) found = constants.insert(found, constant);
+        return static_cast<std::uint16_t>(kChannels * code_.register_count +
+                                          (found - constants.begin()));
+    }
+
+    void plan(AluStep& step) {
+        for (unsigned slot = 0; slot < step.vector_sources.size(); ++slot) {
+            const Operand& source = step.vector_sources[slot];
+            for (unsigned i = 0; i < kChannels; ++i) {
+                if (!has_channel(source.positions_read, i)) continue;
+                if (lies_in_place(source)) {
+                    step.vector_reads[step.vector_read_count++] = {
+                        .slot = narrow(slot), .position = narrow(i), .lanes = lanes_of(source, i)};
+                } else {
+                    step.vector_staged |= static_cast<std::uint16_t>(1u << (kChannels * slot + i));
+                }
+            }
+        }
+        for (std::size_t i = 0; i < step.scalar_reads.size(); ++i) {
+            const Operand& source = step.scalar_sources[i];
+            if (!step.scalar_op || !source.positions_read) continue;
+            step.scalar_reads[i] = lies_in_place(source)
+                                       ? static_cast<std::int16_t>(lanes_of(source, 0))
+                                       : kStagedRead;
+        }
+    }
+
+    Code& code_;
+};
+
 }  // namespace
 
 std::optional<Code> decode(std::span<const std::uint32_t> dwords) {
@@ -341,6 +420,7 @@ std::optional<Code> decode(std::span<const std::uint32_t> dwords) {
         return std::nullopt;
     }
     UsageScan(code).run();
+    ReadPlan(code).run();
     return code;
 }
 

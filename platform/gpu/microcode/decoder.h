@@ -39,6 +39,18 @@ struct Destination {
     bool clamp = false;
 };
 
+// An operand used where it lies: a register without modifiers or indexing, or a constant that is
+// the same in every lane. `lanes` counts Lanes from the first register's x, so register n's channel
+// c is 4 * n + c; the constants follow the last register.
+struct LaneRead {
+    std::uint8_t slot = 0;
+    std::uint8_t position = 0;
+    std::uint16_t lanes = 0;
+};
+
+inline constexpr std::int16_t kStagedRead = -1;  // the machine puts the operand together
+inline constexpr std::int16_t kZeroRead = -2;    // the operation takes no such operand
+
 struct AluStep {
     PredicateMode predicate = PredicateMode::Always;
     bool is_export = false;
@@ -56,6 +68,13 @@ struct AluStep {
     // The vector unit may compute straight into its destination when all lanes write: it writes
     // only its masked channels, and no source of the word reads the destination.
     bool vector_in_place = false;
+
+    // The vector operands that are read where they lie, and the others as bits 4 * slot + position.
+    std::array<LaneRead, 3 * kChannels> vector_reads{};
+    std::uint8_t vector_read_count = 0;
+    std::uint16_t vector_staged = 0;
+    // For each scalar operand, LaneRead::lanes, kStagedRead or kZeroRead.
+    std::array<std::int16_t, 2> scalar_reads{kZeroRead, kZeroRead};
 };
 
 struct FetchStep {
@@ -80,9 +99,21 @@ struct ControlStep {
     bool condition = false;
 };
 
+// A constant channel with its modifiers, spread over all lanes once for each draw.
+struct ConstantLanes {
+    Bank bank = Bank::Constant;
+    std::uint8_t number = 0;
+    std::uint8_t channel = 0;
+    bool absolute = false;
+    bool negate = false;
+
+    bool operator==(const ConstantLanes&) const = default;
+};
+
 struct Code {
     std::vector<ControlStep> control;
     std::vector<Step> steps;
+    std::vector<ConstantLanes> constant_lanes;
 
     std::uint32_t register_count = 1;  // r0 always, since the vertex index arrives there
     // Per register, the channels that may be read before the program has written them.

@@ -86,12 +86,14 @@ void quad_gradients(const std::array<const Lanes*, 3>& coord, int count, Vec4Lan
 }  // namespace
 
 std::size_t Machine::scratch_size(const Code& code) {
-    return sizeof(Workspace) + code.register_count * sizeof(Vec4Lanes);
+    return sizeof(Workspace) + code.register_count * sizeof(Vec4Lanes) +
+           code.constant_lanes.size() * sizeof(Lanes);
 }
 
 // Clears what a program may read before it writes it; the registers that it always writes first
-// keep whatever the scratch memory held.
-void Machine::prepare(const Code& code, const Environment& environment) {
+// keep whatever the scratch memory held. Spreads the constants that it reads alike in all lanes.
+void Machine::prepare(const Code& code, const MicrocodeConstants& constants,
+                      const Environment& environment) {
     Workspace& work = *reinterpret_cast<Workspace*>(environment.scratch);
     work.previous = {};
     work.zero = {};
@@ -115,6 +117,17 @@ void Machine::prepare(const Code& code, const Environment& environment) {
         for (unsigned channel = 0; channels >> channel; ++channel) {
             if (has_channel(channels, channel)) registers[number][channel] = {};
         }
+    }
+    Lanes* constant_lanes = registers[code.register_count].c;
+    for (const ConstantLanes& constant : code.constant_lanes) {
+        const float value =
+            constant.bank == Bank::Literal
+                ? constants.literals[constant.number][constant.channel]
+                : environment.constants[kChannels * constant.number + constant.channel];
+        const Float4 values =
+            with_sign_bits(splat(value), splat(constant.absolute ? 0x7FFF'FFFFu : ~0u),
+                           splat(constant.negate ? 0x8000'0000u : 0u));
+        map_lanes(kLanes, *constant_lanes++, [=] { return values; });
     }
 }
 
@@ -280,16 +293,20 @@ void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) c
 }
 
 void Machine::execute(const AluStep& step, LaneMask lanes) {
+    const Lanes* const register_lanes = registers_[0].c;
     Effect vector_effect = Effect::None;
     bool vector_written = false;
     if (step.vector_op) {
         VectorOperands operands{};
-        for (std::size_t slot = 0; slot < operands.size(); ++slot) {
-            const Operand& source = step.vector_sources[slot];
-            for (unsigned i = 0; source.positions_read >> i; ++i) {
-                if (!has_channel(source.positions_read, i)) continue;
-                operands[slot][i] = &read(source, i, work_.vector_operands[slot][i]);
-            }
+        for (std::uint32_t i = 0; i < step.vector_read_count; ++i) {
+            const LaneRead& lane_read = step.vector_reads[i];
+            operands[lane_read.slot][lane_read.position] = register_lanes + lane_read.lanes;
+        }
+        for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
+            const auto bit = static_cast<unsigned>(std::countr_zero(staged));
+            const unsigned slot = bit / kChannels, position = bit % kChannels;
+            operands[slot][position] =
+                &read(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
         }
         Vec4Lanes* out = &work_.vector_result;
         if (step.vector_in_place && lanes == all_) {
@@ -299,11 +316,24 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
             }
         }
         const Destination& destination = step.vector_destination;
-        vector_effect = compute_vector(*step.vector_op, operands, destination.mask, count_, *out);
-        if (vector_written && destination.clamp) {
-            for (unsigned i = 0; i < kChannels; ++i) {
-                if (has_channel(destination.mask, i))
-                    map_lanes(count_, (*out)[i], saturate, (*out)[i]);
+        if (vector_written && is_broadcast(*step.vector_op)) {
+            // The value goes to the first channel written, and from there to the others.
+            const unsigned first = static_cast<unsigned>(std::countr_zero(destination.mask));
+            Lanes& value = (*out)[first];
+            compute_broadcast(*step.vector_op, operands, count_, value);
+            if (destination.clamp) map_lanes(count_, value, saturate, value);
+            for (unsigned i = first + 1; i < kChannels; ++i) {
+                if (has_channel(destination.mask, i)) write((*out)[i], value, false, all_);
+            }
+        } else {
+            vector_effect =
+                compute_vector(*step.vector_op, operands, destination.mask, count_, *out);
+            if (vector_written && destination.clamp) {
+                for (unsigned i = 0; i < kChannels; ++i) {
+                    if (has_channel(destination.mask, i)) {
+                        map_lanes(count_, (*out)[i], saturate, (*out)[i]);
+                    }
+                }
             }
         }
     }
@@ -311,17 +341,22 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
     Effect scalar_effect = Effect::None;
     if (step.scalar_op) {
         const auto operand = [&](std::size_t i) -> const Lanes& {
-            const Operand& source = step.scalar_sources[i];
-            return source.positions_read ? read(source, 0, work_.scalar_operands[i]) : work_.zero;
+            const std::int16_t lanes_read = step.scalar_reads[i];
+            if (lanes_read >= 0) return register_lanes[lanes_read];
+            if (lanes_read == kZeroRead) return work_.zero;
+            return read(step.scalar_sources[i], 0, work_.scalar_operands[i]);
         };
         scalar_effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
                                        count_, work_.scalar_result);
         write(work_.previous, work_.scalar_result, step.scalar_destination.clamp, lanes);
     }
 
-    apply(vector_effect, work_.vector_result[0], lanes);
-    apply(scalar_effect, work_.scalar_result, lanes);
-    write_results(step, lanes, vector_written);
+    if (vector_effect != Effect::None) apply(vector_effect, work_.vector_result[0], lanes);
+    if (scalar_effect != Effect::None) apply(scalar_effect, work_.scalar_result, lanes);
+    if (!vector_written || step.scalar_destination.mask != 0 || step.export_zeros != 0 ||
+        step.export_ones != 0) {
+        write_results(step, lanes, vector_written);
+    }
 }
 
 // Null when there is nothing to write, or no place for it.

@@ -21,7 +21,8 @@ struct Stage {
     bool has_derivatives = false;
 };
 
-// The machine's state in the scratch memory; the program's registers follow it there. What a draw
+// The machine's state in the scratch memory; the program's registers follow it there, and then its
+// constants spread over all lanes. What a draw
 // keeps from batch to batch comes first, and prepare() clears it; the rest is written before it is
 // read.
 struct Workspace {
@@ -52,7 +53,8 @@ struct Workspace {
 class Machine {
 public:
     static std::size_t scratch_size(const Code& code);
-    static void prepare(const Code& code, const Environment& environment);
+    static void prepare(const Code& code, const MicrocodeConstants& constants,
+                        const Environment& environment);
 
     Machine(const Code& code, const MicrocodeConstants& constants, const Environment& environment);
 

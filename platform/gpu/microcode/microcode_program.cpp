@@ -25,7 +25,7 @@ public:
     const Traits& traits() const override { return traits_; }
     std::size_t scratch_size() const override { return Machine::scratch_size(code_); }
     void prepare(const Environment& environment) const override {
-        Machine::prepare(code_, environment);
+        Machine::prepare(code_, constants_, environment);
     }
     bool out_of_steps(const Environment& environment) const override {
         return Machine::overrun(environment);
@@ -78,7 +78,7 @@ public:
             const unsigned channels = traits_.varying_components[i];
             for (unsigned channel = 0; channels >> channel; ++channel) {
                 if (!has_channel(channels, channel)) continue;
-                machine.reg(i)[channel] = batch.varyings[i][channel];
+                std::copy_n(batch.varyings[i][channel].v, batch.count, machine.reg(i)[channel].v);
             }
         }
         Stage stage{.count = batch.count, .live = batch.live, .has_derivatives = true};

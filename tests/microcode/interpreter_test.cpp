@@ -277,6 +277,54 @@ TEST(Interpreter, AProgramThatRunsOutOfStepsIsEndedCheaplyInTheRestOfTheDraw) {
     }
 }
 
+// Keeps export 0 of the first lane of each batch.
+class FirstLanes final : public gpu::VertexSink {
+public:
+    void begin_batch(uint32_t) override {}
+    void end_batch(const gpu::VertexBatch& batch) override {
+        firsts.push_back(batch.varyings[0][0][0]);
+    }
+    void store(int, const gpu::Vec4Lanes&, unsigned, gpu::LaneMask) override {}
+
+    std::vector<float> firsts;
+};
+
+TEST(Interpreter, RegistersReadBeforeTheyAreWrittenStartADrawAtZeroAndLastThroughIt) {
+    gpu::Constants constants{};
+    constants[4] = 1;     // c1.x
+    constants[8] = 1234;  // c2.x
+    const auto counting = gpu::make_microcode_vertex_program(
+        one_clause({Alu().vector(VectorOp::Add, to(5), r(5), c(1, "x")), Alu().move(out(0), r(5))})
+            .dwords(),
+        {});
+    // Leaves other values in the registers of the scratch memory.
+    const auto spoiling = gpu::make_microcode_vertex_program(
+        one_clause({Alu().move(to(5), c(2, "x")), Alu().move(out(0), r(5))}).dwords(), {});
+    const auto pixel = gpu::make_microcode_fragment_program(one_clause({Alu()}).dwords(), {});
+    ASSERT_TRUE(counting && spoiling && pixel);
+    const gpu::VertexStreams no_vertices;
+    const gpu::TextureSlots no_textures;
+
+    gpu::Pipeline pipeline;
+    const auto draw = [&](const gpu::VertexProgram& program) {
+        FirstLanes sink;
+        pipeline.process_vertices({.topology = gpu::Topology::Points,
+                                   .vertices = {.count = 2 * gpu::kLanes + 8},
+                                   .inputs = no_vertices,
+                                   .textures = no_textures,
+                                   .vertex_program = program,
+                                   .vertex_constants = constants,
+                                   .fragment_program = *pixel,
+                                   .fragment_constants = constants},
+                                  sink);
+        return sink.firsts;
+    };
+    EXPECT_THAT(draw(*spoiling), ElementsAre(1234, 1234, 1234));
+    EXPECT_THAT(draw(*counting), ElementsAre(1, 2, 3));
+    EXPECT_THAT(draw(*spoiling), ElementsAre(1234, 1234, 1234));
+    EXPECT_THAT(draw(*counting), ElementsAre(1, 2, 3));
+}
+
 TEST(Interpreter, VerticesAreFetchedAndExported) {
     MicrocodeState state;
     state.program.literals[0] = {2, 2, 2, 2};

@@ -81,18 +81,13 @@ bool with_relation(Op op, Op first, const std::array<Relation, 4>& order, Action
     return true;
 }
 
-// Applies `function` to the channels in `mask`; operations of fewer sources see the first again.
+// Applies `function` to the channels in `mask` of three sources.
 template <typename Function>
 void per_channel(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out,
                  Function function) {
     for (unsigned i = 0; i < kChannels; ++i) {
-        if (!has_channel(mask, i)) continue;
-        const Lanes& a = *in[0][i];
-        const Lanes& b = in[1][i] ? *in[1][i] : a;
-        const Lanes& c = in[2][i] ? *in[2][i] : a;
-        map_lanes(
-            count, out[i], [=](Float4 x, Float4 y, Float4 z) { return function(x, y, z); }, a, b,
-            c);
+        if (has_channel(mask, i))
+            map_lanes(count, out[i], function, *in[0][i], *in[1][i], *in[2][i]);
     }
 }
 

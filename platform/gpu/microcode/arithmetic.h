@@ -13,7 +13,8 @@ namespace k17::gpu::mc {
 // What an operation does with its result beside writing it.
 enum class Effect { None, SetPredicate, Kill, RoundToAddress, FloorToAddress };
 
-// By source, then by swizzle position; only the positions that the operation reads are set.
+// By source, then by swizzle position; only the positions that the operation reads are set, and
+// only those are read.
 using VectorOperands = std::array<std::array<const Lanes*, kChannels>, 3>;
 
 // Whether `op` gives one value for all channels. It then leaves that value in channel 0.
@@ -36,6 +37,11 @@ void map_lanes(int count, Lanes& out, Function function, const In&... in) {
     for (int lane = 0; lane < count; lane += kQuadLanes) {
         store_quad(out, lane, function(load_quad(in, lane)...));
     }
+}
+
+inline void copy_lanes(int count, const Lanes& from, Lanes& to) {
+    map_lanes(
+        count, to, [](Float4 value) { return value; }, from);
 }
 
 }  // namespace k17::gpu::mc

@@ -174,6 +174,7 @@ std::optional<Step> decode_alu(const AluInstruction& word) {
     }
     if (!alu::is_vector_nop(word)) {
         step.vector_op = vector_op;
+        step.broadcast = is_broadcast(vector_op);
         for (unsigned slot = 0; slot < step.vector_sources.size(); ++slot) {
             Operand& source = step.vector_sources[slot];
             source = decode_source(word, slot, word.has(alu::kSources[slot].is_register));

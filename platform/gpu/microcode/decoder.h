@@ -58,6 +58,7 @@ struct AluStep {
     std::uint8_t export_ones = 0;
 
     std::optional<VectorOp> vector_op;
+    bool broadcast = false;  // the operation gives one value for all channels
     Destination vector_destination;
     std::array<Operand, 3> vector_sources;
 

@@ -90,54 +90,67 @@ std::size_t Machine::scratch_size(const Code& code) {
            code.constant_lanes.size() * sizeof(Lanes);
 }
 
-// Clears what a program may read before it writes it; the registers that it always writes first
-// keep whatever the scratch memory held. Spreads the constants that it reads alike in all lanes.
-void Machine::prepare(const Code& code, const MicrocodeConstants& constants,
-                      const Environment& environment) {
+void Machine::prepare(const Environment& environment) {
     Workspace& work = *reinterpret_cast<Workspace*>(environment.scratch);
-    work.previous = {};
-    work.zero = {};
-    std::ranges::fill(work.one.v, 1.0f);
-    work.scalar_export = {};
-    work.address = {};
+    work.ready_lanes = 0;
     work.overrun = false;
     work.steps_after_overrun = 0;
-    if (code.samples) {
-        work.lod = {};
-        work.horizontal_gradients = {};
-        work.vertical_gradients = {};
-    }
-    if (code.exported_channels[kExportMemoryData] != 0) {
-        work.memory_address = {};
-        work.memory_data = {};
-    }
-    auto* registers = reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace));
-    for (std::uint32_t number = 0; number < code.register_count; ++number) {
-        const unsigned channels = code.unset_channels[number];
-        for (unsigned channel = 0; channels >> channel; ++channel) {
-            if (has_channel(channels, channel)) registers[number][channel] = {};
-        }
-    }
-    Lanes* constant_lanes = registers[code.register_count].c;
-    for (const ConstantLanes& constant : code.constant_lanes) {
-        const float value =
-            constant.bank == Bank::Literal
-                ? constants.literals[constant.number][constant.channel]
-                : environment.constants[kChannels * constant.number + constant.channel];
-        const Float4 values =
-            with_sign_bits(splat(value), splat(constant.absolute ? 0x7FFF'FFFFu : ~0u),
-                           splat(constant.negate ? 0x8000'0000u : 0u));
-        map_lanes(kLanes, *constant_lanes++, [=] { return values; });
-    }
 }
 
 Machine::Machine(const Code& code, const MicrocodeConstants& constants,
-                 const Environment& environment)
+                 const Environment& environment, int count)
     : code_(code),
       constants_(constants),
       environment_(environment),
       work_(*reinterpret_cast<Workspace*>(environment.scratch)),
-      registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {}
+      registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {
+    if (count > work_.ready_lanes) {
+        make_ready(work_.ready_lanes, count);
+        work_.ready_lanes = count;
+    }
+}
+
+// Gives lanes [from, to) what a fresh draw starts with: zeros where the program may read before
+// it writes, which is all that the earlier zeroing of the whole scratch memory could show, and the
+// constants. The registers that the program always writes first keep whatever the memory held.
+void Machine::make_ready(int from, int to) {
+    const auto fill = [from, to](Lanes& lanes, Float4 value) {
+        for (int lane = from; lane < to; lane += kQuadLanes) store_quad(lanes, lane, value);
+    };
+    const auto fill_all = [&](auto& group) {
+        for (Lanes& lanes : group) fill(lanes, splat(0.0f));
+    };
+    fill(work_.previous, splat(0.0f));
+    fill(work_.zero, splat(0.0f));
+    fill(work_.one, splat(1.0f));
+    fill_all(work_.scalar_export.c);
+    std::fill(work_.address.begin() + from, work_.address.begin() + to, 0);
+    if (code_.samples) {
+        fill(work_.lod, splat(0.0f));
+        fill_all(work_.horizontal_gradients);
+        fill_all(work_.vertical_gradients);
+    }
+    if (code_.exported_channels[kExportMemoryData] != 0) {
+        fill_all(work_.memory_address.c);
+        fill_all(work_.memory_data.c);
+    }
+    for (std::uint32_t number = 0; number < code_.register_count; ++number) {
+        const unsigned channels = code_.unset_channels[number];
+        for (unsigned channel = 0; channels >> channel; ++channel) {
+            if (has_channel(channels, channel)) fill(registers_[number][channel], splat(0.0f));
+        }
+    }
+    Lanes* constant_lanes = registers_[code_.register_count].c;
+    for (const ConstantLanes& constant : code_.constant_lanes) {
+        const float value =
+            constant.bank == Bank::Literal
+                ? constants_.literals[constant.number][constant.channel]
+                : environment_.constants[kChannels * constant.number + constant.channel];
+        fill(*constant_lanes++,
+             with_sign_bits(splat(value), splat(constant.absolute ? 0x7FFF'FFFFu : ~0u),
+                            splat(constant.negate ? 0x8000'0000u : 0u)));
+    }
+}
 
 bool Machine::overrun(const Environment& environment) {
     return reinterpret_cast<const Workspace*>(environment.scratch)->overrun;
@@ -279,8 +292,7 @@ void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) c
         if (clamp) {
             map_lanes(count_, to, saturate, value);
         } else {
-            map_lanes(
-                count_, to, [](Float4 v) { return v; }, value);
+            copy_lanes(count_, value, to);
         }
         return;
     }
@@ -292,12 +304,42 @@ void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) c
     }
 }
 
+// Null when there is nothing to write, or no place for it.
+inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export) {
+    const std::uint32_t number = register_number(destination.number, destination.relative);
+    if (!is_export) return destination.mask != 0 ? &registers_[number] : nullptr;
+    if (number == kExportMemoryAddress) return &work_.memory_address;
+    return number == kExportMemoryData ? &work_.memory_data : stage_->exports[number];
+}
+
+// All lanes write, and the operation writes nothing but its masked channels.
+void Machine::compute_in_place(const AluStep& step, const VectorOperands& operands,
+                               Vec4Lanes& out) {
+    const Destination& destination = step.vector_destination;
+    if (step.broadcast) {
+        // The value goes to the first channel written, and from there to the others.
+        const auto first = static_cast<unsigned>(std::countr_zero(destination.mask));
+        Lanes& value = out[first];
+        compute_broadcast(*step.vector_op, operands, count_, value);
+        if (destination.clamp) map_lanes(count_, value, saturate, value);
+        for (unsigned i = first + 1; i < kChannels; ++i) {
+            if (has_channel(destination.mask, i)) copy_lanes(count_, value, out[i]);
+        }
+        return;
+    }
+    compute_vector(*step.vector_op, operands, destination.mask, count_, out);
+    if (!destination.clamp) return;
+    for (unsigned i = 0; i < kChannels; ++i) {
+        if (has_channel(destination.mask, i)) map_lanes(count_, out[i], saturate, out[i]);
+    }
+}
+
 void Machine::execute(const AluStep& step, LaneMask lanes) {
     const Lanes* const register_lanes = registers_[0].c;
     Effect vector_effect = Effect::None;
     bool vector_written = false;
     if (step.vector_op) {
-        VectorOperands operands{};
+        VectorOperands operands;
         for (std::uint32_t i = 0; i < step.vector_read_count; ++i) {
             const LaneRead& lane_read = step.vector_reads[i];
             operands[lane_read.slot][lane_read.position] = register_lanes + lane_read.lanes;
@@ -308,33 +350,16 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
             operands[slot][position] =
                 &read(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
         }
-        Vec4Lanes* out = &work_.vector_result;
+        Vec4Lanes* destination = nullptr;
         if (step.vector_in_place && lanes == all_) {
-            if (Vec4Lanes* destination = target(step.vector_destination, step.is_export)) {
-                out = destination;
-                vector_written = true;
-            }
+            destination = target(step.vector_destination, step.is_export);
         }
-        const Destination& destination = step.vector_destination;
-        if (vector_written && is_broadcast(*step.vector_op)) {
-            // The value goes to the first channel written, and from there to the others.
-            const unsigned first = static_cast<unsigned>(std::countr_zero(destination.mask));
-            Lanes& value = (*out)[first];
-            compute_broadcast(*step.vector_op, operands, count_, value);
-            if (destination.clamp) map_lanes(count_, value, saturate, value);
-            for (unsigned i = first + 1; i < kChannels; ++i) {
-                if (has_channel(destination.mask, i)) write((*out)[i], value, false, all_);
-            }
+        if (destination) {
+            compute_in_place(step, operands, *destination);
+            vector_written = true;
         } else {
-            vector_effect =
-                compute_vector(*step.vector_op, operands, destination.mask, count_, *out);
-            if (vector_written && destination.clamp) {
-                for (unsigned i = 0; i < kChannels; ++i) {
-                    if (has_channel(destination.mask, i)) {
-                        map_lanes(count_, (*out)[i], saturate, (*out)[i]);
-                    }
-                }
-            }
+            vector_effect = compute_vector(*step.vector_op, operands, step.vector_destination.mask,
+                                           count_, work_.vector_result);
         }
     }
 
@@ -353,31 +378,24 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
 
     if (vector_effect != Effect::None) apply(vector_effect, work_.vector_result[0], lanes);
     if (scalar_effect != Effect::None) apply(scalar_effect, work_.scalar_result, lanes);
-    if (!vector_written || step.scalar_destination.mask != 0 || step.export_zeros != 0 ||
-        step.export_ones != 0) {
-        write_results(step, lanes, vector_written);
+    const unsigned vector_mask = vector_written ? 0 : step.vector_destination.mask;
+    if ((vector_mask | step.scalar_destination.mask | step.export_zeros | step.export_ones) != 0) {
+        write_results(step, lanes, vector_mask);
     }
 }
 
-// Null when there is nothing to write, or no place for it.
-Vec4Lanes* Machine::target(const Destination& destination, bool is_export) {
-    const std::uint32_t number = register_number(destination.number, destination.relative);
-    if (!is_export) return destination.mask != 0 ? &registers_[number] : nullptr;
-    if (number == kExportMemoryAddress) return &work_.memory_address;
-    return number == kExportMemoryData ? &work_.memory_data : stage_->exports[number];
-}
-
-void Machine::write_results(const AluStep& step, LaneMask lanes, bool vector_written) {
+void Machine::write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask) {
     const Destination& vector = step.vector_destination;
     const Destination& scalar = step.scalar_destination;
     Vec4Lanes* vector_target = target(vector, step.is_export);
-    Vec4Lanes* scalar_target = target(scalar, step.is_export);
     if (step.is_export && !vector_target) return;
+    Vec4Lanes* scalar_target = step.is_export ? vector_target : target(scalar, false);
 
-    const bool broadcast = step.vector_op && is_broadcast(*step.vector_op);
-    for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(vector.mask, i) && !vector_written) {
-            write((*vector_target)[i], work_.vector_result[broadcast ? 0 : i], vector.clamp, lanes);
+    const unsigned channels = vector_mask | scalar.mask | step.export_zeros | step.export_ones;
+    for (unsigned i = 0; channels >> i; ++i) {
+        if (has_channel(vector_mask, i)) {
+            write((*vector_target)[i], work_.vector_result[step.broadcast ? 0 : i], vector.clamp,
+                  lanes);
         }
         if (has_channel(scalar.mask, i)) {
             write((*scalar_target)[i], work_.scalar_result, scalar.clamp, lanes);

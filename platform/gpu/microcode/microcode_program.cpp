@@ -24,9 +24,7 @@ public:
 
     const Traits& traits() const override { return traits_; }
     std::size_t scratch_size() const override { return Machine::scratch_size(code_); }
-    void prepare(const Environment& environment) const override {
-        Machine::prepare(code_, constants_, environment);
-    }
+    void prepare(const Environment& environment) const override { Machine::prepare(environment); }
     bool out_of_steps(const Environment& environment) const override {
         return Machine::overrun(environment);
     }
@@ -45,7 +43,7 @@ public:
     }
 
     void run(const Environment& environment, VertexBatch& batch) const override {
-        Machine machine(code_, constants_, environment);
+        Machine machine(code_, constants_, environment, batch.count);
         for (int lane = 0; lane < batch.count; ++lane) {
             machine.reg(kVertexIndexRegister)[0][lane] = static_cast<float>(batch.index[lane]);
         }
@@ -73,7 +71,7 @@ public:
     }
 
     void run(const Environment& environment, FragmentBatch& batch) const override {
-        Machine machine(code_, constants_, environment);
+        Machine machine(code_, constants_, environment, batch.count);
         for (std::uint32_t i = 0; i < kMaxVaryings; ++i) {
             const unsigned channels = traits_.varying_components[i];
             for (unsigned channel = 0; channels >> channel; ++channel) {

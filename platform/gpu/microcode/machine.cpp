@@ -371,33 +371,50 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
             if (lanes_read == kZeroRead) return work_.zero;
             return read(step.scalar_sources[i], 0, work_.scalar_operands[i]);
         };
+        const Destination& destination = step.scalar_destination;
         scalar_effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
                                        count_, work_.scalar_result);
-        write(work_.previous, work_.scalar_result, step.scalar_destination.clamp, lanes);
+        if (lanes == all_ && !destination.clamp) {
+            copy_lanes(count_, work_.scalar_result, work_.previous);
+        } else {
+            write(work_.previous, work_.scalar_result, destination.clamp, lanes);
+        }
     }
 
     if (vector_effect != Effect::None) apply(vector_effect, work_.vector_result[0], lanes);
     if (scalar_effect != Effect::None) apply(scalar_effect, work_.scalar_result, lanes);
     const unsigned vector_mask = vector_written ? 0 : step.vector_destination.mask;
-    if ((vector_mask | step.scalar_destination.mask | step.export_zeros | step.export_ones) != 0) {
-        write_results(step, lanes, vector_mask);
+    unsigned scalar_mask = step.scalar_destination.mask;
+    if (scalar_mask != 0 && vector_mask == 0 && !step.is_export && lanes == all_ &&
+        !step.scalar_destination.clamp) {
+        // The common case of a scalar result that goes to a register after the vector result.
+        Vec4Lanes& to = registers_[register_number(step.scalar_destination.number,
+                                                   step.scalar_destination.relative)];
+        for (; scalar_mask != 0; scalar_mask &= scalar_mask - 1) {
+            copy_lanes(count_, work_.scalar_result, to[std::countr_zero(scalar_mask)]);
+        }
+    }
+    if ((vector_mask | scalar_mask | step.export_zeros | step.export_ones) != 0) {
+        write_results(step, lanes, vector_mask, scalar_mask);
     }
 }
 
-void Machine::write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask) {
+// The vector channels in `vector_mask` and the scalar ones in `scalar_mask` are still to write.
+void Machine::write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask,
+                            unsigned scalar_mask) {
     const Destination& vector = step.vector_destination;
     const Destination& scalar = step.scalar_destination;
     Vec4Lanes* vector_target = target(vector, step.is_export);
     if (step.is_export && !vector_target) return;
     Vec4Lanes* scalar_target = step.is_export ? vector_target : target(scalar, false);
 
-    const unsigned channels = vector_mask | scalar.mask | step.export_zeros | step.export_ones;
+    const unsigned channels = vector_mask | scalar_mask | step.export_zeros | step.export_ones;
     for (unsigned i = 0; channels >> i; ++i) {
         if (has_channel(vector_mask, i)) {
             write((*vector_target)[i], work_.vector_result[step.broadcast ? 0 : i], vector.clamp,
                   lanes);
         }
-        if (has_channel(scalar.mask, i)) {
+        if (has_channel(scalar_mask, i)) {
             write((*scalar_target)[i], work_.scalar_result, scalar.clamp, lanes);
         }
         if (has_channel(step.export_zeros, i)) write((*vector_target)[i], work_.zero, false, lanes);

@@ -96,7 +96,8 @@ private:
     void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
     void compute_in_place(const AluStep& step, const VectorOperands& operands, Vec4Lanes& out);
     Vec4Lanes* target(const Destination& destination, bool is_export);
-    void write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask);
+    void write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask,
+                       unsigned scalar_mask);
     void apply(Effect effect, const Lanes& result, LaneMask lanes);
     void store_to_memory(unsigned mask, LaneMask lanes);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include "gpu/texture.h"
 
@@ -83,44 +84,43 @@ bool with_relation(Op op, Op first, const std::array<Relation, 4>& order, Action
 
 // Applies `function` to the channels in `mask` of three sources.
 template <typename Function>
-void per_channel(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out,
+void per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
                  Function function) {
     for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(mask, i))
-            map_lanes(count, out[i], function, *in[0][i], *in[1][i], *in[2][i]);
+        if (has_channel(mask, i)) map_lanes(count, out[i], function, in(0, i), in(1, i), in(2, i));
     }
 }
 
 template <typename Function>
-void per_channel_unary(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out,
+void per_channel_unary(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
                        Function function) {
     for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(mask, i)) map_lanes(count, out[i], function, *in[0][i]);
+        if (has_channel(mask, i)) map_lanes(count, out[i], function, in(0, i));
     }
 }
 
 template <typename Function>
-void per_channel_binary(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out,
+void per_channel_binary(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
                         Function function) {
     for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(mask, i)) map_lanes(count, out[i], function, *in[0][i], *in[1][i]);
+        if (has_channel(mask, i)) map_lanes(count, out[i], function, in(0, i), in(1, i));
     }
 }
 
 // A move is MAX of a source with itself, and max(a, a) is a, NaN included.
-void maximum_per_channel(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out) {
+void maximum_per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out) {
     for (unsigned i = 0; i < kChannels; ++i) {
         if (!has_channel(mask, i)) continue;
-        if (in[0][i] == in[1][i]) {
+        if (&in(0, i) == &in(1, i)) {
             map_lanes(
-                count, out[i], [](Float4 a) { return a; }, *in[0][i]);
+                count, out[i], [](Float4 a) { return a; }, in(0, i));
         } else {
-            map_lanes(count, out[i], maximum, *in[0][i], *in[1][i]);
+            map_lanes(count, out[i], maximum, in(0, i), in(1, i));
         }
     }
 }
 
-void compute_per_channel(VectorOp op, const VectorOperands& in, unsigned mask, int count,
+void compute_per_channel(VectorOp op, const VectorOperands& in, unsigned mask, auto count,
                          Vec4Lanes& out) {
     const auto select = [&](auto holds) {
         per_channel(in, mask, count, out,
@@ -159,31 +159,43 @@ void compute_per_channel(VectorOp op, const VectorOperands& in, unsigned mask, i
 }
 
 // Adds the products of channels `length` - 1 down to 0, in that order, to `sum`.
-void add_products(const VectorOperands& in, unsigned length, int count, Lanes& sum) {
+void add_products(const VectorOperands& in, unsigned length, auto count, Lanes& sum) {
     for (unsigned i = length; i-- > 0;) {
         map_lanes(
             count, sum, [](Float4 s, Float4 a, Float4 b) { return s + multiply(a, b); }, sum,
-            *in[0][i], *in[1][i]);
+            in(0, i), in(1, i));
     }
 }
 
-void dot(const VectorOperands& in, unsigned length, int count, Lanes& out) {
-    map_lanes(count, out, multiply, *in[0][length - 1], *in[1][length - 1]);
-    add_products(in, length - 1, count, out);
+// The sum of products from the last channel to the first, in one pass over the lanes.
+template <unsigned kLength>
+void dot(const VectorOperands& in, auto count, Lanes& out) {
+    const Lanes &a0 = in(0, 0), &a1 = in(0, 1), &a2 = in(0, 2), &b0 = in(1, 0), &b1 = in(1, 1),
+                &b2 = in(1, 2);
+    const Lanes& a3 = kLength == 4 ? in(0, 3) : a2;
+    const Lanes& b3 = kLength == 4 ? in(1, 3) : b2;
+    for (int lane = 0; lane < count; lane += kQuadLanes) {
+        const auto times = [lane](const Lanes& x, const Lanes& y) {
+            return multiply(load_quad(x, lane), load_quad(y, lane));
+        };
+        Float4 sum = kLength == 4 ? times(a3, b3) + times(a2, b2) : times(a2, b2);
+        sum = sum + times(a1, b1);
+        store_quad(out, lane, sum + times(a0, b0));
+    }
 }
 
-void copy(const Lanes& from, int count, Lanes& to) {
+void copy(const Lanes& from, auto count, Lanes& to) {
     map_lanes(
         count, to, [](Float4 a) { return a; }, from);
 }
 
 // The first source is the direction swizzled .zzxy; gives (t, s, twice the major axis, face).
-void cube(const VectorOperands& in, int count, Vec4Lanes& out) {
+void cube(const VectorOperands& in, auto count, Vec4Lanes& out) {
     const auto face = [](int positive, float axis) {
         return static_cast<float>(axis < 0 ? positive + 1 : positive);
     };
     for (int lane = 0; lane < count; ++lane) {
-        const float x = (*in[0][2])[lane], y = (*in[0][3])[lane], z = (*in[0][0])[lane];
+        const float x = (in(0, 2))[lane], y = (in(0, 3))[lane], z = (in(0, 0))[lane];
         std::array<float, kChannels> result;
         if (std::abs(z) >= std::abs(x) && std::abs(z) >= std::abs(y)) {
             result = {-y, z < 0 ? -x : x, 2 * z, face(kPositiveZ, z)};
@@ -198,11 +210,11 @@ void cube(const VectorOperands& in, int count, Vec4Lanes& out) {
     }
 }
 
-void distance_vector(const VectorOperands& in, int count, Vec4Lanes& out) {
+void distance_vector(const VectorOperands& in, auto count, Vec4Lanes& out) {
     map_lanes(count, out[0], [] { return kOnes; });
-    map_lanes(count, out[1], multiply, *in[0][1], *in[1][1]);
-    copy(*in[0][2], count, out[2]);
-    copy(*in[1][3], count, out[3]);
+    map_lanes(count, out[1], multiply, in(0, 1), in(1, 1));
+    copy(in(0, 2), count, out[2]);
+    copy(in(1, 3), count, out[3]);
 }
 
 // The middle of a power: exponent times logarithm, or as good as minus infinity where the base or
@@ -213,7 +225,7 @@ Float4 gated_exponent(Float4 exponent, Float4 gate, Float4 log_base) {
 }
 
 void compute_scalar_value(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous,
-                          int count, Lanes& out) {
+                          auto count, Lanes& out) {
     const auto unary = [&](auto function) { map_lanes(count, out, function, a); };
     const auto each = [&](auto function) { unary(each_lane(function)); };
     switch (op) {
@@ -298,16 +310,14 @@ void compute_scalar_value(ScalarOp op, const Lanes& a, const Lanes& b, const Lan
     with_relation(op, ScalarOp::PredSetE, kPredicateOrder, test(0, 1));
 }
 
-}  // namespace
-
-Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes& out) {
+Effect broadcast_for(VectorOp op, const VectorOperands& in, auto count, Lanes& out) {
     const auto push = [&](auto holds) {
         map_lanes(
             count, out,
             [=](Float4 depth, Float4 a) {
                 return ((depth == 0.0f) & holds(a, kZeros)) ? kZeros : depth + 1.0f;
             },
-            *in[0][kChannelW], *in[1][kChannelW]);
+            in(0, kChannelW), in(1, kChannelW));
     };
     const auto kill = [&](auto holds) {
         map_lanes(count, out, [] { return kZeros; });
@@ -315,7 +325,7 @@ Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes
             map_lanes(
                 count, out,
                 [=](Float4 any, Float4 a, Float4 b) { return holds(a, b) ? kOnes : any; }, out,
-                *in[0][i], *in[1][i]);
+                in(0, i), in(1, i));
         }
     };
     if (with_relation(op, VectorOp::PredSetEPush, kPredicateOrder, push)) {
@@ -325,33 +335,29 @@ Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes
 
     switch (op) {
     case VectorOp::Dot4:
-        dot(in, 4, count, out);
+        dot<4>(in, count, out);
         break;
     case VectorOp::Dot3:
-        dot(in, 3, count, out);
+        dot<3>(in, count, out);
         break;
     case VectorOp::Dot2Add:
-        copy(*in[2][0], count, out);
+        copy(in(2, 0), count, out);
         add_products(in, 2, count, out);
         break;
     case VectorOp::Max4:
-        copy(*in[0][0], count, out);
-        for (unsigned i = 1; i < kChannels; ++i) map_lanes(count, out, maximum, out, *in[0][i]);
+        copy(in(0, 0), count, out);
+        for (unsigned i = 1; i < kChannels; ++i) map_lanes(count, out, maximum, out, in(0, i));
         break;
     default:
-        copy(*in[0][kChannelW], count, out);
+        copy(in(0, kChannelW), count, out);
         return Effect::RoundToAddress;
     }
     return Effect::None;
 }
 
-bool is_broadcast(VectorOp op) {
-    return op >= VectorOp::Dot4 && op != VectorOp::Cube && op != VectorOp::Dst;
-}
-
-Effect compute_vector(VectorOp op, const VectorOperands& in, unsigned mask, int count,
-                      Vec4Lanes& out) {
-    if (is_broadcast(op)) return compute_broadcast(op, in, count, out[0]);
+Effect vector_for(VectorOp op, const VectorOperands& in, unsigned mask, auto count,
+                  Vec4Lanes& out) {
+    if (is_broadcast(op)) return broadcast_for(op, in, count, out[0]);
     if (op == VectorOp::Cube) {
         cube(in, count, out);
     } else if (op == VectorOp::Dst) {
@@ -362,14 +368,40 @@ Effect compute_vector(VectorOp op, const VectorOperands& in, unsigned mask, int 
     return Effect::None;
 }
 
-Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
-                      Lanes& out) {
+Effect scalar_for(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, auto count,
+                  Lanes& out) {
     compute_scalar_value(op, a, b, previous, count, out);
     if (op == ScalarOp::MovA) return Effect::RoundToAddress;
     if (op == ScalarOp::MovAFloor) return Effect::FloorToAddress;
     if (op >= ScalarOp::PredSetE && op <= ScalarOp::PredSetRestore) return Effect::SetPredicate;
     if (op >= ScalarOp::KillE && op <= ScalarOp::KillOne) return Effect::Kill;
     return Effect::None;
+}
+
+// A batch of one quad is common: it gets code of its own, without loops.
+constexpr std::integral_constant<int, kQuadLanes> kOneQuad;
+
+}  // namespace
+
+bool is_broadcast(VectorOp op) {
+    return op >= VectorOp::Dot4 && op != VectorOp::Cube && op != VectorOp::Dst;
+}
+
+Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes& out) {
+    return count == kOneQuad ? broadcast_for(op, in, kOneQuad, out)
+                             : broadcast_for(op, in, count, out);
+}
+
+Effect compute_vector(VectorOp op, const VectorOperands& in, unsigned mask, int count,
+                      Vec4Lanes& out) {
+    return count == kOneQuad ? vector_for(op, in, mask, kOneQuad, out)
+                             : vector_for(op, in, mask, count, out);
+}
+
+Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
+                      Lanes& out) {
+    return count == kOneQuad ? scalar_for(op, a, b, previous, kOneQuad, out)
+                             : scalar_for(op, a, b, previous, count, out);
 }
 
 }  // namespace k17::gpu::mc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 
 #include "decoder.h"
 #include "gpu/lanes.h"
@@ -13,9 +14,21 @@ namespace k17::gpu::mc {
 // What an operation does with its result beside writing it.
 enum class Effect { None, SetPredicate, Kill, RoundToAddress, FloorToAddress };
 
-// By source, then by swizzle position; only the positions that the operation reads are set, and
-// only those are read.
-using VectorOperands = std::array<std::array<const Lanes*, kChannels>, 3>;
+// The lanes of each source and swizzle position, which lie at byte offsets from one base. Only the
+// positions that the operation reads are meaningful, and only those are read.
+class VectorOperands {
+public:
+    VectorOperands(const std::byte* base, const OperandOffsets& offsets)
+        : base_(base), offsets_(offsets) {}
+
+    const Lanes& operator()(unsigned slot, unsigned position) const {
+        return *reinterpret_cast<const Lanes*>(base_ + offsets_[kChannels * slot + position]);
+    }
+
+private:
+    const std::byte* base_;
+    const OperandOffsets& offsets_;
+};
 
 // Whether `op` gives one value for all channels. It then leaves that value in channel 0.
 bool is_broadcast(VectorOp op);
@@ -39,9 +52,15 @@ void map_lanes(int count, Lanes& out, Function function, const In&... in) {
     }
 }
 
+// `from` and `to` are different lanes. Batches of one quad and full ones are the common sizes.
 inline void copy_lanes(int count, const Lanes& from, Lanes& to) {
-    map_lanes(
-        count, to, [](Float4 value) { return value; }, from);
+    if (count == kQuadLanes) {
+        store_quad(to, 0, load_quad(from, 0));
+    } else if (count == kLanes) {
+        to = from;
+    } else {
+        std::memcpy(to.v, from.v, static_cast<std::size_t>(count) * sizeof(float));
+    }
 }
 
 }  // namespace k17::gpu::mc

@@ -354,65 +354,6 @@ private:
     bool straight_ = true;
 };
 
-// Decides where each ALU operand is read from, once the registers are counted.
-class ReadPlan {
-public:
-    explicit ReadPlan(Code& code) : code_(code) {}
-
-    void run() {
-        for (Step& step : code_.steps) {
-            if (auto* alu = std::get_if<AluStep>(&step)) plan(*alu);
-        }
-    }
-
-private:
-    static bool lies_in_place(const Operand& source) {
-        if (source.indexing != Indexing::None) return false;
-        return source.bank != Bank::Register || (!source.absolute && !source.negate);
-    }
-
-    std::uint16_t lanes_of(const Operand& source, unsigned position) {
-        const std::uint8_t channel = source.channel[position];
-        if (source.bank == Bank::Register) {
-            return static_cast<std::uint16_t>(kChannels * source.number + channel);
-        }
-        const ConstantLanes constant{.bank = source.bank,
-                                     .number = source.number,
-                                     .channel = channel,
-                                     .absolute = source.absolute,
-                                     .negate = source.negate};
-        std::vector<ConstantLanes>& constants = code_.constant_lanes;
-        auto found = std::ranges::find(constants, constant);
-        if (found == constants.end()) found = constants.insert(found, constant);
-        return static_cast<std::uint16_t>(kChannels * code_.register_count +
-                                          (found - constants.begin()));
-    }
-
-    void plan(AluStep& step) {
-        for (unsigned slot = 0; slot < step.vector_sources.size(); ++slot) {
-            const Operand& source = step.vector_sources[slot];
-            for (unsigned i = 0; i < kChannels; ++i) {
-                if (!has_channel(source.positions_read, i)) continue;
-                if (lies_in_place(source)) {
-                    step.vector_reads[step.vector_read_count++] = {
-                        .slot = narrow(slot), .position = narrow(i), .lanes = lanes_of(source, i)};
-                } else {
-                    step.vector_staged |= static_cast<std::uint16_t>(1u << (kChannels * slot + i));
-                }
-            }
-        }
-        for (std::size_t i = 0; i < step.scalar_reads.size(); ++i) {
-            const Operand& source = step.scalar_sources[i];
-            if (!step.scalar_op || !source.positions_read) continue;
-            step.scalar_reads[i] = lies_in_place(source)
-                                       ? static_cast<std::int16_t>(lanes_of(source, 0))
-                                       : kStagedRead;
-        }
-    }
-
-    Code& code_;
-};
-
 }  // namespace
 
 std::optional<Code> decode(std::span<const std::uint32_t> dwords) {
@@ -421,7 +362,6 @@ std::optional<Code> decode(std::span<const std::uint32_t> dwords) {
         return std::nullopt;
     }
     UsageScan(code).run();
-    ReadPlan(code).run();
     return code;
 }
 

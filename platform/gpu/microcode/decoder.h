@@ -39,17 +39,9 @@ struct Destination {
     bool clamp = false;
 };
 
-// An operand used where it lies: a register without modifiers or indexing, or a constant that is
-// the same in every lane. `lanes` counts Lanes from the first register's x, so register n's channel
-// c is 4 * n + c; the constants follow the last register.
-struct LaneRead {
-    std::uint8_t slot = 0;
-    std::uint8_t position = 0;
-    std::uint16_t lanes = 0;
-};
-
-inline constexpr std::int16_t kStagedRead = -1;  // the machine puts the operand together
-inline constexpr std::int16_t kZeroRead = -2;    // the operation takes no such operand
+// Byte offsets into the scratch memory of the lanes that each operand reads, by source and swizzle
+// position: 4 * slot + position.
+using OperandOffsets = std::array<std::uint32_t, 3 * kChannels>;
 
 struct AluStep {
     PredicateMode predicate = PredicateMode::Always;
@@ -70,12 +62,12 @@ struct AluStep {
     // only its masked channels, and no source of the word reads the destination.
     bool vector_in_place = false;
 
-    // The vector operands that are read where they lie, and the others as bits 4 * slot + position.
-    std::array<LaneRead, 3 * kChannels> vector_reads{};
-    std::uint8_t vector_read_count = 0;
+    // Set by the machine when it takes the program: where the operands lie, and which it must
+    // put together first (bits 4 * slot + position). Two scalar operands follow the vector ones.
+    OperandOffsets vector_offsets{};
     std::uint16_t vector_staged = 0;
-    // For each scalar operand, LaneRead::lanes, kStagedRead or kZeroRead.
-    std::array<std::int16_t, 2> scalar_reads{kZeroRead, kZeroRead};
+    std::array<std::uint32_t, 2> scalar_offsets{};
+    std::uint8_t scalar_staged = 0;
 };
 
 struct FetchStep {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 
 namespace k17::gpu::mc {
 namespace {
@@ -88,6 +89,67 @@ void quad_gradients(const std::array<const Lanes*, 3>& coord, int count, Vec4Lan
 std::size_t Machine::scratch_size(const Code& code) {
     return sizeof(Workspace) + code.register_count * sizeof(Vec4Lanes) +
            code.constant_lanes.size() * sizeof(Lanes);
+}
+
+// Where the program's ALU operands lie in the scratch memory: registers and constants where they
+// are kept, anything else in the staging lanes of the workspace. Constants that every lane reads
+// alike get lanes of their own after the registers.
+void Machine::plan(Code& code) {
+    const auto lanes_at = [](std::size_t index) {
+        return static_cast<std::uint32_t>(sizeof(Workspace) + index * sizeof(Lanes));
+    };
+    const auto constant_at = [&](const Operand& source, unsigned position) {
+        const ConstantLanes constant{.bank = source.bank,
+                                     .number = source.number,
+                                     .channel = source.channel[position],
+                                     .absolute = source.absolute,
+                                     .negate = source.negate};
+        std::vector<ConstantLanes>& constants = code.constant_lanes;
+        auto found = std::ranges::find(constants, constant);
+        if (found == constants.end()) found = constants.insert(found, constant);
+        return lanes_at(kChannels * code.register_count +
+                        static_cast<std::size_t>(found - constants.begin()));
+    };
+    // False when the operand must be put together in `staging`.
+    const auto place = [&](const Operand& source, unsigned position, std::uint32_t staging,
+                           std::uint32_t& offset) {
+        offset = staging;
+        if (source.indexing != Indexing::None) return false;
+        if (source.bank != Bank::Register) {
+            offset = constant_at(source, position);
+        } else if (!source.absolute && !source.negate) {
+            offset = lanes_at(kChannels * source.number + source.channel[position]);
+        } else {
+            return false;
+        }
+        return true;
+    };
+    for (Step& any : code.steps) {
+        auto* step = std::get_if<AluStep>(&any);
+        if (!step) continue;
+        for (unsigned slot = 0; slot < step->vector_sources.size(); ++slot) {
+            const Operand& source = step->vector_sources[slot];
+            for (unsigned i = 0; i < kChannels; ++i) {
+                if (!has_channel(source.positions_read, i)) continue;
+                const unsigned index = kChannels * slot + i;
+                const auto staging = static_cast<std::uint32_t>(
+                    offsetof(Workspace, vector_operands) + index * sizeof(Lanes));
+                if (!place(source, i, staging, step->vector_offsets[index])) {
+                    step->vector_staged |= static_cast<std::uint16_t>(1u << index);
+                }
+            }
+        }
+        for (unsigned i = 0; i < step->scalar_offsets.size(); ++i) {
+            const Operand& source = step->scalar_sources[i];
+            step->scalar_offsets[i] = offsetof(Workspace, zero);
+            if (!step->scalar_op || !source.positions_read) continue;
+            const auto staging = static_cast<std::uint32_t>(offsetof(Workspace, scalar_operands) +
+                                                            i * sizeof(Lanes));
+            if (!place(source, 0, staging, step->scalar_offsets[i])) {
+                step->scalar_staged |= static_cast<std::uint8_t>(1u << i);
+            }
+        }
+    }
 }
 
 void Machine::prepare(const Environment& environment) {
@@ -287,6 +349,11 @@ const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spa
     return spare;
 }
 
+void Machine::stage(const Operand& operand, unsigned position, Lanes& spare) {
+    const Lanes& values = read(operand, position, spare);
+    if (&values != &spare) copy_lanes(count_, values, spare);
+}
+
 void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
     if (lanes == all_) {
         if (clamp) {
@@ -335,20 +402,15 @@ void Machine::compute_in_place(const AluStep& step, const VectorOperands& operan
 }
 
 void Machine::execute(const AluStep& step, LaneMask lanes) {
-    const Lanes* const register_lanes = registers_[0].c;
+    const std::byte* const scratch = environment_.scratch;
     Effect vector_effect = Effect::None;
     bool vector_written = false;
     if (step.vector_op) {
-        VectorOperands operands;
-        for (std::uint32_t i = 0; i < step.vector_read_count; ++i) {
-            const LaneRead& lane_read = step.vector_reads[i];
-            operands[lane_read.slot][lane_read.position] = register_lanes + lane_read.lanes;
-        }
+        const VectorOperands operands(scratch, step.vector_offsets);
         for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
             const auto bit = static_cast<unsigned>(std::countr_zero(staged));
             const unsigned slot = bit / kChannels, position = bit % kChannels;
-            operands[slot][position] =
-                &read(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
+            stage(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
         }
         Vec4Lanes* destination = nullptr;
         if (step.vector_in_place && lanes == all_) {
@@ -365,11 +427,12 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
 
     Effect scalar_effect = Effect::None;
     if (step.scalar_op) {
+        for (unsigned staged = step.scalar_staged; staged != 0; staged &= staged - 1) {
+            const auto i = static_cast<unsigned>(std::countr_zero(staged));
+            stage(step.scalar_sources[i], 0, work_.scalar_operands[i]);
+        }
         const auto operand = [&](std::size_t i) -> const Lanes& {
-            const std::int16_t lanes_read = step.scalar_reads[i];
-            if (lanes_read >= 0) return register_lanes[lanes_read];
-            if (lanes_read == kZeroRead) return work_.zero;
-            return read(step.scalar_sources[i], 0, work_.scalar_operands[i]);
+            return *reinterpret_cast<const Lanes*>(scratch + step.scalar_offsets[i]);
         };
         const Destination& destination = step.scalar_destination;
         scalar_effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,

@@ -53,6 +53,8 @@ struct Workspace {
 
 class Machine {
 public:
+    // Called once on a program's code, before anything else.
+    static void plan(Code& code);
     static std::size_t scratch_size(const Code& code);
     static void prepare(const Environment& environment);
 
@@ -93,6 +95,7 @@ private:
     std::uint32_t register_number(std::uint32_t number, bool relative) const;
     float constant(std::int32_t number, unsigned channel) const;
     const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
+    void stage(const Operand& operand, unsigned position, Lanes& spare);
     void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
     void compute_in_place(const AluStep& step, const VectorOperands& operands, Vec4Lanes& out);
     Vec4Lanes* target(const Destination& destination, bool is_export);

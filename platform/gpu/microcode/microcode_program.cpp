@@ -76,7 +76,7 @@ public:
             const unsigned channels = traits_.varying_components[i];
             for (unsigned channel = 0; channels >> channel; ++channel) {
                 if (!has_channel(channels, channel)) continue;
-                std::copy_n(batch.varyings[i][channel].v, batch.count, machine.reg(i)[channel].v);
+                copy_lanes(batch.count, batch.varyings[i][channel], machine.reg(i)[channel]);
             }
         }
         Stage stage{.count = batch.count, .live = batch.live, .has_derivatives = true};
@@ -92,7 +92,9 @@ template <class Made>
 std::unique_ptr<Made> make_program(std::span<const std::uint32_t> image,
                                    const MicrocodeConstants& constants) {
     std::optional<Code> code = decode(image);
-    return code ? std::make_unique<Made>(std::move(*code), constants) : nullptr;
+    if (!code) return nullptr;
+    Machine::plan(*code);
+    return std::make_unique<Made>(std::move(*code), constants);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // has no vector instruction for are applied to each lane alone.
 #include "arithmetic.h"
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "gpu/texture.h"
 
@@ -86,31 +88,34 @@ bool with_relation(Op op, Op first, const std::array<Relation, 4>& order, Action
 template <typename Function>
 void per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
                  Function function) {
-    for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(mask, i)) map_lanes(count, out[i], function, in(0, i), in(1, i), in(2, i));
+    for (unsigned left = mask; left != 0; left &= left - 1) {
+        const auto i = static_cast<unsigned>(std::countr_zero(left));
+        map_lanes(count, out[i], function, in(0, i), in(1, i), in(2, i));
     }
 }
 
 template <typename Function>
 void per_channel_unary(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
                        Function function) {
-    for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(mask, i)) map_lanes(count, out[i], function, in(0, i));
+    for (unsigned left = mask; left != 0; left &= left - 1) {
+        const auto i = static_cast<unsigned>(std::countr_zero(left));
+        map_lanes(count, out[i], function, in(0, i));
     }
 }
 
 template <typename Function>
 void per_channel_binary(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
                         Function function) {
-    for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(mask, i)) map_lanes(count, out[i], function, in(0, i), in(1, i));
+    for (unsigned left = mask; left != 0; left &= left - 1) {
+        const auto i = static_cast<unsigned>(std::countr_zero(left));
+        map_lanes(count, out[i], function, in(0, i), in(1, i));
     }
 }
 
 // A move is MAX of a source with itself, and max(a, a) is a, NaN included.
 void maximum_per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out) {
-    for (unsigned i = 0; i < kChannels; ++i) {
-        if (!has_channel(mask, i)) continue;
+    for (unsigned left = mask; left != 0; left &= left - 1) {
+        const auto i = static_cast<unsigned>(std::countr_zero(left));
         if (&in(0, i) == &in(1, i)) {
             map_lanes(
                 count, out[i], [](Float4 a) { return a; }, in(0, i));
@@ -381,10 +386,43 @@ Effect scalar_for(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& prev
 // A batch of one quad is common: it gets code of its own, without loops.
 constexpr std::integral_constant<int, kQuadLanes> kOneQuad;
 
+// An operation that may compute into its destination, for one quad or any count of lanes. The value
+// of a broadcast goes to the first channel written, and from there to the others.
+template <VectorOp kOp, bool kOneQuadOnly>
+void in_place(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out) {
+    const auto lanes = [count] {
+        if constexpr (kOneQuadOnly) {
+            return kOneQuad;
+        } else {
+            return count;
+        }
+    }();
+    if constexpr (is_broadcast(kOp)) {
+        const auto first = static_cast<unsigned>(std::countr_zero(mask));
+        broadcast_for(kOp, in, lanes, out[first]);
+        for (unsigned left = mask & (mask - 1); left != 0; left &= left - 1) {
+            copy_lanes(lanes, out[first], out[std::countr_zero(left)]);
+        }
+    } else {
+        compute_per_channel(kOp, in, mask, lanes, out);
+    }
+}
+
+template <std::size_t... kOps>
+constexpr auto in_place_kernels(std::index_sequence<kOps...>) {
+    return std::array<std::array<InPlaceKernel, 2>, sizeof...(kOps)>{
+        {{&in_place<static_cast<VectorOp>(kOps), false>,
+          &in_place<static_cast<VectorOp>(kOps), true>}...}};
+}
+
+// By operation, for any count and for one quad.
+constexpr auto kInPlaceKernels =
+    in_place_kernels(std::make_index_sequence<static_cast<std::size_t>(VectorOp::MovA) + 1>());
+
 }  // namespace
 
-bool is_broadcast(VectorOp op) {
-    return op >= VectorOp::Dot4 && op != VectorOp::Cube && op != VectorOp::Dst;
+InPlaceKernel in_place_kernel(VectorOp op, bool one_quad) {
+    return kInPlaceKernels[static_cast<std::size_t>(op)][one_quad ? 1 : 0];
 }
 
 Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes& out) {

@@ -30,12 +30,13 @@ private:
     const OperandOffsets& offsets_;
 };
 
-// Whether `op` gives one value for all channels. It then leaves that value in channel 0.
-bool is_broadcast(VectorOp op);
-
 // Computes at least the channels in `mask`.
 Effect compute_vector(VectorOp op, const VectorOperands& operands, unsigned mask, int count,
                       Vec4Lanes& out);
+
+// Computes an operation that decode() let compute in place straight into the channels in `mask`
+// of its destination; `one_quad` gives one for batches of one quad.
+InPlaceKernel in_place_kernel(VectorOp op, bool one_quad);
 
 // Computes the one value of a broadcast operation into `out`.
 Effect compute_broadcast(VectorOp op, const VectorOperands& operands, int count, Lanes& out);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gpu/format.h"
+#include "gpu/lanes.h"
 #include "microcode.h"
 
 namespace k17::gpu::mc {
@@ -39,6 +40,15 @@ struct Destination {
     bool clamp = false;
 };
 
+// Whether `op` gives one value for all channels. It then leaves that value in channel 0.
+constexpr bool is_broadcast(VectorOp op) {
+    return op >= VectorOp::Dot4 && op != VectorOp::Cube && op != VectorOp::Dst;
+}
+
+class VectorOperands;
+using InPlaceKernel = void (*)(const VectorOperands& operands, unsigned mask, int count,
+                               Vec4Lanes& out);
+
 // Byte offsets into the scratch memory of the lanes that each operand reads, by source and swizzle
 // position: 4 * slot + position.
 using OperandOffsets = std::array<std::uint32_t, 3 * kChannels>;
@@ -65,6 +75,11 @@ struct AluStep {
     // Set by the machine when it takes the program: where the operands lie, and which it must
     // put together first (bits 4 * slot + position). Two scalar operands follow the vector ones.
     OperandOffsets vector_offsets{};
+    std::array<InPlaceKernel, 2> in_place_kernels{};  // for any count, and for one quad
+    // A word that is only such a vector operation into a register, reading operands where they
+    // lie, and the offset of that register's lanes.
+    bool only_in_place = false;
+    std::uint32_t destination_offset = 0;
     std::uint16_t vector_staged = 0;
     std::array<std::uint32_t, 2> scalar_offsets{};
     std::uint8_t scalar_staged = 0;

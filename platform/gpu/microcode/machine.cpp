@@ -127,6 +127,10 @@ void Machine::plan(Code& code) {
     for (Step& any : code.steps) {
         auto* step = std::get_if<AluStep>(&any);
         if (!step) continue;
+        if (step->vector_in_place) {
+            step->in_place_kernels = {in_place_kernel(*step->vector_op, false),
+                                      in_place_kernel(*step->vector_op, true)};
+        }
         for (unsigned slot = 0; slot < step->vector_sources.size(); ++slot) {
             const Operand& source = step->vector_sources[slot];
             for (unsigned i = 0; i < kChannels; ++i) {
@@ -149,6 +153,11 @@ void Machine::plan(Code& code) {
                 step->scalar_staged |= static_cast<std::uint8_t>(1u << i);
             }
         }
+        const Destination& destination = step->vector_destination;
+        step->only_in_place = step->vector_in_place && !step->is_export && !destination.relative &&
+                              step->vector_staged == 0 && !step->scalar_op &&
+                              step->export_zeros == 0 && step->export_ones == 0;
+        step->destination_offset = lanes_at(kChannels * destination.number);
     }
 }
 
@@ -297,19 +306,21 @@ bool Machine::repeat_loop(const ControlStep& step) {
     return false;
 }
 
-void Machine::run_clause(const ControlStep& control) {
-    for (std::uint32_t i = 0; i < control.count; ++i) {
-        std::visit(
-            [this](const auto& step) {
-                if (const LaneMask lanes = lanes_for(step.predicate)) execute(step, lanes);
-            },
-            code_.steps[control.target + i]);
-    }
-}
-
-LaneMask Machine::lanes_for(PredicateMode mode) const {
+inline LaneMask Machine::lanes_for(PredicateMode mode) const {
     if (mode == PredicateMode::Always) return all_;
     return mode == PredicateMode::WhenTrue ? predicate_ : all_ & ~predicate_;
+}
+
+void Machine::run_clause(const ControlStep& control) {
+    const std::span steps(code_.steps.data() + control.target, control.count);
+    for (const Step& step : steps) {
+        if (const auto* alu = std::get_if<AluStep>(&step)) {
+            if (const LaneMask lanes = lanes_for(alu->predicate)) execute(*alu, lanes);
+        } else {
+            const auto& fetch = std::get<FetchStep>(step);
+            if (const LaneMask lanes = lanes_for(fetch.predicate)) execute(fetch, lanes);
+        }
+    }
 }
 
 std::uint32_t Machine::register_number(std::uint32_t number, bool relative) const {
@@ -383,26 +394,22 @@ inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export
 void Machine::compute_in_place(const AluStep& step, const VectorOperands& operands,
                                Vec4Lanes& out) {
     const Destination& destination = step.vector_destination;
-    if (step.broadcast) {
-        // The value goes to the first channel written, and from there to the others.
-        const auto first = static_cast<unsigned>(std::countr_zero(destination.mask));
-        Lanes& value = out[first];
-        compute_broadcast(*step.vector_op, operands, count_, value);
-        if (destination.clamp) map_lanes(count_, value, saturate, value);
-        for (unsigned i = first + 1; i < kChannels; ++i) {
-            if (has_channel(destination.mask, i)) copy_lanes(count_, value, out[i]);
-        }
-        return;
-    }
-    compute_vector(*step.vector_op, operands, destination.mask, count_, out);
+    step.in_place_kernels[count_ == kQuadLanes](operands, destination.mask, count_, out);
     if (!destination.clamp) return;
-    for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(destination.mask, i)) map_lanes(count_, out[i], saturate, out[i]);
+    for (unsigned left = destination.mask; left != 0; left &= left - 1) {
+        Lanes& channel = out[std::countr_zero(left)];
+        map_lanes(count_, channel, saturate, channel);
     }
 }
 
 void Machine::execute(const AluStep& step, LaneMask lanes) {
     const std::byte* const scratch = environment_.scratch;
+    if (step.only_in_place && lanes == all_) {
+        // The common case of a vector operation alone into a register, on every lane.
+        auto& destination =
+            *reinterpret_cast<Vec4Lanes*>(environment_.scratch + step.destination_offset);
+        return compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
+    }
     Effect vector_effect = Effect::None;
     bool vector_written = false;
     if (step.vector_op) {

@@ -117,8 +117,7 @@ void maximum_per_channel(const VectorOperands& in, unsigned mask, auto count, Ve
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         if (&in(0, i) == &in(1, i)) {
-            map_lanes(
-                count, out[i], [](Float4 a) { return a; }, in(0, i));
+            copy_lanes(count, in(0, i), out[i]);
         } else {
             map_lanes(count, out[i], maximum, in(0, i), in(1, i));
         }

@@ -217,12 +217,15 @@ std::optional<Step> decode_fetch(const FetchInstruction& word) {
     step.destination.number = narrow(word.get(fetch::kDestination));
     step.destination.relative = word.has(fetch::kDestinationRelative);
     step.fetches_in_place = true;
+    step.selects_in_order = true;
     for (unsigned channel = 0; channel < kChannels; ++channel) {
         const auto select = static_cast<FetchSelect>(word.get(fetch::destination_select(channel)));
         if (select == FetchSelect::Invalid) return std::nullopt;
         if (select != FetchSelect::Keep) step.destination.mask |= narrow(1u << channel);
-        step.fetches_in_place &= static_cast<unsigned>(select) == channel ||
-                                 select == FetchSelect::Zero || select == FetchSelect::One;
+        const bool in_order = static_cast<unsigned>(select) == channel;
+        step.selects_in_order &= in_order;
+        step.fetches_in_place &=
+            in_order || select == FetchSelect::Zero || select == FetchSelect::One;
     }
     return step;
 }

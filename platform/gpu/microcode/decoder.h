@@ -93,6 +93,7 @@ struct FetchStep {
     // Each channel of the destination takes the same channel of the result or a constant, so a
     // fetch that writes all lanes may leave its result there directly.
     bool fetches_in_place = false;
+    bool selects_in_order = false;  // and each channel the same channel of the result
 };
 
 using Step = std::variant<AluStep, FetchStep>;

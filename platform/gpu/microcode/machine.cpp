@@ -569,6 +569,7 @@ void Machine::execute(const FetchStep& step, LaneMask lanes) {
 void Machine::write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes) {
     if (step.destination.mask == 0) return;
     Vec4Lanes& to = registers_[register_number(step.destination.number, step.destination.relative)];
+    if (&to == &result && step.selects_in_order) return;
     for (unsigned i = 0; i < kChannels; ++i) {
         const auto select = static_cast<FetchSelect>(step.word.get(fetch::destination_select(i)));
         if (select <= FetchSelect::W) {

@@ -23,8 +23,8 @@ using namespace k17::microcode::build;
 using enum VectorOp;
 
 // How many times the plain loop's time each may take.
-constexpr double kFullBatchLimit = 1;
-constexpr double kQuadLimit = 6;
+constexpr double kFullBatchLimit = 0.5;
+constexpr double kQuadLimit = 2;
 // Runs of the program in each timed sample, so that a quad's run is long enough to time.
 constexpr int kRunsPerSample = 64;
 

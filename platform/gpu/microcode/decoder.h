@@ -116,6 +116,13 @@ struct ConstantLanes {
     bool absolute = false;
     bool negate = false;
 
+    // What follows from those: where a driver constant lies among a draw's constants, a literal's
+    // value, and the sign bits that the modifiers keep and flip.
+    std::uint16_t index = 0;
+    float literal = 0;
+    std::uint32_t kept_bits = 0;
+    std::uint32_t flipped_bits = 0;
+
     bool operator==(const ConstantLanes&) const = default;
 };
 

@@ -44,6 +44,9 @@ Float4 saturate(Float4 value) {
     return value > 0.0f ? below_one : splat(0.0f);
 }
 
+constexpr std::uint32_t kSignBit = 0x8000'0000u;
+constexpr std::uint32_t kValueBits = ~kSignBit;
+
 // Absolute value clears the sign and negation flips it, whatever the value, NaN included.
 Float4 with_sign_bits(Float4 value, Uint4 kept, Uint4 flipped) {
     return std::bit_cast<Float4>((std::bit_cast<Uint4>(value) & kept) ^ flipped);
@@ -94,16 +97,23 @@ std::size_t Machine::scratch_size(const Code& code) {
 // Where the program's ALU operands lie in the scratch memory: registers and constants where they
 // are kept, anything else in the staging lanes of the workspace. Constants that every lane reads
 // alike get lanes of their own after the registers.
-void Machine::plan(Code& code) {
+void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
     const auto lanes_at = [](std::size_t index) {
         return static_cast<std::uint32_t>(sizeof(Workspace) + index * sizeof(Lanes));
     };
     const auto constant_at = [&](const Operand& source, unsigned position) {
-        const ConstantLanes constant{.bank = source.bank,
-                                     .number = source.number,
-                                     .channel = source.channel[position],
-                                     .absolute = source.absolute,
-                                     .negate = source.negate};
+        const std::uint8_t channel = source.channel[position];
+        const bool literal = source.bank == Bank::Literal;
+        const ConstantLanes constant{
+            .bank = source.bank,
+            .number = source.number,
+            .channel = channel,
+            .absolute = source.absolute,
+            .negate = source.negate,
+            .index = static_cast<std::uint16_t>(literal ? 0 : kChannels * source.number + channel),
+            .literal = literal ? program_constants.literals[source.number][channel] : 0.0f,
+            .kept_bits = source.absolute ? kValueBits : ~0u,
+            .flipped_bits = source.negate ? kSignBit : 0u};
         std::vector<ConstantLanes>& constants = code.constant_lanes;
         auto found = std::ranges::find(constants, constant);
         if (found == constants.end()) found = constants.insert(found, constant);
@@ -213,13 +223,11 @@ void Machine::make_ready(int from, int to) {
     }
     Lanes* constant_lanes = registers_[code_.register_count].c;
     for (const ConstantLanes& constant : code_.constant_lanes) {
-        const float value =
-            constant.bank == Bank::Literal
-                ? constants_.literals[constant.number][constant.channel]
-                : environment_.constants[kChannels * constant.number + constant.channel];
-        fill(*constant_lanes++,
-             with_sign_bits(splat(value), splat(constant.absolute ? 0x7FFF'FFFFu : ~0u),
-                            splat(constant.negate ? 0x8000'0000u : 0u)));
+        const float value = constant.bank == Bank::Literal ? constant.literal
+                                                           : environment_.constants[constant.index];
+        const auto bits =
+            (std::bit_cast<std::uint32_t>(value) & constant.kept_bits) ^ constant.flipped_bits;
+        fill(*constant_lanes++, splat(std::bit_cast<float>(bits)));
     }
 }
 
@@ -336,8 +344,8 @@ float Machine::constant(std::int32_t number, unsigned channel) const {
 const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spare) {
     const unsigned channel = operand.channel[position];
     const bool by_loop_index = operand.indexing == Indexing::LoopIndex;
-    const Uint4 kept = splat(operand.absolute ? 0x7FFF'FFFFu : ~0u);
-    const Uint4 flipped = splat(operand.negate ? 0x8000'0000u : 0u);
+    const Uint4 kept = splat(operand.absolute ? kValueBits : ~0u);
+    const Uint4 flipped = splat(operand.negate ? kSignBit : 0u);
 
     if (operand.bank == Bank::Register) {
         const Lanes& values = registers_[register_number(operand.number, by_loop_index)][channel];

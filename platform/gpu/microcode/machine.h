@@ -53,8 +53,8 @@ struct Workspace {
 
 class Machine {
 public:
-    // Called once on a program's code, before anything else.
-    static void plan(Code& code);
+    // Called once on a program's code, with the program's own constants, before anything else.
+    static void plan(Code& code, const MicrocodeConstants& constants);
     static std::size_t scratch_size(const Code& code);
     static void prepare(const Environment& environment);
 

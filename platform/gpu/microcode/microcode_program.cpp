@@ -93,7 +93,7 @@ std::unique_ptr<Made> make_program(std::span<const std::uint32_t> image,
                                    const MicrocodeConstants& constants) {
     std::optional<Code> code = decode(image);
     if (!code) return nullptr;
-    Machine::plan(*code);
+    Machine::plan(*code, constants);
     return std::make_unique<Made>(std::move(*code), constants);
 }
 

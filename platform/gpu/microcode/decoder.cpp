@@ -216,7 +216,13 @@ std::optional<Step> decode_fetch(const FetchInstruction& word) {
     }
     step.destination.number = narrow(word.get(fetch::kDestination));
     step.destination.relative = word.has(fetch::kDestinationRelative);
-    step.fetches_in_place = true;
+    // A vertex fetch has read its index before it writes, a sample may still read coordinates from
+    // every lane while it writes, and the other fetches give their result elsewhere first.
+    const FetchOp op = fetch::op(word);
+    const bool apart = !step.destination.relative && step.source.indexing == Indexing::None &&
+                       step.destination.number != step.source.number;
+    step.fetches_in_place = op == FetchOp::Vertex ||
+                            (op >= FetchOp::Sample && op <= FetchOp::SampleMultisample && apart);
     step.selects_in_order = true;
     for (unsigned channel = 0; channel < kChannels; ++channel) {
         const auto select = static_cast<FetchSelect>(word.get(fetch::destination_select(channel)));

@@ -90,8 +90,8 @@ struct FetchStep {
     FetchInstruction word;
     Operand source;
     Destination destination;
-    // Each channel of the destination takes the same channel of the result or a constant, so a
-    // fetch that writes all lanes may leave its result there directly.
+    // A fetch that writes all lanes may leave its result straight in the destination: each channel
+    // there takes the same channel of the result or a constant, and the fetch reads nothing there.
     bool fetches_in_place = false;
     bool selects_in_order = false;  // and each channel the same channel of the result
 };

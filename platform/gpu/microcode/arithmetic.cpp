@@ -414,6 +414,29 @@ constexpr auto in_place_kernels(std::index_sequence<kOps...>) {
           &in_place<static_cast<VectorOp>(kOps), true>}...}};
 }
 
+template <ScalarOp kOp, bool kOneQuadOnly>
+Effect scalar_kernel(const Lanes& a, const Lanes& b, const Lanes& previous, int count, Lanes& out) {
+    if constexpr (kOneQuadOnly) {
+        return scalar_for(kOp, a, b, previous, kOneQuad, out);
+    } else {
+        return scalar_for(kOp, a, b, previous, count, out);
+    }
+}
+
+using ScalarKernel = Effect (*)(const Lanes& a, const Lanes& b, const Lanes& previous, int count,
+                                Lanes& out);
+
+template <std::size_t... kOps>
+constexpr auto scalar_kernels(std::index_sequence<kOps...>) {
+    return std::array<std::array<ScalarKernel, 2>, sizeof...(kOps)>{
+        {{&scalar_kernel<static_cast<ScalarOp>(kOps), false>,
+          &scalar_kernel<static_cast<ScalarOp>(kOps), true>}...}};
+}
+
+// By operation, for any count and for one quad.
+constexpr auto kScalarKernels =
+    scalar_kernels(std::make_index_sequence<static_cast<std::size_t>(ScalarOp::Cos) + 1>());
+
 // By operation, for any count and for one quad.
 constexpr auto kInPlaceKernels =
     in_place_kernels(std::make_index_sequence<static_cast<std::size_t>(VectorOp::MovA) + 1>());
@@ -437,8 +460,8 @@ Effect compute_vector(VectorOp op, const VectorOperands& in, unsigned mask, int 
 
 Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
                       Lanes& out) {
-    return count == kOneQuad ? scalar_for(op, a, b, previous, kOneQuad, out)
-                             : scalar_for(op, a, b, previous, count, out);
+    return kScalarKernels[static_cast<std::size_t>(op)][count == kOneQuad](a, b, previous, count,
+                                                                           out);
 }
 
 }  // namespace k17::gpu::mc

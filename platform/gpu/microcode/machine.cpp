@@ -321,9 +321,18 @@ inline LaneMask Machine::lanes_for(PredicateMode mode) const {
 
 void Machine::run_clause(const ControlStep& control) {
     const std::span steps(code_.steps.data() + control.target, control.count);
+    std::byte* const scratch = environment_.scratch;
     for (const Step& step : steps) {
         if (const auto* alu = std::get_if<AluStep>(&step)) {
-            if (const LaneMask lanes = lanes_for(alu->predicate)) execute(*alu, lanes);
+            const LaneMask lanes = lanes_for(alu->predicate);
+            if (alu->only_in_place && lanes == all_) {
+                // The common case of a vector operation alone into a register, on every lane.
+                auto& destination =
+                    *reinterpret_cast<Vec4Lanes*>(scratch + alu->destination_offset);
+                compute_in_place(*alu, VectorOperands(scratch, alu->vector_offsets), destination);
+            } else if (lanes != 0) {
+                execute(*alu, lanes);
+            }
         } else {
             const auto& fetch = std::get<FetchStep>(step);
             if (const LaneMask lanes = lanes_for(fetch.predicate)) execute(fetch, lanes);
@@ -412,12 +421,6 @@ void Machine::compute_in_place(const AluStep& step, const VectorOperands& operan
 
 void Machine::execute(const AluStep& step, LaneMask lanes) {
     const std::byte* const scratch = environment_.scratch;
-    if (step.only_in_place && lanes == all_) {
-        // The common case of a vector operation alone into a register, on every lane.
-        auto& destination =
-            *reinterpret_cast<Vec4Lanes*>(environment_.scratch + step.destination_offset);
-        return compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
-    }
     Effect vector_effect = Effect::None;
     bool vector_written = false;
     if (step.vector_op) {

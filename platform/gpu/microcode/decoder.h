@@ -80,6 +80,11 @@ struct AluStep {
     // lie, and the offset of that register's lanes.
     bool only_in_place = false;
     std::uint32_t destination_offset = 0;
+    // A word whose scalar operation reads operands where they lie and writes a register without
+    // a clamp, beside no vector operation or one that computes in place into a register; and the
+    // offset of that register's lanes.
+    bool plain_scalar = false;
+    std::uint32_t scalar_destination_offset = 0;
     std::uint16_t vector_staged = 0;
     std::array<std::uint32_t, 2> scalar_offsets{};
     std::uint8_t scalar_staged = 0;

@@ -168,6 +168,13 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
                               step->vector_staged == 0 && !step->scalar_op &&
                               step->export_zeros == 0 && step->export_ones == 0;
         step->destination_offset = lanes_at(kChannels * destination.number);
+        const Destination& scalar = step->scalar_destination;
+        const bool vector_in_place = step->vector_in_place && !step->is_export &&
+                                     !destination.relative && step->vector_staged == 0;
+        step->plain_scalar = step->scalar_op && step->scalar_staged == 0 && !step->is_export &&
+                             !scalar.relative && !scalar.clamp &&
+                             (!step->vector_op || vector_in_place);
+        step->scalar_destination_offset = lanes_at(kChannels * scalar.number);
     }
 }
 
@@ -330,6 +337,8 @@ void Machine::run_clause(const ControlStep& control) {
                 auto& destination =
                     *reinterpret_cast<Vec4Lanes*>(scratch + alu->destination_offset);
                 compute_in_place(*alu, VectorOperands(scratch, alu->vector_offsets), destination);
+            } else if (alu->plain_scalar && lanes == all_) {
+                execute_plain_scalar(*alu);
             } else if (lanes != 0) {
                 execute(*alu, lanes);
             }
@@ -416,6 +425,26 @@ void Machine::compute_in_place(const AluStep& step, const VectorOperands& operan
     for (unsigned left = destination.mask; left != 0; left &= left - 1) {
         Lanes& channel = out[std::countr_zero(left)];
         map_lanes(count_, channel, saturate, channel);
+    }
+}
+
+// On every lane; in the order of execute(), without its questions.
+void Machine::execute_plain_scalar(const AluStep& step) {
+    std::byte* const scratch = environment_.scratch;
+    if (step.vector_op) {
+        auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
+        compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
+    }
+    const auto operand = [&](std::size_t i) -> const Lanes& {
+        return *reinterpret_cast<const Lanes*>(scratch + step.scalar_offsets[i]);
+    };
+    const Effect effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
+                                         count_, work_.scalar_result);
+    copy_lanes(count_, work_.scalar_result, work_.previous);
+    if (effect != Effect::None) apply(effect, work_.scalar_result, all_);
+    auto& to = *reinterpret_cast<Vec4Lanes*>(scratch + step.scalar_destination_offset);
+    for (unsigned mask = step.scalar_destination.mask; mask != 0; mask &= mask - 1) {
+        copy_lanes(count_, work_.scalar_result, to[std::countr_zero(mask)]);
     }
 }
 

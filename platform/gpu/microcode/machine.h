@@ -88,6 +88,7 @@ private:
     bool repeat_loop(const ControlStep& step);
     void run_clause(const ControlStep& step);
     void execute(const AluStep& step, LaneMask lanes);
+    void execute_plain_scalar(const AluStep& step);
     void execute(const FetchStep& step, LaneMask lanes);
     void write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes);
 

@@ -144,6 +144,7 @@ struct Code {
     // which must therefore start a draw as zeros. A superset of input_channels: fetches that only
     // set sampling state store nothing in their destination.
     std::array<std::uint8_t, kRegisterCount> unset_channels{};
+    std::vector<std::uint16_t> unset_lanes;  // the same as 4 * register + channel, for the machine
     bool kills = false;
     bool samples = false;  // has a fetch other than a vertex fetch, which may read the LOD state
 };

@@ -134,6 +134,15 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
         }
         return true;
     };
+    for (std::uint32_t number = 0; number < code.register_count; ++number) {
+        const unsigned channels = code.unset_channels[number];
+        for (unsigned channel = 0; channel < kChannels; ++channel) {
+            if (has_channel(channels, channel)) {
+                code.unset_lanes.push_back(
+                    static_cast<std::uint16_t>(kChannels * number + channel));
+            }
+        }
+    }
     for (Step& any : code.steps) {
         auto* step = std::get_if<AluStep>(&any);
         if (!step) continue;
@@ -222,12 +231,8 @@ void Machine::make_ready(int from, int to) {
         fill_all(work_.memory_address.c);
         fill_all(work_.memory_data.c);
     }
-    for (std::uint32_t number = 0; number < code_.register_count; ++number) {
-        const unsigned channels = code_.unset_channels[number];
-        for (unsigned channel = 0; channels >> channel; ++channel) {
-            if (has_channel(channels, channel)) fill(registers_[number][channel], splat(0.0f));
-        }
-    }
+    Lanes* const register_lanes = registers_[0].c;
+    for (const std::uint16_t lanes : code_.unset_lanes) fill(register_lanes[lanes], splat(0.0f));
     Lanes* constant_lanes = registers_[code_.register_count].c;
     for (const ConstantLanes& constant : code_.constant_lanes) {
         const float value = constant.bank == Bank::Literal ? constant.literal

@@ -72,9 +72,12 @@ struct AluStep {
     // only its masked channels, and no source of the word reads the destination.
     bool vector_in_place = false;
 
-    // Set by the machine when it takes the program: where the operands lie, and which it must
-    // put together first (bits 4 * slot + position). Two scalar operands follow the vector ones.
+    // The rest is set by the machine when it takes the program. Where the operands lie, and which
+    // it must put together first: bits 4 * slot + position, and bit i for scalar operand i.
     OperandOffsets vector_offsets{};
+    std::uint16_t vector_staged = 0;
+    std::array<std::uint32_t, 2> scalar_offsets{};
+    std::uint8_t scalar_staged = 0;
     std::array<InPlaceKernel, 2> in_place_kernels{};  // for any count, and for one quad
     // A word that is only such a vector operation into a register, reading operands where they
     // lie, and the offset of that register's lanes.
@@ -85,9 +88,6 @@ struct AluStep {
     // offset of that register's lanes.
     bool plain_scalar = false;
     std::uint32_t scalar_destination_offset = 0;
-    std::uint16_t vector_staged = 0;
-    std::array<std::uint32_t, 2> scalar_offsets{};
-    std::uint8_t scalar_staged = 0;
 };
 
 struct FetchStep {

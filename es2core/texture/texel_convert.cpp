@@ -2,6 +2,8 @@
 // them exactly.
 #include "texture/texel_convert.h"
 
+#include <bit>
+
 #include "texture/texel_format.h"
 
 namespace k17::es2 {
@@ -159,7 +161,22 @@ To change_class(const From& texel) {
 template <class From, class To>
 void convert_row(const uint8_t* in, uint8_t* out, int32_t count) {
     using Texel = typename To::Texel;
-    for (int32_t i = 0; i < count; ++i, in += From::kStride, out += To::kStride)
+    int32_t i = 0;
+    if constexpr (From::kCode == DW_TEXEL_RGB888 &&
+                  (To::kCode == DW_TEXEL_RGBX8888 || To::kCode == DW_TEXEL_RGBA8888) &&
+                  std::endian::native == std::endian::little) {
+        // The commonest conversion, four texels at a time: three words in, four out.
+        constexpr uint32_t kOpaque = 0xFF000000, kColour = 0x00FFFFFF;
+        for (; i + 4 <= count; i += 4, in += 12, out += 16) {
+            uint32_t word[3];
+            std::memcpy(word, in, sizeof word);
+            const uint32_t texels[] = {
+                (word[0] & kColour) | kOpaque, (word[0] >> 24 | word[1] << 8) | kOpaque,
+                (word[1] >> 16 | word[2] << 16) | kOpaque, word[2] >> 8 | kOpaque};
+            std::memcpy(out, texels, sizeof texels);
+        }
+    }
+    for (; i < count; ++i, in += From::kStride, out += To::kStride)
         To::write(change_class<Texel>(From::read(in)), out);
 }
 

@@ -82,7 +82,7 @@ void tex_sub_image(GLenum target, ImageTargets accepted, GLint level, const Box&
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const std::optional<ImageTarget> image = find_image(*ctx, target, accepted);
-    if (!image || !image->check_region(level, box) || !image->check_defined(level)) return;
+    if (!image || !image->check_region(level, box)) return;
     es2_upload_subimage(*ctx, *image, level, box, {format, type, data, ctx->unpack_alignment_log2});
 }
 
@@ -113,6 +113,7 @@ void es2_upload_subimage(es2_context& ctx, const ImageTarget& target, GLint leve
     if (!codes) return es2_set_error(GL_INVALID_VALUE);
     const Extent& size = box.size;
     if (size.width == 0 || size.height == 0 || size.depth == 0 || !pixels.data) return;
+    if (!target.check_defined(level)) return;
     StagedPixels staged;
     if (!staged.stage(pixels, codes->source, target.image->format, size)) return;
 

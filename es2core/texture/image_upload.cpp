@@ -118,7 +118,7 @@ void tex_sub_image(GLenum target, ImageTargets accepted, GLint level, const Box&
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const std::optional<ImageTarget> image = find_image(*ctx, target, accepted);
-    if (!image || !image->check_region(level, box) || !image->check_defined(level)) return;
+    if (!image || !image->check_region(level, box)) return;
     es2_upload_subimage(*ctx, *image, level, box, {format, type, data, ctx->unpack_alignment_log2});
 }
 
@@ -159,6 +159,7 @@ void es2_upload_subimage(es2_context& ctx, const ImageTarget& target, GLint leve
     if (!codes) return es2_set_error(GL_INVALID_VALUE);
     const Extent& size = box.size;
     if (size.width == 0 || size.height == 0 || size.depth == 0 || !pixels.data) return;
+    if (!target.check_defined(level)) return;
     const int32_t stored = target.image->format;
     const bool converting = converts(codes->source, stored);
     if (!converting && codes->source != stored) return;

@@ -351,6 +351,23 @@ TEST_F(Textures, SubImagesOfLevelsNeverDefinedAreRefused) {
                     glCopyTexSubImage3DOES(GL_TEXTURE_3D_OES, 1, 0, 0, 0, 0, 0, 1, 1));
 }
 
+// The level is looked at only once the arguments have passed and something would be written.
+TEST_F(Textures, SubImagesLookAtTheLevelLast) {
+    const Bytes data(8 * 8 * 4);
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 8, 8, data.data());
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA,
+                                                      GL_UNSIGNED_SHORT_5_6_5, data.data()));
+    EXPECT_GL_ERROR(GL_NO_ERROR, glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA,
+                                                 GL_UNSIGNED_BYTE, nullptr));
+    // Wholly outside the surface.
+    EXPECT_GL_ERROR(GL_NO_ERROR, glCopyTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, kSize, 0, 2, 2));
+
+    make_texture();
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 0, 0, nullptr);
+    EXPECT_GL_ERROR(GL_NO_ERROR, glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GL_RGBA,
+                                                 GL_UNSIGNED_BYTE, data.data()));
+}
+
 // Under multisampling both triangles of a quad shade the pixels on their shared diagonal. Here
 // the diagonal crosses edges between faces, so both must choose alike: a pixel holds one texel of
 // a face that its direction allows, never a mix of two.

@@ -94,11 +94,10 @@ int32_t n2dSurfLock(n2d_context* context, n2d_surface* surface, void** pixels) {
                : N2D_STATUS_INVALID;
 }
 
-// Applications have come to expect this answer, even of a successful unlock.
+// Applications have come to expect this answer, even of a successful unlock, so a surface that is
+// not the context's gets it too, and is left alone.
 int32_t n2dSurfUnlock(n2d_context* context, n2d_surface* surface) {
-    if (!surface) return N2D_STATUS_NOT_SUPPORTED;
-    if (!is_owned(context, surface)) return N2D_STATUS_INVALID;
-    if (surface->locked()) n2d_surface_unlock(*context, *surface);
+    if (is_owned(context, surface) && surface->locked()) n2d_surface_unlock(*context, *surface);
     return N2D_STATUS_NOT_SUPPORTED;
 }
 

@@ -6,8 +6,8 @@
  * an N2D_STATUS value.
  *
  * A surface belongs to the context that allocated it, and only that context takes it, until it is
- * freed or the context destroyed. Any other surface, or a destroyed context, gives
- * N2D_STATUS_INVALID and changes nothing. */
+ * freed or the context destroyed. Any other surface, or a destroyed context, changes nothing and
+ * gives N2D_STATUS_INVALID; n2dSurfUnlock gives its usual answer. */
 #ifndef N2D_H
 #define N2D_H
 
@@ -100,8 +100,8 @@ N2D_API int32_t n2dDestroyContext(n2d_context* context, uint32_t flag);
 N2D_API int32_t n2dSurfAlloc(n2d_context* context, n2d_surface** surface, n2d_surface_desc* desc);
 N2D_API int32_t n2dSurfFree(n2d_context* context, n2d_surface* surface);
 N2D_API int32_t n2dSurfLock(n2d_context* context, n2d_surface* surface, void** pixels);
-/* Answers N2D_STATUS_NOT_SUPPORTED, also when it has unlocked the surface; N2D_STATUS_INVALID for
-   a surface that is not the context's. */
+/* Answers N2D_STATUS_NOT_SUPPORTED in every case: also when it has unlocked the surface, and when
+   the surface is not the context's, which it leaves as it is. */
 N2D_API int32_t n2dSurfUnlock(n2d_context* context, n2d_surface* surface);
 /* Gives the GPU address of the page. */
 N2D_API int32_t n2dTranslatePhysaddr(n2d_context* context, void* address, uint32_t* gpu_address);

@@ -19,17 +19,17 @@ struct Garbage {
 
 class Blit2dHandles : public Blit2d {
 protected:
-    // Every call that takes a surface, given this one.
-    std::array<int32_t, 7> every_use_of(n2d_context* owner, n2d_surface* surface) {
+    // Every call that takes a surface, given this one. Unlocking answers as it always does.
+    std::array<int32_t, 6> every_use_of(n2d_context* owner, n2d_surface* surface) {
         void* pixels = this;
-        const std::array<int32_t, 7> results = {n2dSetDstSurface(owner, surface),
+        const std::array<int32_t, 6> results = {n2dSetDstSurface(owner, surface),
                                                 n2dSetSrcSurface(owner, surface),
                                                 n2dSetBrushSurface(owner, surface, nullptr),
                                                 n2dSetMaskSurface(owner, surface, nullptr),
                                                 n2dSurfLock(owner, surface, &pixels),
-                                                n2dSurfUnlock(owner, surface),
                                                 n2dSurfFree(owner, surface)};
         EXPECT_EQ(pixels, nullptr);
+        EXPECT_EQ(n2dSurfUnlock(owner, surface), N2D_STATUS_NOT_SUPPORTED);
         return results;
     }
 
@@ -94,6 +94,25 @@ TEST_F(Blit2dHandles, AnotherContextsSurfaceIsRefusedThereAndWorksAtHome) {
 
     draw_to(target);
     expect_drawing_works(source, target);
+}
+
+TEST_F(Blit2dHandles, UnlockingThroughAnotherContextLeavesTheSurfaceLocked) {
+    n2d_context* other;
+    ASSERT_EQ(n2dCreateContext(&other), 0);
+    n2d_surface* theirs;
+    n2d_surface_desc desc = {.format = N2D_FORMAT_ARGB8888, .width = 8, .height = 8};
+    ASSERT_EQ(n2dSurfAlloc(other, &theirs, &desc), 0);
+    void* pixels = nullptr;
+    ASSERT_EQ(n2dSurfLock(other, theirs, &pixels), 0);
+
+    EXPECT_EQ(n2dSurfUnlock(context, theirs), N2D_STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(n2dSurfLock(other, theirs, &pixels), N2D_STATUS_INVALID);  // still locked
+    EXPECT_EQ(n2dSurfUnlock(other, theirs), N2D_STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(n2dSurfLock(other, theirs, &pixels), 0);
+    EXPECT_EQ(pixels, desc.cpu_address);
+    EXPECT_EQ(n2dDestroyContext(other, 0), 0);
+    // The destroyed context's surface is gone, and unlocking it still answers the same.
+    EXPECT_EQ(n2dSurfUnlock(other, theirs), N2D_STATUS_NOT_SUPPORTED);
 }
 
 TEST_F(Blit2dHandles, DestroyedContextTakesItsSurfacesWithIt) {

@@ -123,6 +123,16 @@ TEST_F(Link, PeerThatDropsAtOnceIsCalledAgainOnlyEverySecond) {
     EXPECT_LE(connections, 3);
 }
 
+TEST_F(Link, ReleaseEndsThePauseAfterAnEmptyConnection) {
+    pc.disconnect();
+    pc.accept(1500ms);
+    pc.disconnect();
+    std::this_thread::sleep_for(50ms);  // into the pause before the next attempt
+    const auto start = std::chrono::steady_clock::now();
+    y3dToolsRelease(std::exchange(hub, nullptr));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+}
+
 TEST_F(Link, PeerThatSentAMessageIsCalledAgainAtOnce) {
     for (int drop = 0; drop < 3; ++drop) {
         pc.settle();  // a whole message has arrived

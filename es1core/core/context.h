@@ -112,6 +112,13 @@ struct FogState {
     bool blend_in_shader = false;  // otherwise the shader only hands es2core the factor
 };
 
+// What the choice of program depends on: the key, and what shapes the text from outside it.
+struct SelectedFrom {
+    es1_state_key key;
+    uint32_t light_types;
+    bool point_attenuation;
+};
+
 // Used by one thread at a time, so it has no lock.
 struct es1_context {
     os_lib_handle* es2_module = nullptr;
@@ -123,6 +130,7 @@ struct es1_context {
 
     es1_program_cache* cache = nullptr;
     es1_program_entry* current_entry = nullptr;  // whose program es2core has in use
+    SelectedFrom selected_from = {};             // the state for which it was chosen
     es1_shader_text shader_text;
     es1_state_key key = {};  // some enables live only here
     uint32_t tex_dirty = whole_unit_dirty(0) | whole_unit_dirty(1) | kAlphaTestDirty;

@@ -86,10 +86,7 @@ void update_normal_matrix(es1_context& ctx, const es1_matrix& modelview) {
     if (changed) ctx.touch(Feed::Transform);
 }
 
-}  // namespace
-
-// The product and its kind are made again only when a top or what the kind depends on changed.
-void es1_update_matrix_key(es1_context& ctx) {
+[[gnu::noinline]] void derive_matrices(es1_context& ctx, const DerivedFrom& inputs) {
     MatrixStacks& matrices = ctx.matrices;
     TransformBits& bits = ctx.key.transform_bits;
     const es1_matrix& modelview = matrices.top(kModelview);
@@ -98,10 +95,6 @@ void es1_update_matrix_key(es1_context& ctx) {
         matrices.derived_at = 0;
         return update_palette(ctx);
     }
-    const DerivedFrom inputs = derivation_inputs(ctx);
-    if (!ctx.changes.changed_since(matrices.derived_at, Feed::Transform) &&
-        inputs == matrices.derived_from && !matrices.normal_unsettled)
-        return;
 
     es1_matrix_product(matrices.top(kProjection), modelview, matrices.modelview_projection);
     if (bits.needs_eye_position) update_normal_matrix(ctx, modelview);
@@ -110,6 +103,18 @@ void es1_update_matrix_key(es1_context& ctx) {
     bits.vertex_units = 0;
     matrices.derived_at = ctx.changes.now();
     matrices.derived_from = inputs;
+}
+
+}  // namespace
+
+// The product and its kind are made again only when a top or what the kind depends on changed.
+void es1_update_matrix_key(es1_context& ctx) {
+    const MatrixStacks& matrices = ctx.matrices;
+    const DerivedFrom inputs = derivation_inputs(ctx);
+    if (ctx.key.transform_bits.palette || matrices.normal_unsettled ||
+        ctx.changes.changed_since(matrices.derived_at, Feed::Transform) ||
+        !(inputs == matrices.derived_from))
+        derive_matrices(ctx, inputs);
 }
 
 }  // namespace k17::es1

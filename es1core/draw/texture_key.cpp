@@ -125,12 +125,6 @@ void update_enabled_unit(es1_context& ctx, int index) {
 
 // A disabled unit keeps its marks until it is drawn with.
 void update_texture_key(es1_context& ctx) {
-    const auto marks = [&ctx] {
-        const UnitBits* bits = ctx.key.unit_bits;
-        return TextureMarks{ctx.tex_dirty & ~kAlphaTestDirty,
-                            uint32_t{bits[0].enabled} | uint32_t{bits[1].enabled} << 1};
-    };
-    if (marks() == ctx.settled_texture_marks) return;
     bool generates = false;
     for (int index = 0; index < kTextureUnits; ++index) {
         UnitBits& bits = ctx.key.unit_bits[index];
@@ -144,7 +138,7 @@ void update_texture_key(es1_context& ctx) {
         generates |= bits.generation != Generation::None;
     }
     ctx.key.transform_bits.no_generation = !generates;
-    ctx.settled_texture_marks = marks();
+    ctx.settled_texture_marks = texture_marks(ctx);
 }
 
 }  // namespace k17::es1

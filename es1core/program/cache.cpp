@@ -73,9 +73,21 @@ es1_program_entry* find_or_build(es1_context& ctx, const es1_state_key& key) {
     return &node->entry;
 }
 
+// What the normalised key is made from, as it was when the current entry was chosen.
+SelectedFrom selection_inputs(const es1_context& ctx) {
+    return {ctx.key, ctx.lighting.packed_types, ctx.points.attenuated};
+}
+
+bool same_selection(const SelectedFrom& a, const SelectedFrom& b) {
+    return same_keys(a.key, b.key) && a.light_types == b.light_types &&
+           a.point_attenuation == b.point_attenuation;
+}
+
 void es1_program_lookup(es1_context& ctx) {
+    if (ctx.current_entry && same_selection(ctx.selected_from, selection_inputs(ctx))) return;
+    ctx.selected_from = selection_inputs(ctx);
     const es1_state_key key = normalised_key(ctx);
-    if (ctx.current_entry && compare_keys(ctx.current_entry->key, key) == 0) return;
+    if (ctx.current_entry && same_keys(ctx.current_entry->key, key)) return;
 
     es1_program_entry* entry = find_or_build(ctx, key);
     const BuildResult result = entry ? entry->result : BuildResult::OutOfMemory;

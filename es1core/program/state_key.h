@@ -145,6 +145,20 @@ inline int compare_keys(const es1_state_key& a, const es1_state_key& b) {
     return std::memcmp(&a, &b, sizeof a);
 }
 
+// The same as compare_keys(a, b) == 0, in a few instructions for the draw that finds its program.
+inline bool same_keys(const es1_state_key& a, const es1_state_key& b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    uint64_t difference = 0;
+    for (size_t i = 0; i < sizeof a; i += sizeof(uint64_t)) {
+        uint64_t u, v;
+        std::memcpy(&u, x + i, sizeof u);
+        std::memcpy(&v, y + i, sizeof v);
+        difference |= u ^ v;
+    }
+    return difference == 0;
+}
+
 // The pass-through vertex shader computes no fog factor, clip distance or back colour, so its
 // fragment shader must not read them.
 inline es1_state_key as_generated(es1_state_key key) {

@@ -251,6 +251,147 @@ TEST_F(Textures, CubeFacesLieInTheirDirections) {
                     ask(glGetTexLevelParameterivTVX, cube, GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH_TVX));
 }
 
+TEST_F(Textures, CubeFacesMustBeSquare) {
+    const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
+    const Bytes data(4 * 4 * 4);
+    const auto face = [&](GLenum target, GLsizei width, GLsizei height) {
+        glTexImage2D(target, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+    };
+    const auto copied_face = [](GLenum target, GLsizei width, GLsizei height) {
+        glCopyTexImage2D(target, 0, GL_RGB, 0, 0, width, height, 0);
+    };
+    const auto compressed_face = [&](GLenum target, GLsizei width, GLsizei height) {
+        glCompressedTexImage2D(target, 0, GL_ETC1_RGB8_OES, width, height, 0, 32, data.data());
+    };
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, face(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 4, 2));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, face(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 2, 4));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, copied_face(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 4, 2));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, copied_face(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 2, 4));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, compressed_face(GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 8, 4));
+    for (GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X; target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+         ++target)
+        EXPECT_EQ(ask(glGetTexLevelParameterivTVX, cube, target, 0, GL_TEXTURE_IMAGE_VALID_TVX), 0);
+
+    face(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 4, 4);
+    copied_face(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 2, 2);
+    compressed_face(GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 8, 8);
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 4, 2, data.data());
+    EXPECT_EQ(level_query(0, GL_TEXTURE_HEIGHT_TVX), 2);
+}
+
+TEST_F(Textures, SubImagesOfLevelsNeverDefinedAreRefused) {
+    const Bytes data(8 * 8 * 4);
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 8, 8, data.data());
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, data.data()));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexSubImage2D(GL_TEXTURE_2D, 2, 0, 0, 0, 0, 1, 1));
+    glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+
+    make_texture(GL_TEXTURE_3D_OES);
+    glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGBA, 4, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glTexSubImage3DOES(GL_TEXTURE_3D_OES, 1, 0, 0, 0, 1, 1, 1, GL_RGBA,
+                                       GL_UNSIGNED_BYTE, data.data()));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glCopyTexSubImage3DOES(GL_TEXTURE_3D_OES, 1, 0, 0, 0, 0, 0, 1, 1));
+}
+
+// Under multisampling both triangles of a quad shade the pixels on their shared diagonal. Here
+// the diagonal crosses edges between faces, so both must choose alike: a pixel holds one texel of
+// a face that its direction allows, never a mix of two.
+TEST(CubeMaps, NearestTexelsStayWholeOnTheDiagonalOfAMultisampledQuad) {
+    constexpr int kView = 28;
+    constexpr int kTexels = 7;  // not a power of two
+    constexpr float kLow[2] = {-1.25f, -1.2f};
+    constexpr float kHigh[2] = {1.2f, 1.25f};
+    const auto texel = [](int face, int s, int t) {
+        return Rgba{uint8_t(36 * s), uint8_t(36 * t), uint8_t(40 * face), 255};
+    };
+    // The texels that the standard's face table and nearest filtering allow for a direction,
+    // with either side of a tie.
+    const auto allowed = [&](const std::array<double, 3>& direction) {
+        std::vector<Rgba> texels;
+        const double longest =
+            std::max({std::abs(direction[0]), std::abs(direction[1]), std::abs(direction[2])});
+        for (int axis = 0; axis < 3; ++axis) {
+            const double major = direction[axis];
+            if (std::abs(std::abs(major) - longest) > 1e-9) continue;
+            const int face = 2 * axis + (major < 0);
+            const auto [x, y, z] = direction;
+            const double sc[] = {major > 0 ? -z : z, x, major > 0 ? x : -x};
+            const double tc[] = {-y, major > 0 ? z : -z, -y};
+            const auto texels_at = [&](double coordinate) {
+                const double place = (coordinate / std::abs(major) + 1) / 2 * kTexels;
+                std::vector<int> found;
+                for (const double side : {place - 1e-9, place + 1e-9})
+                    found.push_back(std::clamp(static_cast<int>(std::floor(side)), 0, kTexels - 1));
+                return found;
+            };
+            for (const int s : texels_at(sc[axis]))
+                for (const int t : texels_at(tc[axis])) texels.push_back(texel(face, s, t));
+        }
+        return texels;
+    };
+
+    for (const int samples : {0, 4}) {
+        SCOPED_TRACE(samples);
+        EglSession egl{
+            {.width = kView,
+             .height = kView,
+             .config = config_for(ColorFormat::Rgba8888, DepthFormat::Depth24Stencil8, samples)}};
+        make_texture(GL_TEXTURE_CUBE_MAP);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        for (int face = 0; face < 6; ++face) {
+            std::vector<Rgba> texels;
+            for (int t = 0; t < kTexels; ++t)
+                for (int s = 0; s < kTexels; ++s) texels.push_back(texel(face, s, t));
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, kTexels, kTexels, 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        }
+        const GLuint program = use_program(
+            "attribute vec4 position; attribute vec3 toward; varying vec3 direction;\n"
+            "void main() { gl_Position = position; direction = toward; }",
+            "uniform samplerCube cube; varying vec3 direction;\n"
+            "void main() { gl_FragColor = textureCube(cube, direction); }");
+        const GLint toward = glGetAttribLocation(program, "toward");
+        const GLfloat corners[] = {-1, -1, -1, 1, 1, -1, 1, 1};
+        const GLushort triangles[] = {0, 1, 2, 2, 1, 3};
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+        glEnableVertexAttribArray(0);
+
+        // Each face in turn lies ahead, seen over a little more than its width.
+        for (int ahead = 0; ahead < 6; ++ahead) {
+            const auto direction_at = [&](double u, double v) {
+                const int axis = ahead / 2;
+                std::array<double, 3> direction;
+                direction[axis] = ahead % 2 ? -1 : 1;
+                direction[(axis + 1) % 3] = kLow[0] + (kHigh[0] - kLow[0]) * u;
+                direction[(axis + 2) % 3] = kLow[1] + (kHigh[1] - kLow[1]) * v;
+                return direction;
+            };
+            std::vector<GLfloat> towards;
+            for (const auto& [u, v] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+                for (const double component : direction_at(u, v))
+                    towards.push_back(static_cast<GLfloat>(component));
+            }
+            glVertexAttribPointer(toward, 3, GL_FLOAT, GL_FALSE, 0, towards.data());
+            glEnableVertexAttribArray(toward);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, triangles);
+            const std::vector<Rgba> pixels = read_pixels(kView, kView);
+            for (int y = 0; y < kView; ++y) {
+                for (int x = 0; x < kView; ++x) {
+                    const auto direction = direction_at((x + 0.5) / kView, (y + 0.5) / kView);
+                    EXPECT_THAT(allowed(direction), testing::Contains(pixels[y * kView + x]))
+                        << "pixel " << x << ", " << y << " facing " << ahead;
+                }
+            }
+        }
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    }
+}
+
 TEST_F(Textures, VolumeSlicesComeFromUploadsCopiesAndRendering) {
     const GLuint volume = make_texture(GL_TEXTURE_3D_OES);
     const Bytes slices = {255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0};
@@ -404,6 +545,34 @@ TEST_F(Textures, ImageSizedByTexelsIsPaddedToWholeBlocks) {
     EXPECT_EQ(stored, expected);
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 4, 4, 1,
                                                          GL_ETC1_RGB8_OES, 0, stored.data()));
+}
+
+// No block is needed for an image without texels, so the size that the standard gives it is 0.
+TEST_F(Textures, EmptyCompressedImagesNeedNoBytes) {
+    const Bytes block = {210, 70, 0x91, 0x0F, 0, 0, 0, 0};
+    // The texel in the middle has index 0, the first end value.
+    const Rgba grey = {210, 210, 210, 255};
+    for (const GLenum format :
+         {GL_NRX_X_TVX, GL_NRX_XY_TVX, GL_KTC_RGB_TVX, GL_KTC_RGBA_EXPLICIT_ALPHA_TVX,
+          GL_KTC_RGBA_INTERPOLATED_ALPHA_TVX, GL_ETC1_RGB8_OES}) {
+        SCOPED_TRACE(format);
+        for (const auto& [width, height] : {std::pair{0, 0}, {4, 0}, {0, 4}}) {
+            for (const void* data :
+                 {static_cast<const void*>(block.data()), static_cast<const void*>(nullptr)}) {
+                upload_compressed(GL_NRX_X_TVX, 4, 4, block);
+                EXPECT_THAT(sampled(), ElementsAre(grey));
+                glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, 0, data);
+                EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << width << "x" << height;
+                // Level 0 has no texels, so the texture is incomplete.
+                EXPECT_THAT(sampled(), ElementsAre(kBlack));
+            }
+        }
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, 0,
+                                                                 -1, block.data()));
+    }
+    make_texture(GL_TEXTURE_3D_OES);
+    EXPECT_GL_ERROR(GL_NO_ERROR, glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_NRX_X_TVX, 4, 4,
+                                                           0, 0, 0, nullptr));
 }
 
 TEST_F(Textures, NrxChannelsSampleAsLuminanceOrRedAndGreen) {

@@ -1,6 +1,7 @@
 // The entries, resources, copies and presentation, and what the driver refuses.
 #include <random>
 
+#include "context.h"
 #include "driver.h"
 #include "heap_watch.h"
 #include "rig.h"
@@ -114,6 +115,18 @@ TEST_F(Entries, LocksAreExclusiveAndStayInsideTheObject) {
     EXPECT_EQ(runtime.unlock(0), E_FAIL);
 }
 
+TEST_F(Entries, ARefusedSecondLockOfThePrimaryKeepsWhatTheFirstWrote) {
+    const d3dm_handle primary = device.create({.kind = Kind::Primary}).object;
+    const d3dm_lock_args first = runtime.lock(primary, {0, 0, 1, 1});
+    ASSERT_EQ(first.result, S_OK);
+    auto* pixel = static_cast<uint32_t*>(first.locked.address);
+    const uint32_t written = ~screen(0, 0, 1, 1)[0];
+    *pixel = written;
+    EXPECT_EQ(runtime.lock(primary, {0, 0, 1, 1}).result, d3dm_status_already_locked);
+    EXPECT_EQ(*pixel, written);
+    EXPECT_EQ(runtime.unlock(primary), S_OK);
+}
+
 TEST_F(Entries, TheRuntimeWritesNoMoreThanABufferHolds) {
     const d3dm_handle buffer = device.make_indices<uint16_t>({1, 2});
     const uint16_t longer[] = {7, 8, 9};
@@ -142,6 +155,7 @@ TEST_F(Entries, BadRecordsFailTheBufferAndTheRestStillRuns) {
         one(RenderStateRecord{State(50)}),
         one(RenderStateRecord{State::ColorWrite, 16}).set(State::ColorWrite, 15),
         one(RenderStateRecord{State::BlendOperation, 6}),
+        one(RenderStateRecord{State::BlendOperation, 0}),
         one(d3dm_transform{7, kIdentity, Format::Float}),
         one(d3dm_transform{0, kIdentity, kArgb}),
         one(MaterialRecord{}),
@@ -178,6 +192,27 @@ TEST_F(Entries, BadRecordsFailTheBufferAndTheRestStillRuns) {
         device.append(row.bytes).add(ColorFillRecord{number + 1, back, all});
         EXPECT_EQ(device.submit(), E_FAIL) << number;
         EXPECT_THAT(read(back, {0, 0, 1, 1}), ElementsAre(number + 1));
+    }
+}
+
+// The last value of each range that the cases above go one past.
+TEST_F(Entries, RecordsAtTheirLimitsAreAccepted) {
+    const auto one = [](const auto& record) { return CommandBuffer().add(record); };
+    const CommandBuffer cases[] = {
+        one(RenderStateRecord{State::SlopeDepthBias, 0}),
+        one(RenderStateRecord{State::ColorWrite, kWriteAllChannels}),
+        one(RenderStateRecord{State::BlendOperation, uint32_t(BlendOperation::Max)}),
+        one(d3dm_transform{6, kIdentity, Format::Float}),
+        one(LightRecord{7, LightAction::Disable}),
+        one(StageStateRecord{3, StageState::ColorOperation, uint32_t(StageOperation::Disable)}),
+        one(StageStateRecord{0, StageState::ResultArgument, 0}),
+        one(StageStateRecord{0, StageState::CoordinateIndex, 3}),
+        one(StageStateRecord{0, StageState::TransformFlags, 3}),
+        one(StageStateRecord{0, StageState::TransformFlags, 3 | kTransformProjected}),
+    };
+    for (const CommandBuffer& row : cases) {
+        device.append(row.bytes);
+        EXPECT_EQ(device.submit(), S_OK) << &row - cases;
     }
 }
 
@@ -346,6 +381,14 @@ TEST_F(Entries, PresentClipsAndStretchesAndThePrimaryShowsTheScreen) {
     Pixels seen = read(primary.object, {20, 10, 24, 11});
     for (uint32_t& pixel : seen) pixel |= kBlack;
     EXPECT_EQ(seen, row);
+}
+
+TEST_F(Entries, APresentThatTheScreenCannotShowStillFlips) {
+    const d3dm_handle target = device.make_surface(kSize, kSize, kArgb, 1);
+    device.add(RenderTargetRecord{target, device.depth_buffer});
+    device.add(PresentRecord{device.depth_buffer, device.bounds, device.bounds}, {});
+    EXPECT_EQ(device.submit(), S_OK);
+    EXPECT_EQ(device.context->render_target->kind, Kind::BackBuffer);
 }
 
 }  // namespace

@@ -66,19 +66,17 @@ void use_floats(ArraySender& send, GLint location, GLint size, const float* firs
 // connects them again.
 void draw_fan(es1_context& ctx, const Fan& fan) {
     const ProgramLocations& at = ctx.current_entry->locations;
-    {
-        ArraySender send(ctx);
-        use_floats(send, at.vertex, 3, fan[0].position.data());
-        if (ctx.key.raster_bits.varying_color && at.color != kAbsent) {
-            send.set_value(at.color, ctx.current.color);
-            send.enable(at.color, false);
-        }
-        for (int unit = 0; unit < kTextureUnits; ++unit)
-            use_floats(send, at.texcoord[unit], ctx.units[unit].enabled_cube ? 3 : 2,
-                       fan[0].texcoord[unit].data());
-        ctx.sent_attributes.program = 0;
-        gl2.glDrawArrays(GL_TRIANGLE_FAN, 0, kCorners);
+    ArraySender send(ctx);
+    use_floats(send, at.vertex, 3, fan[0].position.data());
+    if (ctx.key.raster_bits.varying_color && at.color != kAbsent) {
+        send.set_value(at.color, ctx.current.color);
+        send.enable(at.color, false);
     }
+    for (int unit = 0; unit < kTextureUnits; ++unit)
+        use_floats(send, at.texcoord[unit], ctx.units[unit].enabled_cube ? 3 : 2,
+                   fan[0].texcoord[unit].data());
+    ctx.sent_attributes.program = 0;
+    gl2.glDrawArrays(GL_TRIANGLE_FAN, 0, kCorners);
 }
 
 void es1_draw_texture(float x, float y, float z, float width, float height) {

@@ -78,13 +78,14 @@ SelectedFrom selection_inputs(const es1_context& ctx) {
     return {ctx.key, ctx.lighting.packed_types, ctx.points.attenuated};
 }
 
-bool same_selection(const SelectedFrom& a, const SelectedFrom& b) {
-    return same_keys(a.key, b.key) && a.light_types == b.light_types &&
-           a.point_attenuation == b.point_attenuation;
+bool selected_from(const es1_context& ctx) {
+    const SelectedFrom& selected = ctx.selected_from;
+    return same_keys(selected.key, ctx.key) && selected.light_types == ctx.lighting.packed_types &&
+           selected.point_attenuation == ctx.points.attenuated;
 }
 
 void es1_program_lookup(es1_context& ctx) {
-    if (ctx.current_entry && same_selection(ctx.selected_from, selection_inputs(ctx))) return;
+    if (ctx.current_entry && selected_from(ctx)) return;
     ctx.selected_from = selection_inputs(ctx);
     const es1_state_key key = normalised_key(ctx);
     if (ctx.current_entry && same_keys(ctx.current_entry->key, key)) return;

@@ -145,18 +145,14 @@ inline int compare_keys(const es1_state_key& a, const es1_state_key& b) {
     return std::memcmp(&a, &b, sizeof a);
 }
 
-// The same as compare_keys(a, b) == 0, in a few instructions for the draw that finds its program.
+// The same as compare_keys(a, b) == 0. In two parts, each of a size that the compiler compares
+// in place, for the draw that finds its program.
 inline bool same_keys(const es1_state_key& a, const es1_state_key& b) {
+    constexpr size_t kFirst = 64;
     const auto* x = reinterpret_cast<const unsigned char*>(&a);
     const auto* y = reinterpret_cast<const unsigned char*>(&b);
-    uint64_t difference = 0;
-    for (size_t i = 0; i < sizeof a; i += sizeof(uint64_t)) {
-        uint64_t u, v;
-        std::memcpy(&u, x + i, sizeof u);
-        std::memcpy(&v, y + i, sizeof v);
-        difference |= u ^ v;
-    }
-    return difference == 0;
+    return std::memcmp(x, y, kFirst) == 0 &&
+           std::memcmp(x + kFirst, y + kFirst, sizeof a - kFirst) == 0;
 }
 
 // The pass-through vertex shader computes no fog factor, clip distance or back colour, so its

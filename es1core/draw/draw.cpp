@@ -28,7 +28,7 @@ bool es1_validate_draw(es1_context& ctx) {
     if (entry.sent == ctx.changes.now()) return true;
     es1_upload_misc_uniforms(ctx, entry);
     es1_upload_matrices(ctx, entry);
-    if (transform.palette) es1_upload_palette(ctx, entry);
+    if (transform.palette) es1_setup_palette_arrays(ctx, entry);
     if (transform.lighting) es1_upload_lights(ctx, entry);
     entry.sent = ctx.changes.now();
     return true;

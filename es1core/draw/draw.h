@@ -39,7 +39,7 @@ void update_texture_key(es1_context& ctx);
 void es1_upload_misc_uniforms(es1_context& ctx, const es1_program_entry& entry);
 void es1_upload_matrices(const es1_context& ctx, const es1_program_entry& entry);
 void es1_upload_lights(const es1_context& ctx, const es1_program_entry& entry);
-void es1_upload_palette(const es1_context& ctx, const es1_program_entry& entry);
+void es1_setup_palette_arrays(const es1_context& ctx, const es1_program_entry& entry);
 void es1_setup_vertex_arrays(es1_context& ctx, const es1_program_entry& entry);
 
 // After es2core has dropped calls, nothing is taken to be sent.

@@ -162,7 +162,7 @@ void es1_upload_lights(const es1_context& ctx, const es1_program_entry& entry) {
 }
 
 // Both palettes are uploaded whole, which is how the shader declares them.
-void es1_upload_palette(const es1_context& ctx, const es1_program_entry& entry) {
+void es1_setup_palette_arrays(const es1_context& ctx, const es1_program_entry& entry) {
     if (!changed(ctx, entry, Feed::Palette)) return;
     const ProgramLocations& at = entry.locations;
     const MatrixPalette& palette = ctx.palette;

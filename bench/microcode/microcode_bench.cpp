@@ -1,6 +1,7 @@
 // The microcode interpreter on a lit, transformed pixel program, beside a plain loop that computes
 // the same values lane by lane: on a full batch of 64 lanes and on a single quad, the batch that a
-// lone triangle's three vertices make. Both must give the same bits.
+// lone triangle's three vertices make. That batch is a draw of its own, so it also makes its lanes
+// ready as each draw does. Both must give the same bits.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -156,6 +157,7 @@ void Interpreter(benchmark::State& state, int live, double limit) {
         benchmark::DoNotOptimize(expected.data());
     };
     const auto run = [&] {
+        if (live < kLanes) program->prepare(environment);
         batch->live = first_lanes(live);
         program->run(environment, *batch);
     };

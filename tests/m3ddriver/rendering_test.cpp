@@ -377,6 +377,14 @@ TEST_F(Rendering, ResourcesChangedBetweenDrawsAreDrawn) {
     expect_point(modulated(kTexel, kNewColor));
     ASSERT_EQ(runtime.destroy(texture), S_OK);
     expect_point(unpacked(kNewColor));
+
+    // Vertices processed between two frames bind programs and constants of their own.
+    const d3dm_handle processed = device.make_vertices(
+        kWindowPositionFloat | kDiffuse | coordinate_sets(1), std::vector<Corner>(1));
+    device.set(State::Lighting, true).add(ProcessVerticesRecord{0, 0, 1, processed});
+    device.set(State::Lighting, false);
+    ASSERT_EQ(device.submit(), S_OK);
+    expect_point(unpacked(kNewColor));
 }
 
 TEST_F(Rendering, TexturesSurviveOtherStatesAndRepeatedStatesAllocateNothing) {

@@ -54,6 +54,7 @@ FragmentStage::FragmentStage(const FragmentProgram& program, const Environment& 
     tests_early_ = !traits_.may_discard && !traits_.writes_depth && !alpha_to_coverage_ &&
                    state.coverage.alpha_test == Compare::Always;
     writes_color_ = color_.active() && traits_.writes_color;
+    writes_plainly_ = tests_early_ && writes_color_ && samples_ == 1 && !traits_.writes_fog_factor;
 }
 
 void FragmentStage::begin_primitive(const VertexBatch& vertices, const Corners& corners,
@@ -113,7 +114,16 @@ void FragmentStage::flush() {
     interpolate_pending();
     batch_.count = pending_count_ * kQuadLanes;
     program_.run(environment_, batch_);
-    for (int i = 0; i < pending_count_; ++i) merge(pending_[i], origins_[i], i * kQuadLanes);
+    if (writes_plainly_) {
+        std::array<QuadMask, kLanes / kQuadLanes> lanes;
+        for (int i = 0; i < pending_count_; ++i) {
+            lanes[i] = lanes_of_sample(pending_[i].coverage, 0);
+            statistics_.pixels_written += count_lanes(lanes[i]);
+        }
+        color_.write_quads(std::span(origins_.data(), pending_count_), lanes.data(), batch_.color);
+    } else {
+        for (int i = 0; i < pending_count_; ++i) merge(pending_[i], origins_[i], i * kQuadLanes);
+    }
     statistics_.quads_shaded += pending_count_;
     pending_count_ = 0;
     interpolated_ = 0;

@@ -69,6 +69,9 @@ private:
     bool tests_early_;  // nothing that the program does can change the outcome
     bool writes_color_;
     bool single_point_;  // coverage is that of the pixel centres alone
+    // The batch's colours go straight to one sample: nothing tests them or changes them after
+    // the program.
+    bool writes_plainly_;
 
     bool front_ = true;
     std::array<PendingQuad, kLanes / kQuadLanes> pending_;

@@ -65,6 +65,16 @@ void FragmentStage::begin_primitive(const VertexBatch& vertices, const Corners& 
 }
 
 void FragmentStage::add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage) {
+    take_quad(planes, x, y, coverage);
+}
+
+void FragmentStage::add_row(const PrimitivePlanes& planes, int x, int end, int y,
+                            Coverage coverage) {
+    for (; x < end; x += 2) take_quad(planes, x, y, coverage);
+}
+
+[[gnu::always_inline]] inline void FragmentStage::take_quad(const PrimitivePlanes& planes, int x,
+                                                            int y, Coverage coverage) {
     // While multisampling, a quad that the primitive does not cover whole may share pixels.
     bool shared = false;
     if (single_point_) {

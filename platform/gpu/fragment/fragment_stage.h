@@ -31,6 +31,8 @@ public:
     }
     // (x, y) is even, and the covered pixels lie within bounds().
     void add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage);
+    // The same for each quad of a row from x up to `end`, with the same coverage.
+    void add_row(const PrimitivePlanes& planes, int x, int end, int y, Coverage coverage);
     void flush();
 
 private:
@@ -40,6 +42,7 @@ private:
         Plane depth;  // only where the tests wait for the program
     };
 
+    void take_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage);
     // `written_depth` replaces the plane's when the program gives one.
     Coverage test_depth_stencil(int x, int y, Coverage coverage, bool front,
                                 const Plane& depth_plane, const Float4* written_depth) const;

@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "fixture.h"
+#include "heap_watch.h"
 
 namespace k17::test {
 namespace {
@@ -104,6 +105,59 @@ TEST_F(Textures, LongRowsAreConvertedWhole) {
     const std::vector<Rgba> read = read_rgba_texels(150, 1);
     for (size_t x = 0; x < 150; ++x)
         ASSERT_EQ(read[x], (Rgba{row[3 * x], row[3 * x + 1], row[3 * x + 2], 255})) << x;
+}
+
+// Converted images go to the level in strips of rows; every strip, the last partial one too, lands
+// where its rows belong, and sub-images at any offset change only their own texels.
+TEST_F(Textures, ConvertedImagesAndSubImagesLandTexelForTexel) {
+    constexpr int kWidth = 601, kHeight = 9;  // rows of 1803 bytes, padded to 1804
+    const auto channel = [](int x, int y, int c) { return uint8_t(7 * x + 13 * y + 29 * c); };
+    Bytes image(1804 * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            for (int c = 0; c < 3; ++c) image[1804 * y + 3 * x + c] = channel(x, y, c);
+        }
+    }
+    upload(GL_RGB, GL_UNSIGNED_BYTE, kWidth, kHeight, image.data());
+    std::vector<Rgba> expected(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            expected[kWidth * y + x] = {channel(x, y, 0), channel(x, y, 1), channel(x, y, 2), 255};
+    }
+    ASSERT_EQ(read_rgba_texels(kWidth, kHeight), expected);
+
+    // Three texels by four rows at (598, 5), in rows of 9 bytes; their alpha is dropped.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    Bytes patch(9 * 4);
+    for (size_t i = 0; i < patch.size(); ++i) patch[i] = uint8_t(200 + i);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 598, 5, 3, 4, GL_RGB, GL_UNSIGNED_BYTE, patch.data());
+    const Rgba quarter[] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 1, 1, 4, GL_RGBA, GL_UNSIGNED_BYTE, quarter);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* texel = &patch[9 * y + 3 * x];
+            expected[kWidth * (5 + y) + 598 + x] = {texel[0], texel[1], texel[2], 255};
+        }
+        const Rgba& given = quarter[y];
+        expected[kWidth * (1 + y) + 1] = {given.r, given.g, given.b, 255};
+    }
+    EXPECT_EQ(read_rgba_texels(kWidth, kHeight), expected);
+}
+
+TEST_F(Textures, AConversionWithoutMemoryLeavesTheImage) {
+    const Rgba before[] = {kRed, kGreen};
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 1, before);
+    const Bytes after = {0, 0, 255, 255, 255, 255};
+    {
+        HeapWatch heap("es2core");
+        heap.exhausted = true;
+        EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data()));
+        EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 1, GL_RGB,
+                                                          GL_UNSIGNED_BYTE, after.data()));
+    }
+    EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kRed, kGreen));
+    upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data());
+    EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kBlue, kWhite));
 }
 
 TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
@@ -295,6 +349,23 @@ TEST_F(Textures, SubImagesOfLevelsNeverDefinedAreRefused) {
                                        GL_UNSIGNED_BYTE, data.data()));
     EXPECT_GL_ERROR(GL_INVALID_OPERATION,
                     glCopyTexSubImage3DOES(GL_TEXTURE_3D_OES, 1, 0, 0, 0, 0, 0, 1, 1));
+}
+
+// The level is looked at only once the arguments have passed and something would be written.
+TEST_F(Textures, SubImagesLookAtTheLevelLast) {
+    const Bytes data(8 * 8 * 4);
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 8, 8, data.data());
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA,
+                                                      GL_UNSIGNED_SHORT_5_6_5, data.data()));
+    EXPECT_GL_ERROR(GL_NO_ERROR, glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA,
+                                                 GL_UNSIGNED_BYTE, nullptr));
+    // Wholly outside the surface.
+    EXPECT_GL_ERROR(GL_NO_ERROR, glCopyTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, kSize, 0, 2, 2));
+
+    make_texture();
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 0, 0, nullptr);
+    EXPECT_GL_ERROR(GL_NO_ERROR, glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GL_RGBA,
+                                                 GL_UNSIGNED_BYTE, data.data()));
 }
 
 // Under multisampling both triangles of a quad shade the pixels on their shared diagonal. Here

@@ -712,9 +712,20 @@ TEST_F(Textures, EmptyCompressedImagesNeedNoBytes) {
         EXPECT_GL_ERROR(GL_INVALID_VALUE, glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, 0,
                                                                  -1, block.data()));
     }
+    // A volume of no slices leaves level 0 without texels too, rather than one slice of zero
+    // blocks (whose alpha would be 0).
     make_texture(GL_TEXTURE_3D_OES);
-    EXPECT_GL_ERROR(GL_NO_ERROR, glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_NRX_X_TVX, 4, 4,
-                                                           0, 0, 0, nullptr));
+    use_fragment_program("#extension GL_OES_texture_3D : enable\nuniform mediump sampler3D volume;",
+                         "texture3D(volume, vec3(0.5))");
+    for (const void* data :
+         {static_cast<const void*>(block.data()), static_cast<const void*>(nullptr)}) {
+        glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_NRX_X_TVX, 4, 4, 1, 0, 8, block.data());
+        EXPECT_THAT(sampled(), ElementsAre(grey));
+        EXPECT_GL_ERROR(GL_NO_ERROR, glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0,
+                                                               GL_KTC_RGBA_EXPLICIT_ALPHA_TVX, 4, 4,
+                                                               0, 0, 0, data));
+        EXPECT_THAT(sampled(), ElementsAre(kBlack));
+    }
 }
 
 TEST_F(Textures, NrxChannelsSampleAsLuminanceOrRedAndGreen) {

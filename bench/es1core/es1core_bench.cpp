@@ -11,6 +11,7 @@
 #include "k17/es1_api.h"
 #include "k17/es2_api.h"
 #include "k17/sysport.h"
+#include "seconds_for.h"
 
 namespace k17::test {
 namespace {
@@ -60,12 +61,7 @@ void draw_with_shading(GLenum shading) {
     }
 }
 
-template <class Work>
-double seconds_for(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using k17::bench::seconds_for;
 
 double allocations() {
     os_stats stats = {};

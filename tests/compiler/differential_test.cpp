@@ -270,6 +270,27 @@ TEST(CompiledPrograms, FetchByAComputedIndexAndExportToMemory) {
     EXPECT_EQ(outputs[1].memory, (std::map<int, Float4>{{3, {-1, -2, -3, -4}}}));
 }
 
+// Each seed once found a fault, in the compiler or in the evaluator, that is mended now.
+TEST(Differential, SeedsThatOnceDisagreed) {
+    const struct {
+        std::uint64_t seed;
+        const char* fault;
+    } seeds[] = {
+        {3002121819, "a scalar 0.0 made as an infinite constant minus itself"},
+        {3001089246, "a scalar 0.0 made as an infinite constant minus itself"},
+    };
+    CompilerSession session;
+    TestTarget& target = session.UseTarget();
+    for (const auto& row : seeds) {
+        const Program program = RandomProgram(row.seed);
+        ChooseOptions(target, row.seed % kOptionSets);
+        const Comparison comparison = CompareWithEvaluator(session, program, row.seed);
+        EXPECT_GT(comparison.compared, 0) << row.seed;
+        EXPECT_EQ(comparison.fault, "") << row.seed << " (" << row.fault
+                                        << "): " << DescribeFailure(session, program, row.seed);
+    }
+}
+
 std::uint64_t Setting(const char* name, std::uint64_t otherwise) {
     const char* text = std::getenv(name);
     return text ? std::strtoull(text, nullptr, 10) : otherwise;

@@ -278,6 +278,7 @@ TEST(Differential, SeedsThatOnceDisagreed) {
     } seeds[] = {
         {3002121819, "a scalar 0.0 made as an infinite constant minus itself"},
         {3001089246, "a scalar 0.0 made as an infinite constant minus itself"},
+        {3001407632, "a determinant summed in another order than the opcode's, past an overflow"},
     };
     CompilerSession session;
     TestTarget& target = session.UseTarget();

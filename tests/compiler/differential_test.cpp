@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <limits>
 
+#include "il_decoder.h"
 #include "il_random.h"
 #include "microcode_listing.h"
 #include "microcode_validator.h"
@@ -168,6 +172,28 @@ TEST(Differential, OperandsAndConstants) {
     // clang-format on
 }
 
+TEST(Differential, ValuesAtTheEdgesOfTheFormat) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    // clang-format off
+    ExpectAgreement({
+        {"clamped logarithms of an infinity", Vertex([](Builder& b) {
+            b.Define(C(40), {1, 0, 8, -kInfinity});
+            b.Op(Log2, R(0), {C(40).Abs()}).Op(LogE, R(1).Only("xy"), {C(40)}).Op(LogE, R(1).Only("zw"), {C(40)["x"]});
+        })},
+        {"reciprocals of the edges in every form", Vertex([](Builder& b) {
+            b.Define(C(40), {kInfinity, -kLargest, std::numeric_limits<float>::denorm_min(), -0.0f});
+            for (unsigned rule = 0; rule < 4; ++rule) b.Op(Reciprocal, R(0).Only(std::string(1, "xyzw"[rule])), {C(40)["xyzx"]}, rule);
+            b.Op(ReciprocalSqrt, R(1), {C(40)["x"]}, 0).Op(Mul, R(1).Only("xy"), {C(40)["wz"], C(40)["xx"]});
+        })},
+        {"a determinant past an overflow", Vertex([](Builder& b) {
+            b.Define(C(40), {1, 2, 3, 4}).Define(C(41), {0, 1e20f, 0, 1}).Define(C(42), {1, 0, 2, 1e20f}).Define(C(43), {0, 1e20f, 1, 0});
+            b.Op(Determinant, R(0), {C(40)}).Op(Determinant, R(1), {C(4)});
+        })},
+    });
+    // clang-format on
+}
+
 TEST(Differential, ControlFlow) {
     const auto twice = [](Builder& b) {
         b.Label(1)
@@ -297,26 +323,115 @@ std::uint64_t Setting(const char* name, std::uint64_t otherwise) {
     return text ? std::strtoull(text, nullptr, 10) : otherwise;
 }
 
+// How often each opcode and each construct was generated, and how many of those stood in programs
+// whose outputs were compared.
+class Coverage {
+public:
+    void Add(const Program& program, bool compared) {
+        for (const il::DecodedInstruction& inst : il::Decode(program)) {
+            Count(il::OpcodeName(inst.opcode), compared);
+            if (inst.dst) Destination(*inst.dst, compared);
+            for (const il::DecodedOperand& source : inst.sources) Source(source, compared);
+        }
+    }
+
+    // The least reached rows first.
+    void Print(std::ostream& out) const {
+        std::vector<std::pair<std::string, Row>> rows(rows_.begin(), rows_.end());
+        std::ranges::stable_sort(rows, {}, [](const auto& row) { return row.second.compared; });
+        out << "generated  compared  opcode or construct\n";
+        for (const auto& [name, row] : rows) {
+            out << std::setw(9) << row.generated << ' ' << std::setw(9) << row.compared << "  "
+                << name << '\n';
+        }
+    }
+
+    std::uint64_t Compared(const std::string& name) const {
+        const auto row = rows_.find(name);
+        return row == rows_.end() ? 0 : row->second.compared;
+    }
+
+private:
+    struct Row {
+        std::uint64_t generated = 0;
+        std::uint64_t compared = 0;
+    };
+
+    void Count(const std::string& name, bool compared) {
+        Row& row = rows_[name];
+        ++row.generated;
+        row.compared += compared;
+    }
+
+    void Source(const il::DecodedOperand& source, bool compared) {
+        const Token m = source.modifier;
+        Count("source " + il::RegisterName(source.type, 0).substr(0, 1), compared);
+        if (source.index) {
+            Count(index::kLoopCounter.test(*source.index) ? "relative to the loop counter"
+                                                          : "relative to the address register",
+                  compared);
+        }
+        const std::pair<Field, const char*> flags[] = {
+            {src::kInvert, "source invert"},      {src::kBias, "source bias"},
+            {src::kTimesTwo, "source times two"}, {src::kSign, "source sign"},
+            {src::kClamp, "source clamp"},        {src::kAbsolute, "source abs"}};
+        for (const auto& [flag, name] : flags) {
+            if (flag.test(m)) Count(name, compared);
+        }
+        if (src::kDivideBy.get(m) != 0) Count("source divide", compared);
+        for (unsigned c = 0; c < 4; ++c) {
+            if (src::Negate(c).test(m)) Count("source negate", compared);
+            if (src::SelectOf(c).get(m) != c) Count("source swizzle", compared);
+        }
+    }
+
+    void Destination(const il::DecodedOperand& destination, bool compared) {
+        const Token m = destination.modifier;
+        if (dst::kSaturate.test(m)) Count("destination saturate", compared);
+        if (dst::kScale.get(m) != 0) Count("destination scale", compared);
+        for (unsigned c = 0; c < 4; ++c) {
+            const Write write = Write(dst::Mode(c).get(m));
+            if (write == Write::Keep) Count("destination mask", compared);
+            if (write == Write::Zero || write == Write::One) Count("destination 0 or 1", compared);
+        }
+    }
+
+    std::map<std::string, Row> rows_;
+};
+
+// K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(Differential, RandomPrograms) {
     constexpr int kFailuresShown = 5;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 0);
     const std::uint64_t count = Setting("K17_SEED_COUNT", 400);
+    const Edition edition = Setting("K17_FIRST_EDITION", 0) ? Edition::First : Edition::Wide;
     CompilerSession session;
     TestTarget& target = session.UseTarget();
-    std::uint64_t refused = 0, compared = 0;
+    std::uint64_t compared = 0, open = 0;
+    std::map<int, std::uint64_t> refusals;  // by compile result
+    Coverage coverage;
     int failures = 0;
     for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
-        const Program program = RandomProgram(seed);
+        const Program program = RandomProgram(seed, edition);
         ChooseOptions(target, seed % kOptionSets);
-        const Comparison comparison = CompareWithEvaluator(session, program, seed);
+        const Comparison comparison = CompareWithEvaluator(session, program, seed, edition);
         compared += comparison.compared;
-        refused += comparison.refusedForSize();
+        open += comparison.open;
+        coverage.Add(program, comparison.compared > 0 && comparison.fault.empty());
+        if (comparison.refusedForSize()) ++refusals[int(comparison.result)];
         if (comparison.fault.empty() || comparison.refusedForSize()) continue;
         ++failures;
-        ADD_FAILURE() << "seed " << seed << ": " << DescribeFailure(session, program, seed);
+        ADD_FAILURE() << "seed " << seed << ": "
+                      << DescribeFailure(session, program, seed, edition);
     }
-    std::cout << count << " programs, " << refused << " refused for size, " << compared
-              << " output components compared\n";
+    std::uint64_t refused = 0;
+    for (const auto& [result, times] : refusals) refused += times;
+    std::cout << count << " programs from seed " << first << ", " << compared
+              << " output components compared, " << open << " left open by the IL\n";
+    for (const auto& [result, times] : refusals) {
+        std::cout << "refused for size with compile result " << result << ": " << times << '\n';
+    }
+    coverage.Print(std::cout);
     EXPECT_LE(refused, count / 20);
     EXPECT_GE(compared, count / 2 * 50);
 }

@@ -206,9 +206,11 @@ Outcome LogPartial(Value x, ZeroRule rule) {
     return {whole, Choose(Greater(x, 0.0f), mantissa, 1.0f), log, 1.0f};
 }
 
+// A zero answers -FLT_MAX itself, not that times ln 2.
 Value LogE(Value x, ZeroRule rule) {
     if (x.IsZero()) return -kLargest;
-    return (Log2(Abs(x), rule) * std::numbers::ln2_v<float>).Approximate();
+    const Value log = (Log2(Abs(x), rule) * std::numbers::ln2_v<float>).Approximate();
+    return Choose(Equal(x, 0.0f), -kLargest, log);
 }
 
 Outcome Reflect(const Value4& a, const Value4& normal, bool scaled) {

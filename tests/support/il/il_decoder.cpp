@@ -237,4 +237,6 @@ std::string Listing(std::span<const Token> program) {
     return out.str();
 }
 
+std::string OpcodeName(Opcode opcode) { return ShapeOf(opcode).name; }
+
 }  // namespace k17::il

@@ -99,6 +99,7 @@ constexpr Form kMacroForms[] = {
 
 // What the first edition never made.
 constexpr Form kWideForms[] = {{KeptMove, 1}};
+constexpr Form kSampleForms[] = {{SampleBias, 2}, {SampleGradients, 3}, {SampleMultisample, 1}};
 
 constexpr Opcode kPositiveDomain[] = {Log2, LogPartial, Power, ReciprocalSqrt, Sqrt};
 
@@ -293,7 +294,14 @@ private:
     void Texture(const Scope& scope) {
         const unsigned sampler = random_.Below(kSamplers);
         const Operand coordinates = Source(scope);
-        builder_.Op(Sample, Destination(Temp()), {coordinates}, sampler);
+        if (!wide_ || random_.OneIn(2)) {
+            builder_.Op(Sample, Destination(Temp()), {coordinates}, sampler);
+            return;
+        }
+        const Form& form = random_.Among(kSampleForms);
+        std::vector<Operand> sources{coordinates};
+        while (sources.size() < form.sources) sources.push_back(Source(scope));
+        builder_.Op(form.opcode, Destination(Temp()), sources, sampler);
     }
 
     void Branch(Scope scope) {
@@ -353,6 +361,10 @@ private:
         if (macros_ && random_.OneIn(15)) return Matrix(scope);
         if (relative_ && random_.OneIn(10)) return AddressedRead();
         if (textures_ && random_.OneIn(5)) return Texture(scope);
+        if (wide_ && random_.OneIn(60)) {
+            builder_.Do(Nop);
+            return;
+        }
         if (pixel_ && random_.OneIn(40)) {
             builder_.Do(Kill, {Temp()[Letters("xyzw").substr(0, 1)]});
             return;

@@ -156,6 +156,14 @@ TEST(Differential, OperandsAndConstants) {
             b.Do(DeclareInputRange, {V(0), V(3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, R(0), {R(0), V(0).ByLoop()}).EndLoop();
         })},
+        {"a partial write to a copy of an input that the loop counter still reaches", Vertex([](Builder& b) {
+            b.Do(DeclareInputRange, {V(0), V(3)}).DefineLoop(I(2), 3, 0, 1).Op(Truncate, R(0).Only("xyw"), {-C(3)});
+            b.Loop(I(2)).Op(Add, R(1), {R(1), V(0).ByLoop()}).EndLoop();
+        })},
+        {"a partial write to a copy of an interpolant that the loop counter still reaches", Pixel([](Builder& b) {
+            b.Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 3, 0, 1).Op(Truncate, R(0).Only("xyw"), {-C(3)});
+            b.Loop(I(2)).Op(Add, R(0), {R(0), Interpolant(0).ByLoop()}).EndLoop();
+        })},
         {"outputs indexed by the loop counter", Vertex([](Builder& b) {
             b.Do(DeclareInputRange, {Operand(RegisterType::TexCoord, 1), Operand(RegisterType::TexCoord, 3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, Operand(RegisterType::TexCoord, 0).ByLoop(), {R(0), C(0).ByLoop()}).EndLoop();

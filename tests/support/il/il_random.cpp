@@ -168,6 +168,8 @@ private:
             builder_.DefineLoop(I(kRandomLoopConstants), loop.count, loop.start, loop.step);
         }
         if (branches_ || calls_) builder_.DefineBool(B(kRandomBooleans), random_.OneIn(2));
+        // The inputs then also answer to the loop counter, and some of those it names are none.
+        if (inputRange_) builder_.Do(DeclareInputRange, {Input(0), Input(kRandomInputs + 1)});
     }
 
     void Export() {
@@ -220,6 +222,7 @@ private:
 
     Operand SourceRegister(const Scope& scope) {
         if (relative_ && scope.loops > 0 && random_.OneIn(6)) return C(random_.Below(8)).ByLoop();
+        if (inputRange_ && scope.loops > 0 && random_.OneIn(6)) return Input(0).ByLoop();
         if (random_.OneIn(4)) return Constant();
         return random_.OneIn(6) ? Input(random_.Below(kRandomInputs)) : Temp();
     }
@@ -366,6 +369,12 @@ private:
             return;
         }
         if (pixel_ && random_.OneIn(40)) {
+            if (wide_ && textures_ && random_.OneIn(3)) {
+                const unsigned sampler = random_.Below(kSamplers);
+                const Token byTexel = instruction::kControl.get(instruction::kKillByTexel(1));
+                builder_.Do(Kill, {Source(scope)}, sampler | byTexel);
+                return;
+            }
             builder_.Do(Kill, {Temp()[Letters("xyzw").substr(0, 1)]});
             return;
         }
@@ -390,6 +399,7 @@ private:
     const bool calls_ = random_.OneIn(4);
     const bool relative_ = random_.OneIn(3);
     const bool textures_ = pixel_ && random_.OneIn(2);
+    const bool inputRange_ = wide_ && loops_ && random_.OneIn(3);
     const unsigned temps_ = !wide_              ? kTemps
                             : random_.OneIn(25) ? kCrowdedTemps + random_.Below(kCrowdedTemps)
                                                 : random_.Among(kWideTemps);

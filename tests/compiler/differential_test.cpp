@@ -306,23 +306,34 @@ TEST(CompiledPrograms, FetchByAComputedIndexAndExportToMemory) {
 
 // Each seed once found a fault, in the compiler or in the evaluator, that is mended now.
 TEST(Differential, SeedsThatOnceDisagreed) {
+    constexpr const char* kIndexedInput =
+        "a copy of an input written in its register, which the loop counter still reaches";
     const struct {
         std::uint64_t seed;
+        Edition edition;
         const char* fault;
     } seeds[] = {
-        {3002121819, "a scalar 0.0 made as an infinite constant minus itself"},
-        {3001089246, "a scalar 0.0 made as an infinite constant minus itself"},
-        {3001407632, "a determinant summed in another order than the opcode's, past an overflow"},
+        {3002121819, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
+        {3001089246, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
+        {3001407632, Edition::First, "a determinant summed in another order than the opcode's"},
+        {200117, Edition::Wide, kIndexedInput},
+        {200799, Edition::Wide, kIndexedInput},
+        {201356, Edition::Wide, kIndexedInput},
+        {201756, Edition::Wide, kIndexedInput},
+        {202673, Edition::Wide, kIndexedInput},
+        {221602, Edition::Wide, kIndexedInput},
+        {221610, Edition::Wide, kIndexedInput},
     };
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     for (const auto& row : seeds) {
-        const Program program = RandomProgram(row.seed);
+        const Program program = RandomProgram(row.seed, row.edition);
         ChooseOptions(target, row.seed % kOptionSets);
-        const Comparison comparison = CompareWithEvaluator(session, program, row.seed);
+        const Comparison comparison = CompareWithEvaluator(session, program, row.seed, row.edition);
         EXPECT_GT(comparison.compared, 0) << row.seed;
-        EXPECT_EQ(comparison.fault, "") << row.seed << " (" << row.fault
-                                        << "): " << DescribeFailure(session, program, row.seed);
+        EXPECT_EQ(comparison.fault, "")
+            << row.seed << " (" << row.fault
+            << "): " << DescribeFailure(session, program, row.seed, row.edition);
     }
 }
 

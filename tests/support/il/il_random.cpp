@@ -125,6 +125,9 @@ struct Scope {
     unsigned loopLimit = 2;      // with one in each subroutine, the hardware's four
     bool inSubroutine = false;
     bool uniform = true;  // every lane comes here, so a return may stand here
+    // A fetch whose coordinates the loop counter indexes might, as far as the microcode shows,
+    // read any register, a fetched one still in flight among them; sampling keeps away from it.
+    bool inputsByLoop = true;
 };
 
 class Generator {
@@ -222,7 +225,9 @@ private:
 
     Operand SourceRegister(const Scope& scope) {
         if (relative_ && scope.loops > 0 && random_.OneIn(6)) return C(random_.Below(8)).ByLoop();
-        if (inputRange_ && scope.loops > 0 && random_.OneIn(6)) return Input(0).ByLoop();
+        if (inputRange_ && scope.inputsByLoop && scope.loops > 0 && random_.OneIn(6)) {
+            return Input(0).ByLoop();
+        }
         if (random_.OneIn(4)) return Constant();
         return random_.OneIn(6) ? Input(random_.Below(kRandomInputs)) : Temp();
     }
@@ -294,7 +299,8 @@ private:
         builder_.Op(Add, Destination(Temp()), {constant, other});
     }
 
-    void Texture(const Scope& scope) {
+    void Texture(Scope scope) {
+        scope.inputsByLoop = false;
         const unsigned sampler = random_.Below(kSamplers);
         const Operand coordinates = Source(scope);
         if (!wide_ || random_.OneIn(2)) {
@@ -370,9 +376,11 @@ private:
         }
         if (pixel_ && random_.OneIn(40)) {
             if (wide_ && textures_ && random_.OneIn(3)) {
+                Scope fetching = scope;
+                fetching.inputsByLoop = false;
                 const unsigned sampler = random_.Below(kSamplers);
                 const Token byTexel = instruction::kControl.get(instruction::kKillByTexel(1));
-                builder_.Do(Kill, {Source(scope)}, sampler | byTexel);
+                builder_.Do(Kill, {Source(fetching)}, sampler | byTexel);
                 return;
             }
             builder_.Do(Kill, {Temp()[Letters("xyzw").substr(0, 1)]});

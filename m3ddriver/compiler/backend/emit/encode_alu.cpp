@@ -293,10 +293,10 @@ void AssemblerHw::EncodeCopy(IrInstruction* inst, MicrocodeWord* word) {
 // waits for nothing that the write would not.
 void AssemblerHw::EncodeScalarZero(IrInstruction* inst, MicrocodeWord* word) {
     const alu::Source& own = alu::kScalarSource;
-    const bool beside_constant =
+    const bool besideConstant =
         std::ranges::any_of(std::span(alu::kSources).first<kScalarSlot>(),
                             [&](const alu::Source& slot) { return !word->has(slot.is_register); });
-    if (!beside_constant) {
+    if (!besideConstant) {
         EncodeCopy(inst, word);
         word->set(alu::kScalar.opcode, HwOpcodeCode(Op::SubS, compiler_));
         return;

@@ -164,6 +164,11 @@ TEST(Differential, OperandsAndConstants) {
             b.Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 3, 0, 1).Op(Truncate, R(0).Only("xyw"), {-C(3)});
             b.Loop(I(2)).Op(Add, R(0), {R(0), Interpolant(0).ByLoop()}).EndLoop();
         })},
+        {"a scalar read by the loop counter, past a loop that writes a copy of its input", Vertex([](Builder& b) {
+            b.Do(DeclareInputRange, {V(0), V(3)}).DefineLoop(I(2), 2, 0, 1).Loop(I(2)).Op(Abs, R(1), {C(3)["ywyz"]}).EndLoop();
+            b.Op(Sqrt, R(2).Only("yzw"), {R(1).Abs()}).Loop(I(2)).Op(Matrix4x3, R(1), {-C(4)["yyyy"], R(1)});
+            b.Op(ReciprocalSqrt, R(0), {V(0).ByLoop().Abs()}, 1).EndLoop().Op(LogE, R(1), {R(1)["yyyy"]}, 1);
+        })},
         {"outputs indexed by the loop counter", Vertex([](Builder& b) {
             b.Do(DeclareInputRange, {Operand(RegisterType::TexCoord, 1), Operand(RegisterType::TexCoord, 3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, Operand(RegisterType::TexCoord, 0).ByLoop(), {R(0), C(0).ByLoop()}).EndLoop();

@@ -142,12 +142,19 @@ std::vector<VReg*> IndexedInputs(Cfg* cfg) {
     return inputs;
 }
 
-bool ReadsIndexedInput(const IrInstruction* inst) {
-    for (int i = 1; i <= inst->srcCount; ++i) {
-        if (inst->operand(i).reg && InstOperandIndexCode(inst, i) == IndexCode::InputByLoop)
-            return true;
+// Each input is read through the same selectors as the indexed operand, so that even a scalar
+// instruction, which reads one component, keeps the one that the index reaches alive.
+void ReadIndexedInputs(IrInstruction* inst, const std::vector<VReg*>& inputs) {
+    const int sources = inst->srcCount;
+    for (int i = 1; i <= sources; ++i) {
+        if (!inst->operand(i).reg || InstOperandIndexCode(inst, i) != IndexCode::InputByLoop)
+            continue;
+        const Swizzle select = inst->operand(i).select;
+        for (VReg* input : inputs) {
+            ReadImplicitly(inst, input);
+            inst->operand(inst->srcCount).select = select;
+        }
     }
-    return false;
 }
 
 }  // namespace
@@ -159,9 +166,7 @@ void CfgExpandIndexedOutputs(Cfg* cfg) {
     // register while the index may still reach it.
     const std::vector<VReg*> indexed = IndexedInputs(cfg);
     ForEachInstruction(cfg, [&](IrInstruction* inst) {
-        if (!indexed.empty() && ReadsIndexedInput(inst)) {
-            for (VReg* input : indexed) ReadImplicitly(inst, input);
-        }
+        if (!indexed.empty()) ReadIndexedInputs(inst, indexed);
         if (inst->is(Op::SampleComponentwise)) {
             VReg* kill = GetVReg(cfg->regTable, RegKind::TXK, 0);
             InstSetOperand(inst, 0, kill);

@@ -311,6 +311,8 @@ TEST(CompiledPrograms, FetchByAComputedIndexAndExportToMemory) {
 
 // Each seed once found a fault, in the compiler or in the evaluator, that is mended now.
 TEST(Differential, SeedsThatOnceDisagreed) {
+    constexpr const char* kScalarIndexedInput =
+        "a loop wrote a copy of an input in its register, which a scalar read by index reached";
     constexpr const char* kIndexedInput =
         "a copy of an input written in its register, which the loop counter still reaches";
     const struct {
@@ -328,6 +330,11 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {202673, Edition::Wide, kIndexedInput},
         {221602, Edition::Wide, kIndexedInput},
         {221610, Edition::Wide, kIndexedInput},
+        {5000168186, Edition::Wide, kScalarIndexedInput},
+        {5000185393, Edition::Wide, kScalarIndexedInput},
+        {5008368944, Edition::Wide, kScalarIndexedInput},
+        {5008482562, Edition::Wide, kScalarIndexedInput},
+        {5005191137, Edition::Wide, "the validator led a return back to every call at once"},
     };
     CompilerSession session;
     TestTarget& target = session.UseTarget();

@@ -319,6 +319,7 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         std::uint64_t seed;
         Edition edition;
         const char* fault;
+        bool compares = true;
     } seeds[] = {
         {3002121819, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
         {3001089246, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
@@ -334,7 +335,8 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {5000185393, Edition::Wide, kScalarIndexedInput},
         {5008368944, Edition::Wide, kScalarIndexedInput},
         {5008482562, Edition::Wide, kScalarIndexedInput},
-        {5005191137, Edition::Wide, "the validator led a return back to every call at once"},
+        // Every pixel is killed; what failed was the microcode's validation.
+        {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };
     CompilerSession session;
     TestTarget& target = session.UseTarget();
@@ -342,7 +344,9 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         const Program program = RandomProgram(row.seed, row.edition);
         ChooseOptions(target, row.seed % kOptionSets);
         const Comparison comparison = CompareWithEvaluator(session, program, row.seed, row.edition);
-        EXPECT_GT(comparison.compared, 0) << row.seed;
+        if (row.compares) {
+            EXPECT_GT(comparison.compared, 0) << row.seed;
+        }
         EXPECT_EQ(comparison.fault, "")
             << row.seed << " (" << row.fault
             << "): " << DescribeFailure(session, program, row.seed, row.edition);

@@ -177,6 +177,10 @@ TEST(Differential, OperandsAndConstants) {
             b.Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, R(0), {R(0), Interpolant(0).ByLoop()}).EndLoop();
         })},
+        {"a fetch in one arm of a branch, and one in the other that reads its register", Pixel([](Builder& b) {
+            b.Sampler(0).If(R(1), Less, R(2)).Op(Sample, R(0), {R(0)}, 0).Else();
+            b.Do(Kill, {R(0)}, instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
+        })},
         {"kills", Pixel([](Builder& b) {
             b.Sampler(1).Do(Kill, {R(1)["x"]});
             b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
@@ -311,6 +315,7 @@ TEST(CompiledPrograms, FetchByAComputedIndexAndExportToMemory) {
 
 // Each seed once found a fault, in the compiler or in the evaluator, that is mended now.
 TEST(Differential, SeedsThatOnceDisagreed) {
+    constexpr const char* kArms = "a fetch in one arm still under way when the other read it";
     constexpr const char* kScalarIndexedInput =
         "a loop wrote a copy of an input in its register, which a scalar read by index reached";
     constexpr const char* kIndexedInput =
@@ -335,6 +340,9 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {5000185393, Edition::Wide, kScalarIndexedInput},
         {5008368944, Edition::Wide, kScalarIndexedInput},
         {5008482562, Edition::Wide, kScalarIndexedInput},
+        {5003413087, Edition::Wide, kArms},
+        {5006893921, Edition::Wide, kArms},
+        {6000135602, Edition::Wide, kArms},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };

@@ -251,6 +251,10 @@ TEST(Differential, ControlFlow) {
         })},
         {"inlined calls", Vertex([](Builder& b) { b.Call(1).CallIf(B(1), 2).Call(1); }, twice)},
         {"real calls", Vertex([](Builder& b) { b.Do(NoInline).Call(1).Loop(I(0)).Call(1).EndLoop().Call(2); }, twice)},
+        {"values that packing would join across a real call", Vertex([](Builder& b) {
+            b.Do(NoInline).Op(Floor, R(2), {R(0)["zzzz"]}).Call(1).Move(R(3), C(1));
+            b.Op(Floor, R(3).Only("yz"), {R(0)["wzzw"]}).Op(MulAdd, R(0), {R(2), R(3), R(0)}).Move(R(1), R(2));
+        }, [](Builder& b) { b.Label(1).Op(Dot3, R(2).Only("xzw"), {C(2), C(3)}).EndSubroutine(); })},
         {"an early return", Vertex([](Builder& b) { b.Do(NoInline).Call(1); }, [](Builder& b) {
             b.Label(1).Move(R(0), C(0)).Do(Return).Move(R(1), C(0)).EndSubroutine();
         })},
@@ -343,6 +347,7 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {5003413087, Edition::Wide, kArms},
         {5006893921, Edition::Wide, kArms},
         {6000135602, Edition::Wide, kArms},
+        {5001877959, Edition::Wide, "packing moved a value past the call that needed it"},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };

@@ -169,6 +169,10 @@ TEST(Differential, OperandsAndConstants) {
             b.Op(Sqrt, R(2).Only("yzw"), {R(1).Abs()}).Loop(I(2)).Op(Matrix4x3, R(1), {-C(4)["yyyy"], R(1)});
             b.Op(ReciprocalSqrt, R(0), {V(0).ByLoop().Abs()}, 1).EndLoop().Op(LogE, R(1), {R(1)["yyyy"]}, 1);
         })},
+        {"a lighting of an interpolant by the loop counter into a copy of it", Pixel([](Builder& b) {
+            b.Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 3, 0, 1);
+            b.Loop(I(2)).Op(Lighting, R(0).Only("xyw"), {Interpolant(0).ByLoop()["yzzy"]}).Break().EndLoop();
+        })},
         {"outputs indexed by the loop counter", Vertex([](Builder& b) {
             b.Do(DeclareInputRange, {Operand(RegisterType::TexCoord, 1), Operand(RegisterType::TexCoord, 3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, Operand(RegisterType::TexCoord, 0).ByLoop(), {R(0), C(0).ByLoop()}).EndLoop();
@@ -348,6 +352,7 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {5006893921, Edition::Wide, kArms},
         {6000135602, Edition::Wide, kArms},
         {5001877959, Edition::Wide, "packing moved a value past the call that needed it"},
+        {6001684382, Edition::Wide, "a lighting wrote over the input that its index read"},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };

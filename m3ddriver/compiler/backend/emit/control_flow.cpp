@@ -298,6 +298,8 @@ void AssemblerHw::AsmCallBlock(Block* block) {
         }
     }
     EncodeBlock(call);
+    // A wait that found no word before the call is owed to the subroutine as well.
+    if (serialiseNext_ && call->callee) call->callee->flags.set(BlockFlag::SerialiseFirst);
     call->callOffset = cfCount() * microcode::kCfBytes;
     AsmEmitCall(std::max(call->calleeOffset, 0));
 }

@@ -354,6 +354,7 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {5001877959, Edition::Wide, "packing moved a value past the call that needed it"},
         {6001684382, Edition::Wide, "a lighting wrote over the input that its index read"},
         {9001754743, Edition::Wide, "a fetch still under way when a subroutine read it", false},
+        {9003547777, Edition::Wide, "a wait passed over empty blocks missed the other arm", false},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };

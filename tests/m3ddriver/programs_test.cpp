@@ -171,8 +171,8 @@ struct RandomStates : Programs {
     int compared = 0;
 
     uint32_t below(uint32_t limit) { return random() % limit; }
-    // Now and then a value at the edge of the format; the transforms keep to ordinary ones.
-    float number(bool edges = true) {
+    // Now and then a value at the edge of the format.
+    float number() {
         using Limits = std::numeric_limits<float>;
         constexpr float kEdges[] = {-0.0f,
                                     Limits::infinity(),
@@ -183,15 +183,14 @@ struct RandomStates : Programs {
                                     -Limits::max(),
                                     1e-30f,
                                     1e30f};
-        if (edges && below(40) == 0) return kEdges[below(std::size(kEdges))];
+        if (below(40) == 0) return kEdges[below(std::size(kEdges))];
         return (int(below(257)) - 64) / 128.0f;
     }
     Vector vector() { return {number(), number(), number(), number()}; }
     Matrix matrix() {
         Matrix values = kIdentity;
         const bool keep = below(3) == 0, affine = below(2);
-        for (int i = 0; i < 16 && !keep; ++i)
-            values[i] += affine && i % 4 == 3 ? 0 : number(false) / 4;
+        for (int i = 0; i < 16 && !keep; ++i) values[i] += affine && i % 4 == 3 ? 0 : number() / 4;
         return values;
     }
 

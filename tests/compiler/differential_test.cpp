@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <limits>
 
+#include "il_decoder.h"
 #include "il_random.h"
 #include "microcode_listing.h"
 #include "microcode_validator.h"
@@ -152,6 +156,23 @@ TEST(Differential, OperandsAndConstants) {
             b.Do(DeclareInputRange, {V(0), V(3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, R(0), {R(0), V(0).ByLoop()}).EndLoop();
         })},
+        {"a partial write to a copy of an input that the loop counter still reaches", Vertex([](Builder& b) {
+            b.Do(DeclareInputRange, {V(0), V(3)}).DefineLoop(I(2), 3, 0, 1).Op(Truncate, R(0).Only("xyw"), {-C(3)});
+            b.Loop(I(2)).Op(Add, R(1), {R(1), V(0).ByLoop()}).EndLoop();
+        })},
+        {"a partial write to a copy of an interpolant that the loop counter still reaches", Pixel([](Builder& b) {
+            b.Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 3, 0, 1).Op(Truncate, R(0).Only("xyw"), {-C(3)});
+            b.Loop(I(2)).Op(Add, R(0), {R(0), Interpolant(0).ByLoop()}).EndLoop();
+        })},
+        {"a scalar read by the loop counter, past a loop that writes a copy of its input", Vertex([](Builder& b) {
+            b.Do(DeclareInputRange, {V(0), V(3)}).DefineLoop(I(2), 2, 0, 1).Loop(I(2)).Op(Abs, R(1), {C(3)["ywyz"]}).EndLoop();
+            b.Op(Sqrt, R(2).Only("yzw"), {R(1).Abs()}).Loop(I(2)).Op(Matrix4x3, R(1), {-C(4)["yyyy"], R(1)});
+            b.Op(ReciprocalSqrt, R(0), {V(0).ByLoop().Abs()}, 1).EndLoop().Op(LogE, R(1), {R(1)["yyyy"]}, 1);
+        })},
+        {"a lighting of an interpolant by the loop counter into a copy of it", Pixel([](Builder& b) {
+            b.Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 3, 0, 1);
+            b.Loop(I(2)).Op(Lighting, R(0).Only("xyw"), {Interpolant(0).ByLoop()["yzzy"]}).Break().EndLoop();
+        })},
         {"outputs indexed by the loop counter", Vertex([](Builder& b) {
             b.Do(DeclareInputRange, {Operand(RegisterType::TexCoord, 1), Operand(RegisterType::TexCoord, 3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, Operand(RegisterType::TexCoord, 0).ByLoop(), {R(0), C(0).ByLoop()}).EndLoop();
@@ -160,9 +181,35 @@ TEST(Differential, OperandsAndConstants) {
             b.Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, R(0), {R(0), Interpolant(0).ByLoop()}).EndLoop();
         })},
+        {"a fetch in one arm of a branch, and one in the other that reads its register", Pixel([](Builder& b) {
+            b.Sampler(0).If(R(1), Less, R(2)).Op(Sample, R(0), {R(0)}, 0).Else();
+            b.Do(Kill, {R(0)}, instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
+        })},
         {"kills", Pixel([](Builder& b) {
             b.Sampler(1).Do(Kill, {R(1)["x"]});
             b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
+        })},
+    });
+    // clang-format on
+}
+
+TEST(Differential, ValuesAtTheEdgesOfTheFormat) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    // clang-format off
+    ExpectAgreement({
+        {"clamped logarithms of an infinity", Vertex([](Builder& b) {
+            b.Define(C(40), {1, 0, 8, -kInfinity});
+            b.Op(Log2, R(0), {C(40).Abs()}).Op(LogE, R(1).Only("xy"), {C(40)}).Op(LogE, R(1).Only("zw"), {C(40)["x"]});
+        })},
+        {"reciprocals of the edges in every form", Vertex([](Builder& b) {
+            b.Define(C(40), {kInfinity, -kLargest, std::numeric_limits<float>::denorm_min(), -0.0f});
+            for (unsigned rule = 0; rule < 4; ++rule) b.Op(Reciprocal, R(0).Only(std::string(1, "xyzw"[rule])), {C(40)["xyzx"]}, rule);
+            b.Op(ReciprocalSqrt, R(1), {C(40)["x"]}, 0).Op(Mul, R(1).Only("xy"), {C(40)["wz"], C(40)["xx"]});
+        })},
+        {"a determinant past an overflow", Vertex([](Builder& b) {
+            b.Define(C(40), {1, 2, 3, 4}).Define(C(41), {0, 1e20f, 0, 1}).Define(C(42), {1, 0, 2, 1e20f}).Define(C(43), {0, 1e20f, 1, 0});
+            b.Op(Determinant, R(0), {C(40)}).Op(Determinant, R(1), {C(4)});
         })},
     });
     // clang-format on
@@ -208,6 +255,10 @@ TEST(Differential, ControlFlow) {
         })},
         {"inlined calls", Vertex([](Builder& b) { b.Call(1).CallIf(B(1), 2).Call(1); }, twice)},
         {"real calls", Vertex([](Builder& b) { b.Do(NoInline).Call(1).Loop(I(0)).Call(1).EndLoop().Call(2); }, twice)},
+        {"values that packing would join across a real call", Vertex([](Builder& b) {
+            b.Do(NoInline).Op(Floor, R(2), {R(0)["zzzz"]}).Call(1).Move(R(3), C(1));
+            b.Op(Floor, R(3).Only("yz"), {R(0)["wzzw"]}).Op(MulAdd, R(0), {R(2), R(3), R(0)}).Move(R(1), R(2));
+        }, [](Builder& b) { b.Label(1).Op(Dot3, R(2).Only("xzw"), {C(2), C(3)}).EndSubroutine(); })},
         {"an early return", Vertex([](Builder& b) { b.Do(NoInline).Call(1); }, [](Builder& b) {
             b.Label(1).Move(R(0), C(0)).Do(Return).Move(R(1), C(0)).EndSubroutine();
         })},
@@ -270,31 +321,172 @@ TEST(CompiledPrograms, FetchByAComputedIndexAndExportToMemory) {
     EXPECT_EQ(outputs[1].memory, (std::map<int, Float4>{{3, {-1, -2, -3, -4}}}));
 }
 
+// Each seed once found a fault, in the compiler or in the evaluator, that is mended now.
+TEST(Differential, SeedsThatOnceDisagreed) {
+    constexpr const char* kArms = "a fetch in one arm still under way when the other read it";
+    constexpr const char* kScalarIndexedInput =
+        "a loop wrote a copy of an input in its register, which a scalar read by index reached";
+    constexpr const char* kIndexedInput =
+        "a copy of an input written in its register, which the loop counter still reaches";
+    const struct {
+        std::uint64_t seed;
+        Edition edition;
+        const char* fault;
+        bool compares = true;
+    } seeds[] = {
+        {3002121819, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
+        {3001089246, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
+        {3001407632, Edition::First, "a determinant summed in another order than the opcode's"},
+        {200117, Edition::Wide, kIndexedInput},
+        {200799, Edition::Wide, kIndexedInput},
+        {201356, Edition::Wide, kIndexedInput},
+        {201756, Edition::Wide, kIndexedInput},
+        {202673, Edition::Wide, kIndexedInput},
+        {221602, Edition::Wide, kIndexedInput},
+        {221610, Edition::Wide, kIndexedInput},
+        {5000168186, Edition::Wide, kScalarIndexedInput},
+        {5000185393, Edition::Wide, kScalarIndexedInput},
+        {5008368944, Edition::Wide, kScalarIndexedInput},
+        {5008482562, Edition::Wide, kScalarIndexedInput},
+        {5003413087, Edition::Wide, kArms},
+        {5006893921, Edition::Wide, kArms},
+        {6000135602, Edition::Wide, kArms},
+        {5001877959, Edition::Wide, "packing moved a value past the call that needed it"},
+        {6001684382, Edition::Wide, "a lighting wrote over the input that its index read"},
+        {9001754743, Edition::Wide, "a fetch still under way when a subroutine read it", false},
+        {9003547777, Edition::Wide, "a wait passed over empty blocks missed the other arm", false},
+        // Every pixel is killed; what failed was the microcode's validation.
+        {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
+    };
+    CompilerSession session;
+    TestTarget& target = session.UseTarget();
+    for (const auto& row : seeds) {
+        const Program program = RandomProgram(row.seed, row.edition);
+        ChooseOptions(target, row.seed % kOptionSets);
+        const Comparison comparison = CompareWithEvaluator(session, program, row.seed, row.edition);
+        if (row.compares) {
+            EXPECT_GT(comparison.compared, 0) << row.seed;
+        }
+        EXPECT_EQ(comparison.fault, "")
+            << row.seed << " (" << row.fault
+            << "): " << DescribeFailure(session, program, row.seed, row.edition);
+    }
+}
+
 std::uint64_t Setting(const char* name, std::uint64_t otherwise) {
     const char* text = std::getenv(name);
     return text ? std::strtoull(text, nullptr, 10) : otherwise;
 }
 
+// How often each opcode and each construct was generated, and how many of those stood in programs
+// whose outputs were compared.
+class Coverage {
+public:
+    void Add(const Program& program, bool compared) {
+        for (const il::DecodedInstruction& inst : il::Decode(program)) {
+            Count(il::OpcodeName(inst.opcode), compared);
+            if (inst.dst) Destination(*inst.dst, compared);
+            for (const il::DecodedOperand& source : inst.sources) Source(source, compared);
+        }
+    }
+
+    // The least reached rows first.
+    void Print(std::ostream& out) const {
+        std::vector<std::pair<std::string, Row>> rows(rows_.begin(), rows_.end());
+        std::ranges::stable_sort(rows, {}, [](const auto& row) { return row.second.compared; });
+        out << "generated  compared  opcode or construct\n";
+        for (const auto& [name, row] : rows) {
+            out << std::setw(9) << row.generated << ' ' << std::setw(9) << row.compared << "  "
+                << name << '\n';
+        }
+    }
+
+    std::uint64_t Compared(const std::string& name) const {
+        const auto row = rows_.find(name);
+        return row == rows_.end() ? 0 : row->second.compared;
+    }
+
+private:
+    struct Row {
+        std::uint64_t generated = 0;
+        std::uint64_t compared = 0;
+    };
+
+    void Count(const std::string& name, bool compared) {
+        Row& row = rows_[name];
+        ++row.generated;
+        row.compared += compared;
+    }
+
+    void Source(const il::DecodedOperand& source, bool compared) {
+        const Token m = source.modifier;
+        Count("source " + il::RegisterName(source.type, 0).substr(0, 1), compared);
+        if (source.index) {
+            Count(index::kLoopCounter.test(*source.index) ? "relative to the loop counter"
+                                                          : "relative to the address register",
+                  compared);
+        }
+        const std::pair<Field, const char*> flags[] = {
+            {src::kInvert, "source invert"},      {src::kBias, "source bias"},
+            {src::kTimesTwo, "source times two"}, {src::kSign, "source sign"},
+            {src::kClamp, "source clamp"},        {src::kAbsolute, "source abs"}};
+        for (const auto& [flag, name] : flags) {
+            if (flag.test(m)) Count(name, compared);
+        }
+        if (src::kDivideBy.get(m) != 0) Count("source divide", compared);
+        for (unsigned c = 0; c < 4; ++c) {
+            if (src::Negate(c).test(m)) Count("source negate", compared);
+            if (src::SelectOf(c).get(m) != c) Count("source swizzle", compared);
+        }
+    }
+
+    void Destination(const il::DecodedOperand& destination, bool compared) {
+        const Token m = destination.modifier;
+        if (dst::kSaturate.test(m)) Count("destination saturate", compared);
+        if (dst::kScale.get(m) != 0) Count("destination scale", compared);
+        for (unsigned c = 0; c < 4; ++c) {
+            const Write write = Write(dst::Mode(c).get(m));
+            if (write == Write::Keep) Count("destination mask", compared);
+            if (write == Write::Zero || write == Write::One) Count("destination 0 or 1", compared);
+        }
+    }
+
+    std::map<std::string, Row> rows_;
+};
+
+// K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(Differential, RandomPrograms) {
     constexpr int kFailuresShown = 5;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 0);
     const std::uint64_t count = Setting("K17_SEED_COUNT", 400);
+    const Edition edition = Setting("K17_FIRST_EDITION", 0) ? Edition::First : Edition::Wide;
     CompilerSession session;
     TestTarget& target = session.UseTarget();
-    std::uint64_t refused = 0, compared = 0;
+    std::uint64_t compared = 0, open = 0;
+    std::map<int, std::uint64_t> refusals;  // by compile result
+    Coverage coverage;
     int failures = 0;
     for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
-        const Program program = RandomProgram(seed);
+        const Program program = RandomProgram(seed, edition);
         ChooseOptions(target, seed % kOptionSets);
-        const Comparison comparison = CompareWithEvaluator(session, program, seed);
+        const Comparison comparison = CompareWithEvaluator(session, program, seed, edition);
         compared += comparison.compared;
-        refused += comparison.refusedForSize();
+        open += comparison.open;
+        coverage.Add(program, comparison.compared > 0 && comparison.fault.empty());
+        if (comparison.refusedForSize()) ++refusals[int(comparison.result)];
         if (comparison.fault.empty() || comparison.refusedForSize()) continue;
         ++failures;
-        ADD_FAILURE() << "seed " << seed << ": " << DescribeFailure(session, program, seed);
+        ADD_FAILURE() << "seed " << seed << ": "
+                      << DescribeFailure(session, program, seed, edition);
     }
-    std::cout << count << " programs, " << refused << " refused for size, " << compared
-              << " output components compared\n";
+    std::uint64_t refused = 0;
+    for (const auto& [result, times] : refusals) refused += times;
+    std::cout << count << " programs from seed " << first << ", " << compared
+              << " output components compared, " << open << " left open by the IL\n";
+    for (const auto& [result, times] : refusals) {
+        std::cout << "refused for size with compile result " << result << ": " << times << '\n';
+    }
+    coverage.Print(std::cout);
     EXPECT_LE(refused, count / 20);
     EXPECT_GE(compared, count / 2 * 50);
 }

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "il_decoder.h"
 #include "il_random.h"
 
@@ -116,6 +118,43 @@ TEST(IlEvaluator, DoesNotGuessAtInexactBranches) {
     Builder b(Stage::Vertex);
     b.Op(Opcode::Sqrt, R(0), {C(2)}).If(R(0), Relation::Greater, C(3)["z"]).EndIf();
     EXPECT_FALSE(Evaluate(b.Finish(), kEnvironment).decided);
+}
+
+// Each opcode follows its own rule at the edges: the natural logarithm answers -FLT_MAX at zero
+// itself, the clamped forms the largest float for an infinity, and the determinant overflows in
+// the order of its cofactors.
+TEST(IlEvaluator, FollowsEachOpcodesRuleAtTheEdges) {
+    using enum Opcode;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const Environment edges{.floats = {{0, {0, 1, -kInfinity, 1e30f}},
+                                       {1, {1e-10f, 0, 0, 0}},
+                                       {2, {0, 0, 1e-10f, 0}},
+                                       {3, {0, 0, 0, 1e25f}},
+                                       {4, {0, 1e25f, 0, 0}}}};
+    const struct {
+        Builder program;
+        float admitted;
+        bool admits;
+    } cases[] = {
+        // Near zero, sqrt(0) widened: the sign may be 0, so the logarithm may be -FLT_MAX.
+        {Builder(Stage::Vertex)
+             .Op(Acos, R(1), {C(0)["y"]})
+             .Op(Sign, R(1), {R(1)})
+             .Op(LogE, R(0), {R(1)}),
+         -kLargest, true},
+        {Builder(Stage::Vertex).Op(Log2, R(0), {C(0)["z"].Abs()}), kLargest, true},
+        {Builder(Stage::Vertex).Op(Log2, R(0), {C(0)["z"].Abs()}), kInfinity, false},
+        {Builder(Stage::Vertex).Op(Log2, R(0), {C(0)["z"].Abs()}, 2), kInfinity, true},
+        {Builder(Stage::Vertex).Op(Reciprocal, R(0), {C(0)["w"].Negate("w")}, 1), 0, false},
+        // The determinant is 1e30, but a cofactor multiplies 1e25 by 1e25 and overflows.
+        {Builder(Stage::Vertex).Op(Determinant, R(0), {C(1)}), 1e30f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Listing(c.program.Finish()));
+        const Evaluation result = Evaluate(c.program.Finish(), edges);
+        EXPECT_EQ(result(RegisterType::Temp)[0].Admits(c.admitted), c.admits);
+    }
 }
 
 // A comparison with the compiler is only worth as much as the evaluator can say.

@@ -1,4 +1,5 @@
 // The translator's tokens and caches, and its programs against the IL evaluator.
+#include <cstdlib>
 #include <random>
 
 #include "binding/binding_block.h"
@@ -159,12 +160,32 @@ TEST(IntegerInverse, IsTheTransposedInverse) {
 }
 
 // Runs the two bound programs on random inputs, as microcode and as IL.
+// K17_FIRST_SEED chooses other states than the few that always run.
+std::uint32_t FirstSeed() {
+    const char* asked = std::getenv("K17_FIRST_SEED");
+    return asked ? std::uint32_t(std::strtoull(asked, nullptr, 10)) : 9;
+}
+
 struct RandomStates : Programs {
-    std::mt19937 random{9};
+    std::mt19937 random{FirstSeed()};
     int compared = 0;
 
     uint32_t below(uint32_t limit) { return random() % limit; }
-    float number() { return (int(below(257)) - 64) / 128.0f; }
+    // Now and then a value at the edge of the format.
+    float number() {
+        using Limits = std::numeric_limits<float>;
+        constexpr float kEdges[] = {-0.0f,
+                                    Limits::infinity(),
+                                    -Limits::infinity(),
+                                    Limits::quiet_NaN(),
+                                    Limits::denorm_min(),
+                                    Limits::max(),
+                                    -Limits::max(),
+                                    1e-30f,
+                                    1e30f};
+        if (below(40) == 0) return kEdges[below(std::size(kEdges))];
+        return (int(below(257)) - 64) / 128.0f;
+    }
     Vector vector() { return {number(), number(), number(), number()}; }
     Matrix matrix() {
         Matrix values = kIdentity;
@@ -327,6 +348,7 @@ TEST_F(RandomStates, CompileAndAgreeWithTheEvaluator) {
         ASSERT_EQ(process_one_vertex(below(3) == 0), S_OK);
         compare_vertex_program();
     }
+    std::printf("%d rounds of random states, %d output components compared\n", rounds, compared);
     EXPECT_GT(compared, 10 * rounds);
 }
 

@@ -2,6 +2,7 @@
 // registers, which register assignment then leaves alone. A register that the program lacks leaves
 // a gap, since the index counts it too.
 #include <algorithm>
+#include <vector>
 
 #include "core/ir.h"
 #include "core/pipeline.h"
@@ -123,10 +124,49 @@ VReg* FindVertexInput(Cfg* cfg, int number) {
     return VRegFind(cfg->regTable, KindOfType(cfg, il::RegisterType::VertexInput), number);
 }
 
+// The inputs that a read indexed by the loop counter may reach, with the range settled as the
+// placement of the range will settle it.
+std::vector<VReg*> IndexedInputs(Cfg* cfg) {
+    std::vector<VReg*> inputs;
+    if (cfg->stage == Stage::Vertex && cfg->idxFlags.has(IndexFlag::VertexInputs)) {
+        SettleRange(cfg, IndexFlag::RangeASet, &cfg->rangeA, cfg->declaredVertexInputs);
+        for (int number = cfg->rangeA.first; number <= cfg->rangeA.last; ++number) {
+            if (VReg* reg = FindVertexInput(cfg, number)) inputs.push_back(reg);
+        }
+    } else if (cfg->stage == Stage::Pixel && cfg->idxFlags.has(IndexFlag::Interpolants)) {
+        SettleRange(cfg, IndexFlag::RangeCSet, &cfg->rangeC, cfg->declaredInterpolants);
+        for (int number = cfg->rangeC.first; number <= cfg->rangeC.last; ++number) {
+            if (VReg* reg = FindInterpolant(cfg, number)) inputs.push_back(reg);
+        }
+    }
+    return inputs;
+}
+
+// Each input is read through the same selectors as the indexed operand, so that even a scalar
+// instruction, which reads one component, keeps the one that the index reaches alive.
+void ReadIndexedInputs(IrInstruction* inst, const std::vector<VReg*>& inputs) {
+    const int sources = inst->srcCount;
+    for (int i = 1; i <= sources; ++i) {
+        if (!inst->operand(i).reg || InstOperandIndexCode(inst, i) != IndexCode::InputByLoop)
+            continue;
+        const Swizzle select = inst->operand(i).select;
+        for (VReg* input : inputs) {
+            ReadImplicitly(inst, input);
+            inst->operand(inst->srcCount).select = select;
+        }
+    }
+}
+
 }  // namespace
 
 void CfgExpandIndexedOutputs(Cfg* cfg) {
-    ForEachInstruction(cfg, [cfg](IrInstruction* inst) {
+    // An indexed read names none of the inputs of its range, so each becomes an extra source of
+    // it, ahead of the destination's old value, which stays the last: otherwise an input would
+    // look dead after its last direct read, and a partial write to a copy of it could take its
+    // register while the index may still reach it.
+    const std::vector<VReg*> indexed = IndexedInputs(cfg);
+    ForEachInstruction(cfg, [&](IrInstruction* inst) {
+        if (!indexed.empty()) ReadIndexedInputs(inst, indexed);
         if (inst->is(Op::SampleComponentwise)) {
             VReg* kill = GetVReg(cfg->regTable, RegKind::TXK, 0);
             InstSetOperand(inst, 0, kill);

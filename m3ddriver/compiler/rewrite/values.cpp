@@ -47,8 +47,9 @@ std::optional<std::uint32_t> EvaluateComponentwise(const IrInstruction* inst, in
     }
     ChannelValue result = 0;
     if (!inst->info->EvaluateConstant(&result, sources, inst->compiler)) return {};
-    // The evaluation of these ignores what they put in place of an infinity.
-    if (inst->is(Op::RecipClamp, Op::RecipFf) && std::isinf(std::bit_cast<float>(result)))
+    // The evaluation of the clamped and zero forms ignores what they put in place of an infinity.
+    if (inst->is(Op::RecipClamp, Op::RecipFf, Op::RsqClamp, Op::RsqFf, Op::LogClamp) &&
+        std::isinf(std::bit_cast<float>(result)))
         return {};
     return result;
 }

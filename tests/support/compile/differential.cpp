@@ -24,9 +24,10 @@ std::array<Number, 4> Texel(int sampler, Number s, Number t) {
     return {s - t, t + tint, Number(0.25f) - s, Number(tint / 2)};
 }
 
-il::Environment EnvironmentOf(std::uint64_t inputSeed, int invocation) {
-    il::Environment environment = il::RandomEnvironment(inputSeed);
-    const il::Environment own = il::RandomEnvironment(inputSeed * kInvocations + invocation);
+il::Environment EnvironmentOf(std::uint64_t inputSeed, il::Edition edition, int invocation) {
+    il::Environment environment = il::RandomEnvironment(inputSeed, edition);
+    const il::Environment own =
+        il::RandomEnvironment(inputSeed * kInvocations + invocation, edition);
     environment.streams = own.streams;
     environment.inputs = own.inputs;
     environment.texture = [](int sampler, const il::Value4& at) {
@@ -54,15 +55,17 @@ const Float4* OutputFor(il::Register reg, bool pixel, const MicrocodeOutputs& ou
     return reg.type == RegisterType::Position ? &outputs.position : nullptr;
 }
 
+// Where the evaluator leaves a component open, this is the one place that says so: it is counted,
+// not compared.
 std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
-                            bool pixel, int* compared) {
+                            bool pixel, Comparison& counts) {
     if (!expected.decided) return {};
     if (pixel && expected.killed != actual.killed) return actual.killed ? "killed" : "not killed";
     if (expected.killed) return {};
     for (const auto& [reg, values] : expected.registers) {
         const Float4* output = OutputFor(reg, pixel, actual);
         for (int c = 0; output && c < 4; ++c) {
-            *compared += values[c].Known();
+            (values[c].Known() ? counts.compared : counts.open) += 1;
             if (values[c].Admits((*output)[c])) continue;
             std::ostringstream text;
             text.precision(9);
@@ -123,7 +126,7 @@ MicrocodeState LoadConstants(const CompilerSession& session, const il::Environme
 }
 
 Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& program,
-                                std::uint64_t inputSeed) {
+                                std::uint64_t inputSeed, il::Edition edition) {
     Comparison comparison{session.Compile(program)};
     if (comparison.result != sc::CompileResult::Ok) {
         comparison.fault = "compile result " + std::to_string(int(comparison.result));
@@ -135,7 +138,7 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
     std::vector<il::Environment> environments;
     std::vector<MicrocodeInputs> inputs;
     for (int i = 0; i < kInvocations; ++i) {
-        environments.push_back(EnvironmentOf(inputSeed, i));
+        environments.push_back(EnvironmentOf(inputSeed, edition, i));
         inputs.push_back(InputsOf(session.output(), environments.back()));
     }
     const bool pixel = session.output().stage == sc::Stage::Pixel;
@@ -143,26 +146,28 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
         session.microcode(), LoadConstants(session, environments[0]), inputs);
 
     for (int i = 0; i < kInvocations && comparison.fault.empty(); ++i) {
-        comparison.fault = FirstDifference(il::Evaluate(program, environments[i]), outputs[i],
-                                           pixel, &comparison.compared);
+        comparison.fault =
+            FirstDifference(il::Evaluate(program, environments[i]), outputs[i], pixel, comparison);
     }
     return comparison;
 }
 
-std::string DescribeFailure(CompilerSession& session, il::Program program,
-                            std::uint64_t inputSeed) {
-    const sc::CompileResult result = CompareWithEvaluator(session, program, inputSeed).result;
+std::string DescribeFailure(CompilerSession& session, il::Program program, std::uint64_t inputSeed,
+                            il::Edition edition) {
+    const sc::CompileResult result =
+        CompareWithEvaluator(session, program, inputSeed, edition).result;
     for (bool shrunk = true; std::exchange(shrunk, false);) {
         for (std::size_t at = il::Decode(program).size(); at-- > 0;) {
             const std::optional<il::Program> shorter = Without(program, at);
             if (!shorter) continue;
-            const Comparison comparison = CompareWithEvaluator(session, *shorter, inputSeed);
+            const Comparison comparison =
+                CompareWithEvaluator(session, *shorter, inputSeed, edition);
             if (comparison.fault.empty() || comparison.result != result) continue;
             program = *shorter;
             shrunk = true;
         }
     }
-    const std::string fault = CompareWithEvaluator(session, program, inputSeed).fault;
+    const std::string fault = CompareWithEvaluator(session, program, inputSeed, edition).fault;
     return fault + '\n' + il::Listing(program) +
            (result == sc::CompileResult::Ok ? listing_of(session.microcode()) : "");
 }

@@ -7,6 +7,7 @@
 
 #include "compiler_session.h"
 #include "il_evaluator.h"
+#include "il_random.h"
 #include "microcode_runner.h"
 
 namespace k17::test {
@@ -15,6 +16,7 @@ struct Comparison {
     sc::CompileResult result = sc::CompileResult::Ok;
     std::string fault;  // Empty when the program compiled and every output agreed.
     int compared = 0;   // Output components that the evaluator could pin down.
+    int open = 0;       // Output components that the IL leaves open, NaN operands among them.
 
     // Too many instructions, literals or registers for the GPU.
     bool refusedForSize() const {
@@ -26,12 +28,13 @@ struct Comparison {
 MicrocodeState LoadConstants(const CompilerSession& session, const il::Environment& environment);
 
 // Runs several vertices or pixels side by side, so that their branches diverge. The constants are
-// those of il::RandomEnvironment(inputSeed).
+// those of il::RandomEnvironment(inputSeed, edition).
 Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& program,
-                                std::uint64_t inputSeed);
+                                std::uint64_t inputSeed, il::Edition edition = il::Edition::First);
 
 // For a program that failed the comparison: the shortest one found that still does, with its fault
 // and its microcode.
-std::string DescribeFailure(CompilerSession& session, il::Program program, std::uint64_t inputSeed);
+std::string DescribeFailure(CompilerSession& session, il::Program program, std::uint64_t inputSeed,
+                            il::Edition edition = il::Edition::First);
 
 }  // namespace k17::test

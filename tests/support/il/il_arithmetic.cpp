@@ -4,6 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace k17::il {
 namespace {
@@ -16,7 +17,7 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 // ---- One component ----
 
 Value Fraction(Value a) {
-    if (!a.Known()) return {};
+    if (!a.Finite()) return {};
     if (!Floor(a).Exact()) return {0.0f, 1.0f};
     return Monotonic(a, [](double x) { return x - std::floor(x); });
 }
@@ -26,6 +27,24 @@ Value Sign(Value a) {
     return Choose(Greater(a, 0.0f), 1.0f, 0.0f) - Choose(Greater(0.0f, a), 1.0f, 0.0f);
 }
 
+// Where the exact result is infinite, the clamped forms answer the largest float of its sign and
+// the zero forms 0; the others keep the infinity.
+Value ByRule(Value v, ZeroRule rule) {
+    const auto bound = [&](float end) {
+        if (!std::isinf(end) || rule == ZeroRule::Infinity || rule == ZeroRule::InfinityAlt)
+            return end;
+        return rule == ZeroRule::Clamp ? std::copysign(kLargest, end) : 0.0f;
+    };
+    if (!v.Known()) return v;
+    const Value replaced(bound(v.low), bound(v.high));
+    // A zero form maps the infinite end alone to 0, not what lies between.
+    if (rule == ZeroRule::Zero && !v.Finite() && !v.Exact()) {
+        return Hull(replaced, {std::isinf(v.low) ? -kLargest : v.low,
+                               std::isinf(v.high) ? kLargest : v.high});
+    }
+    return replaced;
+}
+
 // The sign of a zero is not kept track of, so only the rule that answers zero has one answer.
 Value AtPole(Value a, ZeroRule rule) {
     return a.IsZero() && rule == ZeroRule::Zero ? 0.0f : Value();
@@ -33,12 +52,12 @@ Value AtPole(Value a, ZeroRule rule) {
 
 Value Reciprocal(Value a, ZeroRule rule = ZeroRule::Infinity) {
     if (!Abs(a).Positive()) return AtPole(a, rule);
-    return Monotonic(a, [](double x) { return 1 / x; }).Approximate();
+    return ByRule(Monotonic(a, [](double x) { return 1 / x; }).Approximate(), rule);
 }
 
 Value ReciprocalSqrt(Value a, ZeroRule rule) {
     if (!a.Positive()) return AtPole(a, rule);
-    return Monotonic(a, [](double x) { return 1 / std::sqrt(x); }).Approximate();
+    return ByRule(Monotonic(a, [](double x) { return 1 / std::sqrt(x); }).Approximate(), rule);
 }
 
 Value Sqrt(Value a) {
@@ -50,9 +69,10 @@ Value Exp2(Value a) {
     return Monotonic(a, [](double x) { return std::exp2(x); }).Approximate();
 }
 
+// Only the clamped form has a rule of its own; the others are all the IEEE logarithm.
 Value Log2(Value a, ZeroRule rule) {
-    if (a.IsZero() && rule == ZeroRule::Clamp) return -kLargest;
-    return Monotonic(a, [](double x) { return std::log2(x); }).Approximate();
+    const ZeroRule form = rule == ZeroRule::Clamp ? rule : ZeroRule::Infinity;
+    return ByRule(Monotonic(a, [](double x) { return std::log2(x); }).Approximate(), form);
 }
 
 Value Power(Value base, Value exponent) { return Exp2(exponent * Log2(base, ZeroRule::Clamp)); }
@@ -128,23 +148,40 @@ Value Length(const Value4& v) {
     return Sqrt(Dot(magnitudes, magnitudes, 4));
 }
 
-// The sum over all permutations. Other orders of summing round differently.
+Value4 Swizzled(const Value4& v, const char* letters) {
+    Value4 result;
+    for (int c = 0; c < 4; ++c) result[c] = v[std::string_view("xyzw").find(letters[c])];
+    return result;
+}
+
+// Component by component.
+template <typename Operation>
+Value4 Each4(Operation operation, const Value4& a, const Value4& b) {
+    return {operation(a[X], b[X]), operation(a[Y], b[Y]), operation(a[Z], b[Z]),
+            operation(a[W], b[W])};
+}
+Value4 Times(const Value4& a, const Value4& b) { return Each4(std::multiplies(), a, b); }
+Value4 Minus(const Value4& a, const Value4& b) { return Each4(std::minus(), a, b); }
+Value4 Plus(const Value4& a, const Value4& b) { return Each4(std::plus(), a, b); }
+
+// Products of rows 2 and 3, crosswise, in four components at once.
+Value4 Minor(const Value4& m2, const Value4& m3, const char* left, const char* right) {
+    return Minus(Times(Swizzled(m2, left), Swizzled(m3, right)),
+                 Times(Swizzled(m2, right), Swizzled(m3, left)));
+}
+
+// By cofactors of the first row, in the opcode's own order: each step rounds, and a product that
+// overflows stays lost, as it does wherever the opcode runs.
 Value Determinant(const SourceReader& source) {
-    const Value4 rows[] = {source(0, 0), source(0, 1), source(0, 2), source(0, 3)};
-    int column[] = {0, 1, 2, 3};
-    Value sum = 0.0f;
-    float size = 0;
-    do {
-        Value term = 1.0f;
-        for (int i = 0; i < 4; ++i) {
-            if (!rows[i][column[i]].Known()) return {};
-            term = term * rows[i][column[i]];
-            for (int j = 0; j < i; ++j) term = column[j] > column[i] ? -term : term;
-        }
-        sum = sum + term;
-        size += term.Magnitude();
-    } while (std::next_permutation(column, column + 4));
-    return sum.Widened(size * 2e-6f);
+    const Value4 m0 = source(0, 0), m1 = source(0, 1), m2 = source(0, 2), m3 = source(0, 3);
+    const Value4 first = Minor(m2, m3, "yxxw", "wwzw");
+    const Value4 second = Minor(m2, m3, "zyyw", "wwzw");
+    const Value4 third = Minor(m2, m3, "yxxw", "zzyw");
+    const Value4 cofactors = Plus(Minus(Times(Swizzled(m1, "yxxx"), Swizzled(second, "xxyz")),
+                                        Times(Swizzled(m1, "zzyy"), Swizzled(first, "xyyz"))),
+                                  Times(Swizzled(m1, "wwwz"), Swizzled(third, "xyzz")));
+    const Value4 terms = Times(m0, cofactors);
+    return terms[X] - terms[Y] + terms[Z] - terms[W];
 }
 
 Outcome MatrixTimesVector(const SourceReader& source, int components, int rows) {
@@ -156,20 +193,24 @@ Outcome MatrixTimesVector(const SourceReader& source, int components, int rows) 
 
 Outcome Lighting(const Value4& v) {
     // The hardware derives its ones and its zero from the source, which must be finite throughout.
-    if (!std::ranges::all_of(v, &Value::Known)) return All({});
+    if (!std::ranges::all_of(v, &Value::Finite)) return All({});
     const Value lit = Choose(Greater(v[Y], 0.0f), Power(v[Y], v[W]), 0.0f);
     return {1.0f, Max(v[X], 0.0f), Choose(Greater(v[X], 0.0f), lit, 0.0f), 1.0f};
 }
 
 Outcome LogPartial(Value x, ZeroRule rule) {
+    // The whole part is the logarithm less its fraction, which no infinity has.
     const Value log = Log2(x, rule);
-    const Value mantissa = x * Reciprocal(Exp2(Floor(log)));
-    return {Floor(log), Choose(Greater(x, 0.0f), mantissa, 1.0f), log, 1.0f};
+    const Value whole = log - Fraction(log);
+    const Value mantissa = x * Reciprocal(Exp2(whole));
+    return {whole, Choose(Greater(x, 0.0f), mantissa, 1.0f), log, 1.0f};
 }
 
-Value LogE(Value x) {
+// A zero answers -FLT_MAX itself, not that times ln 2.
+Value LogE(Value x, ZeroRule rule) {
     if (x.IsZero()) return -kLargest;
-    return (Log2(Abs(x), ZeroRule::Infinity) * std::numbers::ln2_v<float>).Approximate();
+    const Value log = (Log2(Abs(x), rule) * std::numbers::ln2_v<float>).Approximate();
+    return Choose(Equal(x, 0.0f), -kLargest, log);
 }
 
 Outcome Reflect(const Value4& a, const Value4& normal, bool scaled) {
@@ -302,7 +343,7 @@ Outcome Compute(Opcode opcode, Token token, const SourceReader& source, const Va
     case Log2:
         return All(il::Log2(a[W], rule));
     case LogE:
-        return All(il::LogE(a[W]));
+        return All(il::LogE(a[W], rule));
     case LogPartial:
         return il::LogPartial(a[W], rule);
     case Power:

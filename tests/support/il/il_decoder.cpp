@@ -34,16 +34,16 @@ constexpr Shape kShapes[] = {
     VALUE(Move, 1), VALUE(MoveAddress, 1), VALUE(Normalize, 1), VALUE(WrapAngle, 1),
     VALUE(Project, 1), VALUE(Reciprocal, 1), VALUE(Round, 1), VALUE(ReciprocalSqrt, 1),
     VALUE(Sign, 1), VALUE(Sin, 1), VALUE(SinCos, 1), VALUE(Sqrt, 1), VALUE(Tan, 1),
-    VALUE(Sample, 1), VALUE(Transpose, 1), VALUE(Truncate, 1), VALUE(KeptMove, 1),
+    VALUE(Sample, 1), VALUE(SampleMultisample, 1), VALUE(Transpose, 1), VALUE(Truncate, 1), VALUE(KeptMove, 1),
 
     VALUE(Add, 2), VALUE(MoveIfNonZero, 2), VALUE(Cross, 2), VALUE(Distance, 2), VALUE(Divide, 2),
     VALUE(Dot3, 2), VALUE(Dot4, 2), VALUE(DistanceVector, 2), VALUE(Max, 2), VALUE(Min, 2),
     VALUE(Modulo, 2), VALUE(Mul, 2), VALUE(Power, 2), VALUE(Reflect, 2), VALUE(Set, 2),
-    VALUE(Sub, 2), VALUE(Matrix4x4, 2), VALUE(Matrix4x3, 2), VALUE(Matrix3x4, 2),
+    VALUE(Sub, 2), VALUE(SampleBias, 2), VALUE(Matrix4x4, 2), VALUE(Matrix4x3, 2), VALUE(Matrix3x4, 2),
     VALUE(Matrix3x3, 2), VALUE(Matrix3x2, 2),
 
     VALUE(Clamp, 3), VALUE(Select, 3), VALUE(Dot2Add, 3), VALUE(FaceForward, 3), VALUE(Lerp, 3),
-    VALUE(MulAdd, 3), VALUE(SinCos3, 3),
+    VALUE(MulAdd, 3), VALUE(SinCos3, 3), VALUE(SampleGradients, 3),
 
     STATEMENT(If, 2, 0), STATEMENT(IfBool, 1, 0), STATEMENT(Else, 0, 0), STATEMENT(EndIf, 0, 0),
     STATEMENT(Loop, 1, 0), STATEMENT(EndLoop, 0, 0), STATEMENT(Break, 0, 0),
@@ -236,5 +236,7 @@ std::string Listing(std::span<const Token> program) {
     }
     return out.str();
 }
+
+std::string OpcodeName(Opcode opcode) { return ShapeOf(opcode).name; }
 
 }  // namespace k17::il

@@ -35,5 +35,6 @@ std::vector<DecodedInstruction> Decode(std::span<const Token> program);
 std::string Listing(std::span<const Token> program);
 
 std::string RegisterName(RegisterType type, int number);
+std::string OpcodeName(Opcode opcode);
 
 }  // namespace k17::il

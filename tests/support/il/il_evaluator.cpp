@@ -10,6 +10,13 @@
 namespace k17::il {
 namespace {
 
+// The texture callback knows no level of detail, so the forms that choose one all read the texel
+// at source 0's coordinates.
+bool IsSample(Opcode opcode) {
+    return opcode == Opcode::Sample || opcode == Opcode::SampleBias ||
+           opcode == Opcode::SampleGradients || opcode == Opcode::SampleMultisample;
+}
+
 // How a run of instructions ended.
 enum class Flow { Normal, Break, Continue, Return, Undecided };
 
@@ -114,7 +121,7 @@ private:
         const int rows = inst.opcode == Opcode::Transpose ? 4 : 1;
         Outcome outcomes[4];
         for (int row = 0; row < rows; ++row) {
-            if (inst.opcode == Opcode::Sample) {
+            if (IsSample(inst.opcode)) {
                 std::ranges::copy(Sample(inst), outcomes[row].begin());
             } else {
                 outcomes[row] = Compute(inst.opcode, inst.token, source, target(row), row);

@@ -1,6 +1,7 @@
 // Generates IL programs and their inputs from a seed.
 #include "il_random.h"
 
+#include <limits>
 #include <string>
 
 namespace k17::il {
@@ -10,7 +11,7 @@ namespace {
 // choice.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
+    Random(std::uint64_t seed, Edition edition) : state_(seed), wide_(edition == Edition::Wide) {}
 
     unsigned Below(unsigned limit) {
         std::uint64_t z = state_ += 0x9e3779b97f4a7c15;
@@ -21,13 +22,40 @@ public:
     bool OneIn(unsigned n) { return Below(n) == 0; }
     const auto& Among(const auto& items) { return items[Below(std::size(items))]; }
 
-    // In [-2, 2]; often a multiple of one half, so that values meet in comparisons.
-    float Number() { return OneIn(3) ? Below(9) / 2.0f - 2 : Below(4001) / 1000.0f - 2; }
+    // In [-2, 2]; often a multiple of one half, so that values meet in comparisons. The wide
+    // edition mixes in the values at the edges of the format.
+    float Number() {
+        if (wide_ && OneIn(6)) return Among(kSpecialValues);
+        return OneIn(3) ? Below(9) / 2.0f - 2 : Below(4001) / 1000.0f - 2;
+    }
     Vec4 Vector() { return {Number(), Number(), Number(), Number()}; }
     LoopConstant Loop() { return {int(Below(4)), int(Below(3)), int(Below(3))}; }
 
 private:
+    using Limits = std::numeric_limits<float>;
+    static constexpr float kSpecialValues[] = {
+        0.0f,
+        -0.0f,
+        Limits::infinity(),
+        -Limits::infinity(),
+        Limits::quiet_NaN(),
+        Limits::denorm_min(),
+        -Limits::denorm_min(),
+        Limits::min() / 4,
+        Limits::min(),
+        -Limits::min(),
+        Limits::max(),
+        -Limits::max(),
+        1e-30f,
+        -3e-25f,
+        1e30f,
+        -2e25f,
+        65504.0f,
+        0.5f,
+    };
+
     std::uint64_t state_;
+    bool wide_;
 };
 
 struct Form {
@@ -69,17 +97,25 @@ constexpr Form kMacroForms[] = {
 };
 // clang-format on
 
+// What the first edition never made.
+constexpr Form kWideForms[] = {{KeptMove, 1}};
+constexpr Form kSampleForms[] = {{SampleBias, 2}, {SampleGradients, 3}, {SampleMultisample, 1}};
+
 constexpr Opcode kPositiveDomain[] = {Log2, LogPartial, Power, ReciprocalSqrt, Sqrt};
 
 // A few programs outgrow the GPU, which exercises the retries.
 constexpr unsigned kLongestBodies[] = {4, 4, 4, 16, 16, 16, 16, 96};
 
 constexpr unsigned kTemps = 6;
+// The wide edition: sometimes enough live values to fill the register file and more.
+constexpr unsigned kWideTemps[] = {4, 6, 8, 12, 16};
+constexpr unsigned kCrowdedTemps = 40;  // and up to as many more
 constexpr unsigned kSamplers = 3;
 constexpr unsigned kSubroutines = 2;
 constexpr unsigned kFirstLiteral = 32;
 constexpr unsigned kLiterals = 3;
 constexpr unsigned kDeepestNesting = 3;
+constexpr unsigned kWideDeepestNesting = 6;
 
 // Where a statement stands.
 struct Scope {
@@ -87,11 +123,17 @@ struct Scope {
     unsigned loops = 0;
     unsigned firstCallable = 0;  // subroutines call only later ones
     unsigned loopLimit = 2;      // with one in each subroutine, the hardware's four
+    bool inSubroutine = false;
+    bool uniform = true;  // every lane comes here, so a return may stand here
+    // A fetch whose coordinates the loop counter indexes might, as far as the microcode shows,
+    // read any register, a fetched one still in flight among them; sampling keeps away from it.
+    bool inputsByLoop = true;
 };
 
 class Generator {
 public:
-    explicit Generator(std::uint64_t seed) : random_(seed) {}
+    Generator(std::uint64_t seed, Edition edition)
+        : random_(seed, edition), wide_(edition == Edition::Wide) {}
 
     Program Build() {
         if (calls_ && random_.OneIn(2)) builder_.Do(NoInline);
@@ -100,7 +142,14 @@ public:
             const Operand start = t % 2 ? Constant() : Input(t / 2);
             builder_.Move(R(t), start);
         }
-        Statements(1 + random_.Below(random_.Among(kLongestBodies)), {});
+        // Further temporaries each hold a value of their own, so that none can share a register.
+        for (unsigned t = kTemps; t < temps_; ++t) {
+            builder_.Op(MulAdd, R(t), {Input(t % kRandomInputs), Constant(), R(t - 1)});
+        }
+        const Scope main{.loopLimit = calls_ || !wide_ ? 2u : 4u};
+        Statements(1 + random_.Below(random_.Among(kLongestBodies)), main);
+        for (unsigned t = kTemps; t < temps_; ++t)
+            builder_.Op(Add, R(t % kTemps), {R(t % kTemps), R(t)});
         Export();
         if (calls_) DefineSubroutines();
         return builder_.Finish();
@@ -122,6 +171,8 @@ private:
             builder_.DefineLoop(I(kRandomLoopConstants), loop.count, loop.start, loop.step);
         }
         if (branches_ || calls_) builder_.DefineBool(B(kRandomBooleans), random_.OneIn(2));
+        // The inputs then also answer to the loop counter, and some of those it names are none.
+        if (inputRange_) builder_.Do(DeclareInputRange, {Input(0), Input(kRandomInputs + 1)});
     }
 
     void Export() {
@@ -141,15 +192,16 @@ private:
         builder_.EndMain();
         for (unsigned label = 0; label < kSubroutines; ++label) {
             builder_.Label(label);
-            Statements(1 + random_.Below(3),
-                       {.nesting = 1, .firstCallable = label + 1, .loopLimit = 1});
+            Statements(
+                1 + random_.Below(3),
+                {.nesting = 1, .firstCallable = label + 1, .loopLimit = 1, .inSubroutine = true});
             builder_.EndSubroutine();
         }
     }
 
     // ---- Operands ----
 
-    Operand Temp() { return R(random_.Below(kTemps)); }
+    Operand Temp() { return R(random_.Below(wide_ ? temps_ : kTemps)); }
     Operand Boolean() { return B(random_.Below(kRandomBooleans + 1)); }
     Relation AnyRelation() { return Relation(random_.Below(kRelations)); }
 
@@ -173,6 +225,9 @@ private:
 
     Operand SourceRegister(const Scope& scope) {
         if (relative_ && scope.loops > 0 && random_.OneIn(6)) return C(random_.Below(8)).ByLoop();
+        if (inputRange_ && scope.inputsByLoop && scope.loops > 0 && random_.OneIn(6)) {
+            return Input(0).ByLoop();
+        }
         if (random_.OneIn(4)) return Constant();
         return random_.OneIn(6) ? Input(random_.Below(kRandomInputs)) : Temp();
     }
@@ -206,8 +261,9 @@ private:
     // ---- Statements ----
 
     void Arithmetic(const Scope& scope) {
-        const Form& form =
-            macros_ && random_.OneIn(2) ? random_.Among(kMacroForms) : random_.Among(kPlainForms);
+        const Form& form = macros_ && random_.OneIn(2)  ? random_.Among(kMacroForms)
+                           : wide_ && random_.OneIn(20) ? random_.Among(kWideForms)
+                                                        : random_.Among(kPlainForms);
         std::vector<Operand> sources;
         for (unsigned i = 0; i < form.sources; ++i) sources.push_back(Source(scope));
         if (std::ranges::count(kPositiveDomain, form.opcode))
@@ -243,10 +299,18 @@ private:
         builder_.Op(Add, Destination(Temp()), {constant, other});
     }
 
-    void Texture(const Scope& scope) {
+    void Texture(Scope scope) {
+        scope.inputsByLoop = false;
         const unsigned sampler = random_.Below(kSamplers);
         const Operand coordinates = Source(scope);
-        builder_.Op(Sample, Destination(Temp()), {coordinates}, sampler);
+        if (!wide_ || random_.OneIn(2)) {
+            builder_.Op(Sample, Destination(Temp()), {coordinates}, sampler);
+            return;
+        }
+        const Form& form = random_.Among(kSampleForms);
+        std::vector<Operand> sources{coordinates};
+        while (sources.size() < form.sources) sources.push_back(Source(scope));
+        builder_.Op(form.opcode, Destination(Temp()), sources, sampler);
     }
 
     void Branch(Scope scope) {
@@ -257,6 +321,7 @@ private:
             builder_.If(sides[0], AnyRelation(), sides[1]);
         }
         ++scope.nesting;
+        scope.uniform = false;
         Arm(scope);
         if (random_.OneIn(2)) {
             builder_.Else();
@@ -267,13 +332,16 @@ private:
 
     void Arm(const Scope& scope) {
         Statements(random_.Below(3), scope);
-        if (scope.loops > 0 && random_.OneIn(5)) builder_.Do(random_.OneIn(2) ? Break : Continue);
+        if (scope.loops > 0 && random_.OneIn(5)) {
+            builder_.Do(random_.OneIn(2) ? Break : Continue);
+        }
     }
 
     void Repetition(Scope scope) {
         builder_.Loop(I(random_.Below(kRandomLoopConstants + 1)));
         ++scope.nesting;
         ++scope.loops;
+        scope.uniform = false;
         Statements(1 + random_.Below(4), scope);
         if (random_.OneIn(30)) builder_.Do(random_.OneIn(2) ? Break : Continue);
         builder_.EndLoop();
@@ -292,7 +360,7 @@ private:
     }
 
     void Statement(const Scope& scope) {
-        const bool mayNest = scope.nesting < kDeepestNesting;
+        const bool mayNest = scope.nesting < (wide_ ? kWideDeepestNesting : kDeepestNesting);
         if (branches_ && mayNest && random_.OneIn(5)) return Branch(scope);
         if (loops_ && mayNest && scope.loops < scope.loopLimit && random_.OneIn(6)) {
             return Repetition(scope);
@@ -302,7 +370,19 @@ private:
         if (macros_ && random_.OneIn(15)) return Matrix(scope);
         if (relative_ && random_.OneIn(10)) return AddressedRead();
         if (textures_ && random_.OneIn(5)) return Texture(scope);
+        if (wide_ && random_.OneIn(60)) {
+            builder_.Do(Nop);
+            return;
+        }
         if (pixel_ && random_.OneIn(40)) {
+            if (wide_ && textures_ && random_.OneIn(3)) {
+                Scope fetching = scope;
+                fetching.inputsByLoop = false;
+                const unsigned sampler = random_.Below(kSamplers);
+                const Token byTexel = instruction::kControl.get(instruction::kKillByTexel(1));
+                builder_.Do(Kill, {Source(fetching)}, sampler | byTexel);
+                return;
+            }
             builder_.Do(Kill, {Temp()[Letters("xyzw").substr(0, 1)]});
             return;
         }
@@ -311,9 +391,14 @@ private:
 
     void Statements(unsigned count, const Scope& scope) {
         while (count-- > 0) Statement(scope);
+        if (wide_ && scope.inSubroutine && scope.uniform && random_.OneIn(3)) {
+            builder_.Do(Return);
+            Statement(scope);
+        }
     }
 
     Random random_;
+    const bool wide_;
     const bool pixel_ = random_.OneIn(3);
     const bool macros_ = random_.OneIn(2);
     const bool modifiers_ = random_.OneIn(2);
@@ -322,15 +407,21 @@ private:
     const bool calls_ = random_.OneIn(4);
     const bool relative_ = random_.OneIn(3);
     const bool textures_ = pixel_ && random_.OneIn(2);
+    const bool inputRange_ = wide_ && loops_ && random_.OneIn(3);
+    const unsigned temps_ = !wide_              ? kTemps
+                            : random_.OneIn(25) ? kCrowdedTemps + random_.Below(kCrowdedTemps)
+                                                : random_.Among(kWideTemps);
     Builder builder_{pixel_ ? Stage::Pixel : Stage::Vertex};
 };
 
 }  // namespace
 
-Program RandomProgram(std::uint64_t seed) { return Generator(seed).Build(); }
+Program RandomProgram(std::uint64_t seed, Edition edition) {
+    return Generator(seed, edition).Build();
+}
 
-Environment RandomEnvironment(std::uint64_t seed) {
-    Random random(~seed);
+Environment RandomEnvironment(std::uint64_t seed, Edition edition) {
+    Random random(~seed, edition);
     Environment environment;
     for (unsigned n = 0; n < kRandomFloatConstants; ++n) environment.floats[n] = random.Vector();
     for (unsigned n = 0; n < kRandomLoopConstants; ++n) environment.loops[n] = random.Loop();

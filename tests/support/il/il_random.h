@@ -14,11 +14,16 @@ constexpr unsigned kRandomFloatConstants = 16;
 constexpr unsigned kRandomLoopConstants = 2;
 constexpr unsigned kRandomBooleans = 2;
 
+// The first edition keeps to values in [-2, 2], six temporaries and three levels of nesting, and
+// its seeds stay what they were; the wide edition reaches the edges of the format, of the
+// register file and of the nesting limits.
+enum class Edition { First, Wide };
+
 // The seed also picks the stage, the length, and which features take part, so that some failing
 // seed is usually a small program.
-Program RandomProgram(std::uint64_t seed);
+Program RandomProgram(std::uint64_t seed, Edition edition = Edition::First);
 
 // Everything but the texture callback.
-Environment RandomEnvironment(std::uint64_t seed);
+Environment RandomEnvironment(std::uint64_t seed, Edition edition = Edition::First);
 
 }  // namespace k17::il

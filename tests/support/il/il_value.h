@@ -1,6 +1,7 @@
 // The evaluator's numbers. A Value is the range in which a correct GPU's result must lie: one float
 // where the arithmetic is exact, a little wider after a library function, and unknown where a
-// result is undefined, is not finite, or hangs on which way an inexact value falls.
+// result is undefined (a NaN, which the IL leaves open) or hangs on which way an inexact value
+// falls. The infinities are values like any other.
 #pragma once
 
 #include <algorithm>
@@ -18,31 +19,45 @@ struct Value {
     Value() = default;  // unknown
     Value(float exact) : Value(exact, exact) {}
     Value(float a, float b) {
-        if (!std::isfinite(a) || !std::isfinite(b)) return;
+        if (std::isnan(a) || std::isnan(b)) return;
         low = std::min(a, b);
         high = std::max(a, b);
     }
 
     bool Known() const { return !std::isnan(low); }
     bool Exact() const { return low == high; }
+    bool Finite() const { return std::isfinite(low) && std::isfinite(high); }
     bool IsZero() const { return low == 0 && high == 0; }
     bool Positive() const { return low > 0; }
     bool Admits(float actual) const { return !Known() || (low <= actual && actual <= high); }
     float Middle() const { return Exact() ? low : low / 2 + high / 2; }
     float Magnitude() const { return std::max(-low, high); }
 
-    Value Widened(float margin) const { return {low - margin, high + margin}; }
+    bool MayBe(float infinity) const { return low == infinity || high == infinity; }
+
+    // An infinite end stays where it is.
+    Value Widened(float margin) const {
+        return {std::isinf(low) ? low : low - margin, std::isinf(high) ? high : high + margin};
+    }
     // Allows for the last few bits of a library function.
     Value Approximate() const {
-        return Widened(Magnitude() * 1e-6f + std::numeric_limits<float>::min());
+        const float finite =
+            std::max(std::isinf(low) ? 0 : std::abs(low), std::isinf(high) ? 0 : std::abs(high));
+        return Widened(finite * 1e-6f + std::numeric_limits<float>::min());
     }
 };
 
 using Value4 = std::array<Value, 4>;
 
-// Rounding is monotonic, so single-precision arithmetic on the bounds bounds the result.
+// Rounding is monotonic, so single-precision arithmetic on the bounds bounds the result, but for
+// the infinity minus the infinity that hides between two ends.
 inline Value operator-(Value a) { return {-a.high, -a.low}; }
-inline Value operator+(Value a, Value b) { return {a.low + b.low, a.high + b.high}; }
+inline Value operator+(Value a, Value b) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    if ((a.MayBe(kInfinity) && b.MayBe(-kInfinity)) || (a.MayBe(-kInfinity) && b.MayBe(kInfinity)))
+        return {};
+    return {a.low + b.low, a.high + b.high};
+}
 inline Value operator-(Value a, Value b) { return a + -b; }
 
 inline Value Hull(Value a, Value b) {
@@ -50,10 +65,12 @@ inline Value Hull(Value a, Value b) {
     return {std::min(a.low, b.low), std::max(a.high, b.high)};
 }
 
-// Zero times anything is zero.
+// Zero times anything, an infinity included, is zero.
+inline float Product(float a, float b) { return a == 0 || b == 0 ? 0.0f : a * b; }
 inline Value operator*(Value a, Value b) {
     if (a.IsZero() || b.IsZero()) return 0.0f;
-    return Hull({a.low * b.low, a.low * b.high}, {a.high * b.low, a.high * b.high});
+    return Hull({Product(a.low, b.low), Product(a.low, b.high)},
+                {Product(a.high, b.low), Product(a.high, b.high)});
 }
 
 inline Value Max(Value a, Value b) {

@@ -2,6 +2,7 @@
 #include "microcode_validator.h"
 
 #include <bitset>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -97,33 +98,42 @@ struct PathState {
     bool operator==(const PathState&) const = default;
 };
 
-// Follows every path through the control flow until nothing new is learnt.
+// Follows every path through the control flow until nothing new is learnt. A subroutine is
+// followed once for each chain of calls that reaches it, so that a return leads back only to the
+// call that it ends.
 class PathCheck {
 public:
-    PathCheck(const Image& image, const Code& code)
-        : image_(image), code_(code), states_(code.control.size()) {}
+    PathCheck(const Image& image, const Code& code) : image_(image), code_(code) {}
 
     void run() {
-        reach(0, {.unallocated = ~0u}, 0);
+        reach({0, {}}, {.unallocated = ~0u}, 0);
         while (!work_.empty()) {
-            const std::uint32_t index = work_.back();
+            const Place place = work_.back();
             work_.pop_back();
-            visit(index, *states_[index]);
+            visit(place, states_.at(place));
         }
     }
 
 private:
-    void reach(std::uint32_t index, const PathState& state, std::uint32_t from) {
-        require(index < states_.size(), from, "execution runs off the end");
-        const PathState known = states_[index].value_or(state);
-        const PathState merged{known.in_flight | state.in_flight,
-                               known.unallocated | state.unallocated};
-        if (states_[index] == merged) return;
-        states_[index] = merged;
-        work_.push_back(index);
+    // A control-flow instruction, and the calls that are under way there, innermost last.
+    using Place = std::pair<std::uint32_t, std::vector<std::uint32_t>>;
+    static constexpr std::size_t kDeepestCalls = 8;
+
+    void reach(const Place& place, const PathState& state, std::uint32_t from) {
+        require(place.first < code_.control.size(), from, "execution runs off the end");
+        require(place.second.size() <= kDeepestCalls, from, "calls nest too deeply");
+        const auto known = states_.find(place);
+        const PathState merged = known == states_.end()
+                                     ? state
+                                     : PathState{known->second.in_flight | state.in_flight,
+                                                 known->second.unallocated | state.unallocated};
+        if (known != states_.end() && known->second == merged) return;
+        states_[place] = merged;
+        work_.push_back(place);
     }
 
-    void visit(std::uint32_t index, PathState state) {
+    void visit(const Place& place, PathState state) {
+        const auto& [index, calls] = place;
         const ControlStep& step = code_.control[index];
         if (is_exec(step.op)) run_clause(index, state);
         if (step.op == CfOp::Alloc) {
@@ -133,29 +143,21 @@ private:
         if (ends_program(step.op)) return;
 
         if (step.op == CfOp::Return) {
-            for (std::uint32_t i = 0; i < code_.control.size(); ++i) {
-                const ControlStep& call = code_.control[i];
-                if (call.op != CfOp::Call || !states_[i] || return_of(call.target) != index)
-                    continue;
-                reach(i + 1, {state.in_flight, states_[i]->unallocated}, index);
-            }
+            if (calls.empty()) return;
+            Place caller{calls.back(), calls};
+            caller.second.pop_back();
+            const PathState& before = states_.at(caller);
+            reach({caller.first + 1, caller.second}, {state.in_flight, before.unallocated}, index);
             return;
         }
-        const bool branches = step.op >= CfOp::LoopStart && step.op <= CfOp::Jump;
-        if (branches) reach(step.target, state, index);
         if (step.op == CfOp::Call) {
-            // The subroutine may have been followed already, for another call.
-            const std::uint32_t exit = return_of(step.target);
-            require(exit < states_.size(), index, "the subroutine does not return");
-            if (states_[exit]) work_.push_back(exit);
-        } else if (step.op != CfOp::Jump || step.conditional) {
-            reach(index + 1, state, index);
+            Place entry{step.target, calls};
+            entry.second.push_back(index);
+            return reach(entry, state, index);
         }
-    }
-
-    std::uint32_t return_of(std::uint32_t entry) const {
-        while (entry < code_.control.size() && code_.control[entry].op != CfOp::Return) ++entry;
-        return entry;
+        const bool branches = step.op >= CfOp::LoopStart && step.op <= CfOp::Jump;
+        if (branches) reach({step.target, calls}, state, index);
+        if (step.op != CfOp::Jump || step.conditional) reach({index + 1, calls}, state, index);
     }
 
     void run_clause(std::uint32_t index, PathState& state) const {
@@ -190,8 +192,8 @@ private:
 
     const Image& image_;
     const Code& code_;
-    std::vector<std::optional<PathState>> states_;
-    std::vector<std::uint32_t> work_;
+    std::map<Place, PathState> states_;
+    std::vector<Place> work_;
 };
 
 }  // namespace

@@ -119,10 +119,12 @@ void AssemblerHw::EnterBlock(Block* block) {
     maxLoopDepth_ = std::max(maxLoopDepth_, block->loopDepth);
 }
 
-// A wait that found no word in the block falls to whatever runs next.
+// A wait that found no word in the block falls to whatever runs next: its successors, and the
+// block after it, which in a predicated branch is the other arm.
 void AssemblerHw::PassOnWait(Block* block) {
     if (!serialiseNext_) return;
     for (Block* successor : block->succs) successor->flags.set(BlockFlag::SerialiseFirst);
+    if (Block* next = block->Next()) next->flags.set(BlockFlag::SerialiseFirst);
     serialiseNext_ = false;
 }
 
@@ -298,6 +300,8 @@ void AssemblerHw::AsmCallBlock(Block* block) {
         }
     }
     EncodeBlock(call);
+    // A wait that found no word before the call is owed to the subroutine as well.
+    if (serialiseNext_ && call->callee) call->callee->flags.set(BlockFlag::SerialiseFirst);
     call->callOffset = cfCount() * microcode::kCfBytes;
     AsmEmitCall(std::max(call->calleeOffset, 0));
 }

@@ -1,5 +1,6 @@
 // Encodes one instruction into its half of an ALU word.
 #include <algorithm>
+#include <bit>
 
 #include "backend/backend.h"
 #include "backend/emit/assembler_hw.h"
@@ -286,21 +287,29 @@ void AssemblerHw::EncodeCopy(IrInstruction* inst, MicrocodeWord* word) {
     }
 }
 
-// Any constant minus itself, so that it fits beside a vector operation on either bank.
+// Beside constants of either bank the literal 0.0 cannot be read, so the word makes it: no value
+// of the destination's own channel, made negative and absolute, is greater than zero, NaN and
+// the infinities included. The channel that the move overwrites is the one read, so the read
+// waits for nothing that the write would not.
 void AssemblerHw::EncodeScalarZero(IrInstruction* inst, MicrocodeWord* word) {
     const alu::Source& own = alu::kScalarSource;
-    const alu::Source* borrowed = nullptr;
-    for (const alu::Source& slot : std::span(alu::kSources).first<kScalarSlot>()) {
-        if (!word->has(slot.is_register)) borrowed = &slot;
-    }
-    if (!borrowed) {
+    const bool besideConstant =
+        std::ranges::any_of(std::span(alu::kSources).first<kScalarSlot>(),
+                            [&](const alu::Source& slot) { return !word->has(slot.is_register); });
+    if (!besideConstant) {
         EncodeCopy(inst, word);
-    } else {
-        word->set(own.operand, word->get(borrowed->number)).set(own.is_register, false);
-        word->set(own.swizzle, HwSwizzle(Swizzle::Splat(kX)));
-        UseSlot(word, kScalarSlot, SlotUse::AnyConstant);
+        word->set(alu::kScalar.opcode, HwOpcodeCode(Op::SubS, compiler_));
+        return;
     }
-    word->set(alu::kScalar.opcode, HwOpcodeCode(Op::SubS, compiler_));
+    const unsigned written = CompSetFromMask(inst->dest().mask).bits();
+    const int channel = written ? std::countr_zero(written) : kW;
+    word->set(own.number, OperandRegister(inst, 0, state_->cfg)).set(own.is_register, true);
+    word->set(own.relative, IsKindCode1(RegKindIndexCode(inst->dest().kind)));
+    word->set(own.absolute, true).set(own.negate, true);
+    SetScalarChannel(word, alu::kScalarFirstChannel, channel);
+    SetScalarChannel(word, alu::kScalarSecondChannel, channel);
+    UseSlot(word, kScalarSlot, SlotUse::Register);
+    word->set(alu::kScalar.opcode, HwOpcodeCode(Op::SetGtS, compiler_));
 }
 
 void AssemblerHw::AsmEncodeMove(IrInstruction* inst, MicrocodeWord* word) {

@@ -36,12 +36,22 @@ void SetOccupancy(IrInstruction* inst) {
     inst->aux = inst->aux | passed;
 }
 
+// A subroutine reads and writes the caller's registers without naming them, so no use of a
+// value shows that a call needs it; merging across blocks could move a value past such a call.
+bool HasCalls(const Cfg* cfg) {
+    for (const Block* block : cfg->blocks) {
+        if (block->IsCallBlock()) return true;
+    }
+    return false;
+}
+
 bool PackingCompatible(const IrInstruction* a, const IrInstruction* b) {
     if (a->op() != b->op() || !IsPackable(a) || !IsPackable(b) || a->is(OpClass::Move) ||
         a->clamp != b->clamp || a->shift != b->shift ||
         a->block->subrEntry != b->block->subrEntry) {
         return false;
     }
+    if (a->block != b->block && HasCalls(a->block->cfg)) return false;
     for (int i = 1; i <= OrdinarySourceCount(a); ++i) {
         if (InstOperandNegated(a, i) != InstOperandNegated(b, i) ||
             InstOperandAbsolute(a, i) != InstOperandAbsolute(b, i)) {

@@ -50,6 +50,13 @@ private:
         if ((inst->is(Op::Lit) || inst->is(OpClass::VertexFetch)) && IsValue(inst->def(1))) {
             GraphAddEdge(graph_, node, Root(inst->def(1)));
         }
+        // What an index may reach stands behind the further sources of a Lit.
+        if (inst->is(Op::Lit) && InstOperandIndexCode(inst, 1) == IndexCode::InputByLoop) {
+            const int last = inst->srcCount - (inst->has(InstFlag::PreviousValue) ? 1 : 0);
+            for (int i = 2; i <= last; ++i) {
+                if (IsValue(inst->def(i))) GraphAddEdge(graph_, node, Root(inst->def(i)));
+            }
+        }
         if (!BitVectorAnyInLane(live_, node)) deadDefinitions_.push_back(inst);
 
         const int copied = IsPlainMove(inst) && IsValue(inst->def(1)) ? Root(inst->def(1)) : -1;

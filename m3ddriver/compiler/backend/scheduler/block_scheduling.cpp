@@ -196,6 +196,8 @@ void ScheduleBlock(SchedulerState* state, Block* block) {
 
     if (state->hazards->HazardBlockDone()) {
         for (Block* successor : block->succs) successor->flags.set(BlockFlag::SerialiseFirst);
+        // A predicated arm runs on into the block after it, the other arm, which is no successor.
+        if (Block* next = block->Next()) next->flags.set(BlockFlag::SerialiseFirst);
     }
     ReleaseBlockGraph(state);
 }

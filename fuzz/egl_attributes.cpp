@@ -213,7 +213,8 @@ public:
     }
 
     void run() {
-        while (!in_.empty()) step(static_cast<Call>(in_.take() % static_cast<uint8_t>(Call::kCount)));
+        while (!in_.empty())
+            step(static_cast<Call>(in_.take() % static_cast<uint8_t>(Call::kCount)));
     }
 
 private:
@@ -321,8 +322,7 @@ private:
             const EGLConfig chosen = config();
             const EGLContext share = context();
             const std::vector<EGLint> list = attributes();
-            keep(contexts_, eglCreateContext(display_, chosen, share, maybe(list)),
-                 EGL_NO_CONTEXT);
+            keep(contexts_, eglCreateContext(display_, chosen, share, maybe(list)), EGL_NO_CONTEXT);
             break;
         }
         case Call::Image: {

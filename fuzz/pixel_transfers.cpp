@@ -145,7 +145,8 @@ public:
     }
 
     void run() {
-        while (!in_.empty()) step(static_cast<Call>(in_.take() % static_cast<uint8_t>(Call::kCount)));
+        while (!in_.empty())
+            step(static_cast<Call>(in_.take() % static_cast<uint8_t>(Call::kCount)));
     }
 
 private:
@@ -217,8 +218,7 @@ private:
             const bool with_pixels = in_.take() & 1 && bytes <= kLargestBuffer;
             const std::vector<uint8_t> data = pixels(with_pixels ? bytes : 0);
             gl().tex_image(target, level_number, static_cast<GLint>(internal), width, height,
-                           border, client_format, client_type,
-                           with_pixels ? data.data() : nullptr);
+                           border, client_format, client_type, with_pixels ? data.data() : nullptr);
             break;
         }
         case Call::TexSubImage: {
@@ -263,8 +263,7 @@ private:
             const GLint level_number = level();
             const GLint x_offset = size(), y_offset = size(), x = size(), y = size();
             const GLsizei width = size(), height = size();
-            gl().copy_tex_sub_image(target, level_number, x_offset, y_offset, x, y, width,
-                                    height);
+            gl().copy_tex_sub_image(target, level_number, x_offset, y_offset, x, y, width, height);
             break;
         }
         case Call::Parameter: {
@@ -272,7 +271,9 @@ private:
             const GLenum target = in_.take() & 1 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
             const bool generate = in_.take() & 1;
             gl().tex_parameter(target, api_ ? GL_GENERATE_MIPMAP : GL_TEXTURE_MIN_FILTER,
-                               api_ ? generate : generate ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+                               api_       ? generate
+                               : generate ? GL_LINEAR_MIPMAP_LINEAR
+                                          : GL_NEAREST);
             break;
         }
         case Call::AttachTexture: {

@@ -29,12 +29,14 @@ struct Entries {
     decltype(&glGetError) get_error;
 };
 
-#define TEXTURE_SCENE_ENTRIES(ENTRY)                                                         \
-    {ENTRY(glBindTexture),          ENTRY(glPixelStorei),        ENTRY(glTexImage2D),        \
-     ENTRY(glTexSubImage2D),        ENTRY(glCopyTexImage2D),     ENTRY(glCopyTexSubImage2D), \
-     ENTRY(glReadPixels),           ENTRY(glCompressedTexImage2D),                           \
-     ENTRY(glCompressedTexSubImage2D), ENTRY(glGetTexSubImageKYX), ENTRY(glTexParameteri),   \
-     ENTRY(glGetIntegerv), ENTRY(glGetError)}
+#define TEXTURE_SCENE_ENTRIES(ENTRY)                                                             \
+    {                                                                                            \
+        ENTRY(glBindTexture), ENTRY(glPixelStorei), ENTRY(glTexImage2D), ENTRY(glTexSubImage2D), \
+            ENTRY(glCopyTexImage2D), ENTRY(glCopyTexSubImage2D), ENTRY(glReadPixels),            \
+            ENTRY(glCompressedTexImage2D), ENTRY(glCompressedTexSubImage2D),                     \
+            ENTRY(glGetTexSubImageKYX), ENTRY(glTexParameteri), ENTRY(glGetIntegerv),            \
+            ENTRY(glGetError)                                                                    \
+    }
 
 template <class Function>
 Function* es1_entry(const char* name) {
@@ -100,7 +102,7 @@ struct Scene {
             glGenTextures(count, names);
         } else {
             es1_entry<std::remove_pointer_t<decltype(&glGenTextures)>>("glGenTextures")(count,
-                                                                                       names);
+                                                                                        names);
         }
     }
 };

@@ -210,29 +210,11 @@ private:
             break;
         }
         case Call::Draw:
-            draw();
+            draw(format_, api_);
             break;
         case Call::kCount:
             break;
         }
-    }
-
-    void draw() {
-        static constexpr GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-        if (api_ == 0) {
-            k17::test::use_texture_program();
-            k17::test::draw_quad();
-            return;
-        }
-        using Enable = std::remove_pointer_t<decltype(&glEnable)>;
-        using Pointer = void(GLint, GLenum, GLsizei, const void*);
-        using Draw = std::remove_pointer_t<decltype(&glDrawArrays)>;
-        es1_entry<Enable>("glEnable")(GL_TEXTURE_2D);
-        es1_entry<Enable>("glEnableClientState")(GL_VERTEX_ARRAY);
-        es1_entry<Enable>("glEnableClientState")(GL_TEXTURE_COORD_ARRAY);
-        es1_entry<Pointer>("glVertexPointer")(2, GL_FLOAT, 0, kCorners);
-        es1_entry<Pointer>("glTexCoordPointer")(2, GL_FLOAT, 0, kCorners);
-        es1_entry<Draw>("glDrawArrays")(GL_TRIANGLE_STRIP, 0, 4);
     }
 
     InputReader in_;

@@ -68,7 +68,8 @@ struct Scene {
     EGLContext contexts[std::size(kFormats)][2];
     Entries entries[2] = {es2_entries(), es1_entries()};
     GLuint textures[std::size(kFormats)][2][2] = {};
-    GLuint framebuffer = 0;  // of the ES 2.0 context on the first surface
+    GLuint framebuffer = 0;                     // of the ES 2.0 context on the first surface
+    GLuint programs[std::size(kFormats)] = {};  // that sample unit 0, one per ES 2.0 context
 
     Scene() {
         const EGLint sizes[][2] = {{9, 7}, {5, 6}, {16, 3}, {1, 1}};
@@ -87,6 +88,7 @@ struct Scene {
                 gen_textures(api, 2, names);
                 entries[api].bind_texture(GL_TEXTURE_2D, names[0]);
                 entries[api].bind_texture(GL_TEXTURE_CUBE_MAP, names[1]);
+                if (api == 0) programs[format] = k17::test::use_texture_program();
             }
         }
         make_current(0, 0);
@@ -110,6 +112,25 @@ struct Scene {
 inline Scene& scene() {
     static Scene* const one = new Scene;
     return *one;
+}
+
+// Samples whatever the bound 2D texture holds now.
+inline void draw(size_t format, int api) {
+    static constexpr GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    if (api == 0) {
+        glUseProgram(scene().programs[format]);
+        k17::test::draw_quad();
+        return;
+    }
+    using Enable = std::remove_pointer_t<decltype(&glEnable)>;
+    using Pointer = void(GLint, GLenum, GLsizei, const void*);
+    using Draw = std::remove_pointer_t<decltype(&glDrawArrays)>;
+    es1_entry<Enable>("glEnable")(GL_TEXTURE_2D);
+    es1_entry<Enable>("glEnableClientState")(GL_VERTEX_ARRAY);
+    es1_entry<Enable>("glEnableClientState")(GL_TEXTURE_COORD_ARRAY);
+    es1_entry<Pointer>("glVertexPointer")(2, GL_FLOAT, 0, kCorners);
+    es1_entry<Pointer>("glTexCoordPointer")(2, GL_FLOAT, 0, kCorners);
+    es1_entry<Draw>("glDrawArrays")(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 }  // namespace texture_scene

@@ -36,7 +36,7 @@ constexpr GLenum kTypes[] = {GL_UNSIGNED_BYTE,
                              GL_UNSIGNED_INT,
                              GL_UNSIGNED_INT_24_8_OES,
                              GL_UNSIGNED_INT_2_10_10_10_REV_EXT,
-                             0x8BC8,
+                             0x8BC8,  // YUV
                              0x8BC9,
                              0x8BCA,
                              0x8BCB,
@@ -76,17 +76,26 @@ int components(GLenum format) {
     }
 }
 
-// Bytes of one pixel in client memory. The YUV types get two, the most that any of them needs.
+// The YUV types: two packed ones, and planar ones whose luma plane comes first.
+constexpr GLenum kPackedYuvA = 0x8BC8, kPackedYuvB = 0x8BC9, kThreePlanes420 = 0x8BCA,
+                 kTwoPlanes420 = 0x8BCB, kTwoPlanes422 = 0x8BCC;
+
+bool is_planar(GLenum type) {
+    return type == kThreePlanes420 || type == kTwoPlanes420 || type == kTwoPlanes422;
+}
+
+// Bytes of one pixel in client memory; of the luma plane for planar YUV.
 size_t pixel_bytes(GLenum format, GLenum type) {
     switch (type) {
+    case kThreePlanes420:
+    case kTwoPlanes420:
+    case kTwoPlanes422:
+        return 1;
     case GL_UNSIGNED_SHORT_5_6_5:
     case GL_UNSIGNED_SHORT_4_4_4_4:
     case GL_UNSIGNED_SHORT_5_5_5_1:
-    case 0x8BC8:
-    case 0x8BC9:
-    case 0x8BCA:
-    case 0x8BCB:
-    case 0x8BCC:
+    case kPackedYuvA:
+    case kPackedYuvB:
         return 2;
     case GL_UNSIGNED_INT_24_8_OES:
     case GL_UNSIGNED_INT_2_10_10_10_REV_EXT:
@@ -102,12 +111,18 @@ size_t pixel_bytes(GLenum format, GLenum type) {
     }
 }
 
-// Rows are `alignment` apart; the last one ends with its last pixel.
+// Rows are `alignment` apart; the last one ends with its last pixel. Planar YUV keeps the luma
+// plane's rows apart by the alignment too, and its chroma planes follow that whole plane, tight.
 size_t image_bytes(GLsizei width, GLsizei height, GLenum format, GLenum type, GLint alignment) {
     if (width <= 0 || height <= 0) return 0;
-    const size_t row = pixel_bytes(format, type) * static_cast<size_t>(width);
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    const size_t row = pixel_bytes(format, type) * w;
     const size_t step = (row + alignment - 1) / alignment * alignment;
-    return step * (static_cast<size_t>(height) - 1) + row;
+    if (!is_planar(type)) return step * (h - 1) + row;
+    const size_t chroma = type == kThreePlanes420 ? 2 * (w / 2) * (h / 2)
+                          : type == kTwoPlanes420 ? (w / 2) * 2 * (h / 2)
+                                                  : (w / 2) * 2 * h;
+    return step * h + chroma;
 }
 
 enum class Call : uint8_t {

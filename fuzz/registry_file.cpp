@@ -1,6 +1,7 @@
 // The registry's text file, as the device's owner may write it: read back through the registry
 // calls the way each library reads its values, and through the device manager, which starts the
 // stream driver that a key describes. Values written back must read as they were written.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "fuzzer.h"
 #include "os/device.h"
+#include "os/loader.h"
 #include "os/registry.h"
 
 namespace {
@@ -26,6 +28,25 @@ const std::filesystem::path& device_folder() {
     return folder;
 }
 [[maybe_unused]] const bool kFolderMade = !device_folder().empty();
+
+// A driver that a key names is loaded and unloaded with its device; but the fuzzer's counters of a
+// library must outlive it. So every library beside the platform's is held loaded for good.
+void hold_libraries() {
+    static const bool held = [] {
+        Dl_info platform = {};
+        dladdr(reinterpret_cast<void*>(&RegOpenKeyExW), &platform);
+        std::error_code error;
+        const auto folder = std::filesystem::path(platform.dli_fname).parent_path();
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string file = entry.path().filename().string();
+            if (!file.starts_with("lib") || !file.ends_with(".so")) continue;
+            const std::string name = file.substr(3, file.size() - 6) + ".dll";
+            LoadLibraryW(std::wstring(name.begin(), name.end()).c_str());
+        }
+        return true;
+    }();
+    (void)held;
+}
 
 // The values that the libraries read, with the room that each gives them.
 struct Value {
@@ -114,6 +135,7 @@ std::vector<std::string> seeds() {
 }
 
 void try_input(std::string_view input) {
+    hold_libraries();
     const size_t cut = input.find('\f');
     std::ofstream(device_folder() / "registry.txt", std::ios::binary | std::ios::trunc)
         << input.substr(0, cut);

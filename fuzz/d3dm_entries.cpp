@@ -151,7 +151,17 @@ private:
                                                    .extra_bytes = extra.data()});
     }
 
+    // Memory that a request may really get is kept small, so that a run does not use up the
+    // machine's; sizes whose bytes do not fit in 32 bits stay, since they must be refused.
+    static bool too_large(const d3dm_create_resource_args& request) {
+        constexpr uint64_t kLargest = 32 << 20, kUnrepresentable = uint64_t{1} << 32;
+        const uint64_t pixels = uint64_t{request.width} * request.height * 4;
+        return (pixels > kLargest && pixels < kUnrepresentable) ||
+               (request.size > kLargest && request.size < 0xFFFFFF00u);
+    }
+
     void create_resource(d3dm_create_resource_args request) {
+        if (too_large(request)) return;
         const d3dm_create_resource_args made =
             runtime().call(&d3dm_ddi_table::create_resource, request);
         if (made.result < 0 || !made.object) return;

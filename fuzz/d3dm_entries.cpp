@@ -155,7 +155,8 @@ private:
     // machine's; sizes whose bytes do not fit in 32 bits stay, since they must be refused.
     static bool too_large(const d3dm_create_resource_args& request) {
         constexpr uint64_t kLargest = 32 << 20, kUnrepresentable = uint64_t{1} << 32;
-        const uint64_t pixels = uint64_t{request.width} * request.height * 4;
+        const uint32_t bytes = pixel_bytes(request.format);
+        const uint64_t pixels = uint64_t{request.width} * request.height * (bytes ? bytes : 4);
         return (pixels > kLargest && pixels < kUnrepresentable) ||
                (request.size > kLargest && request.size < 0xFFFFFF00u);
     }

@@ -29,6 +29,16 @@ n2d_status check(const n2d_context* context) {
     return n2d_is_live(context) ? N2D_STATUS_OK : N2D_STATUS_INVALID;
 }
 
+// Null stands for no surface; any other must be one that this context allocated and still has.
+n2d_status check(const n2d_context* context, const n2d_surface* surface) {
+    if (!n2d_is_live(context)) return N2D_STATUS_INVALID;
+    return !surface || n2d_owns(*context, surface) ? N2D_STATUS_OK : N2D_STATUS_INVALID;
+}
+
+bool is_owned(const n2d_context* context, const n2d_surface* surface) {
+    return n2d_is_live(context) && n2d_owns(*context, surface);
+}
+
 n2d_status check_drawing(const n2d_context* context) {
     if (!n2d_is_live(context)) return N2D_STATUS_INVALID;
     return context->hardware_blits ? N2D_STATUS_OK : N2D_STATUS_NOT_SUPPORTED;
@@ -73,21 +83,22 @@ int32_t n2dSurfAlloc(n2d_context* context, n2d_surface** surface, n2d_surface_de
 }
 
 int32_t n2dSurfFree(n2d_context* context, n2d_surface* surface) {
-    return n2d_is_live(context) && surface ? n2d_surface_free(*context, *surface)
-                                           : N2D_STATUS_INVALID;
+    return is_owned(context, surface) ? n2d_surface_free(*context, *surface) : N2D_STATUS_INVALID;
 }
 
 int32_t n2dSurfLock(n2d_context* context, n2d_surface* surface, void** pixels) {
     if (!pixels) return N2D_STATUS_INVALID;
     *pixels = nullptr;
-    return n2d_is_live(context) && is_available(surface)
+    return is_owned(context, surface) && !surface->locked()
                ? n2d_surface_lock(*context, *surface, pixels)
                : N2D_STATUS_INVALID;
 }
 
 // Applications have come to expect this answer, even of a successful unlock.
 int32_t n2dSurfUnlock(n2d_context* context, n2d_surface* surface) {
-    if (n2d_is_live(context) && is_locked(surface)) n2d_surface_unlock(*context, *surface);
+    if (!surface) return N2D_STATUS_NOT_SUPPORTED;
+    if (!is_owned(context, surface)) return N2D_STATUS_INVALID;
+    if (surface->locked()) n2d_surface_unlock(*context, *surface);
     return N2D_STATUS_NOT_SUPPORTED;
 }
 
@@ -96,19 +107,23 @@ int32_t n2dTranslatePhysaddr(n2d_context*, void* address, uint32_t* gpu_address)
 }
 
 int32_t n2dSetDstSurface(n2d_context* context, n2d_surface* surface) {
+    if (const n2d_status status = check(context, surface)) return status;
     return flush_and_store(context, &n2d_draw_state::destination, surface);
 }
 
 int32_t n2dSetSrcSurface(n2d_context* context, n2d_surface* surface) {
+    if (const n2d_status status = check(context, surface)) return status;
     return store(context, &n2d_draw_state::source, surface);
 }
 
 int32_t n2dSetBrushSurface(n2d_context* context, n2d_surface* surface, const n2d_point* offset) {
+    if (const n2d_status status = check(context, surface)) return status;
     store(context, &n2d_draw_state::brush_offset, point_or_origin(offset));
     return store(context, &n2d_draw_state::brush, surface);
 }
 
 int32_t n2dSetMaskSurface(n2d_context* context, n2d_surface* surface, const n2d_point* offset) {
+    if (const n2d_status status = check(context, surface)) return status;
     if (surface && !is_one_of(surface->format, N2D_FORMAT_MASK_1, N2D_FORMAT_MASK_8))
         return N2D_STATUS_NOT_SUPPORTED;
     store(context, &n2d_draw_state::mask_offset, point_or_origin(offset));

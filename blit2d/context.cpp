@@ -7,6 +7,7 @@
 
 #include "batch.h"
 #include "packet_writer.h"
+#include "surface.h"
 
 using namespace k17::packets;
 
@@ -122,9 +123,9 @@ n2d_status n2d_engine_create_context(n2d_context** out) {
 }
 
 n2d_status n2d_engine_destroy_context(n2d_context& context) {
-    n2d_status finished = N2D_STATUS_OK;
+    const n2d_status finished = context.gpu_context ? n2d_finish(context) : N2D_STATUS_OK;
+    n2d_surface_free_all(context);
     if (context.gpu_context) {
-        finished = n2d_finish(context);
         for (n2d_gpu_array* array :
              {&context.batch_array, &context.gradient_array, &context.quad_array}) {
             n2d_gpu_array_release(context, *array);

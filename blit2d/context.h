@@ -40,6 +40,7 @@ struct n2d_context {
     pvl_memdesc scratch;  // for intermediate surfaces
     uint32_t scratch_timestamp;
     const n2d_surface* scratch_owner;
+    n2d_surface* surfaces;  // allocated here and not yet freed, the newest first
 };
 
 n2d_status n2d_engine_create_context(n2d_context** out);

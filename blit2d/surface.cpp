@@ -157,7 +157,36 @@ void unbind(n2d_context& context, const n2d_surface& surface) {
     }
 }
 
+void unlink(n2d_context& context, const n2d_surface& surface) {
+    for (n2d_surface** link = &context.surfaces; *link; link = &(*link)->next) {
+        if (*link == &surface) {
+            *link = surface.next;
+            return;
+        }
+    }
+}
+
+// The GPU memory goes back once the GPU has finished with it; a scratch surface leaves the scratch
+// memory to the context.
+void release(n2d_context& context, n2d_surface& surface) {
+    if (context.scratch_owner == &surface) {
+        context.scratch_owner = nullptr;
+        context.scratch_timestamp = surface.timestamp;
+    } else if (!(surface.flags & N2D_SURFACE_CALLER_MEMORY)) {
+        n2d_gpu_free_after(context, surface.memory, surface.timestamp);
+    }
+    k17::os_delete(&surface);
+}
+
 }  // namespace
+
+// Compares addresses only: the application may hand in anything at all.
+bool n2d_owns(const n2d_context& context, const n2d_surface* surface) {
+    for (const n2d_surface* owned = context.surfaces; owned; owned = owned->next) {
+        if (owned == surface) return true;
+    }
+    return false;
+}
 
 n2d_color n2d_surface::unpack(uint32_t pixel) const {
     n2d_color color;
@@ -195,6 +224,8 @@ n2d_status n2d_surface_alloc(n2d_context& context, n2d_surface** out, n2d_surfac
     desc.pitch = surface->pitch;
     desc.gpu_address = surface->memory.gpuaddr;
     desc.cpu_address = surface->memory.hostptr;
+    surface->next = context.surfaces;
+    context.surfaces = surface.get();
     *out = surface.release();
     return N2D_STATUS_OK;
 }
@@ -207,15 +238,20 @@ n2d_status n2d_surface_free(n2d_context& context, n2d_surface& surface) {
         if (*role == &surface) *role = nullptr;
     }
     unbind(context, surface);
-
-    if (context.scratch_owner == &surface) {
-        context.scratch_owner = nullptr;
-        context.scratch_timestamp = surface.timestamp;
-    } else if (!(surface.flags & N2D_SURFACE_CALLER_MEMORY)) {
-        n2d_gpu_free_after(context, surface.memory, surface.timestamp);
-    }
-    k17::os_delete(&surface);
+    unlink(context, surface);
+    release(context, surface);
     return flushed;
+}
+
+// No handle of a destroyed context is accepted again, so nothing else could free these.
+void n2d_surface_free_all(n2d_context& context) {
+    while (n2d_surface* surface = context.surfaces) {
+        context.surfaces = surface->next;
+        release(context, *surface);
+    }
+    context.bound_source = context.bound_destination = context.bound_mask = nullptr;
+    context.state.destination = context.state.source = nullptr;
+    context.state.brush = context.state.mask = nullptr;
 }
 
 n2d_status n2d_surface_lock(n2d_context& context, n2d_surface& surface, void** pixels) {

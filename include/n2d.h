@@ -3,7 +3,11 @@
  * Set the surfaces and rectangles of a context, then draw. Solid fills and lines are collected and
  * reach the surface at n2dFlush or n2dFinish; locking a surface does not flush them. One thread
  * uses a context at a time, and creation and destruction must not overlap. Every function answers
- * an N2D_STATUS value. */
+ * an N2D_STATUS value.
+ *
+ * A surface belongs to the context that allocated it, and only that context takes it, until it is
+ * freed or the context destroyed. Any other surface, or a destroyed context, gives
+ * N2D_STATUS_INVALID and changes nothing. */
 #ifndef N2D_H
 #define N2D_H
 
@@ -89,13 +93,15 @@ typedef struct n2d_surface_desc {
 
 /* At most two contexts exist at a time. */
 N2D_API int32_t n2dCreateContext(n2d_context** context);
-/* Destroys the context even when it reports that the last fills or lines could not be drawn. */
+/* Destroys the context and frees the surfaces it still has, even when it reports that the last
+   fills or lines could not be drawn. */
 N2D_API int32_t n2dDestroyContext(n2d_context* context, uint32_t flag);
 
 N2D_API int32_t n2dSurfAlloc(n2d_context* context, n2d_surface** surface, n2d_surface_desc* desc);
 N2D_API int32_t n2dSurfFree(n2d_context* context, n2d_surface* surface);
 N2D_API int32_t n2dSurfLock(n2d_context* context, n2d_surface* surface, void** pixels);
-/* Answers N2D_STATUS_NOT_SUPPORTED, also when it has unlocked the surface. */
+/* Answers N2D_STATUS_NOT_SUPPORTED, also when it has unlocked the surface; N2D_STATUS_INVALID for
+   a surface that is not the context's. */
 N2D_API int32_t n2dSurfUnlock(n2d_context* context, n2d_surface* surface);
 /* Gives the GPU address of the page. */
 N2D_API int32_t n2dTranslatePhysaddr(n2d_context* context, void* address, uint32_t* gpu_address);

@@ -137,9 +137,11 @@ K17_API void ygl2DrvAPI_glBufferSubData(GLenum target, GLintptr offset, GLsizeip
     if (!ctx) return;
     es2_buffer* buffer = bound_buffer(*ctx, target);
     if (!buffer) return es2_set_error(GL_INVALID_ENUM);
-    if (size < 1 || offset < 0 || !data) return es2_set_error(GL_INVALID_VALUE);
+    if (size < 1 || offset < 0) return es2_set_error(GL_INVALID_VALUE);
+    // Buffer 0 and a buffer without storage have a capacity of 0.
     const auto capacity = static_cast<GLsizeiptr>(buffer->contents.size());
     if (size > capacity || offset > capacity - size) return es2_set_error(GL_INVALID_OPERATION);
+    if (!data) return es2_set_error(GL_INVALID_VALUE);
 
     std::memmove(buffer->contents.data() + offset, data, size);
     invalidate_range(*buffer, offset, size);

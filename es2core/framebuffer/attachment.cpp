@@ -89,6 +89,15 @@ std::optional<GLint> attachment_parameter(const es2_attachment& attachment, GLen
     return std::nullopt;
 }
 
+template <class Object>
+void detach_everywhere(es2_context& ctx, const Object& object, Object* es2_attachment::*field) {
+    if (!ctx.framebuffer->holds(object)) return;
+    es2_resolve_render_target(ctx);
+    for (es2_attachment* attachment : ctx.framebuffer->attachments())
+        if (attachment->*field == &object) es2_detach(ctx, *attachment);
+    attachments_changed(ctx);
+}
+
 }  // namespace
 
 bool is_color_renderable(int32_t texel_code) {
@@ -135,6 +144,14 @@ void es2_detach(es2_context& ctx, es2_attachment& attachment) {
         --old.renderbuffer->attachment_count;
         if (old.renderbuffer->deletion_pending) es2_renderbuffer_release(ctx, *old.renderbuffer);
     }
+}
+
+void detach_from_current_framebuffer(es2_context& ctx, const es2_renderbuffer& renderbuffer) {
+    detach_everywhere(ctx, renderbuffer, &es2_attachment::renderbuffer);
+}
+
+void detach_from_current_framebuffer(es2_context& ctx, const es2_texture& texture) {
+    detach_everywhere(ctx, texture, &es2_attachment::texture);
 }
 
 void outdate_render_targets(es2_context& ctx) {

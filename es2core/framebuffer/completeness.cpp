@@ -24,9 +24,22 @@ const dw_image* image_of(const es2_attachment& attachment) {
                                                           : dw_texture_get2dimage(texture);
 }
 
-bool is_complete(const es2_attachment& attachment) {
+// Which surfaces each attachment point can draw into: colour, depth, or stencil packed with depth.
+bool fits_its_point(const dw_surface& surface, GLenum point) {
+    switch (point) {
+    case GL_COLOR_ATTACHMENT0:
+        return surface.format >= DW_SURFACE_RGB565 && surface.format <= DW_SURFACE_RGB16F;
+    case GL_DEPTH_ATTACHMENT:
+        return surface.format >= DW_SURFACE_DEPTH16 &&
+               surface.format <= DW_SURFACE_DEPTH24_STENCIL8;
+    default:
+        return surface.format == DW_SURFACE_DEPTH24_STENCIL8;
+    }
+}
+
+bool is_complete(const es2_attachment& attachment, GLenum point) {
     if (!is_attached(attachment)) return true;
-    if (!attachment.surface()) return false;
+    if (!attachment.surface() || !fits_its_point(*attachment.surface(), point)) return false;
     if (const es2_renderbuffer* renderbuffer = attachment.renderbuffer)
         return renderbuffer->name != 0 && renderbuffer->width != 0 && renderbuffer->height != 0;
 
@@ -79,7 +92,8 @@ GLenum compute_status(const es2_framebuffer& framebuffer) {
         return framebuffer.status == GL_FRAMEBUFFER_COMPLETE ? GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT
                                                              : framebuffer.status;
     }
-    if (!is_complete(color) || !is_complete(depth) || !is_complete(stencil))
+    if (!is_complete(color, GL_COLOR_ATTACHMENT0) || !is_complete(depth, GL_DEPTH_ATTACHMENT) ||
+        !is_complete(stencil, GL_STENCIL_ATTACHMENT))
         return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
     if (sizes_differ(color, depth)) return GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS;
     if (!is_attached(color) && !is_attached(depth) && !is_attached(stencil))

@@ -35,6 +35,9 @@ struct es2_framebuffer : es2_object_header {
         return color.renderbuffer == &object || depth.renderbuffer == &object ||
                stencil.renderbuffer == &object;
     }
+    bool holds(const es2_texture& object) const {
+        return color.texture == &object || depth.texture == &object || stencil.texture == &object;
+    }
 };
 
 // ---- framebuffer.cpp ----
@@ -57,6 +60,9 @@ void unmap_attachment(es2_context& ctx, es2_attachment& attachment);
 // For a texture whose storage was replaced, where the current framebuffer holds it.
 void remap_attachments(es2_context& ctx, const es2_texture& texture);
 void es2_detach(es2_context& ctx, es2_attachment& attachment);
+// Detaches an object whose last reference went from every point of the current framebuffer.
+void detach_from_current_framebuffer(es2_context& ctx, const es2_renderbuffer& renderbuffer);
+void detach_from_current_framebuffer(es2_context& ctx, const es2_texture& texture);
 // Makes every context of the share group send its targets again before it draws.
 void outdate_render_targets(es2_context& ctx);
 // Outdates the current framebuffer's status and pushes its targets.

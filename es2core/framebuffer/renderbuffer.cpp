@@ -19,14 +19,6 @@ constexpr RenderbufferFormat kFormats[] = {
     {GL_STENCIL_INDEX8, DW_SURFACE_NONE},
 };
 
-void detach_from_current_framebuffer(es2_context& ctx, const es2_renderbuffer& renderbuffer) {
-    if (!ctx.framebuffer->holds(renderbuffer)) return;
-    es2_resolve_render_target(ctx);
-    for (es2_attachment* attachment : ctx.framebuffer->attachments())
-        if (attachment->renderbuffer == &renderbuffer) es2_detach(ctx, *attachment);
-    attachments_changed(ctx);
-}
-
 }  // namespace
 
 const RenderbufferFormat* find_renderbuffer_format(GLenum internal_format) {
@@ -95,7 +87,8 @@ K17_API void ygl2DrvAPI_glRenderbufferStorage(GLenum target, GLenum internalform
                                               GLsizei height) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
-    if (target == GL_RENDERBUFFER && (width < 1 || height < 1))
+    const auto fits = [](GLsizei size) { return size >= 1 && size <= kMaxRenderSize; };
+    if (target == GL_RENDERBUFFER && (!fits(width) || !fits(height)))
         return es2_set_error(GL_INVALID_VALUE);
     es2_renderbuffer* renderbuffer = bound_renderbuffer(*ctx, target);
     if (!renderbuffer) return;

@@ -14,8 +14,10 @@ bool lies_within(int32_t offset, int32_t size, int32_t limit) {
 
 bool ImageTarget::check_size(Extent size, GLint border) const {
     const int32_t limit = 1 << log2_max_size;
+    const bool square_if_face = sampler_type != GL_SAMPLER_CUBE || size.width == size.height;
     return (border == 0 && lies_within(0, size.width, limit) &&
-            lies_within(0, size.height, limit) && lies_within(0, size.depth, limit)) ||
+            lies_within(0, size.height, limit) && lies_within(0, size.depth, limit) &&
+            square_if_face) ||
            fail(GL_INVALID_VALUE);
 }
 
@@ -30,6 +32,10 @@ bool ImageTarget::check_region(GLint level, const Box& box) const {
             lies_within(box.y, box.size.height, limit.height) &&
             lies_within(box.z, box.size.depth, limit.depth)) ||
            fail(GL_INVALID_VALUE);
+}
+
+bool ImageTarget::check_defined(GLint level) const {
+    return (image->present_levels >> level & 1) || fail(GL_INVALID_OPERATION);
 }
 
 Extent ImageTarget::level_extent(GLint level) const {

@@ -31,10 +31,12 @@ struct ImageTarget {
     int32_t log2_max_size;
     int32_t max_level;
 
-    // These record GL_INVALID_VALUE.
+    // These record GL_INVALID_VALUE; a cube face must be square.
     bool check_size(Extent size, GLint border) const;
     bool check_level(GLint level) const;
     bool check_region(GLint level, const Box& box) const;
+    // Records GL_INVALID_OPERATION for a checked level that holds no image.
+    bool check_defined(GLint level) const;
 
     Extent level_extent(GLint level) const;
     void record_level(GLint level, const es2_texture_level& record) const;

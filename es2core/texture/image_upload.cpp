@@ -82,7 +82,7 @@ void tex_sub_image(GLenum target, ImageTargets accepted, GLint level, const Box&
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const std::optional<ImageTarget> image = find_image(*ctx, target, accepted);
-    if (!image || !image->check_region(level, box)) return;
+    if (!image || !image->check_region(level, box) || !image->check_defined(level)) return;
     es2_upload_subimage(*ctx, *image, level, box, {format, type, data, ctx->unpack_alignment_log2});
 }
 

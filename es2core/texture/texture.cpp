@@ -100,6 +100,8 @@ void es2_texture_release(es2_context& ctx, es2_object_header& object) {
     for (const TextureTarget& target : kTargets)
         std::ranges::replace(ctx.textures[target.index], &texture,
                              ctx.default_textures[target.index].get());
+    // When the last detach finishes a pending deletion, no attachment is left to look for.
+    if (!texture.deletion_pending) detach_from_current_framebuffer(ctx, texture);
     if (texture.backend->attachment_count != 0) {
         texture.deletion_pending = true;
         return;

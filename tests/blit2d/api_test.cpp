@@ -85,23 +85,38 @@ TEST_F(Blit2d, RefusesSurfacesThatTheGpuCannotDescribe) {
     const struct {
         n2d_surface_desc desc;
         int status;
-    } cases[] = {{{7, 8, 8}, N2D_STATUS_NOT_SUPPORTED},   // between the named formats
-                 {{13, 8, 8}, N2D_STATUS_NOT_SUPPORTED},  // past the last
-                 {{N2D_FORMAT_ARGB8888, 0, 8}, N2D_STATUS_INVALID},
-                 {{N2D_FORMAT_ARGB8888, 8, 8193}, N2D_STATUS_INVALID},
-                 {{N2D_FORMAT_RGB888, 2731, 8}, N2D_STATUS_INVALID},
-                 {{N2D_FORMAT_RGB888, 2730, 8}, N2D_STATUS_OK},
-                 {{N2D_FORMAT_ARGB8888, 8192, 8192}, N2D_STATUS_NO_RESOURCES},
-                 {{N2D_FORMAT_ARGB8888, 8, 8, 128, 0x1010, nullptr, N2D_SURFACE_CALLER_MEMORY},
-                  N2D_STATUS_INVALID},
-                 {{N2D_FORMAT_ARGB8888, 8, 8, 64, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
-                  N2D_STATUS_INVALID},
-                 {{N2D_FORMAT_ARGB8888, 33, 8, 128, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
-                  N2D_STATUS_INVALID}};
+    } cases[] = {
+        {{7, 8, 8}, N2D_STATUS_NOT_SUPPORTED},   // between the named formats
+        {{13, 8, 8}, N2D_STATUS_NOT_SUPPORTED},  // past the last
+        {{N2D_FORMAT_ARGB8888, 0, 8}, N2D_STATUS_INVALID},
+        {{N2D_FORMAT_ARGB8888, 8, 8193}, N2D_STATUS_INVALID},
+        {{N2D_FORMAT_ARGB8888, 8193, 8}, N2D_STATUS_INVALID},
+        {{N2D_FORMAT_ARGB8888, 8, 8192}, N2D_STATUS_OK},
+        {{N2D_FORMAT_ARGB8888, 8192, 8}, N2D_STATUS_OK},
+        {{N2D_FORMAT_RGB888, 2731, 8}, N2D_STATUS_INVALID},
+        {{N2D_FORMAT_RGB888, 2730, 8}, N2D_STATUS_OK},
+        {{N2D_FORMAT_ARGB8888, 8192, 8192}, N2D_STATUS_NO_RESOURCES},
+        {{N2D_FORMAT_ARGB8888, 8, 8, 128, 0x1010, nullptr, N2D_SURFACE_CALLER_MEMORY},
+         N2D_STATUS_INVALID},
+        {{N2D_FORMAT_ARGB8888, 8, 8, 64, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
+         N2D_STATUS_INVALID},
+        {{N2D_FORMAT_ARGB8888, 33, 8, 128, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
+         N2D_STATUS_INVALID},
+        // rows exactly as long as the surface is wide
+        {{N2D_FORMAT_ARGB8888, 32, 8, 128, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
+         N2D_STATUS_OK},
+        {{N2D_FORMAT_RGB888, 32, 8, 96, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY}, N2D_STATUS_OK},
+        {{N2D_FORMAT_RGB565, 64, 8, 128, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
+         N2D_STATUS_OK},
+        // the longest rows that a texture fetch can step over, 511 times 32 pixels
+        {{N2D_FORMAT_ARGB8888, 32, 8, 65408, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
+         N2D_STATUS_OK},
+        {{N2D_FORMAT_ARGB8888, 32, 8, 65536, 0x1000, nullptr, N2D_SURFACE_CALLER_MEMORY},
+         N2D_STATUS_INVALID}};
     for (auto [desc, status] : cases) {
         n2d_surface* surface;
         EXPECT_EQ(n2dSurfAlloc(context, &surface, &desc), status)
-            << desc.format << " " << desc.width;
+            << desc.format << " " << desc.width << " " << desc.height << " " << desc.pitch;
     }
 }
 
@@ -125,13 +140,14 @@ TEST_F(Blit2d, RefusesLockedSurfacesAndBadValues) {
                  target = canvas(N2D_FORMAT_ARGB8888, 8, 8);
     draw_to(target);
     EXPECT_THAT((std::array{n2dDrawBlit(context), n2dDrawRect(context, 12),
-                            n2dSetGlobalAlpha(context, 256)}),
+                            n2dSetGlobalAlpha(context, 256), n2dSetGlobalAlpha(context, -1)}),
                 testing::Each(N2D_STATUS_INVALID));
     n2dSetBrushSurface(context, source.surface, nullptr);
     EXPECT_THAT(
         (std::array{n2dDrawRect(context, 12), n2dDrawRect(context, 3), n2dSetRop(context, 0xCC),
                     n2dSetSrcRotate(context, 45), n2dSetStretchMode(context, 2),
-                    n2dSetGradientDirection(context, 8), n2dSetDstColorkey(context, 0),
+                    n2dSetGradientDirection(context, 8), n2dSetGradientDirection(context, 3),
+                    n2dSetDstColorkey(context, 0),
                     n2dSetMaskSurface(context, source.surface, nullptr), n2dDrawArc(context)}),
         testing::Each(N2D_STATUS_NOT_SUPPORTED));
 
@@ -178,7 +194,14 @@ TEST(Blit2dSettings, WithoutHardwareBlitsNothingIsDrawn) {
     ASSERT_EQ(n2dCreateContext(&context), 0);
     EXPECT_EQ(n2dDrawRect(context, N2D_FILL_SOLID), N2D_STATUS_NOT_SUPPORTED);
     EXPECT_EQ(n2dFinish(context, 0), 0);
+    n2d_surface* surface;
+    n2d_surface_desc desc = {.format = N2D_FORMAT_ARGB8888, .width = 8, .height = 8};
+    ASSERT_EQ(pvl_library_open(0), 0);  // to see the memory once the context has gone
+    const uint32_t free_before = pvl_memory_getlargestfreeblock(0, 0);
+    ASSERT_EQ(n2dSurfAlloc(context, &surface, &desc), 0);
     EXPECT_EQ(n2dDestroyContext(context, 0), 0);
+    EXPECT_EQ(pvl_memory_getlargestfreeblock(0, 0), free_before) << "the surface went with it";
+    EXPECT_EQ(pvl_library_close(), 0);
     EXPECT_EQ(pvl_library_close(), -8);
 }
 

@@ -22,6 +22,9 @@ TEST_F(Surfaces, PbufferAttributesAreChecked) {
     } cases[] = {
         {4096, {}, EGL_BAD_ALLOC},
         {4096, {EGL_LARGEST_PBUFFER, 2}, EGL_SUCCESS, 2048},
+        {2048, {}, EGL_SUCCESS, 2048},
+        {2049, {}, EGL_BAD_ALLOC},
+        {2049, {EGL_LARGEST_PBUFFER, 1}, EGL_SUCCESS, 2048},
         {-1, {}, EGL_BAD_ATTRIBUTE},
         {0, {}, EGL_SUCCESS, 0},
         {100, kRgbTexture, EGL_BAD_ATTRIBUTE},
@@ -40,7 +43,16 @@ TEST_F(Surfaces, PbufferAttributesAreChecked) {
         const EGLSurface surface = pbuffer(c.width, 16, c.attributes);
         EXPECT_EQ(eglGetError(), c.error);
         EXPECT_EQ(query(surface, EGL_WIDTH), c.error == EGL_SUCCESS ? c.final_width : -99);
+        eglDestroySurface(display, surface);
     }
+    // The height has the same limit, on its own.
+    EGLint largest = 0;
+    eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_HEIGHT, &largest);
+    EXPECT_EQ(largest, 2048);
+    EXPECT_EQ(query(pbuffer(16, largest), EGL_HEIGHT), largest);
+    EXPECT_EQ(eglGetError(), EGL_SUCCESS);
+    EXPECT_EQ(pbuffer(16, largest + 1), EGL_NO_SURFACE);
+    EXPECT_EQ(eglGetError(), EGL_BAD_ALLOC);
     EXPECT_EGL_FAILURE(eglCreatePixmapSurface(display, config, make_bitmap(4, 4, 32), nullptr),
                        EGL_BAD_MATCH);
 }
@@ -206,8 +218,10 @@ TEST_F(Surfaces, WindowQueriesAndAttributes) {
     EXPECT_EGL_FAILURE(eglSurfaceAttrib(display, surface, EGL_WIDTH, 0), EGL_BAD_ATTRIBUTE);
 
     const EGLSurface texture = pbuffer(4, 4, kRgbTexture);
-    EXPECT_TRUE(eglSurfaceAttrib(display, texture, EGL_MIPMAP_LEVEL, 40));
-    EXPECT_EQ(query(texture, EGL_MIPMAP_LEVEL), 11);
+    for (const auto& [level, stored] : {std::pair{40, 11}, {12, 11}, {11, 11}, {0, 0}, {-1, 0}}) {
+        EXPECT_TRUE(eglSurfaceAttrib(display, texture, EGL_MIPMAP_LEVEL, level));
+        EXPECT_EQ(query(texture, EGL_MIPMAP_LEVEL), stored) << level;
+    }
 }
 
 TEST_F(Surfaces, WindowBuffersFollowTheWindowUnlessFixed) {

@@ -58,8 +58,10 @@ TEST_F(Swapping, IntervalIsRefusedNotClamped) {
     ASSERT_TRUE(bind(pbuffer(), context()));
     script().take_calls();
     EXPECT_EGL_FAILURE(eglSwapInterval(display, 2), EGL_BAD_PARAMETER);
+    EXPECT_EGL_FAILURE(eglSwapInterval(display, -1), EGL_BAD_PARAMETER);
     EXPECT_TRUE(eglSwapInterval(display, 0));
-    EXPECT_THAT(script().take_calls(), ElementsAre("interval 0"));
+    EXPECT_TRUE(eglSwapInterval(display, 1));
+    EXPECT_THAT(script().take_calls(), ElementsAre("interval 0", "interval 1"));
 }
 
 TEST_F(Swapping, CopyReadsTheBufferBeingDrawnAndConvertsIt) {

@@ -87,25 +87,35 @@ TEST_F(EglTrace, CallsAreRecordedWithTheirArguments) {
     const EGLint red[] = {EGL_RED_SIZE, 5, EGL_NONE};
     std::vector<EGLint> endless(60, EGL_RED_SIZE);
     endless.push_back(EGL_NONE);
+    // The longest list recorded has 51 words, EGL_NONE the last; one more is too long.
+    std::vector<EGLint> longest(50, EGL_RED_SIZE), too_long(51, EGL_RED_SIZE);
+    longest.push_back(EGL_NONE);
+    for (int ends = 0; ends < 2; ++ends) too_long.push_back(EGL_NONE);
     EGLint count;
     eglGetError();
     eglChooseConfig(app->display, red, nullptr, 3, &count);
     eglChooseConfig(app->display, endless.data(), nullptr, 3, &count);
+    eglChooseConfig(app->display, longest.data(), nullptr, 3, &count);
+    eglChooseConfig(app->display, too_long.data(), nullptr, 3, &count);
     eglCreatePbufferSurface(app->display, app->config, nullptr);
     eglGetProcAddress("glFoo!");
     eglGetProcAddress(nullptr);
     eglQueryDisplay(app->display, EGL_DISPLAY_INITIALIZED_BRENNIC, &count);  // has no shim
 
     const Records calls = pc.read_all();
-    ASSERT_THAT(ids_of(calls),
-                ElementsAre(kGetErrorCall, kChooseConfigCall, kChooseConfigCall, kCreatePbufferCall,
-                            kGetProcAddressCall, kGetProcAddressCall));
+    ASSERT_THAT(ids_of(calls), ElementsAre(kGetErrorCall, kChooseConfigCall, kChooseConfigCall,
+                                           kChooseConfigCall, kChooseConfigCall, kCreatePbufferCall,
+                                           kGetProcAddressCall, kGetProcAddressCall));
     EXPECT_THAT(calls[0].words(), ElementsAre(thread));
     EXPECT_THAT(calls[1].words(), ElementsAre(thread, 1, 3, EGL_RED_SIZE, 5, EGL_NONE));
     EXPECT_THAT(calls[2].words(), ElementsAre(thread, 1, 3));
-    EXPECT_THAT(calls[3].words(), ElementsAre(thread, 1, 11, 2));
-    EXPECT_EQ(calls[4].payload.size(), 11u);
-    EXPECT_EQ(calls[5].payload.size(), 5u);
+    Words with_longest = {thread, 1, 3};
+    with_longest.insert(with_longest.end(), longest.begin(), longest.end());
+    EXPECT_EQ(calls[3].words(), with_longest);
+    EXPECT_THAT(calls[4].words(), ElementsAre(thread, 1, 3));
+    EXPECT_THAT(calls[5].words(), ElementsAre(thread, 1, 11, 2));
+    EXPECT_EQ(calls[6].payload.size(), 11u);
+    EXPECT_EQ(calls[7].payload.size(), 5u);
     EXPECT_EQ(profiler::describe(calls[2]), "EGL eglChooseConfig 0x1 0x1 0x3");
 
     pc.send(kSelectShims, {0});

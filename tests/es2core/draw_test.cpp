@@ -328,6 +328,21 @@ TEST_F(Draws, BackEndBoundsItsFetchesFromABufferThatIsTooShort) {
 
 using Buffers = Es2Test;
 
+TEST_F(Buffers, SubDataWithoutPixelsIsJudgedByTheBufferFirst) {
+    for (const GLenum target : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER}) {
+        glBindBuffer(target, 0);
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glBufferSubData(target, 0, 4, nullptr));
+        GLuint empty = 0;
+        glGenBuffers(1, &empty);
+        glBindBuffer(target, empty);
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glBufferSubData(target, 0, 4, nullptr));
+        make_buffer(target, 16, nullptr);
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glBufferSubData(target, 9, 8, nullptr));
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, glBufferSubData(target, -1, 8, nullptr));
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, glBufferSubData(target, 8, 8, nullptr));
+    }
+}
+
 TEST_F(Buffers, BadArgumentsLeaveTheContentsAlone) {
     const char other[16] = "other";
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glBufferData(GL_ARRAY_BUFFER, 4, other, GL_STATIC_DRAW));

@@ -87,6 +87,92 @@ TEST_F(Framebuffers, StatusFollowsTheAttachments) {
     EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
 }
 
+TEST_F(Framebuffers, StorageOnThePointOfAnotherKindIsIncomplete) {
+    const GLuint color = make_renderbuffer(GL_RGBA4, 4, 4);
+    const GLuint depth = make_renderbuffer(GL_DEPTH_COMPONENT16, 4, 4);
+    const GLuint packed = make_renderbuffer(GL_DEPTH24_STENCIL8_OES, 4, 4);
+    const GLuint color_texture = make_rgba_texture(4, 4, nullptr);
+    const GLuint depth_texture = make_empty_texture(GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 4);
+    const struct {
+        GLenum point;
+        GLuint renderbuffer, texture;
+    } rows[] = {
+        {GL_COLOR_ATTACHMENT0, depth, 0},          {GL_COLOR_ATTACHMENT0, packed, 0},
+        {GL_DEPTH_ATTACHMENT, color, 0},           {GL_STENCIL_ATTACHMENT, color, 0},
+        {GL_STENCIL_ATTACHMENT, depth, 0},         {GL_STENCIL_ATTACHMENT, 0, color_texture},
+        {GL_STENCIL_ATTACHMENT, 0, depth_texture},
+    };
+    use_color_program(kRed);
+    for (const auto& row : rows) {
+        make_framebuffer();
+        if (row.renderbuffer) attach_renderbuffer(row.point, row.renderbuffer);
+        if (row.texture)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, row.point, GL_TEXTURE_2D, row.texture, 0);
+        EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT) << &row - rows;
+        EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, draw_quad());
+    }
+}
+
+TEST_F(Framebuffers, RenderbufferSidesStopAtTheLargestSize) {
+    const GLint largest = get_integer(GL_MAX_RENDERBUFFER_SIZE);
+    const auto storage = [](GLsizei width, GLsizei height) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, width, height);
+    };
+    const auto side = [](GLenum pname) {
+        return ask(glGetRenderbufferParameteriv, GL_RENDERBUFFER, pname);
+    };
+    make_renderbuffer(GL_RGBA4, 4, 4);
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, storage(largest + 1, 1));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, storage(1, largest + 1));
+    EXPECT_EQ(side(GL_RENDERBUFFER_WIDTH), 4);
+    storage(largest, 1);
+    EXPECT_EQ(side(GL_RENDERBUFFER_WIDTH), largest);
+    storage(1, largest);
+    EXPECT_EQ(side(GL_RENDERBUFFER_HEIGHT), largest);
+}
+
+TEST_F(Framebuffers, SizesAreComparedAndLimitedOneSideAtATime) {
+    make_framebuffer();
+    attach_renderbuffer(GL_COLOR_ATTACHMENT0, make_renderbuffer(GL_RGB565, 4, 4));
+    const struct {
+        int width, height;
+        GLint status;
+    } depths[] = {{4, 4, GL_FRAMEBUFFER_COMPLETE},
+                  {2, 4, GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS},
+                  {4, 2, GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS},
+                  {4, 8, GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS}};
+    for (const auto& [width, height, status] : depths) {
+        attach_renderbuffer(GL_DEPTH_ATTACHMENT,
+                            make_renderbuffer(GL_DEPTH_COMPONENT16, width, height));
+        EXPECT_EQ(framebuffer_status(), status) << width << " x " << height;
+    }
+
+    // A texture level counts with its own size.
+    attach_renderbuffer(GL_DEPTH_ATTACHMENT, make_renderbuffer(GL_DEPTH_COMPONENT16, 4, 4));
+    for (const auto& [width, height, status] : depths) {
+        const GLuint texture = make_rgba_texture(width * 2, height * 2, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        attach_color(texture, 1);
+        EXPECT_EQ(framebuffer_status(), status)
+            << "level 1 of " << width * 2 << " x " << height * 2;
+    }
+
+    // Textures up to the largest renderbuffer's side can be attached, each side on its own.
+    const GLint largest = get_integer(GL_MAX_RENDERBUFFER_SIZE);
+    for (const auto& [width, height] : {std::pair{largest, 1}, std::pair{1, largest}}) {
+        EXPECT_GL_ERROR(GL_NO_ERROR, attach_color(make_rgba_texture(width, height, nullptr)));
+        const GLuint past = make_rgba_texture(width + (width > 1), height + (height > 1), nullptr);
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, attach_color(past));
+    }
+    // Levels down to a single texel along the longer side.
+    for (const auto& [width, height] : {std::pair{16, 4}, std::pair{4, 16}}) {
+        const GLuint texture = make_rgba_texture(width, height, nullptr);
+        EXPECT_GL_ERROR(GL_NO_ERROR, attach_color(texture, 4));
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, attach_color(texture, 5));
+    }
+}
+
 TEST_F(Framebuffers, RefusedCallsLeaveTheAttachment) {
     const GLuint wide = make_rgba_texture(get_integer(GL_MAX_RENDERBUFFER_SIZE) + 1, 1, nullptr);
     const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
@@ -149,8 +235,39 @@ TEST_F(Framebuffers, TargetsFollowDetachingDeletingAndRespecifying) {
 
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
-    clear_to(kGreen);
-    EXPECT_EQ(pixel_at(3, 3), kGreen);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT);
+}
+
+TEST_F(Framebuffers, DeletedTexturesLeaveTheBoundFramebufferAndLingerInOthers) {
+    const GLuint textures[] = {make_rgba_texture(4, 4, nullptr),
+                               make_empty_texture(GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 4)};
+    const auto attach_both = [&] {
+        attach_color(textures[0]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, textures[1], 0);
+    };
+    const auto type_at = [](GLenum point) {
+        return ask(glGetFramebufferAttachmentParameteriv, GL_FRAMEBUFFER, point,
+                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
+    };
+    const GLuint other = make_framebuffer();
+    attach_both();
+    make_framebuffer();
+    attach_both();
+    clear_to(kRed);
+    // The depth texture is still bound, and leaves when that binding goes.
+    glDeleteTextures(2, textures);
+    EXPECT_EQ(type_at(GL_COLOR_ATTACHMENT0), GL_NONE);
+    EXPECT_EQ(type_at(GL_DEPTH_ATTACHMENT), GL_TEXTURE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(type_at(GL_DEPTH_ATTACHMENT), GL_NONE);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT);
+    EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, glClear(GL_COLOR_BUFFER_BIT));
+    glBindFramebuffer(GL_FRAMEBUFFER, other);
+    EXPECT_EQ(type_at(GL_COLOR_ATTACHMENT0), GL_TEXTURE);
+    EXPECT_EQ(ask(glGetFramebufferAttachmentParameteriv, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
+              0);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
 }
 
 TEST_F(Framebuffers, MipmapLevelsCubeFacesAndDepthTexturesCanBeDrawnInto) {

@@ -116,6 +116,57 @@ TEST_F(RasterState, TestsAndMasksDecideWhatIsWritten) {
     EXPECT_EQ(pixel_at(0, 0), kGreen);
 }
 
+// Whether a test passes when the incoming value lies below, at or above the stored one.
+struct Comparison {
+    GLenum function;
+    std::array<bool, 3> passes;
+};
+
+constexpr Comparison kComparisons[] = {
+    {GL_NEVER, {false, false, false}},  {GL_LESS, {true, false, false}},
+    {GL_EQUAL, {false, true, false}},   {GL_LEQUAL, {true, true, false}},
+    {GL_GREATER, {false, false, true}}, {GL_NOTEQUAL, {true, false, true}},
+    {GL_GEQUAL, {false, true, true}},   {GL_ALWAYS, {true, true, true}}};
+
+TEST_F(RasterState, EveryComparisonDecidesTheDepthAndStencilTests) {
+    use_color_program(kRed);
+    const auto drawn = [] {
+        clear_to(kClear);
+        draw_quad();
+        return pixel_at(0, 0) == kRed;
+    };
+    // The quad lies at depth 0.5, and the stencil buffer holds 5.
+    constexpr float kStoredDepths[] = {0.75f, 0.5f, 0.25f};
+    constexpr GLint kReferences[] = {4, 5, 6};
+    glClearStencil(5);
+    for (const auto& [function, passes] : kComparisons) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(function);
+        for (int i = 0; i < 3; ++i) {
+            glClearDepthf(kStoredDepths[i]);
+            EXPECT_EQ(drawn(), passes[i]) << "depth " << function << " " << i;
+        }
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_STENCIL_TEST);
+        for (int i = 0; i < 3; ++i) {
+            glStencilFunc(function, kReferences[i], 0xFF);
+            EXPECT_EQ(drawn(), passes[i]) << "stencil " << function << " " << i;
+        }
+        glDisable(GL_STENCIL_TEST);
+    }
+
+    // One past either end of the functions is refused, and the last one set stays.
+    for (const GLenum outside : {GL_NEVER - 1, GL_ALWAYS + 1}) {
+        EXPECT_GL_ERROR(GL_INVALID_ENUM, glDepthFunc(outside));
+        EXPECT_GL_ERROR(GL_INVALID_ENUM, glStencilFunc(outside, 0, 0xFF));
+        EXPECT_GL_ERROR(GL_INVALID_ENUM, glStencilFuncSeparate(GL_BACK, outside, 0, 0xFF));
+    }
+    EXPECT_EQ(get_integer(GL_DEPTH_FUNC), GL_ALWAYS);
+    EXPECT_EQ(get_integer(GL_STENCIL_FUNC), GL_ALWAYS);
+    EXPECT_EQ(get_integer(GL_STENCIL_BACK_FUNC), GL_ALWAYS);
+    EXPECT_EQ(get_integer(GL_STENCIL_REF), 6);
+}
+
 TEST_F(RasterState, FogColourIsBlendedIn) {
     use_program(kQuadVertexShader, R"(#extension GL_TVX_fog_blend : require
         void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); gl_FogFactor = 0.2; })");

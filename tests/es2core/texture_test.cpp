@@ -251,6 +251,52 @@ TEST_F(Textures, CubeFacesLieInTheirDirections) {
                     ask(glGetTexLevelParameterivTVX, cube, GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH_TVX));
 }
 
+TEST_F(Textures, CubeFacesMustBeSquare) {
+    const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
+    const Bytes data(4 * 4 * 4);
+    const auto face = [&](GLenum target, GLsizei width, GLsizei height) {
+        glTexImage2D(target, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+    };
+    const auto copied_face = [](GLenum target, GLsizei width, GLsizei height) {
+        glCopyTexImage2D(target, 0, GL_RGB, 0, 0, width, height, 0);
+    };
+    const auto compressed_face = [&](GLenum target, GLsizei width, GLsizei height) {
+        glCompressedTexImage2D(target, 0, GL_ETC1_RGB8_OES, width, height, 0, 32, data.data());
+    };
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, face(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 4, 2));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, face(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 2, 4));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, copied_face(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 4, 2));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, copied_face(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 2, 4));
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, compressed_face(GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 8, 4));
+    for (GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X; target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+         ++target)
+        EXPECT_EQ(ask(glGetTexLevelParameterivTVX, cube, target, 0, GL_TEXTURE_IMAGE_VALID_TVX), 0);
+
+    face(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 4, 4);
+    copied_face(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 2, 2);
+    compressed_face(GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 8, 8);
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 4, 2, data.data());
+    EXPECT_EQ(level_query(0, GL_TEXTURE_HEIGHT_TVX), 2);
+}
+
+TEST_F(Textures, SubImagesOfLevelsNeverDefinedAreRefused) {
+    const Bytes data(8 * 8 * 4);
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 8, 8, data.data());
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, data.data()));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexSubImage2D(GL_TEXTURE_2D, 2, 0, 0, 0, 0, 1, 1));
+    glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+
+    make_texture(GL_TEXTURE_3D_OES);
+    glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGBA, 4, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glTexSubImage3DOES(GL_TEXTURE_3D_OES, 1, 0, 0, 0, 1, 1, 1, GL_RGBA,
+                                       GL_UNSIGNED_BYTE, data.data()));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION,
+                    glCopyTexSubImage3DOES(GL_TEXTURE_3D_OES, 1, 0, 0, 0, 0, 0, 1, 1));
+}
+
 TEST_F(Textures, VolumeSlicesComeFromUploadsCopiesAndRendering) {
     const GLuint volume = make_texture(GL_TEXTURE_3D_OES);
     const Bytes slices = {255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0};

@@ -142,6 +142,7 @@ TEST_F(Entries, BadRecordsFailTheBufferAndTheRestStillRuns) {
         one(RenderStateRecord{State(50)}),
         one(RenderStateRecord{State::ColorWrite, 16}).set(State::ColorWrite, 15),
         one(RenderStateRecord{State::BlendOperation, 6}),
+        one(RenderStateRecord{State::BlendOperation, 0}),
         one(d3dm_transform{7, kIdentity, Format::Float}),
         one(d3dm_transform{0, kIdentity, kArgb}),
         one(MaterialRecord{}),
@@ -178,6 +179,27 @@ TEST_F(Entries, BadRecordsFailTheBufferAndTheRestStillRuns) {
         device.append(row.bytes).add(ColorFillRecord{number + 1, back, all});
         EXPECT_EQ(device.submit(), E_FAIL) << number;
         EXPECT_THAT(read(back, {0, 0, 1, 1}), ElementsAre(number + 1));
+    }
+}
+
+// The last value of each range that the cases above go one past.
+TEST_F(Entries, RecordsAtTheirLimitsAreAccepted) {
+    const auto one = [](const auto& record) { return CommandBuffer().add(record); };
+    const CommandBuffer cases[] = {
+        one(RenderStateRecord{State::SlopeDepthBias, 0}),
+        one(RenderStateRecord{State::ColorWrite, kWriteAllChannels}),
+        one(RenderStateRecord{State::BlendOperation, uint32_t(BlendOperation::Max)}),
+        one(d3dm_transform{6, kIdentity, Format::Float}),
+        one(LightRecord{7, LightAction::Disable}),
+        one(StageStateRecord{3, StageState::ColorOperation, uint32_t(StageOperation::Disable)}),
+        one(StageStateRecord{0, StageState::ResultArgument, 0}),
+        one(StageStateRecord{0, StageState::CoordinateIndex, 3}),
+        one(StageStateRecord{0, StageState::TransformFlags, 3}),
+        one(StageStateRecord{0, StageState::TransformFlags, 3 | kTransformProjected}),
+    };
+    for (const CommandBuffer& row : cases) {
+        device.append(row.bytes);
+        EXPECT_EQ(device.submit(), S_OK) << &row - cases;
     }
 }
 

@@ -93,6 +93,52 @@ TEST_F(Painting, AStageWrapsTheShortWayRoundOnlyWhenAsked) {
     EXPECT_EQ(shown_row(3)[4], kGreen);  // 0.9
 }
 
+TEST_F(Painting, EachAxisHasItsOwnAddressMode) {
+    // Coordinates of 1.25: wrapped they read the first texel of their axis, clamped or mirrored the
+    // last. An unknown mode wraps.
+    using enum AddressMode;
+    std::vector<Corner> corners = band(0, 8, 0, kWhite);
+    for (Corner& corner : corners) corner.u = corner.v = 1.25f;
+    combine(0, Op::SelectArgument1, kArgumentTexture, kArgumentCurrent);
+    device.set(0, StageState::Texture, quadrants());
+    const struct {
+        AddressMode u, v;
+        uint32_t color;
+    } cases[] = {
+        {Wrap, Wrap, kRed},      {Clamp, Wrap, kGreen},          {Wrap, Clamp, kBlue},
+        {Clamp, Clamp, kWhite},  {Mirror, Wrap, kGreen},         {Wrap, Mirror, kBlue},
+        {Clamp, Mirror, kWhite}, {AddressMode{4}, Clamp, kBlue}, {Clamp, AddressMode{0}, kGreen}};
+    for (const auto& [u, v, color] : cases) {
+        device.set(0, StageState::AddressU, u).set(0, StageState::AddressV, v);
+        paint(corners);
+        EXPECT_EQ(shown_row(3)[3], color) << uint32_t(u) << " " << uint32_t(v);
+    }
+}
+
+TEST_F(Painting, BlendFactorsOutsideTheListCountAsOne) {
+    // Half-transparent red added onto blue by the source factor alone.
+    constexpr uint32_t kHalfRed = 0x80FF0000;
+    const struct {
+        uint32_t factor;
+        uint32_t color;
+    } cases[] = {
+        {uint32_t(BlendFactor::One), 0xFFFF00FF},
+        {uint32_t(BlendFactor::SourceAlpha), 0xFF8000FF},
+        // The last of the list: min(source alpha, 1 - destination alpha) of opaque blue is 0.
+        {uint32_t(BlendFactor::SourceAlphaSaturated), kBlue},
+        {uint32_t(BlendFactor::SourceAlphaSaturated) + 1, 0xFFFF00FF},
+        {uint32_t(BlendFactor::Zero) - 1, 0xFFFF00FF},
+        {0xFFFFFFFF, 0xFFFF00FF},
+    };
+    device.set(State::DepthTest, false).set(State::Blend, true);
+    device.set(State::DestinationBlend, BlendFactor::One);
+    for (const auto& [factor, color] : cases) {
+        device.clear(kBlue, 1, 0).set(State::SourceBlend, factor);
+        paint(band(0, 8, 0, kHalfRed));
+        EXPECT_EQ(shown_row(3)[3], color) << factor;
+    }
+}
+
 TEST_F(Painting, PrimitivesAndFillModesCoverTheirPixels) {
     using enum Primitive;
     const struct {

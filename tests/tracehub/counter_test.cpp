@@ -65,6 +65,20 @@ TEST_F(Hub, NoContextMeansNoMonitors) {
     EXPECT_EQ(gpu.live_monitors, 0);
 }
 
+// Slice and draw numbers run to the largest word, and then start again from 1: 0 names no slice.
+TEST_F(Hub, SliceAndDrawNumbersSkipZeroWhenTheyWrap) {
+    pc.send(kSamplingOn, {0, 3, 1});
+    end_frames();
+    for (const auto& [before, after] : {std::pair{UINT32_MAX - 1, UINT32_MAX}, {UINT32_MAX, 1u}}) {
+        hub->slice_id = before;
+        end_frames();
+        EXPECT_EQ(hub->slice_id, after);
+        hub->draw_number = before;
+        EXPECT_EQ(hub->take_draw_number(), before);
+        EXPECT_EQ(hub->draw_number, after);
+    }
+}
+
 TEST_F(Hub, PerDrawSlicesAreFlushedAtTheBoundary) {
     pc.send(kSelectCounter, {kPerDraw, 1, kGroup, GL_UNSIGNED_INT});
     pc.send(kPerDrawOn, {1});

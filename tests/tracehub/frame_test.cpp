@@ -75,6 +75,17 @@ TEST_F(Hub, EndlessCaptureEndsByStopOrReset) {
     EXPECT_TRUE(hub->ends_frame(kDelimitGlClear));
 }
 
+TEST_F(Hub, OnlyTheEndlessCountIsNotCountedDown) {
+    for (const uint32_t count : {kCaptureForever - 1, kCaptureForever}) {
+        pc.send(kCapture, {count});
+        EXPECT_EQ(with_id(end_frames(3), kFrameStart).size(), 3u);
+        // The first boundary starts the capture; the next two end a captured frame each.
+        EXPECT_EQ(hub->live.capture_count, count == kCaptureForever ? count : count - 2) << count;
+        pc.send(kStopCapture);
+        EXPECT_EQ(ids_of(end_frames()), Words({kFrameEnd, kCaptureStopped}));
+    }
+}
+
 TEST_F(Hub, RejectedCommandEndsItsMessage) {
     const uint32_t stranger = y3dToolsGetInstanceID(hub) + 1;
     constexpr uint32_t kUnknownQueue = static_cast<uint32_t>(Y3DToolsMonitorQueueId::PerDraw) + 1;

@@ -108,6 +108,31 @@ TEST_F(Link, ReconnectsAfterNonsenseOrAReset) {
     }
 }
 
+TEST_F(Link, PeerThatDropsAtOnceIsCalledAgainOnlyEverySecond) {
+    constexpr auto kWatched = 2500ms;  // time for two reconnections a second apart
+    pc.disconnect();
+    int connections = 0;
+    const auto end = std::chrono::steady_clock::now() + kWatched;
+    for (auto now = std::chrono::steady_clock::now(); now < end;
+         now = std::chrono::steady_clock::now()) {
+        if (!pc.accept(std::chrono::duration_cast<std::chrono::milliseconds>(end - now))) break;
+        ++connections;
+        pc.disconnect();
+    }
+    EXPECT_GE(connections, 1);
+    EXPECT_LE(connections, 3);
+}
+
+TEST_F(Link, PeerThatSentAMessageIsCalledAgainAtOnce) {
+    for (int drop = 0; drop < 3; ++drop) {
+        pc.settle();  // a whole message has arrived
+        pc.disconnect();
+        const auto start = std::chrono::steady_clock::now();
+        pc.accept_device();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms) << drop;
+    }
+}
+
 TEST_F(Link, SilentPeerIsDroppedAndItsPacketsLeaveAGap) {
     pc.disconnect();
     pc.accept_device(TraceSession::Mode::Silent);

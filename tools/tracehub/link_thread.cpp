@@ -129,12 +129,15 @@ bool LinkThread::send(const void* data, uint32_t length) {
     return false;
 }
 
-// A whole round of failed attempts ends the thread for good.
+// A whole round of failed attempts ends the thread for good. A connection that ends before its
+// first whole message waits like a failed attempt, or a PC that accepts and drops at once would
+// keep this thread spinning.
 void LinkThread::run() {
     while (connect_with_retries()) {
-        while (receive_message()) {
-        }
+        bool delivered = false;
+        while (receive_message()) delivered = true;
         close_socket();
+        if (!delivered) WaitForSingleObject(stop_event_, kRetryMs);
     }
 }
 

@@ -1,6 +1,8 @@
 // The 2D API with whatever surfaces an application may hand it: its own, another context's, freed
 // ones and pointers to no surface at all; with rectangles, rotations, colour keys, ROPs, blend
 // modes and alpha from the input. Locked pixels are written as far as the lock promised.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +57,7 @@ struct Surface {
     int context;
     n2d_surface_desc desc;  // as n2dSurfAlloc wrote it back
     bool freed;
+    int host;  // the surface whose memory this one was given, or -1
 };
 
 enum class Call : uint8_t {
@@ -146,31 +149,44 @@ private:
             // Memory of a live surface, where it fits in, as an application may share its own.
             const Surface* host = nullptr;
             for (const Surface& candidate : surfaces_) {
-                if (!candidate.freed) host = &candidate;
+                if (!candidate.freed && candidate.host < 0) host = &candidate;
             }
             const int32_t pitch = (in_.take() % 4 + 1) * 32 * pixel_bytes(desc.format);
             if (!host || desc.width <= 0 || desc.height <= 0 ||
                 int64_t{pitch} * desc.height > int64_t{host->desc.pitch} * host->desc.height ||
-                desc.width * pixel_bytes(desc.format) > pitch) {
+                int64_t{desc.width} * pixel_bytes(desc.format) > pitch) {
                 desc.flags &= ~N2D_SURFACE_CALLER_MEMORY;
             } else {
                 desc.pitch = pitch;
+                host_index_ = static_cast<size_t>(host - surfaces_.data());
                 desc.gpu_address = host->desc.gpu_address;
                 desc.cpu_address = host->desc.cpu_address;
             }
         }
         n2d_surface* made = nullptr;
+        const int host =
+            desc.flags & N2D_SURFACE_CALLER_MEMORY ? static_cast<int>(host_index_) : -1;
         if (n2dSurfAlloc(contexts[index], &made, &desc) == N2D_STATUS_OK && made)
-            surfaces_.push_back({made, index, desc, false});
+            surfaces_.push_back({made, index, desc, false, host});
     }
 
     void lock() {
         if (surfaces_.empty()) return;
-        Surface& target = surfaces_[in_.take() % surfaces_.size()];
+        const n2d_surface* handle = surfaces_[in_.take() % surfaces_.size()].handle;
         void* pixels = nullptr;
         const int index = context_index();
-        if (n2dSurfLock(contexts[index], target.handle, &pixels) != N2D_STATUS_OK || !pixels)
+        if (n2dSurfLock(contexts[index], const_cast<n2d_surface*>(handle), &pixels) !=
+                N2D_STATUS_OK ||
+            !pixels)
             return;
+        // A freed surface's address may belong to a newer one by now.
+        const auto live = std::ranges::find_if(surfaces_, [&](const Surface& surface) {
+            return surface.handle == handle && !surface.freed;
+        });
+        if (live == surfaces_.end()) std::abort();  // a freed surface must not lock
+        const Surface& target = *live;
+        // Memory that the application gave and has taken back is its own affair.
+        if (target.host >= 0 && surfaces_[target.host].freed) return;
         // A lock answers the surface's memory: its rows, each pitch bytes apart.
         const size_t row = size_t(target.desc.width) * pixel_bytes(target.desc.format);
         for (int32_t y = 0; y < target.desc.height; ++y)
@@ -185,10 +201,12 @@ private:
             break;
         case Call::Free: {
             if (surfaces_.empty()) break;
-            Surface& target = surfaces_[in_.take() % surfaces_.size()];
-            if (n2dSurfFree(context, target.handle) == N2D_STATUS_OK &&
-                context == contexts[target.context])
-                target.freed = true;
+            n2d_surface* handle = surfaces_[in_.take() % surfaces_.size()].handle;
+            if (n2dSurfFree(context, handle) != N2D_STATUS_OK) break;
+            // Entries of a freed surface's address share its fate.
+            for (Surface& surface : surfaces_) {
+                if (surface.handle == handle) surface.freed = true;
+            }
             break;
         }
         case Call::Lock:
@@ -303,6 +321,7 @@ private:
     InputReader in_;
     // Freed ones stay, so that stale handles get used too.
     std::vector<Surface> surfaces_;
+    size_t host_index_ = 0;
     std::vector<uint64_t> not_a_surface_ = std::vector<uint64_t>(16, 0x4141414141414141);
 };
 

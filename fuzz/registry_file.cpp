@@ -131,6 +131,8 @@ std::vector<std::string> seeds() {
         "\"PCPort\"=\"a \\\"quoted\\\" port\"\n[]\n\"\"=\"\"\n",
         // What the write-back takes: a name, a text and a number, after a form feed.
         "[Fuzz]\n\f" + std::string("na\"me\0te]xt\\\0\x01\x02\x03\x04", 16),
+        // A text with a line break, which once planted a key of its own.
+        "[Fuzz]\n\f" + std::string("\x01n\x0ea\n[Planted]\n\x01\x02\x03\x04", 19),
     };
 }
 

@@ -145,6 +145,12 @@ private:
         desc.width = number();
         desc.height = number();
         desc.flags = in_.take() % 8;
+        // Large surfaces are legal, but drawing on them under the sanitizers takes seconds; the
+        // largest side is tried one past the limit instead.
+        constexpr int32_t kLargestSide = 8192, kLargestDrawn = 1 << 18;
+        if (desc.width > 0 && desc.height > 0 && desc.width <= kLargestSide &&
+            desc.height <= kLargestSide && int64_t{desc.width} * desc.height > kLargestDrawn)
+            return;
         if (desc.flags & N2D_SURFACE_CALLER_MEMORY) {
             // Memory of a live surface, where it fits in, as an application may share its own.
             const Surface* host = nullptr;

@@ -101,6 +101,13 @@ void drop_surface_binding(const Ref<egl_surface>& surface) {
         owner->vg->unbind_image_target(owner->client, surface->vg_image);
 }
 
+// For a binding that the client library never accepted: nothing is unbound there.
+void unclaim(const Binding& binding) {
+    drop_binding(*binding.context);
+    for (egl_surface* surface : {binding.draw, binding.read})
+        if (surface) drop_binding(*surface);
+}
+
 // An OpenVG context refers to its surface until it is destroyed, so there the context goes first.
 void give_up(const Binding& binding) {
     if (!binding.context) return;
@@ -159,11 +166,16 @@ EGLint enter_gl(const Binding& binding) {
         os_tls_write(globals.gl_slot, previous);
         return EGL_BAD_ALLOC;
     }
-    if (!std::exchange(binding.context->viewport_set, true)) {
-        binding.context->es->viewport(0, 0, binding.draw->width, binding.draw->height);
-        binding.context->es->scissor(0, 0, binding.draw->width, binding.draw->height);
-    }
     return EGL_SUCCESS;
+}
+
+// Once the old binding is gone, so that whatever its release does comes before.
+void set_first_viewport(const Binding& binding) {
+    egl_context& context = *binding.context;
+    const ObjectLock share_group(&context);
+    if (std::exchange(context.viewport_set, true)) return;
+    context.es->viewport(0, 0, binding.draw->width, binding.draw->height);
+    context.es->scissor(0, 0, binding.draw->width, binding.draw->height);
 }
 
 EGLint enter_vg(const Binding& binding) {
@@ -198,12 +210,13 @@ EGLint bind(egl_thread_state& thread, Binding wanted) {
     if (is_vg) wanted.read = nullptr;
     if (const EGLint error = claim(wanted, thread); error != EGL_SUCCESS) return error;
 
-    const EGLint error = enter(wanted);
-    if (error == EGL_SUCCESS)
-        replace_binding(thread, is_vg ? thread.vg : thread.gl, wanted);
-    else
-        give_up(wanted);
-    return error;
+    if (const EGLint error = enter(wanted); error != EGL_SUCCESS) {
+        unclaim(wanted);
+        return error;
+    }
+    replace_binding(thread, is_vg ? thread.vg : thread.gl, wanted);
+    if (!is_vg) set_first_viewport(wanted);
+    return EGL_SUCCESS;
 }
 
 void release(egl_thread_state& thread, EGLenum api) {

@@ -3,6 +3,7 @@
 #include "client_libraries.h"
 #include "config.h"
 #include "make_current.h"
+#include "surface_memory.h"
 
 namespace k17::egl {
 namespace {
@@ -68,9 +69,9 @@ std::optional<EGLint> common_attribute(const egl_surface& surface, EGLint name) 
     case EGL_SURFACE_TYPE:
         return kind_code(surface.kind);
     case EGL_WIDTH:
-        return surface.width;
+        return queried_extent(surface).width;
     case EGL_HEIGHT:
-        return surface.height;
+        return queried_extent(surface).height;
     case EGL_RENDER_BUFFER:
         return surface.render_buffer;
     case EGL_VG_COLORSPACE:

@@ -181,6 +181,14 @@ std::optional<Extent> native_extent(const egl_surface& surface) {
     return Extent{client.right - client.left, client.bottom - client.top};
 }
 
+// A window gets its buffers, and with them its size, at its first eglMakeCurrent. Until then it
+// answers its window's, which applications size their viewport by before they bind.
+Extent queried_extent(const egl_surface& surface) {
+    const Extent stored = {surface.width, surface.height};
+    if (!surface.is_window() || surface.buffers.color[0].gpuaddr) return stored;
+    return native_extent(surface).value_or(stored);
+}
+
 bool has_been_resized(const egl_surface& surface) {
     if (surface.is_pbuffer()) return false;
     const std::optional<Extent> extent = native_extent(surface);

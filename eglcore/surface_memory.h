@@ -28,6 +28,8 @@ struct Extent {
     int32_t height = 0;
 };
 std::optional<Extent> native_extent(const egl_surface& surface);
+// What EGL_WIDTH and EGL_HEIGHT answer. Needs the surface's lock.
+Extent queried_extent(const egl_surface& surface);
 bool has_been_resized(const egl_surface& surface);
 
 // Makes the buffers match the native object; the context's library allocates those of a window.

@@ -92,9 +92,9 @@ BOOL PVL_IOControl(DWORD, DWORD code, void* input, DWORD input_size, void* outpu
         if (returned) *returned = output_size;
         return TRUE;
     }
-    if (output_size != 0 && (!output || output_size < sizeof(int32_t))) return FALSE;
     const int32_t result = serve(code, input, input_size);
-    if (output_size != 0) {
+    // A buffer too small for the result word gets nothing: the request has been served regardless.
+    if (output && output_size >= sizeof result) {
         std::memcpy(output, &result, sizeof result);
         if (returned) *returned = sizeof result;
     }

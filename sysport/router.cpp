@@ -76,7 +76,8 @@ int32_t os_load_process_threshold(int32_t system_threshold) {
     return std::max(kLowestThreshold, read_setting(kProcessesKey, executable, system_threshold));
 }
 
-SharedHeap join_shared_heap() {
+// Kept out of line, so that the test of the guard stays in every allocation.
+[[gnu::noinline]] SharedHeap join_shared_heap() {
     static constinit SharedSection unshared = {};
     auto* section =
         static_cast<SharedSection*>(MapSharedSection(L"sysport", sizeof(SharedSection)));
@@ -93,8 +94,9 @@ SharedHeap join_shared_heap() {
             .size = bucket.base ? static_cast<size_t>(bucket.size) : 0};
 }
 
-// Other threads wait here until the first one has finished.
-const SharedHeap& shared_heap() {
+// Other threads wait here until the first one has finished. A call would cost as much as the
+// private heap's own work.
+[[gnu::always_inline]] inline const SharedHeap& shared_heap() {
     static const SharedHeap joined = join_shared_heap();
     return joined;
 }

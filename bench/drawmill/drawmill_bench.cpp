@@ -17,6 +17,10 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 480;
 constexpr int kTextureSize = 256;
+// The textured quad overhangs the screen to sides of powers of two, so that its texture
+// coordinates at the pixel centres are exact and a plain loop can reproduce them.
+constexpr int kQuadWidth = 1024;
+constexpr int kQuadHeight = 512;
 
 constexpr double kQuadLimit = 4;
 constexpr double kClearLimit = 2;
@@ -119,38 +123,54 @@ private:
     dw_texture* texture_;
 };
 
-// What the quad does to each pixel, written out for this one case.
+// What the quad does to each pixel, written out plainly for this one case in the GPU's arithmetic:
+// texels filtered as stored, from 0 to 255, and divided once; blended and rounded as the merge
+// does. The two pictures, and the two depth buffers, must agree exactly.
 void plain_quad(const uint32_t* texels, uint32_t* pixels, uint16_t* depths) {
-    const auto* texture = reinterpret_cast<const uint8_t*>(texels);
+    constexpr int kLastTexel = kTextureSize - 1;
+    constexpr float kSteps = 255;
     for (int y = 0; y < kHeight; ++y) {
+        const float row_at = (y + 0.5f) / kQuadHeight * kTextureSize + 0.5f;
+        const int below = static_cast<int>(row_at);
+        const float down = row_at - static_cast<float>(below);
+        const uint32_t* upper = texels + ((below - 1) & kLastTexel) * kTextureSize;
+        const uint32_t* lower = texels + (below & kLastTexel) * kTextureSize;
         for (int x = 0; x < kWidth; ++x) {
-            const float s = (x + 0.5f) / kWidth;
-            const auto depth = static_cast<uint16_t>((0.5f + s / 4) * 65535 + 0.5f);
-            if (depth > depths[y * kWidth + x]) continue;
-            depths[y * kWidth + x] = depth;
+            const float s = (x + 0.5f) / kQuadWidth;
+            const auto depth = static_cast<uint16_t>((0.5 + s / 4.0) * 65535 + 0.5);
+            uint16_t& stored_depth = depths[y * kWidth + x];
+            if (depth > stored_depth) continue;
+            stored_depth = depth;
 
-            const float u = s * kTextureSize + 0.5f;
-            const float v = (y + 0.5f) / kHeight * kTextureSize + 0.5f;
-            const int right = static_cast<int>(u);
-            const int below = static_cast<int>(v);
-            const auto texel = [&](int column, int row, int channel) -> float {
-                return texture[4 * ((row & (kTextureSize - 1)) * kTextureSize +
-                                    (column & (kTextureSize - 1))) +
-                               channel];
-            };
+            const float column_at = s * kTextureSize + 0.5f;
+            const int right = static_cast<int>(column_at);
+            const float across = column_at - static_cast<float>(right);
+            const int left_column = (right - 1) & kLastTexel;
+            const int right_column = right & kLastTexel;
+            const uint32_t corners[] = {upper[left_column], upper[right_column], lower[left_column],
+                                        lower[right_column]};
             float source[4];
+#pragma GCC unroll 4
             for (int c = 0; c < 4; ++c) {
-                const auto across = [&](int row) {
-                    return texel(right - 1, row, c) +
-                           (texel(right, row, c) - texel(right - 1, row, c)) * (u - right);
+                const auto channel = [&](int corner) {
+                    return static_cast<float>(corners[corner] >> (8 * c) & 0xFF);
                 };
-                source[c] = across(below - 1) + (across(below) - across(below - 1)) * (v - below);
+                const float top = channel(0) + (channel(1) - channel(0)) * across;
+                const float bottom = channel(2) + (channel(3) - channel(2)) * across;
+                source[c] = (top + (bottom - top) * down) / kSteps;
             }
-            auto* pixel = reinterpret_cast<uint8_t*>(&pixels[y * kWidth + x]);
-            const float alpha = source[3] / 255;
+            uint32_t& pixel = pixels[y * kWidth + x];
+            const float alpha = source[3];
+            uint32_t blended = 0;
+#pragma GCC unroll 4
             for (int c = 0; c < 4; ++c) {
-                pixel[c] = static_cast<uint8_t>(source[c] * alpha + pixel[c] * (1 - alpha) + 0.5f);
+                const float stored = static_cast<float>(pixel >> (8 * c) & 0xFF) / kSteps;
+                // The shares add up to 1 within rounding, which the conversion absorbs as the
+                // GPU's clamp would.
+                const float sum = source[c] * alpha + stored * (1.0f - alpha);
+                blended |= static_cast<uint32_t>(sum * kSteps + 0.5f) << (8 * c);
             }
+            pixel = blended;
         }
     }
 }
@@ -183,6 +203,7 @@ void compare(benchmark::State& state, double limit, Work work, Reference referen
 void TexturedQuad(benchmark::State& state) {
     Scene scene;
     const uint32_t vertices = scene.attach_grid(1, 1);
+    dw_viewport(scene.context, DW_ORIENTATION_OFFSCREEN, 0, 0, kQuadWidth, kQuadHeight);
     std::vector<uint32_t> pixels(kWidth * kHeight);
     std::vector<uint16_t> depths(kWidth * kHeight, UINT16_MAX);
     const auto draw = [&] { dw_primitive_drawarrays(scene.context, DW_TRIANGLES, 0, vertices); };
@@ -190,10 +211,10 @@ void TexturedQuad(benchmark::State& state) {
 
     draw();
     plain();
-    const auto* expected = reinterpret_cast<const uint8_t*>(pixels.data());
-    if (!std::equal(expected, expected + 4 * pixels.size(),
-                    static_cast<uint8_t*>(scene.color->memory.hostptr),
-                    [](int a, int b) { return std::abs(a - b) <= 1; })) {
+    const auto* drawn = static_cast<const uint32_t*>(scene.color->memory.hostptr);
+    const auto* tested = static_cast<const uint16_t*>(scene.depth->memory.hostptr);
+    if (!std::equal(pixels.begin(), pixels.end(), drawn) ||
+        !std::equal(depths.begin(), depths.end(), tested)) {
         return state.SkipWithError("the two pictures differ");
     }
     compare(state, kQuadLimit, draw, plain);

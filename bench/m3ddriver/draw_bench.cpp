@@ -1,11 +1,14 @@
 // A small textured draw with two lights. One that hits the caches must allocate nothing in the
-// driver; one that misses both should take under 10 ms.
+// driver; one that misses both should take under 10 ms. With nothing changed since the draw before,
+// the driver prepares nothing again.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
 
 #include "d3dmruntime.h"
 #include "heap_watch.h"
+#include "k17/panel_settings.h"
 
 namespace {
 
@@ -47,6 +50,58 @@ void CachedDraw(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(heap.requests - before);
 }
 
+// One render state changes before each draw, so the draw prepares its programs and constants again,
+// from the caches.
+void DrawAfterAChange(benchmark::State& state) {
+    const Runtime runtime;
+    Device device(runtime, {8, 8});
+    set_scene(device);
+    uint32_t factor = 0;
+    for (auto _ : state) {
+        device.set(RenderState::TextureFactor, factor++);
+        draw(device, state);
+    }
+}
+
+template <class Work>
+double seconds_for(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// With the back end dropping every draw, what is left is the driver's share (and the runtime's
+// writing of the command buffer). A draw after a change of render state, against one after none, in
+// rounds that alternate.
+void DriverShareAfterAChange(benchmark::State& state) {
+    constexpr int kDrawsPerRound = 256;
+    const Runtime runtime;
+    Device device(runtime, {8, 8});
+    set_scene(device);
+    draw(device, state);
+    auto& flags = get_panel_settings()->flags0;
+    flags.set(PanelFlag0::InfiniteFastHardware);
+    uint32_t factor = 0;
+    double cached = 0, changed = 0;
+    for (auto _ : state) {
+        cached += seconds_for([&] {
+            for (int i = 0; i < kDrawsPerRound; ++i) draw(device, state);
+        });
+        const double seconds = seconds_for([&] {
+            for (int i = 0; i < kDrawsPerRound; ++i) {
+                device.set(RenderState::TextureFactor, factor++);
+                draw(device, state);
+            }
+        });
+        state.SetIterationTime(seconds);
+        changed += seconds;
+    }
+    flags.set(PanelFlag0::InfiniteFastHardware, false);
+    const double draws = static_cast<double>(state.iterations()) * kDrawsPerRound;
+    state.counters["cached_ns"] = cached / draws * 1e9;
+    state.counters["times_cached"] = changed / cached;
+}
+
 void FirstDraw(benchmark::State& state) {
     const Runtime runtime;
     std::optional<Device> device;
@@ -59,6 +114,8 @@ void FirstDraw(benchmark::State& state) {
 }
 
 BENCHMARK(CachedDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawAfterAChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DriverShareAfterAChange)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirstDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -62,8 +62,14 @@ const dw_vertex_attrib* copy_constant(es2_context& ctx, es2_vertex_constant& con
     return &constant;
 }
 
-int32_t attach(es2_context& ctx, const es2_program& program, int32_t count) {
-    return dw_primitive_attachvbos(ctx.backend, count, ctx.vertices.stream_list.data(),
+// One stream for each of the program's attributes, in its fetch order; `record_at` gives the
+// record that feeds a location.
+template <class RecordAt>
+int32_t attach(es2_context& ctx, const es2_program& program, RecordAt record_at) {
+    OsVector<const dw_vertex_attrib*>& streams = ctx.vertices.stream_list;
+    for (int32_t k = 0; k < program.stream_count; ++k)
+        streams[k] = record_at(program.locations[program.fetch_order[k]]);
+    return dw_primitive_attachvbos(ctx.backend, program.stream_count, streams.data(),
                                    program.fetch_order.data());
 }
 
@@ -82,20 +88,16 @@ bool attach_buffer_streams(es2_context& ctx, const es2_program& program) {
     if (!all_attributes(wanted, [&](int index) { return has_data(ctx, state.arrays[index]); }))
         return false;
 
-    int32_t count = 0;
     state.attached = 0;
     all_attributes(wanted, [&](int index) {
-        if (stream_from_buffer(ctx, state.arrays[index])) {
-            state.stream_list[count++] = &state.arrays[index];
-            state.attached |= 1u << index;
-        }
+        if (stream_from_buffer(ctx, state.arrays[index])) state.attached |= 1u << index;
         return true;
     });
     state.streamed_enabled = state.enabled;
     state.streamed_link = program.link_serial;
     state.streamed_buffer_changes = buffer_changes;
     state.streams_dirty = needs_per_draw_streams(ctx, program);
-    if (!state.streams_dirty) attach(ctx, program, count);
+    if (!state.streams_dirty) attach(ctx, program, [&](int index) { return &state.arrays[index]; });
     return true;
 }
 
@@ -118,7 +120,11 @@ bool attach_per_draw_streams(es2_context& ctx, const es2_program& program, uint3
         return record != nullptr;
     });
     // The attach call takes the buffers over.
-    if (copied) return attach(ctx, program, streams) == DW_OK || fail(GL_OUT_OF_MEMORY);
+    const auto record_at = [&](int index) -> const dw_vertex_attrib* {
+        if (state.enabled >> index & 1) return &state.arrays[index];
+        return &state.constants[index];
+    };
+    if (copied) return attach(ctx, program, record_at) == DW_OK || fail(GL_OUT_OF_MEMORY);
     while (streams > 0) dw_vbo_free(ctx.backend, state.stream_list[--streams]->vbo);
     return fail(GL_OUT_OF_MEMORY);
 }

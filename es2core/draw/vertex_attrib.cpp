@@ -2,6 +2,7 @@
 #include "draw/vertex_attrib.h"
 
 #include "core/context.h"
+#include "glslfront.h"
 
 namespace k17::es2 {
 namespace {
@@ -87,7 +88,7 @@ bool init_vertex_state(es2_context& ctx) {
     const int32_t count = ctx.limits.vertex_attributes;
     if (!state.arrays.assign(count, {kFourFloats, &ctx.default_array_buffer}) ||
         !state.constants.assign(count, {kFourFloats, kDefaultValue}) ||
-        !state.stream_list.assign(count, nullptr))
+        !state.stream_list.assign(GLSL_MAX_VERTEX_INPUTS, nullptr))
         return false;
     for (es2_vertex_constant& constant : state.constants) constant.data = constant.value.data();
     return true;

@@ -145,7 +145,7 @@ void copy_sub_image(GLenum target, ImageTargets accepted, GLint level, const Box
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const std::optional<ImageTarget> image = find_copy_destination(*ctx, target, accepted);
-    if (!image || !image->check_region(level, box) || !image->check_defined(level)) return;
+    if (!image || !image->check_region(level, box)) return;
     FramebufferCopy copy(*ctx, {x, y, box.size.width, box.size.height});
     if (!copy.find_source()) return;
     if (!copy.has_alpha() && std::ranges::count(kCodesNeedingAlpha, image->image->format))

@@ -1,4 +1,6 @@
 // A program's attributes: binding them, giving them locations at link time, and querying them.
+#include <numeric>
+
 #include "program/link.h"
 
 namespace k17::es2 {
@@ -15,24 +17,32 @@ uint64_t span_of(const glsl_attribute& attribute, int32_t location) {
     return ((uint64_t{1} << attribute.location_count) - 1) << location;
 }
 
-bool place(es2_program& program, const glsl_attribute& attribute, size_t index, int32_t location) {
-    if (location + attribute.location_count > std::ssize(program.locations)) return false;
+// Locations run from 0 to `count` - 1.
+struct Placement {
+    es2_program& program;
+    int32_t count;
+};
+
+bool place(Placement to, const glsl_attribute& attribute, size_t index, int32_t location) {
+    es2_program& program = to.program;
+    if (location + attribute.location_count > to.count) return false;
     program.locations[index] = location;
     program.location_mask |= static_cast<uint32_t>(span_of(attribute, location));
     return true;
 }
 
-bool place_bound_attributes(es2_program& program, std::span<const glsl_attribute> attributes) {
+bool place_bound_attributes(Placement to, std::span<const glsl_attribute> attributes) {
     for (size_t i = 0; i < attributes.size(); ++i) {
         if (attributes[i].hidden) continue;
-        const AttributeBinding* binding = find_binding(program, attributes[i].name);
-        if (binding && !place(program, attributes[i], i, binding->index)) return false;
+        const AttributeBinding* binding = find_binding(to.program, attributes[i].name);
+        if (binding && !place(to, attributes[i], i, binding->index)) return false;
     }
     return true;
 }
 
 // Each takes the lowest locations that are free; a matrix's hidden columns follow their owner.
-bool place_other_attributes(es2_program& program, std::span<const glsl_attribute> attributes) {
+bool place_other_attributes(Placement to, std::span<const glsl_attribute> attributes) {
+    es2_program& program = to.program;
     for (size_t i = 0; i < attributes.size(); ++i) {
         const glsl_attribute& attribute = attributes[i];
         if (attribute.hidden) {
@@ -40,20 +50,21 @@ bool place_other_attributes(es2_program& program, std::span<const glsl_attribute
         } else if (program.locations[i] == kNoLocation) {
             int32_t location = 0;
             while (program.location_mask & span_of(attribute, location)) ++location;
-            if (!place(program, attribute, i, location)) return false;
+            if (!place(to, attribute, i, location)) return false;
         }
     }
     return true;
 }
 
-// Streams are attached in the order of their locations, without gaps. Where attributes share a
-// location, the last one receives the stream.
+// Streams are attached in the order of their locations, without gaps; attributes that share a
+// location follow one another in list order.
 void build_fetch_order(es2_program& program, size_t attribute_count) {
     OsVector<int32_t>& order = program.fetch_order;
     std::ranges::fill(order, kNoLocation);
-    for (size_t i = 0; i < attribute_count; ++i)
-        order[program.locations[i]] = static_cast<int32_t>(i);
-    std::ranges::fill(std::ranges::remove(order, kNoLocation), kNoLocation);
+    std::iota(order.begin(), order.begin() + attribute_count, 0);
+    std::ranges::stable_sort(order.begin(), order.begin() + attribute_count, std::less{},
+                             [&](int32_t attribute) { return program.locations[attribute]; });
+    program.stream_count = static_cast<int32_t>(attribute_count);
 }
 
 }  // namespace
@@ -69,13 +80,15 @@ bool bind_attribute(es2_program& program, std::string_view name, int32_t index) 
     return true;
 }
 
-bool assign_attribute_locations(es2_program& program, const glsl_linker_data& linked) {
+bool assign_attribute_locations(es2_program& program, const glsl_linker_data& linked,
+                                int32_t location_count) {
     const std::vector<glsl_attribute>& attributes = linked.attributes;
     std::ranges::fill(program.locations, kNoLocation);
     program.location_mask = 0;
+    program.stream_count = 0;
     if (attributes.size() > program.locations.size() ||
-        !place_bound_attributes(program, attributes) ||
-        !place_other_attributes(program, attributes)) {
+        !place_bound_attributes({program, location_count}, attributes) ||
+        !place_other_attributes({program, location_count}, attributes)) {
         copy_text("The attributes do not fit into the available locations.\n", kInfoLogSize,
                   program.info_log);
         return false;
@@ -94,7 +107,8 @@ K17_API void ygl2DrvAPI_glBindAttribLocation(GLuint program_name, GLuint index,
     const es2_context* ctx = entry_context();
     es2_program* program = ctx ? find_program(*ctx, program_name) : nullptr;
     if (!program) return;
-    if (index >= program->locations.size() || !name) return es2_set_error(GL_INVALID_VALUE);
+    if (index >= static_cast<GLuint>(ctx->limits.vertex_attributes) || !name)
+        return es2_set_error(GL_INVALID_VALUE);
     if (std::string_view(name).starts_with("gl_")) return es2_set_error(GL_INVALID_OPERATION);
     bind_attribute(*program, name, static_cast<int32_t>(index));
 }

@@ -19,9 +19,11 @@ void load_binary(es2_context& ctx, es2_program& program, const void* image, GLin
     glsl_linker_data* output = nullptr;
     char* vertex_source = nullptr;
     char* fragment_source = nullptr;
-    const int32_t result =
-        dw_gpuprogram_binary_load(length, image, &output, ctx.limits.vertex_attributes,
-                                  program.locations.data(), &vertex_source, &fragment_source);
+    // Attributes that share locations can outnumber them, so the image may list as many as the
+    // location array holds; locations past the limit fail the link that follows.
+    const int32_t result = dw_gpuprogram_binary_load(
+        length, image, &output, static_cast<int32_t>(program.locations.size()),
+        program.locations.data(), &vertex_source, &fragment_source);
     LinkerData linked(output);
     program.sources[DW_STAGE_VERTEX].reset(vertex_source);
     program.sources[DW_STAGE_FRAGMENT].reset(fragment_source);

@@ -72,7 +72,8 @@ void discard_link(es2_program& program) {
 void finish_link(es2_context& ctx, es2_program& program, LinkerData linked) {
     patch_render_target_height(ctx, *linked);
     if (!fits_limits(ctx.limits, *linked) || !build_uniform_tables(program, *linked) ||
-        !assign_attribute_locations(program, *linked) || !create_gpu_program(ctx, program, *linked))
+        !assign_attribute_locations(program, *linked, ctx.limits.vertex_attributes) ||
+        !create_gpu_program(ctx, program, *linked))
         return free_uniform_tables(program);
 
     const TableLock lock(ctx.shared->shaders_and_programs);

@@ -14,8 +14,10 @@ void finish_link(es2_context& ctx, es2_program& program, LinkerData linked);
 
 // Records GL_OUT_OF_MEMORY when it fails.
 bool bind_attribute(es2_program& program, std::string_view name, int32_t index);
-// Fails, with a reason in the log, when the attributes do not fit.
-bool assign_attribute_locations(es2_program& program, const glsl_linker_data& linked);
+// Fails, with a reason in the log, when the attributes do not fit into the locations from 0 to
+// `location_count` - 1. Attributes bound to one location share it.
+bool assign_attribute_locations(es2_program& program, const glsl_linker_data& linked,
+                                int32_t location_count);
 
 // Records GL_OUT_OF_MEMORY when it fails.
 bool build_uniform_tables(es2_program& program, const glsl_linker_data& linked);

@@ -85,8 +85,8 @@ K17_API GLuint ygl2DrvAPI_glCreateProgram() {
     program->type = kProgramTag;
     const int32_t attributes = ctx->limits.vertex_attributes;
     if (!program->bindings.reserve(attributes) ||
-        !program->locations.assign(attributes, kNoLocation) ||
-        !program->fetch_order.assign(attributes, kNoLocation) ||
+        !program->locations.assign(GLSL_MAX_VERTEX_INPUTS, kNoLocation) ||
+        !program->fetch_order.assign(GLSL_MAX_VERTEX_INPUTS, kNoLocation) ||
         !insert_with_new_name(ctx->shared->shaders_and_programs, *program))
         return fail<GLuint>(GL_OUT_OF_MEMORY);
     return program.release()->name;

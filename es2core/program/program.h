@@ -53,7 +53,10 @@ struct es2_program : ShaderOrProgram {
     OsVector<AttributeBinding> bindings;
     OsVector<int32_t> locations;  // of each of the linker's attributes
     uint32_t location_mask = 0;
-    OsVector<int32_t> fetch_order;  // the attribute at the k-th lowest location in use
+    // The attributes by location, each fed by a stream of its own: attributes that share a
+    // location read the same array.
+    OsVector<int32_t> fetch_order;
+    int32_t stream_count = 0;  // entries of fetch_order in use
 
     void* binary = nullptr;  // built on demand, and owned through the back end
     int32_t binary_size = 0;

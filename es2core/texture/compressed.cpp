@@ -85,8 +85,11 @@ void es2_upload_paletted(es2_context& ctx, const ImageTarget& target, GLint leve
 bool es2_upload_compressed(es2_context& ctx, const ImageTarget& target, GLint level,
                            const BlockFormat& format, Extent size, const CompressedData& data) {
     // Applications size their images by texels rather than whole blocks, and that is accepted.
-    const int64_t texels = int64_t{std::max(kBlockSide, size.width)} *
-                           std::max(kBlockSide, size.height) * std::max(1, size.depth);
+    // An empty image holds no block at all.
+    const bool empty = size.width == 0 || size.height == 0 || size.depth == 0;
+    const int64_t texels = empty ? 0
+                                 : int64_t{std::max(kBlockSide, size.width)} *
+                                       std::max(kBlockSide, size.height) * std::max(1, size.depth);
     if (!target.check_level(level)) return false;
     if (data.size < texels * format.block_bytes / (kBlockSide * kBlockSide))
         return fail(GL_INVALID_VALUE);

@@ -1,5 +1,6 @@
 // Uploads of uncompressed images. Client bytes go to the back end in place unless their code
-// differs from the stored one.
+// differs from the stored one; then each row is converted once, into a small strip that the back
+// end copies into the level.
 #include "texture/image_upload.h"
 
 #include "program/upload.h"
@@ -9,36 +10,71 @@
 namespace k17::es2 {
 namespace {
 
-// Client pixels in the stored code.
-class StagedPixels {
+// Converted rows travel through a buffer this small, which stays in the private heap and in the
+// cache, unless one row is longer.
+constexpr int64_t kStripBytes = 8 << 10;
+
+// Converts client rows into the stored code, a strip at a time, and loads each strip into a level
+// that is defined already. The strip is taken before anything is loaded, so that running out of
+// memory changes nothing. Both record their own errors.
+class StripConversion {
 public:
-    // Records its own errors.
-    bool stage(const ClientPixels& pixels, int32_t source_code, int32_t stored_code, Extent size) {
-        if (source_code == stored_code) {
-            data_ = pixels.data;
-            pitch_ = row_pitch(source_code, size.width, pixels.alignment_log2);
-            return true;
-        }
-        if (!is_convertible(source_code) || !is_convertible(stored_code))
-            return fail(GL_INVALID_OPERATION);
-        pitch_ = row_pitch(stored_code, size.width, 0);
-        const int32_t rows = size.height * size.depth;
-        if (!pixels.data || pitch_ * rows == 0) return true;
-        if (!converted_.resize(pitch_ * rows)) return fail(GL_OUT_OF_MEMORY);
-        data_ = converted_.data();
-        const TexelRows source = {static_cast<const uint8_t*>(pixels.data), source_code, size.width,
-                                  pixels.alignment_log2};
-        return es2_copy_texel_rect(source, 0, 0, size.width, rows, stored_code, converted_.data());
+    StripConversion(const ClientPixels& pixels, Extent size, int32_t source_code,
+                    int32_t stored_code)
+        : pixels_(pixels),
+          size_(size),
+          convert_(row_converter(source_code, stored_code)),
+          pitch_(row_pitch(stored_code, size.width, 0)),
+          source_pitch_(row_pitch(source_code, size.width, pixels.alignment_log2)) {}
+
+    bool prepare() {
+        if (!convert_) return fail(GL_INVALID_OPERATION);
+        if (!has_rows()) return true;
+        rows_ = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / pitch_, 1, size_.height));
+        return strip_.resize(pitch_ * rows_) || fail(GL_OUT_OF_MEMORY);
     }
 
-    const void* data() const { return data_; }
-    int32_t pitch() const { return static_cast<int32_t>(pitch_); }
+    bool load(es2_context& ctx, const ImageTarget& target, GLint level, const Box& box) {
+        if (!has_rows()) return true;
+        const auto* in = static_cast<const uint8_t*>(pixels_.data);
+        for (int32_t z = 0; z < size_.depth; ++z) {
+            for (int32_t y = 0; y < size_.height; y += rows_) {
+                const int32_t rows = std::min(rows_, size_.height - y);
+                for (int32_t row = 0; row < rows; ++row, in += source_pitch_)
+                    convert_(in, strip_.data() + row * pitch_, size_.width);
+                if (dw_texture_loadsubimage(ctx.backend, target.texture->backend, target.image,
+                                            target.face, level, box.x, box.y + y, box.z + z,
+                                            size_.width, rows, 1, static_cast<int32_t>(pitch_),
+                                            strip_.data()) != DW_OK)
+                    return fail(GL_OUT_OF_MEMORY);
+            }
+        }
+        return true;
+    }
+
+    int64_t pitch() const { return pitch_; }
 
 private:
-    const void* data_ = nullptr;
-    int64_t pitch_ = 0;
-    OsVector<uint8_t> converted_;
+    bool has_rows() const {
+        return pixels_.data && pitch_ != 0 && size_.height != 0 && size_.depth != 0;
+    }
+
+    const ClientPixels& pixels_;
+    Extent size_;
+    RowConverter convert_;
+    int64_t pitch_;
+    int64_t source_pitch_;
+    int32_t rows_ = 0;
+    OsVector<uint8_t> strip_;
 };
+
+// Records an error for codes that cannot be converted.
+bool converts(int32_t source_code, int32_t stored_code) {
+    if (source_code == stored_code) return false;
+    if (!is_convertible(source_code) || !is_convertible(stored_code))
+        return fail(GL_INVALID_OPERATION);
+    return true;
+}
 
 // The internal format differs from the pixels' own only in copies from the framebuffer.
 std::optional<int32_t> stored_code(const TexelCodes& codes, GLenum internal_format) {
@@ -82,7 +118,7 @@ void tex_sub_image(GLenum target, ImageTargets accepted, GLint level, const Box&
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const std::optional<ImageTarget> image = find_image(*ctx, target, accepted);
-    if (!image || !image->check_region(level, box) || !image->check_defined(level)) return;
+    if (!image || !image->check_region(level, box)) return;
     es2_upload_subimage(*ctx, *image, level, box, {format, type, data, ctx->unpack_alignment_log2});
 }
 
@@ -93,16 +129,26 @@ bool es2_upload_image(es2_context& ctx, const ImageTarget& target, GLint level,
     const TexelCodes* codes = es2_texel_codes(pixels.format, pixels.type);
     const std::optional<int32_t> code = codes ? stored_code(*codes, internal_format) : std::nullopt;
     if (!code) return fail(GL_INVALID_VALUE);
-    StagedPixels staged;
-    if (!staged.stage(pixels, codes->source, *code, size)) return false;
+    const bool converting = converts(codes->source, *code);
+    if (!converting && codes->source != *code) return false;
+
+    StripConversion conversion(pixels, size, codes->source, *code);
+    if (converting && !conversion.prepare()) return false;
 
     es2_texture& texture = *target.texture;
     es2_unbind_egl_image(ctx, texture);
-    const bool loaded =
-        staged.pitch() == 0 ||
-        dw_texture_loadimage(ctx.backend, texture.backend, target.image, level, *code, size.width,
-                             size.height, size.depth, staged.pitch(), staged.data()) == DW_OK;
-    if (!loaded) es2_set_error(GL_OUT_OF_MEMORY);
+    // A converted image is defined empty, and then filled strip by strip.
+    const int64_t pitch =
+        converting ? conversion.pitch() : row_pitch(*code, size.width, pixels.alignment_log2);
+    bool loaded = pitch == 0 || dw_texture_loadimage(ctx.backend, texture.backend, target.image,
+                                                     level, *code, size.width, size.height,
+                                                     size.depth, static_cast<int32_t>(pitch),
+                                                     converting ? nullptr : pixels.data) == DW_OK;
+    if (!loaded) {
+        es2_set_error(GL_OUT_OF_MEMORY);
+    } else if (converting && pitch != 0) {
+        loaded = conversion.load(ctx, target, level, {0, 0, 0, size});
+    }
     image_replaced(ctx, texture, target.sampler_type);
     return loaded;
 }
@@ -113,13 +159,21 @@ void es2_upload_subimage(es2_context& ctx, const ImageTarget& target, GLint leve
     if (!codes) return es2_set_error(GL_INVALID_VALUE);
     const Extent& size = box.size;
     if (size.width == 0 || size.height == 0 || size.depth == 0 || !pixels.data) return;
-    StagedPixels staged;
-    if (!staged.stage(pixels, codes->source, target.image->format, size)) return;
+    if (!target.check_defined(level)) return;
+    const int32_t stored = target.image->format;
+    const bool converting = converts(codes->source, stored);
+    if (!converting && codes->source != stored) return;
 
-    if (dw_texture_loadsubimage(ctx.backend, target.texture->backend, target.image, target.face,
-                                level, box.x, box.y, box.z, size.width, size.height, size.depth,
-                                staged.pitch(), staged.data()) != DW_OK)
+    if (converting) {
+        StripConversion conversion(pixels, size, codes->source, stored);
+        if (!conversion.prepare() || !conversion.load(ctx, target, level, box)) return;
+    } else if (dw_texture_loadsubimage(
+                   ctx.backend, target.texture->backend, target.image, target.face, level, box.x,
+                   box.y, box.z, size.width, size.height, size.depth,
+                   static_cast<int32_t>(row_pitch(stored, size.width, pixels.alignment_log2)),
+                   pixels.data) != DW_OK) {
         es2_set_error(GL_OUT_OF_MEMORY);
+    }
     es2_texture_changed(ctx, target.sampler_type, ctx.active_unit);
 }
 

@@ -12,7 +12,8 @@ struct ClientPixels {
     int32_t alignment_log2;
 };
 
-// The level and size have been checked. Both record their own errors.
+// The level and size have been checked. Both record their own errors. A sub-image that would
+// write texels into a level that holds no image is refused with GL_INVALID_OPERATION.
 bool es2_upload_image(es2_context& ctx, const ImageTarget& target, GLint level,
                       GLenum internal_format, Extent size, const ClientPixels& pixels);
 void es2_upload_subimage(es2_context& ctx, const ImageTarget& target, GLint level, const Box& box,

@@ -2,10 +2,22 @@
 // them exactly.
 #include "texture/texel_convert.h"
 
+#include <bit>
+
 #include "texture/texel_format.h"
 
 namespace k17::es2 {
 namespace {
+
+// One code's texels: its stride, and how one is read and written.
+template <int32_t Code, int Stride, auto Read, auto Write>
+struct TexelCodec {
+    using Texel = decltype(Read(nullptr));
+    static constexpr int32_t kCode = Code;
+    static constexpr int kStride = Stride;
+    static Texel read(const uint8_t* in) { return Read(in); }
+    static void write(const Texel& texel, uint8_t* out) { Write(texel, out); }
+};
 
 // Reads and writes runs of texels.
 template <class Texel>
@@ -17,17 +29,17 @@ struct Codec {
 };
 
 // Builds the loops around the functions for one texel, so that those are inlined.
-template <int Stride, auto Read, auto Write>
-constexpr auto codec(int32_t code) {
-    using Texel = decltype(Read(nullptr));
-    return Codec<Texel>{code, Stride,
+template <class Of>
+constexpr auto codec() {
+    using Texel = typename Of::Texel;
+    return Codec<Texel>{Of::kCode, Of::kStride,
                         [](const uint8_t* in, std::span<Texel> texels) {
                             for (Texel& texel : texels)
-                                texel = Read(std::exchange(in, in + Stride));
+                                texel = Of::read(std::exchange(in, in + Of::kStride));
                         },
                         [](std::span<const Texel> texels, uint8_t* out) {
                             for (const Texel& texel : texels)
-                                Write(texel, std::exchange(out, out + Stride));
+                                Of::write(texel, std::exchange(out, out + Of::kStride));
                         }};
 }
 
@@ -101,27 +113,35 @@ void write_halves(const Color& texel, uint8_t* out) {
     std::memcpy(out, halves, sizeof halves);
 }
 
-constexpr Codec<Rgba8> kByteCodecs[] = {
-    codec<1, read_bytes<0, 0, 0, kFull>, write_bytes<0>>(DW_TEXEL_L8),
-    codec<1, read_bytes<kZero, kZero, kZero, 0>, write_bytes<3>>(DW_TEXEL_A8),
-    codec<2, read_bytes<0, 0, 0, 1>, write_bytes<0, 3>>(DW_TEXEL_LA8),
-    codec<2, read_word<unpack_565>, write_word<pack_565>>(DW_TEXEL_RGB565),
-    codec<2, read_word<unpack_4444>, write_word<pack_4444>>(DW_TEXEL_RGBA4444),
-    codec<2, read_word<unpack_5551>, write_word<pack_5551>>(DW_TEXEL_RGBA5551),
-    codec<4, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2, kFull>>(DW_TEXEL_RGBX8888),
-    codec<4, read_bytes<0, 1, 2, 3>, write_bytes<0, 1, 2, 3>>(DW_TEXEL_RGBA8888),
-    codec<4, read_bytes<2, 1, 0, 3>, write_bytes<2, 1, 0, 3>>(DW_TEXEL_BGRA8888),
-    codec<3, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2>>(DW_TEXEL_RGB888),
-};
+template <class... Of>
+struct CodecList {};
 
-constexpr Codec<Color> kFloatCodecs[] = {
-    codec<6, read_halves<3>, write_halves<3>>(DW_TEXEL_RGB16F),
-    codec<8, read_halves<3>, write_halves<4>>(DW_TEXEL_RGBX16F),
-    codec<8, read_halves<4>, write_halves<4>>(DW_TEXEL_RGBA16F),
-    codec<12, read_floats<3>, write_floats<3>>(DW_TEXEL_RGB32F),
-    codec<16, read_floats<3>, write_floats<4>>(DW_TEXEL_RGBX32F),
-    codec<16, read_floats<4>, write_floats<4>>(DW_TEXEL_RGBA32F),
-};
+using ByteCodecs = CodecList<
+    TexelCodec<DW_TEXEL_L8, 1, read_bytes<0, 0, 0, kFull>, write_bytes<0>>,
+    TexelCodec<DW_TEXEL_A8, 1, read_bytes<kZero, kZero, kZero, 0>, write_bytes<3>>,
+    TexelCodec<DW_TEXEL_LA8, 2, read_bytes<0, 0, 0, 1>, write_bytes<0, 3>>,
+    TexelCodec<DW_TEXEL_RGB565, 2, read_word<unpack_565>, write_word<pack_565>>,
+    TexelCodec<DW_TEXEL_RGBA4444, 2, read_word<unpack_4444>, write_word<pack_4444>>,
+    TexelCodec<DW_TEXEL_RGBA5551, 2, read_word<unpack_5551>, write_word<pack_5551>>,
+    TexelCodec<DW_TEXEL_RGBX8888, 4, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2, kFull>>,
+    TexelCodec<DW_TEXEL_RGBA8888, 4, read_bytes<0, 1, 2, 3>, write_bytes<0, 1, 2, 3>>,
+    TexelCodec<DW_TEXEL_BGRA8888, 4, read_bytes<2, 1, 0, 3>, write_bytes<2, 1, 0, 3>>,
+    TexelCodec<DW_TEXEL_RGB888, 3, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2>>>;
+
+using FloatCodecs = CodecList<TexelCodec<DW_TEXEL_RGB16F, 6, read_halves<3>, write_halves<3>>,
+                              TexelCodec<DW_TEXEL_RGBX16F, 8, read_halves<3>, write_halves<4>>,
+                              TexelCodec<DW_TEXEL_RGBA16F, 8, read_halves<4>, write_halves<4>>,
+                              TexelCodec<DW_TEXEL_RGB32F, 12, read_floats<3>, write_floats<3>>,
+                              TexelCodec<DW_TEXEL_RGBX32F, 16, read_floats<3>, write_floats<4>>,
+                              TexelCodec<DW_TEXEL_RGBA32F, 16, read_floats<4>, write_floats<4>>>;
+
+template <class Texel, class... Of>
+constexpr std::array<Codec<Texel>, sizeof...(Of)> table_of(CodecList<Of...>) {
+    return {codec<Of>()...};
+}
+
+constexpr auto kByteCodecs = table_of<Rgba8>(ByteCodecs{});
+constexpr auto kFloatCodecs = table_of<Color>(FloatCodecs{});
 
 // Nothing is clamped on the way to bytes: 1.5 becomes 126.
 template <class To, class From>
@@ -136,6 +156,55 @@ To change_class(const From& texel) {
         return {texel[0] * kStep, texel[1] * kStep, texel[2] * kStep, texel[3] * kStep};
     }
 }
+
+// One loop for one pair of codes, with the reading, the change of class and the writing inlined.
+template <class From, class To>
+void convert_row(const uint8_t* in, uint8_t* out, int32_t count) {
+    using Texel = typename To::Texel;
+    int32_t i = 0;
+    if constexpr (From::kCode == DW_TEXEL_RGB888 &&
+                  (To::kCode == DW_TEXEL_RGBX8888 || To::kCode == DW_TEXEL_RGBA8888) &&
+                  std::endian::native == std::endian::little) {
+        // The commonest conversion, four texels at a time: three words in, four out.
+        constexpr uint32_t kOpaque = 0xFF000000, kColour = 0x00FFFFFF;
+        for (; i + 4 <= count; i += 4, in += 12, out += 16) {
+            uint32_t word[3];
+            std::memcpy(word, in, sizeof word);
+            const uint32_t texels[] = {
+                (word[0] & kColour) | kOpaque, (word[0] >> 24 | word[1] << 8) | kOpaque,
+                (word[1] >> 16 | word[2] << 16) | kOpaque, word[2] >> 8 | kOpaque};
+            std::memcpy(out, texels, sizeof texels);
+        }
+    }
+    for (; i < count; ++i, in += From::kStride, out += To::kStride)
+        To::write(change_class<Texel>(From::read(in)), out);
+}
+
+struct RowConversion {
+    int32_t from;
+    int32_t to;
+    RowConverter convert;
+};
+
+template <class... A, class... B>
+CodecList<A..., B...> join(CodecList<A...>, CodecList<B...>);
+using AllCodecs = decltype(join(ByteCodecs{}, FloatCodecs{}));
+
+template <class From, class... To, size_t N>
+constexpr void add_conversions_from(std::array<RowConversion, N>& table, size_t& next,
+                                    CodecList<To...>) {
+    ((table[next++] = {From::kCode, To::kCode, convert_row<From, To>}), ...);
+}
+
+template <class... Of>
+constexpr auto every_conversion(CodecList<Of...> list) {
+    std::array<RowConversion, sizeof...(Of) * sizeof...(Of)> table{};
+    size_t next = 0;
+    (add_conversions_from<Of>(table, next, list), ...);
+    return table;
+}
+
+constexpr auto kRowConversions = every_conversion(AllCodecs{});
 
 template <class From, class To>
 void convert(const Codec<From>& from, const Codec<To>& to, const uint8_t* in, uint8_t* out,
@@ -175,18 +244,27 @@ bool es2_convert_texels(const uint8_t* source, uint8_t* destination, int32_t cou
     });
 }
 
+RowConverter row_converter(int32_t source_code, int32_t destination_code) {
+    for (const RowConversion& row : kRowConversions) {
+        if (row.from == source_code && row.to == destination_code) return row.convert;
+    }
+    return nullptr;
+}
+
 bool es2_copy_texel_rect(const TexelRows& source, int32_t x, int32_t y, int32_t width, int32_t rows,
                          int32_t destination_code, uint8_t* destination) {
     const int64_t source_pitch = row_pitch(source.code, source.row_length, source.alignment_log2);
     const int64_t destination_pitch = row_pitch(destination_code, width, 0);
     const uint8_t* first = source.data + row_pitch(source.code, x, 0);
+    const RowConverter convert = row_converter(source.code, destination_code);
+    if (source.code != destination_code && !convert) return false;
     for (int32_t row = 0; row < rows; ++row) {
         const uint8_t* in = first + (y + row) * source_pitch;
         uint8_t* out = destination + row * destination_pitch;
         if (source.code == destination_code)
             std::copy_n(in, destination_pitch, out);
-        else if (!es2_convert_texels(in, out, width, source.code, destination_code))
-            return false;
+        else
+            convert(in, out, width);
     }
     return true;
 }

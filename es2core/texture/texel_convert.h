@@ -35,7 +35,13 @@ constexpr uint16_t load_word(const uint8_t* bytes) {
 // Whether the code can be a source or a destination of a conversion.
 bool is_convertible(int32_t code);
 
-// Fails, writing nothing, unless both codes are convertible.
+// Converts `count` texels in one pass, with a loop of its own for each pair of codes.
+using RowConverter = void (*)(const uint8_t* source, uint8_t* destination, int32_t count);
+// Null unless both codes are convertible.
+RowConverter row_converter(int32_t source_code, int32_t destination_code);
+
+// The general conversion, texel by texel through function pointers: what each row converter must
+// match. Fails, writing nothing, unless both codes are convertible.
 bool es2_convert_texels(const uint8_t* source, uint8_t* destination, int32_t count,
                         int32_t source_code, int32_t destination_code);
 

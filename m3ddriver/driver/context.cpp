@@ -56,6 +56,7 @@ void d3dm_context::release() {
 }
 
 void d3dm_context::unbind(const d3dm_resource& resource) {
+    state_changed();
     const auto forget = [&](auto*& pointer) {
         if (pointer == &resource) pointer = nullptr;
     };

@@ -86,6 +86,15 @@ struct d3dm_stage {
     bool reads_specular;
 };
 
+// What the vertex constants derive from the world and view transforms, worked out once after each
+// change of either.
+struct EyeSpace {
+    bool current = false;
+    Matrix eye_transform;     // world x view
+    Matrix normal_transform;  // its inverse
+    d3dm_transform view;      // as floats
+};
+
 // Set only while a processed-vertex draw prepares.
 struct ProcessedDraw {
     bool running;
@@ -105,6 +114,8 @@ struct d3dm_context {
     void release();
     void unbind(const d3dm_resource& resource);
     bool has_changed(uint32_t flags) const { return (change_flags & flags) != 0; }
+    // Called for everything that may change what a draw prepares.
+    void state_changed() { prepared = false; }
 
     int32_t references = 0;
     d3dm_driver* driver = nullptr;
@@ -128,6 +139,11 @@ struct d3dm_context {
     uint32_t present_mode = 0;
     d3dm_transform view{}, world{}, projection{};  // in the format that they came in
     Matrix combined{};
+    bool combined_current = false;
+    // Cleared by the commands that set what vertex constants are computed from, apart from render
+    // states: transforms, the viewport, the material and lights.
+    bool constant_sources_current = false;
+    EyeSpace eye_space;
     d3dm_viewport viewport{};
     RenderStates states;
     uint32_t change_flags = 0;
@@ -136,6 +152,9 @@ struct d3dm_context {
     pixel_program_binding pixel_binding;
     vertex_program_binding vertex_binding;
     ProcessedDraw processed{};
+    // While this holds, the back end has the programs, constants and masks that the current state
+    // asks for: nothing has changed since the last preparation of an ordinary draw.
+    bool prepared = false;
 };
 
 }  // namespace k17::d3dm

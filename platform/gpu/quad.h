@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "gpu/lanes.h"
 
@@ -15,6 +16,11 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));  // comparisons give
 using Uint4 = std::uint32_t __attribute__((vector_size(16)));
 
 using Rgba4 = std::array<Float4, 4>;  // [channel][lane]
+
+// A setting fixed at compile time, for the functions that are specialised for common states. It
+// converts to its value, so the general code reads it as it reads the setting itself.
+template <auto Value>
+using Fixed = std::integral_constant<decltype(Value), Value>;
 
 // Bit n stands for lane n of a quad.
 using QuadMask = unsigned;
@@ -44,6 +50,13 @@ Vector max(Vector a, Vector b) {
     return a > b ? a : b;
 }
 
+#ifdef __SSE__
+// The processor's own minimum and maximum are defined just so, to the signs of zeros, but the
+// compiler does not see it through the comparisons above.
+inline Float4 min(Float4 a, Float4 b) { return __builtin_ia32_minps(a, b); }
+inline Float4 max(Float4 a, Float4 b) { return __builtin_ia32_maxps(a, b); }
+#endif
+
 // NaN becomes `low`, so the result is always safe to convert.
 inline Float4 clamp(Float4 value, float low, float high) {
     return min(max(value, splat(low)), splat(high));
@@ -66,7 +79,10 @@ inline Int4 floor_to_int(Float4 value) {
 inline Int4 quantize(Float4 value, float steps) { return truncate(value * steps + 0.5f); }
 
 inline QuadMask to_mask(Int4 condition) {
-    return (condition[0] & 1) | (condition[1] & 2) | (condition[2] & 4) | (condition[3] & 8);
+    // Gathers the four bits by two folds of the vector onto itself.
+    const Int4 bits = condition & Int4{1, 2, 4, 8};
+    const Int4 pairs = bits | __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+    return static_cast<QuadMask>((pairs | __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2))[0]);
 }
 
 template <class Vector>

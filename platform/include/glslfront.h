@@ -29,6 +29,10 @@ inline constexpr int GLSL_MAX_FRAGMENT_UNIFORM_VECTORS = 222;
 inline constexpr int GLSL_MAX_VERTEX_TEXTURE_UNITS = 4;
 inline constexpr int GLSL_MAX_FRAGMENT_TEXTURE_UNITS = 16;
 inline constexpr int GLSL_MAX_COMBINED_TEXTURE_UNITS = 20;
+// Entries of the attribute list, one for each vertex input register of the GPU. Attributes that
+// glBindAttribLocation puts on one location each have their own, so there may be more of them
+// than locations; the driver counts the locations once it has applied its bindings.
+inline constexpr int GLSL_MAX_VERTEX_INPUTS = 32;
 
 // One vertex input register: entry i of the attribute list is fed through register i.
 //

@@ -49,6 +49,33 @@ TEST_F(Binding, OnlyTheFirstSetsViewportAndScissor) {
                 ElementsAre("es.viewport 320 240", "es.scissor 320 240", "es.flush", "es.finish"));
 }
 
+TEST_F(Binding, OldBindingGoesBeforeTheFirstViewport) {
+    const EGLContext old = context();
+    ASSERT_TRUE(bind(window_surface(32, 16), old));
+    eglDestroyContext(display, old);
+    const EGLSurface surface = window_surface(320, 240);
+    const EGLContext current = context();
+    script().take_calls();
+    ASSERT_TRUE(bind(surface, current));
+    EXPECT_THAT(script().take_calls(),
+                ElementsAre("es.flush", "es.finish", "destroy_context", "TerminateFlipping 5",
+                            "es.viewport 320 240", "es.scissor 320 240"));
+}
+
+TEST_F(Binding, RefusedOpenVgBindLeavesTheImageToItsOwner) {
+    const EGLContext owner = context(Api::OpenVg), other = context(Api::OpenVg);
+    const EGLSurface surface = eglCreatePbufferFromClientBuffer(display, EGL_OPENVG_IMAGE,
+                                                                kVgImageBuffer, config, nullptr);
+    ASSERT_TRUE(bind(surface, owner));
+    ASSERT_TRUE(release());
+    script().image_busy = 1;
+    script().take_calls();
+    EXPECT_EGL_FAILURE(bind(surface, other), EGL_BAD_ACCESS);
+    EXPECT_THAT(script().take_calls(), ElementsAre());
+    script().image_busy = 0;
+    eglDestroySurface(display, surface);
+}
+
 TEST_F(Binding, FailureLeavesThePreviousBinding) {
     const EGLSurface surface = pbuffer(), other_surface = pbuffer();
     const EGLContext current = context(), other = context();

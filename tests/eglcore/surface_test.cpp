@@ -248,6 +248,22 @@ TEST_F(Surfaces, WindowBuffersFollowTheWindowUnlessFixed) {
     EXPECT_EGL_FAILURE(bind(surface, current), EGL_BAD_NATIVE_WINDOW);
 }
 
+TEST_F(Surfaces, WindowAnswersItsWindowsSizeUntilItHasBuffers) {
+    const EGLSurface surface = window_surface(320, 240);
+    EXPECT_EQ(query(surface, EGL_WIDTH), 320);
+    EXPECT_EQ(query(surface, EGL_HEIGHT), 240);
+    MoveWindow(window, 0, 0, 200, 100, FALSE);
+    EXPECT_EQ(query(surface, EGL_WIDTH), 200);
+    EXPECT_EQ(query(surface, EGL_HEIGHT), 100);
+    EXPECT_EQ(script().gpu_bytes, 0);  // the buffers still wait for the first eglMakeCurrent
+
+    ASSERT_TRUE(bind(surface, context()));
+    EXPECT_EQ(script().gpu_bytes, 2 * 224 * 128 * 4);
+    MoveWindow(window, 0, 0, 64, 32, FALSE);
+    EXPECT_EQ(query(surface, EGL_WIDTH), 200);  // until the buffers follow
+    EXPECT_EQ(query(surface, EGL_HEIGHT), 100);
+}
+
 TEST_F(Surfaces, FailedWindowAllocationIsTriedAgain) {
     const EGLSurface surface = window_surface(64, 64);
     const EGLContext current = context();

@@ -136,6 +136,89 @@ TEST_F(Programs, AttributesTakeTheLowestFreeLocations) {
     EXPECT_NE(program_log(program), "");
 }
 
+// Locations 1 to 15 each carry two attributes, a<n> and b<n>, and one path reads each set: 31
+// attributes on 16 locations. Location n holds the value n, so a path's sum tells whether every
+// attribute of its set received its location's data.
+TEST_F(Programs, AttributesBoundInPairsShareTheirLocations) {
+    constexpr int kShared = 15;
+    std::string declarations = "attribute vec4 position; uniform bool second; varying float sum;";
+    std::string first = "0.0";
+    std::string second = "0.0";
+    for (int n = 1; n <= kShared; ++n) {
+        const std::string number = std::to_string(n);
+        declarations += " attribute float a" + number + ", b" + number + ";";
+        first += " + a" + number;
+        second += " + b" + number;
+    }
+    const GLuint program = glCreateProgram();
+    for (const GLuint shader :
+         {compile_shader(GL_VERTEX_SHADER,
+                         declarations +
+                             "\nvoid main() { gl_Position = position; sum = second ? 2.0 * (" +
+                             second + ") : " + first + "; }"),
+          compile_shader(GL_FRAGMENT_SHADER,
+                         "precision mediump float; varying float sum;\n"
+                         "void main() { gl_FragColor = vec4(sum / 255.0, 0.0, 0.0, 1.0); }")}) {
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glBindAttribLocation(program, 0, "position");
+    for (GLuint n = 1; n <= kShared; ++n) {
+        glBindAttribLocation(program, n, ("a" + std::to_string(n)).c_str());
+        glBindAttribLocation(program, n, ("b" + std::to_string(n)).c_str());
+    }
+    glLinkProgram(program);
+    ASSERT_TRUE(is_linked(program)) << program_log(program);
+    EXPECT_EQ(ask(glGetProgramiv, program, GL_ACTIVE_ATTRIBUTES), 2 * kShared + 1);
+    EXPECT_EQ(glGetAttribLocation(program, "a7"), 7);
+    EXPECT_EQ(glGetAttribLocation(program, "b7"), 7);
+    glUseProgram(program);
+
+    // Each location's array, after the quad's corners; location 7 is a constant instead.
+    std::vector<GLfloat> arrays(std::begin(kQuad), std::end(kQuad));
+    for (int n = 1; n <= kShared; ++n) arrays.insert(arrays.end(), 4, static_cast<GLfloat>(n));
+    glVertexAttrib1f(7, 7);
+    const GLuint buffer =
+        make_buffer(GL_ARRAY_BUFFER, arrays.size() * sizeof(GLfloat), arrays.data());
+    for (const bool from_buffer : {false, true}) {
+        for (const bool constant_at_7 : {false, true}) {
+            glBindBuffer(GL_ARRAY_BUFFER, from_buffer ? buffer : 0);
+            const auto* base = from_buffer ? nullptr : reinterpret_cast<const char*>(arrays.data());
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, base);
+            glEnableVertexAttribArray(0);
+            for (GLuint n = 1; n <= kShared; ++n) {
+                glVertexAttribPointer(n, 1, GL_FLOAT, GL_FALSE, 0,
+                                      base + (8 + 4 * (n - 1)) * sizeof(GLfloat));
+                glEnableVertexAttribArray(n);
+            }
+            if (constant_at_7) glDisableVertexAttribArray(7);
+            for (const bool second_set : {false, true}) {
+                SCOPED_TRACE(testing::Message() << from_buffer << constant_at_7 << second_set);
+                glUniform1i(glGetUniformLocation(program, "second"), second_set);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                // 1 + 2 + ... + 15 = 120, and twice that
+                const Rgba expected = {static_cast<uint8_t>(second_set ? 240 : 120), 0, 0, 255};
+                EXPECT_THAT(frame(), Each(expected));
+            }
+        }
+    }
+
+    // A saved binary keeps the shared locations.
+    const GLint size = ask(glGetProgramiv, program, GL_PROGRAM_BINARY_LENGTH_OES);
+    std::vector<uint8_t> image(size);
+    GLenum format = 0;
+    glGetProgramBinaryOES(program, size, nullptr, &format, image.data());
+    const GLuint loaded = glCreateProgram();
+    glProgramBinaryOES(loaded, format, image.data(), size);
+    ASSERT_TRUE(is_linked(loaded)) << program_log(loaded);
+    EXPECT_EQ(glGetAttribLocation(loaded, "b7"), 7);
+    glUseProgram(loaded);
+    glUniform1i(glGetUniformLocation(loaded, "second"), 1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_THAT(frame(), Each(Rgba{240, 0, 0, 255}));
+}
+
 TEST_F(Programs, SavedBinaryRendersTheSameAndACorruptOneIsRefused) {
     const GLuint original =
         use_program(R"(

@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "fixture.h"
+#include "heap_watch.h"
 
 namespace k17::test {
 namespace {
@@ -104,6 +105,59 @@ TEST_F(Textures, LongRowsAreConvertedWhole) {
     const std::vector<Rgba> read = read_rgba_texels(150, 1);
     for (size_t x = 0; x < 150; ++x)
         ASSERT_EQ(read[x], (Rgba{row[3 * x], row[3 * x + 1], row[3 * x + 2], 255})) << x;
+}
+
+// Converted images go to the level in strips of rows; every strip, the last partial one too, lands
+// where its rows belong, and sub-images at any offset change only their own texels.
+TEST_F(Textures, ConvertedImagesAndSubImagesLandTexelForTexel) {
+    constexpr int kWidth = 601, kHeight = 9;  // rows of 1803 bytes, padded to 1804
+    const auto channel = [](int x, int y, int c) { return uint8_t(7 * x + 13 * y + 29 * c); };
+    Bytes image(1804 * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            for (int c = 0; c < 3; ++c) image[1804 * y + 3 * x + c] = channel(x, y, c);
+        }
+    }
+    upload(GL_RGB, GL_UNSIGNED_BYTE, kWidth, kHeight, image.data());
+    std::vector<Rgba> expected(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            expected[kWidth * y + x] = {channel(x, y, 0), channel(x, y, 1), channel(x, y, 2), 255};
+    }
+    ASSERT_EQ(read_rgba_texels(kWidth, kHeight), expected);
+
+    // Three texels by four rows at (598, 5), in rows of 9 bytes; their alpha is dropped.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    Bytes patch(9 * 4);
+    for (size_t i = 0; i < patch.size(); ++i) patch[i] = uint8_t(200 + i);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 598, 5, 3, 4, GL_RGB, GL_UNSIGNED_BYTE, patch.data());
+    const Rgba quarter[] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 1, 1, 4, GL_RGBA, GL_UNSIGNED_BYTE, quarter);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* texel = &patch[9 * y + 3 * x];
+            expected[kWidth * (5 + y) + 598 + x] = {texel[0], texel[1], texel[2], 255};
+        }
+        const Rgba& given = quarter[y];
+        expected[kWidth * (1 + y) + 1] = {given.r, given.g, given.b, 255};
+    }
+    EXPECT_EQ(read_rgba_texels(kWidth, kHeight), expected);
+}
+
+TEST_F(Textures, AConversionWithoutMemoryLeavesTheImage) {
+    const Rgba before[] = {kRed, kGreen};
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 1, before);
+    const Bytes after = {0, 0, 255, 255, 255, 255};
+    {
+        HeapWatch heap("es2core");
+        heap.exhausted = true;
+        EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data()));
+        EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 1, GL_RGB,
+                                                          GL_UNSIGNED_BYTE, after.data()));
+    }
+    EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kRed, kGreen));
+    upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data());
+    EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kBlue, kWhite));
 }
 
 TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
@@ -297,6 +351,118 @@ TEST_F(Textures, SubImagesOfLevelsNeverDefinedAreRefused) {
                     glCopyTexSubImage3DOES(GL_TEXTURE_3D_OES, 1, 0, 0, 0, 0, 0, 1, 1));
 }
 
+// The level is looked at only once the arguments have passed and something would be written.
+TEST_F(Textures, SubImagesLookAtTheLevelLast) {
+    const Bytes data(8 * 8 * 4);
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 8, 8, data.data());
+    EXPECT_GL_ERROR(GL_INVALID_VALUE, glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA,
+                                                      GL_UNSIGNED_SHORT_5_6_5, data.data()));
+    EXPECT_GL_ERROR(GL_NO_ERROR, glTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 2, 2, GL_RGBA,
+                                                 GL_UNSIGNED_BYTE, nullptr));
+    // Wholly outside the surface.
+    EXPECT_GL_ERROR(GL_NO_ERROR, glCopyTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, kSize, 0, 2, 2));
+
+    make_texture();
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 0, 0, nullptr);
+    EXPECT_GL_ERROR(GL_NO_ERROR, glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GL_RGBA,
+                                                 GL_UNSIGNED_BYTE, data.data()));
+}
+
+// Under multisampling both triangles of a quad shade the pixels on their shared diagonal. Here
+// the diagonal crosses edges between faces, so both must choose alike: a pixel holds one texel of
+// a face that its direction allows, never a mix of two.
+TEST(CubeMaps, NearestTexelsStayWholeOnTheDiagonalOfAMultisampledQuad) {
+    constexpr int kView = 28;
+    constexpr int kTexels = 7;  // not a power of two
+    constexpr float kLow[2] = {-1.25f, -1.2f};
+    constexpr float kHigh[2] = {1.2f, 1.25f};
+    const auto texel = [](int face, int s, int t) {
+        return Rgba{uint8_t(36 * s), uint8_t(36 * t), uint8_t(40 * face), 255};
+    };
+    // The texels that the standard's face table and nearest filtering allow for a direction,
+    // with either side of a tie.
+    const auto allowed = [&](const std::array<double, 3>& direction) {
+        std::vector<Rgba> texels;
+        const double longest =
+            std::max({std::abs(direction[0]), std::abs(direction[1]), std::abs(direction[2])});
+        for (int axis = 0; axis < 3; ++axis) {
+            const double major = direction[axis];
+            if (std::abs(std::abs(major) - longest) > 1e-9) continue;
+            const int face = 2 * axis + (major < 0);
+            const auto [x, y, z] = direction;
+            const double sc[] = {major > 0 ? -z : z, x, major > 0 ? x : -x};
+            const double tc[] = {-y, major > 0 ? z : -z, -y};
+            const auto texels_at = [&](double coordinate) {
+                const double place = (coordinate / std::abs(major) + 1) / 2 * kTexels;
+                std::vector<int> found;
+                for (const double side : {place - 1e-9, place + 1e-9})
+                    found.push_back(std::clamp(static_cast<int>(std::floor(side)), 0, kTexels - 1));
+                return found;
+            };
+            for (const int s : texels_at(sc[axis]))
+                for (const int t : texels_at(tc[axis])) texels.push_back(texel(face, s, t));
+        }
+        return texels;
+    };
+
+    for (const int samples : {0, 4}) {
+        SCOPED_TRACE(samples);
+        EglSession egl{
+            {.width = kView,
+             .height = kView,
+             .config = config_for(ColorFormat::Rgba8888, DepthFormat::Depth24Stencil8, samples)}};
+        make_texture(GL_TEXTURE_CUBE_MAP);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        for (int face = 0; face < 6; ++face) {
+            std::vector<Rgba> texels;
+            for (int t = 0; t < kTexels; ++t)
+                for (int s = 0; s < kTexels; ++s) texels.push_back(texel(face, s, t));
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, kTexels, kTexels, 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        }
+        const GLuint program = use_program(
+            "attribute vec4 position; attribute vec3 toward; varying vec3 direction;\n"
+            "void main() { gl_Position = position; direction = toward; }",
+            "uniform samplerCube cube; varying vec3 direction;\n"
+            "void main() { gl_FragColor = textureCube(cube, direction); }");
+        const GLint toward = glGetAttribLocation(program, "toward");
+        const GLfloat corners[] = {-1, -1, -1, 1, 1, -1, 1, 1};
+        const GLushort triangles[] = {0, 1, 2, 2, 1, 3};
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+        glEnableVertexAttribArray(0);
+
+        // Each face in turn lies ahead, seen over a little more than its width.
+        for (int ahead = 0; ahead < 6; ++ahead) {
+            const auto direction_at = [&](double u, double v) {
+                const int axis = ahead / 2;
+                std::array<double, 3> direction;
+                direction[axis] = ahead % 2 ? -1 : 1;
+                direction[(axis + 1) % 3] = kLow[0] + (kHigh[0] - kLow[0]) * u;
+                direction[(axis + 2) % 3] = kLow[1] + (kHigh[1] - kLow[1]) * v;
+                return direction;
+            };
+            std::vector<GLfloat> towards;
+            for (const auto& [u, v] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+                for (const double component : direction_at(u, v))
+                    towards.push_back(static_cast<GLfloat>(component));
+            }
+            glVertexAttribPointer(toward, 3, GL_FLOAT, GL_FALSE, 0, towards.data());
+            glEnableVertexAttribArray(toward);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, triangles);
+            const std::vector<Rgba> pixels = read_pixels(kView, kView);
+            for (int y = 0; y < kView; ++y) {
+                for (int x = 0; x < kView; ++x) {
+                    const auto direction = direction_at((x + 0.5) / kView, (y + 0.5) / kView);
+                    EXPECT_THAT(allowed(direction), testing::Contains(pixels[y * kView + x]))
+                        << "pixel " << x << ", " << y << " facing " << ahead;
+                }
+            }
+        }
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    }
+}
+
 TEST_F(Textures, VolumeSlicesComeFromUploadsCopiesAndRendering) {
     const GLuint volume = make_texture(GL_TEXTURE_3D_OES);
     const Bytes slices = {255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0, 99, 255, 0, 0};
@@ -450,6 +616,34 @@ TEST_F(Textures, ImageSizedByTexelsIsPaddedToWholeBlocks) {
     EXPECT_EQ(stored, expected);
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glGetTexSubImageKYX(GL_TEXTURE_2D, 0, 0, 0, 0, 4, 4, 1,
                                                          GL_ETC1_RGB8_OES, 0, stored.data()));
+}
+
+// No block is needed for an image without texels, so the size that the standard gives it is 0.
+TEST_F(Textures, EmptyCompressedImagesNeedNoBytes) {
+    const Bytes block = {210, 70, 0x91, 0x0F, 0, 0, 0, 0};
+    // The texel in the middle has index 0, the first end value.
+    const Rgba grey = {210, 210, 210, 255};
+    for (const GLenum format :
+         {GL_NRX_X_TVX, GL_NRX_XY_TVX, GL_KTC_RGB_TVX, GL_KTC_RGBA_EXPLICIT_ALPHA_TVX,
+          GL_KTC_RGBA_INTERPOLATED_ALPHA_TVX, GL_ETC1_RGB8_OES}) {
+        SCOPED_TRACE(format);
+        for (const auto& [width, height] : {std::pair{0, 0}, {4, 0}, {0, 4}}) {
+            for (const void* data :
+                 {static_cast<const void*>(block.data()), static_cast<const void*>(nullptr)}) {
+                upload_compressed(GL_NRX_X_TVX, 4, 4, block);
+                EXPECT_THAT(sampled(), ElementsAre(grey));
+                glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, 0, data);
+                EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << width << "x" << height;
+                // Level 0 has no texels, so the texture is incomplete.
+                EXPECT_THAT(sampled(), ElementsAre(kBlack));
+            }
+        }
+        EXPECT_GL_ERROR(GL_INVALID_VALUE, glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, 0,
+                                                                 -1, block.data()));
+    }
+    make_texture(GL_TEXTURE_3D_OES);
+    EXPECT_GL_ERROR(GL_NO_ERROR, glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_NRX_X_TVX, 4, 4,
+                                                           0, 0, 0, nullptr));
 }
 
 TEST_F(Textures, NrxChannelsSampleAsLuminanceOrRedAndGreen) {

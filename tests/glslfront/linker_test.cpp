@@ -154,7 +154,11 @@ TEST(Linker, ChecksThatTheStagesAgreeAndFit) {
          "uniform struct S { int b; } u; void main() {}", "different types"},
         {"uniform int u; void main() { u; }", "uniform int u; void main() { u; }",
          "different precisions"},
+        // Bindings may put two attributes on one location, so only the GPU's inputs limit them.
         {"attribute mat4 a, b, c, d; attribute float e; void main() { a, b, c, d, e; }",
+         "void main() {}", nullptr},
+        {"attribute mat4 a, b, c, d, e, f, g, h; attribute float i;"
+         "void main() { a, b, c, d, e, f, g, h, i; }",
          "void main() {}", "too many attributes"},
         {"varying vec3 v[9]; void main() {}", "varying vec3 v[9]; void main() { v; }",
          "too many varyings"},

@@ -258,7 +258,9 @@ TEST_F(Geometry, LinesInterpolateInPerspectiveAndKnowTheirCoordinates) {
     EXPECT_THAT(color.at(5, 2), IsColor({(t / 3) / (1 - t + t / 3), t, 0.125f, 1}));
 }
 
-TEST_F(Geometry, PointsAreSquaresClippedByTheirCentre) {
+// The last point's centre lies left of the viewport, yet its column 0 is drawn; the centres of
+// column 1 lie on its right edge, which belongs to the pixels beyond.
+TEST_F(Geometry, PointsAreSquaresCutByTheViewport) {
     resize(6, 4);
     count_hits();
     vertex_program.declared.writes_point_size = true;
@@ -269,7 +271,7 @@ TEST_F(Geometry, PointsAreSquaresClippedByTheirCentre) {
     };
     draw(Topology::Points,
          {at(1, 1, {2}), at(5.5f, 2.5f, {3}), at(2.5f, 3.5f, {0}), at(-0.5f, 3, {4})});
-    EXPECT_EQ(hits(), "11.... 11..11 ....11 ..1.11");
+    EXPECT_EQ(hits(), "11.... 21..11 1...11 1.1.11");
     EXPECT_THAT(color.at(0, 0), IsColor({0.25f, 0.75f, 0, 0}));
 }
 

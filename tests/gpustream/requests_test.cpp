@@ -70,13 +70,25 @@ TEST_F(Driver, RefusesMalformedRequests) {
     VirtualFree(gone, 0, MEM_RELEASE);
     uint32_t physical;
     EXPECT_EQ(pvl_translate_physaddr(gone, &physical), -1);
+}
 
-    pvl_request<1> stop = {1};
-    int32_t output = kUntouched;
-    EXPECT_FALSE(DeviceIoControl(file, PVL_IOCTL_DEVICE_STOP, stop, sizeof stop, &output, 3,
-                                 nullptr, nullptr));
-    EXPECT_EQ(output, kUntouched);
-    EXPECT_EQ(pvl_device_idle(device, 0), 0);
+// Such a buffer cannot take the result word, but the request is served all the same.
+TEST_F(Driver, AnOutputTooSmallForTheResultIsLeftAlone) {
+    for (DWORD size = 1; size < sizeof(int32_t); ++size) {
+        SCOPED_TRACE(size);
+        int32_t output = kUntouched;
+        SetLastError(0);
+        EXPECT_FALSE(DeviceIoControl(file, kPastTheLastRequest, nullptr, 0, &output, size, nullptr,
+                                     nullptr));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+        uint32_t timestamp = kUntouched;
+        pvl_request<3> read = {PVL_DEVICE_3D, PVL_TIMESTAMP_RETIRED, address_of(&timestamp)};
+        EXPECT_TRUE(DeviceIoControl(file, PVL_IOCTL_CMDSTREAM_READTIMESTAMP, read, sizeof read,
+                                    &output, size, nullptr, nullptr));
+        EXPECT_EQ(timestamp, pvl_cp_readtimestamp(device, PVL_TIMESTAMP_RETIRED));
+        EXPECT_EQ(output, kUntouched);
+    }
 }
 
 TEST_F(Driver, RefusesPointersToPagesThatItCannotUse) {

@@ -1,6 +1,7 @@
 // The entries, resources, copies and presentation, and what the driver refuses.
 #include <random>
 
+#include "context.h"
 #include "driver.h"
 #include "heap_watch.h"
 #include "rig.h"
@@ -112,6 +113,18 @@ TEST_F(Entries, LocksAreExclusiveAndStayInsideTheObject) {
     device.make_indices<uint16_t>({1});  // takes its place in the registry
     EXPECT_EQ(runtime.lock(buffer).result, E_FAIL);
     EXPECT_EQ(runtime.unlock(0), E_FAIL);
+}
+
+TEST_F(Entries, ARefusedSecondLockOfThePrimaryKeepsWhatTheFirstWrote) {
+    const d3dm_handle primary = device.create({.kind = Kind::Primary}).object;
+    const d3dm_lock_args first = runtime.lock(primary, {0, 0, 1, 1});
+    ASSERT_EQ(first.result, S_OK);
+    auto* pixel = static_cast<uint32_t*>(first.locked.address);
+    const uint32_t written = ~screen(0, 0, 1, 1)[0];
+    *pixel = written;
+    EXPECT_EQ(runtime.lock(primary, {0, 0, 1, 1}).result, d3dm_status_already_locked);
+    EXPECT_EQ(*pixel, written);
+    EXPECT_EQ(runtime.unlock(primary), S_OK);
 }
 
 TEST_F(Entries, TheRuntimeWritesNoMoreThanABufferHolds) {
@@ -368,6 +381,14 @@ TEST_F(Entries, PresentClipsAndStretchesAndThePrimaryShowsTheScreen) {
     Pixels seen = read(primary.object, {20, 10, 24, 11});
     for (uint32_t& pixel : seen) pixel |= kBlack;
     EXPECT_EQ(seen, row);
+}
+
+TEST_F(Entries, APresentThatTheScreenCannotShowStillFlips) {
+    const d3dm_handle target = device.make_surface(kSize, kSize, kArgb, 1);
+    device.add(RenderTargetRecord{target, device.depth_buffer});
+    device.add(PresentRecord{device.depth_buffer, device.bounds, device.bounds}, {});
+    EXPECT_EQ(device.submit(), S_OK);
+    EXPECT_EQ(device.context->render_target->kind, Kind::BackBuffer);
 }
 
 }  // namespace

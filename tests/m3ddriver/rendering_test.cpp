@@ -220,6 +220,128 @@ TEST_F(Rendering, LightsFollowTheLightingEquation) {
     }
 }
 
+// A frame that changes nothing reuses the programs, constants and masks of the one before. Each row
+// changes one piece of state between two frames, and the second must show it.
+TEST_F(Rendering, EveryChangeOfStateBetweenDrawsIsDrawn) {
+    d3dm_material material{{0.8f, 0.7f, 0.6f, 0.5f}, {0.3f, 0.4f, 0.5f}, {}, 5};
+    d3dm_light sun{.type = LightType::Directional,
+                   .diffuse = {0.6f, 0.5f, 0.4f},
+                   .ambient = {0.1f, 0.05f, 0},
+                   .direction = {1, -1, 4}};
+    uint32_t ambient = 0x204060, factor = kFactor;
+    Triple normal{-0.4f, 0.3f, -0.8f};
+    bool lit = true, lights_on = true, off_middle = false, factor_stage = false;
+    float view_scale = 1;  // of x
+    constexpr Matrix kToLeft{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.1f, 0, -0.9f, 0, 0, 1};
+    constexpr d3dm_viewport kWhole{0, 0, kSize, kSize, 0, 1}, kCorner{0, 0, 2, 2, 0, 1};
+
+    const auto expected = [&]() -> Vector {
+        if (off_middle) return {0, 0, 0, 1};
+        if (factor_stage) return unpacked(factor);
+        if (!lit) return unpacked(kVertexColor);
+        LightingCase row;
+        d3dm_light seen = sun;  // from the eye
+        seen.direction[0] *= view_scale;
+        if (lights_on) row.lights = {seen};
+        return lit_color(row, material, unpacked(ambient), {0, 0, 1}, normal, {});
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"nothing again", [] {}},
+        {"material",
+         [&] {
+             material.diffuse = {0.2f, 0.9f, 0.4f, 0.7f};
+             device.add(MaterialRecord{material, Format::Float});
+         }},
+        {"ambient colour", [&] { device.set(State::Ambient, ambient = 0x806040); }},
+        {"light colour",
+         [&] {
+             sun.diffuse = {0.9f, 0.2f, 0.7f};
+             device.set_light(0, sun);
+         }},
+        {"light direction",
+         [&] {
+             sun.direction = {-1, 2, 3};
+             device.set_light(0, sun);
+         }},
+        {"world",
+         [&] {
+             device.set_transform(kWorld, {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+             normal = {-0.2f, 0.3f, -0.8f};
+         }},
+        {"view",
+         [&] {
+             device.set_transform(kView, {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+             normal = {-0.1f, 0.3f, -0.8f};
+             view_scale = 2;
+         }},
+        {"light off",
+         [&] {
+             device.add(LightRecord{0, LightAction::Disable});
+             lights_on = false;
+         }},
+        {"light on",
+         [&] {
+             device.add(LightRecord{0, LightAction::Enable});
+             lights_on = true;
+         }},
+        {"lighting off", [&] { device.set(State::Lighting, lit = false); }},
+        {"projection away",
+         [&] {
+             device.set_transform(kProjection, kToLeft);
+             off_middle = true;
+         }},
+        {"projection back",
+         [&] {
+             device.set_transform(kProjection, kToMiddle);
+             off_middle = false;
+         }},
+        {"viewport away",
+         [&] {
+             device.add(kCorner);
+             off_middle = true;
+         }},
+        {"viewport back",
+         [&] {
+             device.add(kWhole);
+             off_middle = false;
+         }},
+        {"stage reads the factor",
+         [&] {
+             combine(0, Op::SelectArgument1, kArgumentFactor, kArgumentFactor);
+             factor_stage = true;
+         }},
+        {"factor", [&] { device.set(State::TextureFactor, factor = 0xFF336699); }},
+        {"a second device draws between",
+         [&] {
+             Device other(runtime, {kSize, kSize});
+             other.add(VertexStreamRecord{0, other.make_vertices<Vertex>(kFlags, {{}})});
+             other.set(State::TextureFactor, 0xFF00FF00)
+                 .set(0, StageState::ColorOperation, Op::SelectArgument1);
+             other.set(0, StageState::ColorArgument1, kArgumentFactor);
+             other.set_transform(kProjection, kToLeft).begin_scene();
+             other.add(DrawRecord{Primitive::Points, 0, 1}).end_scene();
+             EXPECT_EQ(other.submit(), S_OK);
+         }},
+        {"stage back to the diffuse colour",
+         [&] {
+             combine(0, Op::SelectArgument1, kArgumentDiffuse, kArgumentDiffuse);
+             factor_stage = false;
+         }},
+        {"lighting on", [&] { device.set(State::Lighting, lit = true); }},
+    };
+    device.add(MaterialRecord{material, Format::Float}).set_transform(kProjection, kToMiddle);
+    device.set(State::Lighting, true).set(State::Ambient, ambient).set_light(0, sun);
+    device.set(State::Specular, false).set(State::ColorVertex, false);
+    device.set(State::NormalizeNormals, true).set(State::TextureFactor, factor);
+    bind<Vertex>(kFlags, {{{0, 0, 1}, normal}});
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        expect_point(expected());
+    }
+}
+
 TEST_F(Rendering, TexturesSurviveOtherStatesAndRepeatedStatesAllocateNothing) {
     const d3dm_handle texture = device.make_texture(1, 1, {kTexel});
     const Vector texel = unpacked(kTexel), color = unpacked(kVertexColor);

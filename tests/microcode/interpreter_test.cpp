@@ -145,6 +145,32 @@ TEST(Interpreter, BothHalvesReadBeforeEitherWrites) {
     EXPECT_THAT(color_of(image, {{0, {1, 2, 3, 4}}}), ElementsAre(2, 1, 3, 4));
 }
 
+TEST(Interpreter, AnOperationThatWritesWhatItReadsReadsItFirst) {
+    const MicrocodeInputs in{{0, {1, 2, 3, 4}}, {1, {10, 20, 30, 40}}};
+    const std::pair<Slot, Float4> cases[] = {
+        // Later channels read channels that earlier ones write.
+        {Alu().vector(VectorOp::Add, to(0), r(0, "wzyx"), r(1)), {14, 23, 32, 41}},
+        {Alu().vector(VectorOp::Dot4, to(0, "yz"), r(0), r(1)), {1, 300, 300, 4}},
+        // The scalar half reads what the vector half writes.
+        {Alu()
+             .vector(VectorOp::Mul, to(0, "x"), r(0), r(1))
+             .scalar(ScalarOp::Add, to(0, "w"), r(0, "xy")),
+         {10, 2, 3, 3}},
+    };
+    for (const auto& [slot, expected] : cases) {
+        EXPECT_EQ(color_of(one_clause({slot, Alu().move(out(0), r(0))}), in), expected);
+    }
+
+    // Each lane's gradients come from the coordinates of its whole quad.
+    const std::vector<MicrocodeInputs> quad{
+        {{0, {1, 2, 0, 5}}}, {{0, {4, 3, 0, 5}}}, {{0, {8, 7, 0, 5}}}, {{0, {0, 0, 0, 5}}}};
+    const auto gradients = run_pixels(
+        one_clause({fetch_slot(FetchOp::GetGradient, 0, 0, "xyzw", r(0)), Alu().move(out(0), r(0))})
+            .dwords(),
+        {}, quad);
+    for (const MicrocodeOutputs& lane : gradients) EXPECT_THAT(lane.color, ElementsAre(3, 7, 1, 5));
+}
+
 TEST(Interpreter, ExportsFillInZerosAndOnes) {
     Alu word = Alu().move(out(0, "xy"), r(0)).scalar(ScalarOp::Max, out(0, "y"), r(0));
     EXPECT_THAT(color_of(one_clause({word}), {{0, {5, 6, 7, 8}}}),
@@ -275,6 +301,54 @@ TEST(Interpreter, AProgramThatRunsOutOfStepsIsEndedCheaplyInTheRestOfTheDraw) {
         EXPECT_GT(later.front(), 0);
         EXPECT_EQ(later.back(), -1);
     }
+}
+
+// Keeps export 0 of the first lane of each batch.
+class FirstLanes final : public gpu::VertexSink {
+public:
+    void begin_batch(uint32_t) override {}
+    void end_batch(const gpu::VertexBatch& batch) override {
+        firsts.push_back(batch.varyings[0][0][0]);
+    }
+    void store(int, const gpu::Vec4Lanes&, unsigned, gpu::LaneMask) override {}
+
+    std::vector<float> firsts;
+};
+
+TEST(Interpreter, RegistersReadBeforeTheyAreWrittenStartADrawAtZeroAndLastThroughIt) {
+    gpu::Constants constants{};
+    constants[4] = 1;     // c1.x
+    constants[8] = 1234;  // c2.x
+    const auto counting = gpu::make_microcode_vertex_program(
+        one_clause({Alu().vector(VectorOp::Add, to(5), r(5), c(1, "x")), Alu().move(out(0), r(5))})
+            .dwords(),
+        {});
+    // Leaves other values in the registers of the scratch memory.
+    const auto spoiling = gpu::make_microcode_vertex_program(
+        one_clause({Alu().move(to(5), c(2, "x")), Alu().move(out(0), r(5))}).dwords(), {});
+    const auto pixel = gpu::make_microcode_fragment_program(one_clause({Alu()}).dwords(), {});
+    ASSERT_TRUE(counting && spoiling && pixel);
+    const gpu::VertexStreams no_vertices;
+    const gpu::TextureSlots no_textures;
+
+    gpu::Pipeline pipeline;
+    const auto draw = [&](const gpu::VertexProgram& program) {
+        FirstLanes sink;
+        pipeline.process_vertices({.topology = gpu::Topology::Points,
+                                   .vertices = {.count = 2 * gpu::kLanes + 8},
+                                   .inputs = no_vertices,
+                                   .textures = no_textures,
+                                   .vertex_program = program,
+                                   .vertex_constants = constants,
+                                   .fragment_program = *pixel,
+                                   .fragment_constants = constants},
+                                  sink);
+        return sink.firsts;
+    };
+    EXPECT_THAT(draw(*spoiling), ElementsAre(1234, 1234, 1234));
+    EXPECT_THAT(draw(*counting), ElementsAre(1, 2, 3));
+    EXPECT_THAT(draw(*spoiling), ElementsAre(1234, 1234, 1234));
+    EXPECT_THAT(draw(*counting), ElementsAre(1, 2, 3));
 }
 
 TEST(Interpreter, VerticesAreFetchedAndExported) {

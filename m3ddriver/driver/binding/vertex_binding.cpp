@@ -141,6 +141,8 @@ const fft_vertex_program* vertex_program_binding::prepare(const fft_pixel_progra
 fft_vertex_program* vertex_program_binding::find_or_make(const fft_pixel_program& pixel) {
     if (fft_vertex_program* cached = fft_vertex_cache_find(cache, key))
         return context->driver->compiler.compile(*cached, pixel) ? cached : nullptr;
+    // A new program may take the place of one that the cache has freed.
+    loaded_ = {};
     fft_vertex_program* program = make_program(*this, key, generate, pixel).release();
     if (!program && cache.program_count > kProgramsWorthPurging) {
         fft_vertex_cache_purge(cache);

@@ -3,6 +3,7 @@
 
 #include "binding/fog_parameters.h"
 #include "d3dm_ddi.h"
+#include "formats.h"
 #include "translator/cache.h"
 
 namespace k17::d3dm {
@@ -36,7 +37,15 @@ private:
     void update_fog();
     fft_vertex_program* find_or_make(const fft_pixel_program& pixel);
     void bind(fft_vertex_program& program);
-    void load_constants(fft_vertex_program& program) const;
+    void load_constants(fft_vertex_program& program);
+
+    // What the back end's vertex constants were last computed for and from. The render states
+    // that feed them do so only through these two values.
+    struct LoadedConstants {
+        const fft_vertex_program* program = nullptr;
+        ColorBytes ambient{};
+        std::array<uint32_t, 4> fog{};
+    } loaded_;
 };
 
 }  // namespace k17::d3dm

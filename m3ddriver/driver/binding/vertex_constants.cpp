@@ -1,5 +1,6 @@
 // The values of a vertex program's constants, from the context's state.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -33,14 +34,27 @@ Matrix normal_transform(const Matrix& eye_transform) {
     return result;
 }
 
-Matrix matrix_of(const d3dm_context& context, fft_constant item) {
+// The context keeps these between draws; a transform command makes them stale.
+const EyeSpace& eye_space(d3dm_context& context) {
+    EyeSpace& cached = context.eye_space;
+    if (!cached.current) {
+        cached.eye_transform = matrix_multiply(context.view, context.world);
+        cached.normal_transform = normal_transform(cached.eye_transform);
+        cached.view = context.view;
+        matrix_to_float(cached.view);
+        cached.current = true;
+    }
+    return cached;
+}
+
+Matrix matrix_of(d3dm_context& context, fft_constant item) {
     switch (item.kind) {
     case ConstantKind::ClipTransform:
         return context.combined;
     case ConstantKind::EyeTransform:
-        return matrix_multiply(context.view, context.world);
+        return eye_space(context).eye_transform;
     case ConstantKind::NormalTransform:
-        return normal_transform(matrix_multiply(context.view, context.world));
+        return eye_space(context).normal_transform;
     case ConstantKind::Projection:
         return context.projection.values;
     default:
@@ -48,13 +62,11 @@ Matrix matrix_of(const d3dm_context& context, fft_constant item) {
     }
 }
 
-Vector to_eye_space(const d3dm_context& context, const Vector& in_world) {
-    d3dm_transform view = context.view;
-    matrix_to_float(view);
-    return matrix_transform_vector(view, in_world);
+Vector to_eye_space(d3dm_context& context, const Vector& in_world) {
+    return matrix_transform_vector(eye_space(context).view, in_world);
 }
 
-Vector towards_light(const d3dm_context& context, const d3dm_light& light) {
+Vector towards_light(d3dm_context& context, const d3dm_light& light) {
     const auto [x, y, z] = light.direction;
     if (light.type != LightType::Directional) return {x, y, z, light.range};
     Vector towards = to_eye_space(context, {-x, -y, -z, 0});
@@ -65,7 +77,7 @@ Vector towards_light(const d3dm_context& context, const d3dm_light& light) {
     return towards;
 }
 
-Vector vector_of(const d3dm_context& context, fft_constant item) {
+Vector vector_of(d3dm_context& context, fft_constant item) {
     const d3dm_light& light = context.lights[item.sub];
     const d3dm_viewport& viewport = context.viewport;
     const float half_width = viewport.width * 0.5f, half_height = viewport.height * 0.5f;
@@ -114,7 +126,13 @@ void store_transposed(const Matrix& matrix, Vector* registers) {
 
 }  // namespace
 
-void vertex_program_binding::load_constants(fft_vertex_program& program) const {
+void vertex_program_binding::load_constants(fft_vertex_program& program) {
+    const LoadedConstants wanted = {&program, context->ambient_color,
+                                    std::bit_cast<std::array<uint32_t, 4>>(fog.as_constant())};
+    if (context->constant_sources_current && wanted.program == loaded_.program &&
+        wanted.ambient == loaded_.ambient && wanted.fog == loaded_.fog) {
+        return;
+    }
     for (const fft_constant item : program.constant_list.view()) {
         Vector* registers = &program.constant_values[program.register_of(item)];
         if (is_matrix(item.kind)) {
@@ -130,6 +148,8 @@ void vertex_program_binding::load_constants(fft_vertex_program& program) const {
     };
     load(0, {program.constant_values.get(), program.constant_count});
     load(kUtilityBiasRegister, kUtilityConstants);
+    loaded_ = wanted;
+    context->constant_sources_current = true;
 }
 
 }  // namespace k17::d3dm

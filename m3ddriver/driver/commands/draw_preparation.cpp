@@ -86,12 +86,14 @@ void load_samplers(const d3dm_context& context) {
         dw_gpuprogram_loadsamplers(context.backend, count, slots.data(), textures.data());
 }
 
-}  // namespace
-
-bool prepare_draw(d3dm_context& context) {
-    if (context.has_changed(kChangedWorld | kChangedView | kChangedProjection)) {
+// The programs, their constants, the linker data, the masks and the attribute map that the state
+// asks for; the back end keeps them from one draw to the next.
+bool prepare_programs(d3dm_context& context) {
+    if (context.has_changed(kChangedWorld | kChangedView | kChangedProjection) &&
+        !context.combined_current) {
         context.combined =
             matrix_multiply_rows(context.projection, matrix_multiply(context.view, context.world));
+        context.combined_current = true;
     }
     if (context.has_changed(kChangedAnyCoordinates)) analyse_stages(context);
 
@@ -101,8 +103,20 @@ bool prepare_draw(d3dm_context& context) {
     build_linker_data(context.backend, context.program, context.linker_data, *vertex,
                       context.vertex_binding.utility_program_for(*vertex), *pixel);
     send_interpolation(context, *pixel);
-
     map_attributes(context, *vertex);
+    return true;
+}
+
+}  // namespace
+
+// A processed draw binds programs of its own, so the draw after it prepares afresh.
+bool prepare_draw(d3dm_context& context) {
+    const bool processing = context.processed.running;
+    if (!context.prepared || processing) {
+        context.prepared = false;
+        if (!prepare_programs(context)) return false;
+        context.prepared = !processing;
+    }
     attach_stream(context);
     if (dw_gpuprogram_loadexecutable(context.backend, context.program, kForceLoad) != DW_OK)
         return false;

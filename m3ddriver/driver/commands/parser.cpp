@@ -116,6 +116,26 @@ constexpr Outcome (*kParsers[])(d3dm_context&, Reader&) = {
 };
 static_assert(std::size(kParsers) == static_cast<size_t>(Command::StretchCopy) + 1);
 
+// Draws, scene marks and the surface operations neither read nor change the programs, constants and
+// masks that a draw prepares.
+bool changes_what_draws_prepare(Command command) {
+    using enum Command;
+    switch (command) {
+    case BeginScene:
+    case EndScene:
+    case Present:
+    case Copy:
+    case Clear:
+    case Draw:
+    case DrawIndexed:
+    case ColorFill:
+    case StretchCopy:
+        return false;
+    default:
+        return true;
+    }
+}
+
 }  // namespace
 
 d3dm_result process_commands(d3dm_context& context, const void* base, uint32_t start,
@@ -128,7 +148,9 @@ d3dm_result process_commands(d3dm_context& context, const void* base, uint32_t s
     while (!reader.at_end()) {
         d3dm_command_token token;
         if (!reader.read(token) || token.command > Command::StretchCopy) return E_FAIL;
+        const bool changes_state = changes_what_draws_prepare(token.command);
         for (int i = 0; i < token.count; ++i) {
+            if (changes_state) context.state_changed();
             const Outcome outcome = kParsers[static_cast<int>(token.command)](context, reader);
             if (outcome != Outcome::Done) context.status = E_FAIL;
             if (outcome == Outcome::Malformed) return E_FAIL;

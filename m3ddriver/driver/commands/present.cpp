@@ -14,19 +14,20 @@ d3dm_rect intersection(const d3dm_rect& a, const d3dm_rect& b) {
             std::min(a.bottom, b.bottom)};
 }
 
-// `from` has the size of `to`.
-bool show_clipped(d3dm_context& context, const SurfaceArea& from, const d3dm_rect& to,
+// `from` has the size of `to`. A blit that the screen refuses, such as one of a format that it
+// cannot show, leaves that rectangle as it was and does not fail the present.
+void show_clipped(d3dm_context& context, const SurfaceArea& from, const d3dm_rect& to,
                   const d3dm_rect& clip) {
     const d3dm_rect visible = intersection(to, context.driver->display_target->clamp(clip));
-    if (visible.empty()) return true;
+    if (visible.empty()) return;
     const int32_t dx = from.rect.left - to.left, dy = from.rect.top - to.top;
     dw_resolve(context.backend, DW_RESOLVE_FINISH);
-    return blit_to_screen(
-               from.surface,
-               {visible.left + dx, visible.top + dy, visible.right + dx, visible.bottom + dy},
-               visible.left, visible.top) >= 0;
+    blit_to_screen(from.surface,
+                   {visible.left + dx, visible.top + dy, visible.right + dx, visible.bottom + dy},
+                   visible.left, visible.top);
 }
 
+// Fails only when the stretch cannot be made.
 bool show(d3dm_context& context, const SurfaceArea& from, const d3dm_rect& to, RectList clips) {
     if (from.rect.empty() || to.empty()) return true;
     if (from.rect.width() != to.width() || from.rect.height() != to.height()) {
@@ -35,10 +36,8 @@ bool show(d3dm_context& context, const SurfaceArea& from, const d3dm_rect& to, R
                stretch_copy(context, from, {stretched, stretched.bounds()}, Filter::Linear) &&
                show(context, {stretched, stretched.bounds()}, to, clips);
     }
-    if (clips.size() == 0) return show_clipped(context, from, to, to);
-    for (size_t i = 0; i < clips.size(); ++i) {
-        if (!show_clipped(context, from, to, clips[i])) return false;
-    }
+    if (clips.size() == 0) show_clipped(context, from, to, to);
+    for (size_t i = 0; i < clips.size(); ++i) show_clipped(context, from, to, clips[i]);
     return true;
 }
 

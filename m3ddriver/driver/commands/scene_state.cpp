@@ -36,10 +36,13 @@ bool set_render_target(d3dm_context& context, const RenderTargetRecord& record) 
 bool set_transform(d3dm_context& context, const d3dm_transform& record) {
     if (!is_value_format(record.format) || record.slot >= kTextureTransform + kStageCount)
         return false;
+    context.constant_sources_current = false;
     if (record.slot < kTextureTransform) {
         d3dm_transform* const by_slot[] = {&context.world, &context.view, &context.projection};
         *by_slot[record.slot] = record;
         context.change_flags |= kChangedWorld << record.slot;
+        context.combined_current = false;
+        context.eye_space.current = false;
         return true;
     }
     const uint32_t stage = record.slot - kTextureTransform;
@@ -51,6 +54,7 @@ bool set_transform(d3dm_context& context, const d3dm_transform& record) {
 
 bool set_viewport(d3dm_context& context, const d3dm_viewport& record) {
     context.viewport = record;
+    context.constant_sources_current = false;
     context.change_flags |= kChangedViewport;
     if (!context.render_target || !context.render_target->backend) return true;
     dw_viewport(context.backend, DW_ORIENTATION_WINDOW, record.x, record.y, record.width,
@@ -64,6 +68,7 @@ bool set_material(d3dm_context& context, const MaterialRecord& record) {
     if (!is_value_format(record.format)) return false;
     context.material = record.material;
     convert_colors(context.material, record.format);
+    context.constant_sources_current = false;
     return true;
 }
 
@@ -71,6 +76,7 @@ bool set_light(d3dm_context& context, uint32_t index, const LightData& data) {
     if (!is_value_format(data.format) || index >= kLightCount) return false;
     context.lights[index] = data.light;
     convert_colors(context.lights[index], data.format);
+    context.constant_sources_current = false;
     return true;
 }
 

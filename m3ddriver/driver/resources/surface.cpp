@@ -92,8 +92,9 @@ bool d3dm_surface::allocate_backend_surface() {
 
 d3dm_result d3dm_surface::lock(const d3dm_rect& region, d3dm_locked_region& out, uint32_t flags) {
     if (!contains(bounds(), region)) return d3dm_status_invalid_call;
-    if (kind == ResourceKind::Primary && read_screen(*this, region) < 0) return E_FAIL;
     if (locked) return d3dm_status_already_locked;
+    // A refused lock refreshes nothing: that would overwrite what the holder has written.
+    if (kind == ResourceKind::Primary && read_screen(*this, region) < 0) return E_FAIL;
 
     void* base = backend ? dw_surface_lock(backend_context(), backend, flags) : memory;
     if (!base) return E_FAIL;

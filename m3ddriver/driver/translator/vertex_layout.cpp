@@ -1,4 +1,6 @@
 // Gives the constants that a vertex program reads their registers.
+#include <array>
+
 #include "translator/cache.h"
 
 namespace k17::d3dm {
@@ -31,9 +33,21 @@ constexpr Place kPlaces[] = {
     {Zero, ByteScale, 181, 0},
 };
 
+constexpr size_t kKindCount = static_cast<size_t>(ViewportOffset) + 1;
+
+// By kind: its row of kPlaces, found once, since every draw asks for every constant's register.
+constexpr auto kPlaceOfKind = [] {
+    std::array<const Place*, kKindCount> places{};
+    for (const Place& place : kPlaces) {
+        for (auto kind = static_cast<size_t>(place.first); kind <= static_cast<size_t>(place.last);
+             ++kind)
+            places[kind] = &place;
+    }
+    return places;
+}();
+
 uint32_t word_of(fft_constant item) {
-    const Place* place = kPlaces;
-    while (item.kind < place->first || item.kind > place->last) ++place;
+    const Place* place = kPlaceOfKind[static_cast<size_t>(item.kind)];
     return place->word + item.sub * place->words_per_sub +
            (static_cast<uint32_t>(item.kind) - static_cast<uint32_t>(place->first));
 }

@@ -8,6 +8,8 @@
 namespace k17::glsl {
 namespace {
 
+static_assert(GLSL_MAX_VERTEX_INPUTS <= gpu::kMaxVertexInputs);
+
 void link_attributes(LinkedStage& vertex, glsl_linker_data& output) {
     std::vector<const Variable*> active;
     for (const Variable* global : vertex.shader.globals) {
@@ -29,7 +31,7 @@ void link_attributes(LinkedStage& vertex, glsl_linker_data& output) {
         for (int column = 1; column < active[owner]->type.columns; ++column)
             add_column(owner, column);
     }
-    if (output.attributes.size() > GLSL_MAX_VERTEX_ATTRIBS) fail("too many attributes");
+    if (output.attributes.size() > GLSL_MAX_VERTEX_INPUTS) fail("too many attributes");
 }
 
 Code generate(const LinkedStage& stage) {

@@ -1,4 +1,7 @@
 // The last step of a pixel: from the program's colour to the word in the target.
+//
+// The usual blend equations have functions of their own, made from the general code with the
+// equation fixed at compile time, so that they give exactly its results.
 #include "fragment/color_output.h"
 
 namespace k17::gpu {
@@ -12,40 +15,50 @@ Uint4 apply_logic(std::uint8_t table, Uint4 source, Uint4 stored) {
            (~source & ~stored & row(0));
 }
 
-}  // namespace
+// A BlendEquation known at compile time; it reads like one.
+template <BlendOp Operation, BlendFactor Source, BlendFactor Destination>
+struct FixedEquation {
+    static constexpr BlendOp operation = Operation;
+    static constexpr BlendFactor source = Source;
+    static constexpr BlendFactor destination = Destination;
+};
 
-ColorUnit::ColorUnit(const ColorState& state, const Image& target)
-    : state_(state), target_(target), codec_(format_info(target.format)) {
-    const FormatInfo& format = format_info(target.format);
-    if (!target.empty() && format.encoding == Encoding::Packed && !is_depth(target.format)) {
-        written_bits_ = written_bits(format, state.write_mask);
-    }
+using enum BlendFactor;
+using SourceOver = FixedEquation<BlendOp::Add, SourceAlpha, OneMinusSourceAlpha>;
+using PremultipliedOver = FixedEquation<BlendOp::Add, One, OneMinusSourceAlpha>;
+using Additive = FixedEquation<BlendOp::Add, One, One>;
+using AdditiveByAlpha = FixedEquation<BlendOp::Add, SourceAlpha, One>;
+
+template <class Equation>
+bool is(const BlendEquation& equation) {
+    return equation.operation == Equation::operation && equation.source == Equation::source &&
+           equation.destination == Equation::destination;
 }
 
-inline Float4 ColorUnit::factor(BlendFactor which, int channel, const Rgba4& source,
-                                const Rgba4& stored) const {
+[[gnu::always_inline]] inline Float4 factor(const ColorState& state, BlendFactor which, int channel,
+                                            const Rgba4& source, const Rgba4& stored) {
     const auto code = static_cast<unsigned>(which);
     Float4 value{};
     switch (static_cast<BlendFactor>(code & ~kBlendOneMinus)) {
-    case BlendFactor::SourceColor:
+    case SourceColor:
         value = source[channel];
         break;
-    case BlendFactor::SourceAlpha:
+    case SourceAlpha:
         value = source[kAlphaChannel];
         break;
-    case BlendFactor::DestinationColor:
+    case DestinationColor:
         value = stored[channel];
         break;
-    case BlendFactor::DestinationAlpha:
+    case DestinationAlpha:
         value = stored[kAlphaChannel];
         break;
-    case BlendFactor::ConstantColor:
-        value = splat(state_.blend_constant[channel]);
+    case ConstantColor:
+        value = splat(state.blend_constant[channel]);
         break;
-    case BlendFactor::ConstantAlpha:
-        value = splat(state_.blend_constant[kAlphaChannel]);
+    case ConstantAlpha:
+        value = splat(state.blend_constant[kAlphaChannel]);
         break;
-    case BlendFactor::SourceAlphaSaturate:
+    case SourceAlphaSaturate:
         value = channel == kAlphaChannel ? splat(1.0f)
                                          : min(source[kAlphaChannel], 1.0f - stored[kAlphaChannel]);
         break;
@@ -55,34 +68,131 @@ inline Float4 ColorUnit::factor(BlendFactor which, int channel, const Rgba4& sou
     return code & kBlendOneMinus ? 1.0f - value : value;
 }
 
-inline Float4 ColorUnit::blend(const BlendEquation& equation, int channel, const Rgba4& source,
-                               const Rgba4& stored) const {
+// `equation` is a BlendEquation or a FixedEquation.
+template <class Equation>
+[[gnu::always_inline]] inline Float4 blend_channel(const ColorState& state,
+                                                   const Equation& equation, int channel,
+                                                   const Rgba4& source, const Rgba4& stored) {
     if (equation.operation == BlendOp::Min) return min(source[channel], stored[channel]);
     if (equation.operation == BlendOp::Max) return max(source[channel], stored[channel]);
-    const Float4 incoming = source[channel] * factor(equation.source, channel, source, stored);
-    const Float4 kept = stored[channel] * factor(equation.destination, channel, source, stored);
+    const Float4 incoming =
+        source[channel] * factor(state, equation.source, channel, source, stored);
+    const Float4 kept =
+        stored[channel] * factor(state, equation.destination, channel, source, stored);
     if (equation.operation == BlendOp::Add) return saturate(incoming + kept);
     return saturate(equation.operation == BlendOp::Subtract ? incoming - kept : kept - incoming);
 }
 
-[[gnu::flatten]] void ColorUnit::write(int x, int y, int sample, QuadMask lanes,
-                                       const Rgba4& color) const {
-    if (!state_.blend && !state_.logic && written_bits_ == ~0u) {
-        return target_.store(x, y, sample, lanes, codec_.pack(color));
+// Stands for the state's own equations, or the target's pixel size, where no fixed one fits.
+struct FromState {};
+
+}  // namespace
+
+ColorUnit::ColorUnit(const ColorState& state, const Image& target)
+    : state_(state), target_(target), codec_(format_info(target.format)) {
+    const FormatInfo& format = format_info(target.format);
+    if (!target.empty() && format.encoding == Encoding::Packed && !is_depth(target.format)) {
+        written_bits_ = written_bits(format, state.write_mask);
     }
-    const Uint4 old_words = target_.load(x, y, sample, lanes);
-    Uint4 words;
-    if (state_.logic) {
-        words = apply_logic(state_.logic_table, codec_.pack(color), old_words) | codec_.pack({});
-    } else if (state_.blend) {
-        const Rgba4 stored = codec_.normalize(codec_.extract(old_words));
-        words =
-            codec_.pack({blend(state_.rgb, 0, color, stored), blend(state_.rgb, 1, color, stored),
-                         blend(state_.rgb, 2, color, stored),
-                         blend(state_.alpha, kAlphaChannel, color, stored)});
+    write_ = choose_write();
+}
+
+// By the size of the target's pixels too, which makes their loads and stores single instructions.
+template <class RgbEquation, class AlphaEquation>
+ColorUnit::Write ColorUnit::choose_blend() const {
+    switch (format_info(target_.format()).bytes) {
+    case 4:
+        return &ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<4>>;
+    case 2:
+        return &ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<2>>;
+    default:
+        return &ColorUnit::blend<RgbEquation, AlphaEquation, FromState>;
+    }
+}
+
+ColorUnit::Write ColorUnit::choose_replace() const {
+    switch (format_info(target_.format()).bytes) {
+    case 4:
+        return &ColorUnit::replace<Fixed<4>>;
+    case 2:
+        return &ColorUnit::replace<Fixed<2>>;
+    default:
+        return &ColorUnit::replace<FromState>;
+    }
+}
+
+template <class Size>
+[[gnu::always_inline]] inline Uint4 ColorUnit::load(int x, int y, int sample,
+                                                    QuadMask lanes) const {
+    if constexpr (std::is_same_v<Size, FromState>) {
+        return target_.load(x, y, sample, lanes);
     } else {
-        words = codec_.pack(color);
+        return target_.load(Size{}, x, y, sample, lanes);
     }
+}
+
+template <class Size>
+[[gnu::always_inline]] inline void ColorUnit::store(int x, int y, int sample, QuadMask lanes,
+                                                    Uint4 words) const {
+    if constexpr (std::is_same_v<Size, FromState>) {
+        target_.store(x, y, sample, lanes, words);
+    } else {
+        target_.store(Size{}, x, y, sample, lanes, words);
+    }
+}
+
+ColorUnit::Write ColorUnit::choose_write() const {
+    if (state_.logic || (!state_.blend && written_bits_ != ~0u)) return &ColorUnit::merge;
+    if (!state_.blend) return choose_replace();
+    if (state_.rgb.operation != state_.alpha.operation ||
+        state_.rgb.source != state_.alpha.source ||
+        state_.rgb.destination != state_.alpha.destination) {
+        return choose_blend<FromState, FromState>();
+    }
+    if (is<SourceOver>(state_.rgb)) return choose_blend<SourceOver, SourceOver>();
+    if (is<PremultipliedOver>(state_.rgb))
+        return choose_blend<PremultipliedOver, PremultipliedOver>();
+    if (is<Additive>(state_.rgb)) return choose_blend<Additive, Additive>();
+    if (is<AdditiveByAlpha>(state_.rgb)) return choose_blend<AdditiveByAlpha, AdditiveByAlpha>();
+    return choose_blend<FromState, FromState>();
+}
+
+template <class Size>
+[[gnu::flatten]] void ColorUnit::replace(int x, int y, int sample, QuadMask lanes,
+                                         const Rgba4& color) const {
+    store<Size>(x, y, sample, lanes, codec_.pack(color));
+}
+
+template <class RgbEquation, class AlphaEquation, class Size>
+[[gnu::flatten]] void ColorUnit::blend(int x, int y, int sample, QuadMask lanes,
+                                       const Rgba4& color) const {
+    const auto fixed_or = [](auto fixed, const auto& bound) {
+        if constexpr (std::is_same_v<decltype(fixed), FromState>) {
+            return bound;
+        } else {
+            return fixed;
+        }
+    };
+    const auto rgb = fixed_or(RgbEquation{}, state_.rgb);
+    const auto alpha = fixed_or(AlphaEquation{}, state_.alpha);
+    const Uint4 old_words = load<Size>(x, y, sample, lanes);
+    const Rgba4 stored = codec_.normalize(codec_.extract(old_words));
+    const Uint4 words = codec_.pack({blend_channel(state_, rgb, 0, color, stored),
+                                     blend_channel(state_, rgb, 1, color, stored),
+                                     blend_channel(state_, rgb, 2, color, stored),
+                                     blend_channel(state_, alpha, kAlphaChannel, color, stored)});
+    if (written_bits_ == ~0u) return store<Size>(x, y, sample, lanes, words);
+    store<Size>(x, y, sample, lanes, (words & written_bits_) | (old_words & ~written_bits_));
+}
+
+// Logic operations, which take the place of blending, and unblended writes that keep some channels.
+[[gnu::flatten]] void ColorUnit::merge(int x, int y, int sample, QuadMask lanes,
+                                       const Rgba4& color) const {
+    const Uint4 old_words = target_.load(x, y, sample, lanes);
+    const Uint4 words =
+        state_.logic
+            ? apply_logic(state_.logic_table, codec_.pack(color), old_words) | codec_.pack({})
+            : codec_.pack(color);
     target_.store(x, y, sample, lanes, (words & written_bits_) | (old_words & ~written_bits_));
 }
 

@@ -4,8 +4,20 @@
 namespace k17::gpu {
 namespace {
 
+// Stands for a setting that is not fixed at compile time.
+struct FromState {};
+
 // A float's mantissa is too short to round to 24 bits.
 using Double2 = double __attribute__((vector_size(16)));
+
+#ifdef __SSE2__
+using gpu::max;
+using gpu::min;
+
+// As the processor gives them, exactly what the comparisons of the general forms give.
+Double2 min(Double2 a, Double2 b) { return __builtin_ia32_minpd(a, b); }
+Double2 max(Double2 a, Double2 b) { return __builtin_ia32_maxpd(a, b); }
+#endif
 
 Int4 to_steps(Double2 first_row, Double2 second_row, double steps) {
     const auto scale = [steps](Double2 depth) {
@@ -62,6 +74,7 @@ DepthStencilUnit::DepthStencilUnit(const DepthStencilState& state, const Image& 
     steps_ = depth.max();
     tests_depth_ = usable && state.depth_test;
     tests_stencil_ = usable && state.stencil_test && target.format == Format::Depth24Stencil8;
+    test_ = choose_test();
 }
 
 Int4 DepthStencilUnit::quantize(const Plane& depth, double x, double y) const {
@@ -73,24 +86,72 @@ Int4 DepthStencilUnit::quantize(Float4 depth) const {
     return to_steps(Double2{depth[0], depth[1]}, Double2{depth[2], depth[3]}, steps_);
 }
 
-[[gnu::flatten]] QuadMask DepthStencilUnit::test(int x, int y, int sample, QuadMask lanes,
-                                                 Int4 depth, bool front) const {
-    Uint4 words = target_.load(x, y, sample, lanes);
-    Int4 passed = tests_depth_
-                      ? passes(state_.depth_compare, depth, as_signed(words >> depth_shift_))
-                      : splat(-1);
-    if (tests_stencil_) passed &= test_stencil(state_.stencil[front], passed, words);
+template <class CompareMode, class StencilMode, class WriteMode, class SizeMode>
+[[gnu::flatten]] QuadMask DepthStencilUnit::test_with(int x, int y, int sample, QuadMask lanes,
+                                                      Int4 depth, bool front) const {
+    const auto fixed_or = [](auto fixed, auto bound) {
+        if constexpr (std::is_same_v<decltype(fixed), FromState>) {
+            return bound;
+        } else {
+            return fixed;
+        }
+    };
+    const Compare compare = fixed_or(CompareMode{}, state_.depth_compare);
+    const bool tests_stencil = fixed_or(StencilMode{}, tests_stencil_);
+    const bool writes_depth = fixed_or(WriteMode{}, tests_depth_ && state_.depth_write);
+
+    Uint4 words;
+    if constexpr (std::is_same_v<SizeMode, FromState>) {
+        words = target_.load(x, y, sample, lanes);
+    } else {
+        words = target_.load(SizeMode{}, x, y, sample, lanes);
+    }
+    Int4 passed =
+        tests_depth_ ? passes(compare, depth, as_signed(words >> depth_shift_)) : splat(-1);
+    if (tests_stencil) passed &= test_stencil(state_.stencil[front], passed, words);
 
     const QuadMask survivors = to_mask(passed) & lanes;
-    const bool writes_depth = tests_depth_ && state_.depth_write;
     if (writes_depth) {
         const std::uint32_t other_bits = (1u << depth_shift_) - 1;
         words = passed ? (words & other_bits) | as_unsigned(depth) << depth_shift_ : words;
     }
-    if (tests_stencil_ || writes_depth) {
-        target_.store(x, y, sample, tests_stencil_ ? lanes : survivors, words);
+    // Lanes that fail keep their words, so storing them too changes nothing.
+    if (tests_stencil || writes_depth) {
+        if constexpr (std::is_same_v<SizeMode, FromState>) {
+            target_.store(x, y, sample, lanes, words);
+        } else {
+            target_.store(SizeMode{}, x, y, sample, lanes, words);
+        }
     }
     return survivors;
+}
+
+// The depth tests without stencil that pass nearer or farther fragments, into a 16-bit or a 32-bit
+// word.
+template <Compare C>
+DepthStencilUnit::Test DepthStencilUnit::fixed_test(int bytes) {
+    using NoStencil = std::false_type;
+    using WritesDepth = std::true_type;
+    if (bytes == 2) return &DepthStencilUnit::test_with<Fixed<C>, NoStencil, WritesDepth, Fixed<2>>;
+    return &DepthStencilUnit::test_with<Fixed<C>, NoStencil, WritesDepth, Fixed<4>>;
+}
+
+DepthStencilUnit::Test DepthStencilUnit::choose_test() const {
+    const Test general = &DepthStencilUnit::test_with<FromState, FromState, FromState, FromState>;
+    if (!tests_depth_ || tests_stencil_ || !state_.depth_write) return general;
+    const int bytes = format_info(target_.format()).bytes;
+    switch (state_.depth_compare) {
+    case Compare::Less:
+        return fixed_test<Compare::Less>(bytes);
+    case Compare::LessEqual:
+        return fixed_test<Compare::LessEqual>(bytes);
+    case Compare::Greater:
+        return fixed_test<Compare::Greater>(bytes);
+    case Compare::GreaterEqual:
+        return fixed_test<Compare::GreaterEqual>(bytes);
+    default:
+        return general;
+    }
 }
 
 }  // namespace k17::gpu

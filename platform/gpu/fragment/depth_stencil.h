@@ -44,15 +44,29 @@ public:
     Int4 quantize(Float4 depth) const;
 
     // Tests and updates one sample of the given lanes, and returns those that pass.
-    QuadMask test(int x, int y, int sample, QuadMask lanes, Int4 depth, bool front) const;
+    QuadMask test(int x, int y, int sample, QuadMask lanes, Int4 depth, bool front) const {
+        return (this->*test_)(x, y, sample, lanes, depth, front);
+    }
 
 private:
+    using Test = QuadMask (DepthStencilUnit::*)(int x, int y, int sample, QuadMask lanes,
+                                                Int4 depth, bool front) const;
+
+    // The usual depth tests without stencil have functions of their own, made from the general
+    // code with the comparison and what is written fixed at compile time.
+    template <class CompareMode, class StencilMode, class WriteMode, class SizeMode>
+    QuadMask test_with(int x, int y, int sample, QuadMask lanes, Int4 depth, bool front) const;
+    template <Compare C>
+    static Test fixed_test(int bytes);
+    Test choose_test() const;
+
     const DepthStencilState& state_;
     QuadAccess target_;
     std::uint32_t depth_shift_;
     double steps_;
     bool tests_depth_;
     bool tests_stencil_;
+    Test test_;
 };
 
 }  // namespace k17::gpu

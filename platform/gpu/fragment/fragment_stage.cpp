@@ -44,6 +44,10 @@ FragmentStage::FragmentStage(const FragmentProgram& program, const Environment& 
       enabled_samples_(first_samples(samples_)) {
     const bool multisampling = samples_ > 1 && state.raster.multisample;
     coverage_points_ = sample_positions(multisampling ? samples_ : 1);
+    for (std::size_t i = 0; i < coverage_points_.size(); ++i) {
+        point_offsets_[i] = {coverage_points_[i].x / double{kSubpixels},
+                             coverage_points_[i].y / double{kSubpixels}};
+    }
     if (multisampling) enabled_samples_ &= fixed_coverage(state.coverage, samples_);
     alpha_to_coverage_ = multisampling && state.coverage.alpha_to_coverage;
     tests_early_ = !traits_.may_discard && !traits_.writes_depth && !alpha_to_coverage_ &&
@@ -59,19 +63,34 @@ void FragmentStage::begin_primitive(const VertexBatch& vertices, const Corners& 
 
 void FragmentStage::add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage) {
     statistics_.pixels_covered += count_lanes(covered_lanes(coverage));
-    if (coverage_points_.size() == 1) coverage = in_every_sample(coverage);
-    PendingQuad& quad = pending_[pending_count_];
-    quad = {x, y, coverage & enabled_samples_, front_, planes.depth};
-    if (tests_early_) quad.coverage = test_depth_stencil(quad, nullptr);
+    // While multisampling, a quad that the primitive does not cover whole may share pixels.
+    bool shared = false;
+    if (coverage_points_.size() == 1) {
+        coverage = in_every_sample(coverage);
+    } else {
+        shared = coverage != first_samples(samples_);
+    }
+    coverage &= enabled_samples_;
+    if (tests_early_) coverage = test_depth_stencil(x, y, coverage, front_, planes.depth, nullptr);
 
-    const QuadMask lanes = covered_lanes(quad.coverage);
+    const QuadMask lanes = covered_lanes(coverage);
     statistics_.pixels_past_early_depth += count_lanes(lanes);
     if (lanes == 0 || (tests_early_ && !writes_color_)) return;
+
+    // The depth plane is kept only for a test that waits for the program.
+    PendingQuad& quad = pending_[pending_count_];
+    quad.x = x;
+    quad.y = y;
+    quad.coverage = coverage;
+    quad.front = front_;
+    if (!tests_early_) quad.depth = planes.depth;
 
     const int first = pending_count_ * kQuadLanes;
     if (first == 0) batch_.live = 0;
     batch_.live |= LaneMask{lanes} << first;
     interpolator_.write_quad(planes, x, y, front_, batch_, first);
+    if (shared) [[unlikely]]
+        interpolator_.write_shared_varyings(planes, x, y, batch_, first);
     if (++pending_count_ == std::ssize(pending_)) flush();
 }
 
@@ -84,20 +103,20 @@ void FragmentStage::flush() {
     pending_count_ = 0;
 }
 
-inline Coverage FragmentStage::test_depth_stencil(const PendingQuad& quad,
+inline Coverage FragmentStage::test_depth_stencil(int x, int y, Coverage coverage, bool front,
+                                                  const Plane& depth_plane,
                                                   const Float4* written_depth) const {
-    if (!depth_stencil_.active()) return quad.coverage;
+    if (!depth_stencil_.active()) return coverage;
     Coverage passed = 0;
     for (int sample = 0; sample < samples_; ++sample) {
-        const QuadMask lanes = lanes_of_sample(quad.coverage, sample);
+        const QuadMask lanes = lanes_of_sample(coverage, sample);
         if (lanes == 0) continue;
-        const WindowPoint point = coverage_points_[coverage_points_.size() > 1 ? sample : 0];
-        const Int4 depth = written_depth ? depth_stencil_.quantize(*written_depth)
-                                         : depth_stencil_.quantize(
-                                               quad.depth, quad.x + point.x / double{kSubpixels},
-                                               quad.y + point.y / double{kSubpixels});
-        passed |= depth_stencil_.test(quad.x, quad.y, sample, lanes, depth, quad.front)
-                  << (kQuadLanes * sample);
+        const std::array<double, 2>& offset =
+            point_offsets_[coverage_points_.size() > 1 ? sample : 0];
+        const Int4 depth = written_depth
+                               ? depth_stencil_.quantize(*written_depth)
+                               : depth_stencil_.quantize(depth_plane, x + offset[0], y + offset[1]);
+        passed |= depth_stencil_.test(x, y, sample, lanes, depth, front) << (kQuadLanes * sample);
     }
     return passed;
 }
@@ -135,7 +154,8 @@ inline void FragmentStage::merge(PendingQuad& quad, int first) {
         const auto alive = static_cast<QuadMask>(batch_.live >> first) & kWholeQuad;
         quad.coverage &= in_every_sample(alive) & kept_by_alpha(color[kAlphaChannel]);
         const Float4 depth = load_quad(batch_.depth, first);
-        quad.coverage = test_depth_stencil(quad, traits_.writes_depth ? &depth : nullptr);
+        quad.coverage = test_depth_stencil(quad.x, quad.y, quad.coverage, quad.front, quad.depth,
+                                           traits_.writes_depth ? &depth : nullptr);
     }
     if (!writes_color_) return;
     statistics_.pixels_written += count_lanes(covered_lanes(quad.coverage));

@@ -24,6 +24,8 @@ public:
     double depth_step() const { return depth_stencil_.depth_step(); }
 
     void begin_primitive(const VertexBatch& vertices, const Corners& corners, bool front);
+    // Comes before the quads of each set of planes.
+    void begin_planes(const PrimitivePlanes& planes) { interpolator_.begin_planes(planes); }
     // (x, y) is even, and the covered pixels lie within bounds().
     void add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage);
     void flush();
@@ -34,11 +36,12 @@ private:
         int y;
         Coverage coverage;
         bool front;
-        Plane depth;
+        Plane depth;  // only where the tests wait for the program
     };
 
     // `written_depth` replaces the plane's when the program gives one.
-    Coverage test_depth_stencil(const PendingQuad& quad, const Float4* written_depth) const;
+    Coverage test_depth_stencil(int x, int y, Coverage coverage, bool front,
+                                const Plane& depth_plane, const Float4* written_depth) const;
     Rgba4 output_color(int first) const;
     Coverage kept_by_alpha(Float4 alpha) const;
     void merge(PendingQuad& quad, int first);
@@ -56,6 +59,7 @@ private:
     Rect bounds_;
     int samples_;
     std::span<const WindowPoint> coverage_points_;
+    std::array<std::array<double, 2>, kMaxSamples> point_offsets_{};  // the points, in pixels
     Coverage enabled_samples_;
     bool alpha_to_coverage_;
     bool tests_early_;  // nothing that the program does can change the outcome

@@ -7,7 +7,8 @@
 namespace k17::gpu {
 namespace {
 
-float short_way_round(float difference) {
+template <class Number>
+Number short_way_round(Number difference) {
     return difference > 0.5f ? difference - 1 : difference < -0.5f ? difference + 1 : difference;
 }
 
@@ -18,40 +19,82 @@ Interpolator::Interpolator(const FragmentTraits& traits, const RenderState& stat
     for (std::uint8_t varying = 0; varying < kMaxVaryings; ++varying) {
         for (std::uint8_t index = 0; index < kVaryingComponents; ++index) {
             if (!(traits.varying_components[varying] >> index & 1)) continue;
-            components_[component_count_++] = {
-                .varying = varying,
-                .index = index,
-                .flat = !(state.raster.smooth_varyings >> varying & 1),
-                .cylindrical =
-                    (state.raster.cylindrical_components >> (kVaryingComponents * varying + index) &
-                     1) != 0,
-            };
+            Component& component = components_[component_count_++];
+            component = Component{};
+            component.varying = varying;
+            component.index = index;
+            component.flat = !(state.raster.smooth_varyings >> varying & 1);
+            component.cylindrical =
+                (state.raster.cylindrical_components >> (kVaryingComponents * varying + index) &
+                 1) != 0;
         }
     }
 }
 
 void Interpolator::load_varyings(const VertexBatch& vertices, const Corners& corners) {
-    for (Component& component : std::span(components_.data(), component_count_)) {
+    for (int i = 0; i < component_count_; ++i) {
+        Component& component = components_[i];
         const Lanes& values = vertices.varyings[component.varying][component.index];
         if (component.flat) {
-            component.base = values[corners.provoking];
+            component.base = splat(values[corners.provoking]);
             continue;
         }
-        component.base = values[corners.lanes[0]];
-        component.to_second = values[corners.lanes[1]] - component.base;
-        component.to_third = values[corners.lanes[2]] - component.base;
+        const float base = values[corners.lanes[0]];
+        float to_second = values[corners.lanes[1]] - base;
+        float to_third = values[corners.lanes[2]] - base;
+        ExactDifferences& exact = exact_[i];
+        exact.to_second = double{values[corners.lanes[1]]} - base;
+        exact.to_third = double{values[corners.lanes[2]]} - base;
         if (component.cylindrical) {
-            component.to_second = short_way_round(component.to_second);
-            component.to_third = short_way_round(component.to_third);
+            to_second = short_way_round(to_second);
+            to_third = short_way_round(to_third);
+            exact.to_second = short_way_round(exact.to_second);
+            exact.to_third = short_way_round(exact.to_third);
+        }
+        component.base = splat(base);
+        component.to_second = splat(to_second);
+        component.to_third = splat(to_third);
+    }
+}
+
+// The two primitives mix different vertices, so single precision would round their values
+// differently; the doubles differ by far less than a float's last place.
+void Interpolator::write_shared_varyings(const PrimitivePlanes& planes, int x, int y,
+                                         FragmentBatch& batch, int first) const {
+    for (int lane = 0; lane < kQuadLanes; ++lane) {
+        const double center_x = x + lane % 2 + 0.5;
+        const double center_y = y + lane / 2 + 0.5;
+        const double inverse_w = planes.inverse_w.at(center_x, center_y);
+        const double weight1 = planes.weight1_over_w.at(center_x, center_y) / inverse_w;
+        const double weight2 = planes.weight2_over_w.at(center_x, center_y) / inverse_w;
+        for (int i = 0; i < component_count_; ++i) {
+            const Component& component = components_[i];
+            const double value =
+                component.base[0] + (weight1 * exact_[i].to_second + weight2 * exact_[i].to_third);
+            batch.varyings[component.varying][component.index][first + lane] =
+                static_cast<float>(value);
         }
     }
 }
 
+void Interpolator::begin_planes(const PrimitivePlanes& planes) {
+    steps_ = {planes.inverse_w.quad_steps(),      planes.weight1_over_w.quad_steps(),
+              planes.weight2_over_w.quad_steps(), planes.depth.quad_steps(),
+              planes.sprite_s.quad_steps(),       planes.sprite_t.quad_steps(),
+              planes.inverse_w.is_constant(1)};
+}
+
 void Interpolator::write_quad(const PrimitivePlanes& planes, int x, int y, bool front,
                               FragmentBatch& batch, int first) const {
-    const Float4 inverse_w = planes.inverse_w.in_quad(x, y);
-    const Float4 weight1 = planes.weight1_over_w.in_quad(x, y) / inverse_w;
-    const Float4 weight2 = planes.weight2_over_w.in_quad(x, y) / inverse_w;
+    // Where 1 / w is 1 exactly, dividing by it would give the very same weights.
+    Float4 weight1 = planes.weight1_over_w.in_quad(x, y, steps_.weight1_over_w);
+    Float4 weight2 = planes.weight2_over_w.in_quad(x, y, steps_.weight2_over_w);
+    const Float4 inverse_w =
+        steps_.flat_w ? splat(1.0f) : planes.inverse_w.in_quad(x, y, steps_.inverse_w);
+    if (!steps_.flat_w) {
+        weight1 /= inverse_w;
+        weight2 /= inverse_w;
+    }
     for (const Component& component : std::span(components_.data(), component_count_)) {
         store_quad(batch.varyings[component.varying][component.index], first,
                    component.base + (weight1 * component.to_second + weight2 * component.to_third));
@@ -60,14 +103,14 @@ void Interpolator::write_quad(const PrimitivePlanes& planes, int x, int y, bool 
     if (traits_.reads_frag_coord) {
         store_quad(batch.frag_coord[0], first, to_float(x + Int4{0, 1, 0, 1}) + pixel_center_);
         store_quad(batch.frag_coord[1], first, to_float(y + Int4{0, 0, 1, 1}) + pixel_center_);
-        store_quad(batch.frag_coord[2], first, planes.depth.in_quad(x, y));
+        store_quad(batch.frag_coord[2], first, planes.depth.in_quad(x, y, steps_.depth));
         store_quad(batch.frag_coord[3], first, inverse_w);
     }
     if (traits_.reads_front_facing)
         store_quad(batch.front_facing, first, splat(front ? 1.0f : 0.0f));
     const auto write_sprite = [&](std::array<Lanes, 2>& coordinate) {
-        store_quad(coordinate[0], first, planes.sprite_s.in_quad(x, y));
-        store_quad(coordinate[1], first, planes.sprite_t.in_quad(x, y));
+        store_quad(coordinate[0], first, planes.sprite_s.in_quad(x, y, steps_.sprite_s));
+        store_quad(coordinate[1], first, planes.sprite_t.in_quad(x, y, steps_.sprite_t));
     };
     if (traits_.reads_point_coord) write_sprite(batch.point_coord);
     if (traits_.reads_line_coord) write_sprite(batch.line_coord);

@@ -17,12 +17,20 @@ struct Plane {
 
     double at(double x, double y) const { return at_origin + per_x * x + per_y * y; }
 
-    // At the pixel centres of the quad whose first pixel is (x, y).
-    Float4 in_quad(int x, int y) const {
+    // How far the other pixel centres of a quad lie from the first, as in_quad() adds them.
+    Float4 quad_steps() const {
         const auto dx = static_cast<float>(per_x);
         const auto dy = static_cast<float>(per_y);
-        return static_cast<float>(at(x + 0.5, y + 0.5)) + Float4{0, dx, dy, dx + dy};
+        return Float4{0, dx, dy, dx + dy};
     }
+
+    // At the pixel centres of the quad whose first pixel is (x, y). `steps` are quad_steps().
+    Float4 in_quad(int x, int y, Float4 steps) const {
+        return static_cast<float>(at(x + 0.5, y + 0.5)) + steps;
+    }
+    Float4 in_quad(int x, int y) const { return in_quad(x, y, quad_steps()); }
+
+    bool is_constant(double value) const { return at_origin == value && per_x == 0 && per_y == 0; }
 };
 
 struct PrimitivePlanes {
@@ -49,23 +57,49 @@ public:
     Interpolator(const FragmentTraits& traits, const RenderState& state);
 
     void load_varyings(const VertexBatch& vertices, const Corners& corners);
+    // Comes before the quads of each set of planes.
+    void begin_planes(const PrimitivePlanes& planes);
     void write_quad(const PrimitivePlanes& planes, int x, int y, bool front, FragmentBatch& batch,
                     int first) const;
+    // For a quad on the primitive's edge while multisampling, where a neighbour shades the same
+    // pixels: works the varyings out again in double precision, so that both primitives arrive
+    // at the same floats wherever a pixel centre lies on the edge between them.
+    void write_shared_varyings(const PrimitivePlanes& planes, int x, int y, FragmentBatch& batch,
+                               int first) const;
 
 private:
+    // What stays the same for all quads of one set of planes.
+    struct QuadSteps {
+        Float4 inverse_w;
+        Float4 weight1_over_w;
+        Float4 weight2_over_w;
+        Float4 depth;
+        Float4 sprite_s;
+        Float4 sprite_t;
+        bool flat_w;  // 1 / w is 1 in every pixel, so the weights need no division
+    };
+
     struct Component {
         std::uint8_t varying;
         std::uint8_t index;
         bool flat;
         bool cylindrical;
-        float base;  // at the first vertex
-        float to_second;
-        float to_third;
+        // For every lane of a quad alike.
+        Float4 base;  // at the first vertex
+        Float4 to_second;
+        Float4 to_third;
+    };
+    // The same differences, for pixels that primitives share.
+    struct ExactDifferences {
+        double to_second;
+        double to_third;
     };
 
     const FragmentTraits& traits_;
     float pixel_center_;
     std::array<Component, kVaryingComponents * kMaxVaryings> components_;
+    std::array<ExactDifferences, kVaryingComponents * kMaxVaryings> exact_{};
+    QuadSteps steps_{};
     int component_count_ = 0;
 };
 

@@ -18,9 +18,10 @@ constexpr QuadMask lanes_of_sample(Coverage coverage, int sample) {
 }
 
 constexpr QuadMask covered_lanes(Coverage coverage) {
-    QuadMask lanes = 0;
-    for (int sample = 0; sample < kMaxSamples; ++sample) lanes |= lanes_of_sample(coverage, sample);
-    return lanes;
+    static_assert(kMaxSamples == 4);
+    return (coverage | coverage >> kQuadLanes | coverage >> 2 * kQuadLanes |
+            coverage >> 3 * kQuadLanes) &
+           kWholeQuad;
 }
 
 constexpr Coverage in_every_sample(QuadMask lanes) {

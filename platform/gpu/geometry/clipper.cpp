@@ -24,11 +24,8 @@ ClipVertex intersect(const ClipVertex& in, double in_distance, const ClipVertex&
 
 }  // namespace
 
-const Clipper::Box Clipper::kGuardBand{-kGuardDistance, kGuardDistance, -kGuardDistance,
-                                       kGuardDistance};
-
 Clipper::Clipper(const TransformState& state)
-    : state_(state), clips_volume_(state.clip && state.use_viewport), view_(kGuardBand) {
+    : state_(state), clips_volume_(state.clip && state.use_viewport) {
     const Viewport& viewport = state.viewport;
     const double half_width = viewport.width / 2.0;
     const double half_height = viewport.height / 2.0;
@@ -42,12 +39,6 @@ Clipper::Clipper(const TransformState& state)
     if (state.integer_pixel_centers) {
         offset_[0] += 0.5;
         offset_[1] += 0.5;
-    }
-    if (clips_volume_) {
-        view_ = {std::max(offset_[0] - half_width, -kGuardDistance),
-                 std::min(offset_[0] + half_width, kGuardDistance),
-                 std::max(offset_[1] - half_height, -kGuardDistance),
-                 std::min(offset_[1] + half_height, kGuardDistance)};
     }
 }
 
@@ -67,40 +58,39 @@ std::optional<ClipVertex> Clipper::admit(const std::array<float, 4>& position, i
                       corner == 1 ? 1.0 : 0.0,        corner == 2 ? 1.0 : 0.0};
 }
 
-inline double Clipper::distance(const ClipVertex& vertex, const Box& box, int plane) const {
+inline double Clipper::distance(const ClipVertex& vertex, int plane) const {
     switch (plane) {
     case kNear:
         return !clips_volume_ ? 0 : state_.clip_z_from_zero ? vertex.z : vertex.z + vertex.w;
     case kFar:
         return !clips_volume_ ? 0 : vertex.w - vertex.z;
     case kLeft:
-        return vertex.x - box.x0 * vertex.w;
+        return vertex.x + kGuardDistance * vertex.w;
     case kRight:
-        return box.x1 * vertex.w - vertex.x;
+        return kGuardDistance * vertex.w - vertex.x;
     case kLow:
-        return vertex.y - box.y0 * vertex.w;
+        return vertex.y + kGuardDistance * vertex.w;
     default:
-        return box.y1 * vertex.w - vertex.y;
+        return kGuardDistance * vertex.w - vertex.y;
     }
 }
 
-unsigned Clipper::planes_failed(const ClipVertex& vertex, const Box& box) const {
+unsigned Clipper::planes_failed(const ClipVertex& vertex) const {
     unsigned failed = 0;
 #pragma GCC unroll 6
-    for (int plane = 0; plane < kPlanes; ++plane)
-        failed |= (distance(vertex, box, plane) < 0) << plane;
+    for (int plane = 0; plane < kPlanes; ++plane) failed |= (distance(vertex, plane) < 0) << plane;
     return failed;
 }
 
 bool Clipper::contains(const ClipVertex& point) const {
-    return point.w > 0 && planes_failed(point, view_) == 0;
+    return point.w > 0 && planes_failed(point) == 0;
 }
 
 ClipResult Clipper::clip_line(ClipVertex& from, ClipVertex& to) const {
     ClipResult result = ClipResult::Inside;
     for (int plane = 0; plane < kPlanes; ++plane) {
-        const double from_distance = distance(from, view_, plane);
-        const double to_distance = distance(to, view_, plane);
+        const double from_distance = distance(from, plane);
+        const double to_distance = distance(to, plane);
         if (from_distance >= 0 && to_distance >= 0) continue;
         if (from_distance < 0 && to_distance < 0) return ClipResult::Outside;
         if (from_distance < 0) {
@@ -123,8 +113,8 @@ void Clipper::cut(Polygon& polygon, int plane) const {
     for (int i = 0; i < whole.count; ++i) {
         const ClipVertex& here = whole.corners[i];
         const ClipVertex& next = whole.corners[(i + 1) % whole.count];
-        const double here_distance = distance(here, kGuardBand, plane);
-        const double next_distance = distance(next, kGuardBand, plane);
+        const double here_distance = distance(here, plane);
+        const double next_distance = distance(next, plane);
         if (here_distance >= 0) keep(here);
         if (here_distance > 0 && next_distance < 0) {
             keep(intersect(here, here_distance, next, next_distance));
@@ -138,7 +128,7 @@ ClipResult Clipper::clip_polygon(Polygon& polygon) const {
     unsigned failed_by_any = 0;
     unsigned failed_by_all = ~0u;
     for (int i = 0; i < polygon.count; ++i) {
-        const unsigned failed = planes_failed(polygon.corners[i], kGuardBand);
+        const unsigned failed = planes_failed(polygon.corners[i]);
         failed_by_any |= failed;
         failed_by_all &= failed;
     }
@@ -154,7 +144,7 @@ ClipResult Clipper::clip_polygon(Polygon& polygon) const {
     return failed_by_any ? ClipResult::Cut : ClipResult::Inside;
 }
 
-Rect Clipper::triangle_bounds() const {
+Rect Clipper::viewport_bounds() const {
     const Viewport& viewport = state_.viewport;
     return clips_volume_ ? Rect::at(viewport.x, viewport.y, viewport.width, viewport.height)
                          : kEverywhere;

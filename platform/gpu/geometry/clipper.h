@@ -40,34 +40,28 @@ public:
     // Nothing for a position with a NaN or an infinity. `corner` says which weight is 1.
     std::optional<ClipVertex> admit(const std::array<float, 4>& position, int corner) const;
 
+    // Left and right, above and below, these cut only far outside any image: the rasteriser keeps
+    // fragments within viewport_bounds() more cheaply and exactly. So wide points and lines that
+    // reach into the viewport from outside still draw there, and none spills out of it.
     bool contains(const ClipVertex& point) const;
     ClipResult clip_line(ClipVertex& from, ClipVertex& to) const;
-    // Left and right, above and below, this cuts only far outside any image: the rasteriser keeps
-    // triangles within triangle_bounds() more cheaply and exactly.
     ClipResult clip_polygon(Polygon& polygon) const;
-    Rect triangle_bounds() const;
+    Rect viewport_bounds() const;
 
     // `vertex` must have a positive w.
     WindowVertex project(const ClipVertex& vertex) const;
 
 private:
-    struct Box {
-        double x0, x1, y0, y1;
-    };
-
-    // Negative outside.
-    double distance(const ClipVertex& vertex, const Box& box, int plane) const;
-    unsigned planes_failed(const ClipVertex& vertex, const Box& box) const;
+    // Negative outside: beyond the guard band, or before the near or past the far plane.
+    double distance(const ClipVertex& vertex, int plane) const;
+    unsigned planes_failed(const ClipVertex& vertex) const;
     void cut(Polygon& polygon, int plane) const;
     std::int32_t snap(double coordinate) const;
-
-    static const Box kGuardBand;
 
     const TransformState& state_;
     bool clips_volume_;
     std::array<double, 3> scale_{1, 1, 1};
     std::array<double, 3> offset_{};
-    Box view_;
 };
 
 }  // namespace k17::gpu

@@ -30,7 +30,7 @@ PrimitiveSetup::PrimitiveSetup(const RenderState& state, const VertexTraits& tra
       stage_(stage),
       statistics_(statistics),
       clipper_(state.transform),
-      triangle_bounds_(stage.bounds() & clipper_.triangle_bounds()) {}
+      viewport_bounds_(stage.bounds() & clipper_.viewport_bounds()) {}
 
 void PrimitiveSetup::draw(Topology topology, const Corners& corners) {
     ++statistics_.primitives;
@@ -81,7 +81,7 @@ void PrimitiveSetup::draw_point(const ClipVertex& point, int lane) {
     planes.sprite_s = plane_through(center.at, 0.5, 1 / size, 0);
     planes.sprite_t = plane_through(center.at, 0.5, 0, -1 / size);
     const auto [x, y] = center.at;
-    rasterize(box_outline(x - reach, y - reach, x + reach, y + reach), stage_.bounds(), planes,
+    rasterize(box_outline(x - reach, y - reach, x + reach, y + reach), viewport_bounds_, planes,
               stage_);
 }
 
@@ -99,7 +99,7 @@ void PrimitiveSetup::draw_line(ClipVertex from, ClipVertex to) {
     PrimitivePlanes planes = mix_planes(start, end, start, shape.along, {});
     planes.sprite_s = shape.along;
     planes.sprite_t = shape.across;
-    rasterize(shape.outline, stage_.bounds(), planes, stage_);
+    rasterize(shape.outline, viewport_bounds_, planes, stage_);
 }
 
 void PrimitiveSetup::draw_triangle(const Triangle& triangle, const Corners& corners) {
@@ -146,7 +146,7 @@ void PrimitiveSetup::fill_triangle(const WindowVertex& a, const WindowVertex& b,
     const double slope = std::max(std::fabs(planes.depth.per_x), std::fabs(planes.depth.per_y));
     planes.depth.at_origin +=
         slope * state_.offset_factor + stage_.depth_step() * state_.offset_units;
-    rasterize(std::array{a.at, b.at, c.at}, triangle_bounds_, planes, stage_);
+    rasterize(std::array{a.at, b.at, c.at}, viewport_bounds_, planes, stage_);
 }
 
 void PrimitiveSetup::draw_rectangle(const Triangle& triangle) {

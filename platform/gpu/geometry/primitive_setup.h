@@ -28,7 +28,7 @@ private:
     FragmentStage& stage_;
     Statistics& statistics_;
     Clipper clipper_;
-    Rect triangle_bounds_;
+    Rect viewport_bounds_;
 };
 
 }  // namespace k17::gpu

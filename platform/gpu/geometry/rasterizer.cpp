@@ -88,6 +88,7 @@ void rasterize(std::span<const WindowPoint> outline, const Rect& bounds,
                const PrimitivePlanes& planes, FragmentStage& stage) {
     const Rect area = bounds & bounding_pixels(outline);
     if (area.empty()) return;
+    stage.begin_planes(planes);
     const Edges edges(outline);
     const std::span<const WindowPoint> points = stage.coverage_points();
     const Coverage everything = first_samples(static_cast<int>(points.size()));

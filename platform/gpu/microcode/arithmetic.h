@@ -3,37 +3,65 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 
 #include "decoder.h"
 #include "gpu/lanes.h"
+#include "quad.h"
 
 namespace k17::gpu::mc {
 
 // What an operation does with its result beside writing it.
 enum class Effect { None, SetPredicate, Kill, RoundToAddress, FloorToAddress };
 
-// By source, then by swizzle position; only the positions that the operation reads are set.
-using VectorOperands = std::array<std::array<const Lanes*, kChannels>, 3>;
+// The lanes of each source and swizzle position, which lie at byte offsets from one base. Only the
+// positions that the operation reads are meaningful, and only those are read.
+class VectorOperands {
+public:
+    VectorOperands(const std::byte* base, const OperandOffsets& offsets)
+        : base_(base), offsets_(offsets) {}
 
-// Whether `op` gives one value for all channels. It then leaves that value in channel 0.
-bool is_broadcast(VectorOp op);
+    const Lanes& operator()(unsigned slot, unsigned position) const {
+        return *reinterpret_cast<const Lanes*>(base_ + offsets_[kChannels * slot + position]);
+    }
+
+private:
+    const std::byte* base_;
+    const OperandOffsets& offsets_;
+};
 
 // Computes at least the channels in `mask`.
 Effect compute_vector(VectorOp op, const VectorOperands& operands, unsigned mask, int count,
                       Vec4Lanes& out);
 
+// Computes an operation that decode() let compute in place straight into the channels in `mask`
+// of its destination; `one_quad` gives one for batches of one quad.
+InPlaceKernel in_place_kernel(VectorOp op, bool one_quad);
+
+// Computes the one value of a broadcast operation into `out`.
+Effect compute_broadcast(VectorOp op, const VectorOperands& operands, int count, Lanes& out);
+
 Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
                       Lanes& out);
 
-// out[lane] = function(in[lane]...)
+// out[lanes] = function(in[lanes]...), a quad of lanes at a time; `count` is a multiple of
+// kQuadLanes. Each quad is read before it is written, so `out` may be one of the inputs.
 template <typename Function, typename... In>
 void map_lanes(int count, Lanes& out, Function function, const In&... in) {
-    // Whole quads and no overlap between lanes, so that the loop vectorises without checks.
-    const int end = count & -kQuadLanes;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC ivdep
-#endif
-    for (int lane = 0; lane < end; ++lane) out[lane] = function(in[lane]...);
+    for (int lane = 0; lane < count; lane += kQuadLanes) {
+        store_quad(out, lane, function(load_quad(in, lane)...));
+    }
+}
+
+// `from` and `to` are different lanes. Batches of one quad and full ones are the common sizes.
+inline void copy_lanes(int count, const Lanes& from, Lanes& to) {
+    if (count == kQuadLanes) {
+        store_quad(to, 0, load_quad(from, 0));
+    } else if (count == kLanes) {
+        to = from;
+    } else {
+        std::memcpy(to.v, from.v, static_cast<std::size_t>(count) * sizeof(float));
+    }
 }
 
 }  // namespace k17::gpu::mc

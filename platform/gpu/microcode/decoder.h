@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gpu/format.h"
+#include "gpu/lanes.h"
 #include "microcode.h"
 
 namespace k17::gpu::mc {
@@ -39,6 +40,19 @@ struct Destination {
     bool clamp = false;
 };
 
+// Whether `op` gives one value for all channels. It then leaves that value in channel 0.
+constexpr bool is_broadcast(VectorOp op) {
+    return op >= VectorOp::Dot4 && op != VectorOp::Cube && op != VectorOp::Dst;
+}
+
+class VectorOperands;
+using InPlaceKernel = void (*)(const VectorOperands& operands, unsigned mask, int count,
+                               Vec4Lanes& out);
+
+// Byte offsets into the scratch memory of the lanes that each operand reads, by source and swizzle
+// position: 4 * slot + position.
+using OperandOffsets = std::array<std::uint32_t, 3 * kChannels>;
+
 struct AluStep {
     PredicateMode predicate = PredicateMode::Always;
     bool is_export = false;
@@ -46,12 +60,34 @@ struct AluStep {
     std::uint8_t export_ones = 0;
 
     std::optional<VectorOp> vector_op;
+    bool broadcast = false;  // the operation gives one value for all channels
     Destination vector_destination;
     std::array<Operand, 3> vector_sources;
 
     std::optional<ScalarOp> scalar_op;
     Destination scalar_destination;
     std::array<Operand, 2> scalar_sources;  // position 0 of each
+
+    // The vector unit may compute straight into its destination when all lanes write: it writes
+    // only its masked channels, and no source of the word reads the destination.
+    bool vector_in_place = false;
+
+    // The rest is set by the machine when it takes the program. Where the operands lie, and which
+    // it must put together first: bits 4 * slot + position, and bit i for scalar operand i.
+    OperandOffsets vector_offsets{};
+    std::uint16_t vector_staged = 0;
+    std::array<std::uint32_t, 2> scalar_offsets{};
+    std::uint8_t scalar_staged = 0;
+    std::array<InPlaceKernel, 2> in_place_kernels{};  // for any count, and for one quad
+    // A word that is only such a vector operation into a register, reading operands where they
+    // lie, and the offset of that register's lanes.
+    bool only_in_place = false;
+    std::uint32_t destination_offset = 0;
+    // A word whose scalar operation reads operands where they lie and writes a register without
+    // a clamp, beside no vector operation or one that computes in place into a register; and the
+    // offset of that register's lanes.
+    bool plain_scalar = false;
+    std::uint32_t scalar_destination_offset = 0;
 };
 
 struct FetchStep {
@@ -59,6 +95,10 @@ struct FetchStep {
     FetchInstruction word;
     Operand source;
     Destination destination;
+    // A fetch that writes all lanes may leave its result straight in the destination: each channel
+    // there takes the same channel of the result or a constant, and the fetch reads nothing there.
+    bool fetches_in_place = false;
+    bool selects_in_order = false;  // and each channel the same channel of the result
 };
 
 using Step = std::variant<AluStep, FetchStep>;
@@ -73,15 +113,40 @@ struct ControlStep {
     bool condition = false;
 };
 
+// A constant channel with its modifiers, spread over all lanes once for each draw.
+struct ConstantLanes {
+    Bank bank = Bank::Constant;
+    std::uint8_t number = 0;
+    std::uint8_t channel = 0;
+    bool absolute = false;
+    bool negate = false;
+
+    // What follows from those: where a driver constant lies among a draw's constants, a literal's
+    // value, and the sign bits that the modifiers keep and flip.
+    std::uint16_t index = 0;
+    float literal = 0;
+    std::uint32_t kept_bits = 0;
+    std::uint32_t flipped_bits = 0;
+
+    bool operator==(const ConstantLanes&) const = default;
+};
+
 struct Code {
     std::vector<ControlStep> control;
     std::vector<Step> steps;
+    std::vector<ConstantLanes> constant_lanes;
 
     std::uint32_t register_count = 1;  // r0 always, since the vertex index arrives there
     // Per register, the channels that may be read before the program has written them.
     std::array<std::uint8_t, kRegisterCount> input_channels{};
     std::array<std::uint8_t, kRegisterCount> exported_channels{};
+    // Per register, the channels that the program may read before it has stored anything in them,
+    // which must therefore start a draw as zeros. A superset of input_channels: fetches that only
+    // set sampling state store nothing in their destination.
+    std::array<std::uint8_t, kRegisterCount> unset_channels{};
+    std::vector<std::uint16_t> unset_lanes;  // the same as 4 * register + channel, for the machine
     bool kills = false;
+    bool samples = false;  // has a fetch other than a vertex fetch, which may read the LOD state
 };
 
 // Nothing for an image with an unassigned operation, or an address that leads outside it.

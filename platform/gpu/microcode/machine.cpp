@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstddef>
 
 namespace k17::gpu::mc {
 namespace {
@@ -32,8 +32,29 @@ std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
 
 LaneMask zero_lanes(const Lanes& values, int count) {
     LaneMask mask = 0;
-    for (int lane = 0; lane < count; ++lane) mask |= LaneMask{values[lane] == 0} << lane;
+    for (int lane = 0; lane < count; lane += kQuadLanes) {
+        mask |= LaneMask{to_mask(load_quad(values, lane) == 0.0f)} << lane;
+    }
     return mask;
+}
+
+// NaN becomes 0.
+Float4 saturate(Float4 value) {
+    const Float4 below_one = value < 1.0f ? value : splat(1.0f);
+    return value > 0.0f ? below_one : splat(0.0f);
+}
+
+constexpr std::uint32_t kSignBit = 0x8000'0000u;
+constexpr std::uint32_t kValueBits = ~kSignBit;
+
+// Absolute value clears the sign and negation flips it, whatever the value, NaN included.
+Float4 with_sign_bits(Float4 value, Uint4 kept, Uint4 flipped) {
+    return std::bit_cast<Float4>((std::bit_cast<Uint4>(value) & kept) ^ flipped);
+}
+
+Int4 lanes_of_quad(QuadMask quad) {
+    const auto lane = [quad](int n) { return -static_cast<std::int32_t>((quad >> n) & 1); };
+    return Int4{lane(0), lane(1), lane(2), lane(3)};
 }
 
 FilterChoice filter_choice(std::uint32_t code) {
@@ -69,21 +90,158 @@ void quad_gradients(const std::array<const Lanes*, 3>& coord, int count, Vec4Lan
 }  // namespace
 
 std::size_t Machine::scratch_size(const Code& code) {
-    return sizeof(Workspace) + code.register_count * sizeof(Vec4Lanes);
+    return sizeof(Workspace) + code.register_count * sizeof(Vec4Lanes) +
+           code.constant_lanes.size() * sizeof(Lanes);
 }
 
-void Machine::prepare(const Code& code, const Environment& environment) {
-    std::memset(environment.scratch, 0, scratch_size(code));
-    std::ranges::fill(reinterpret_cast<Workspace*>(environment.scratch)->one.v, 1.0f);
+// Where the program's ALU operands lie in the scratch memory: registers and constants where they
+// are kept, anything else in the staging lanes of the workspace. Constants that every lane reads
+// alike get lanes of their own after the registers.
+void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
+    const auto lanes_at = [](std::size_t index) {
+        return static_cast<std::uint32_t>(sizeof(Workspace) + index * sizeof(Lanes));
+    };
+    const auto constant_at = [&](const Operand& source, unsigned position) {
+        const std::uint8_t channel = source.channel[position];
+        const bool literal = source.bank == Bank::Literal;
+        const ConstantLanes constant{
+            .bank = source.bank,
+            .number = source.number,
+            .channel = channel,
+            .absolute = source.absolute,
+            .negate = source.negate,
+            .index = static_cast<std::uint16_t>(literal ? 0 : kChannels * source.number + channel),
+            .literal = literal ? program_constants.literals[source.number][channel] : 0.0f,
+            .kept_bits = source.absolute ? kValueBits : ~0u,
+            .flipped_bits = source.negate ? kSignBit : 0u};
+        std::vector<ConstantLanes>& constants = code.constant_lanes;
+        auto found = std::ranges::find(constants, constant);
+        if (found == constants.end()) found = constants.insert(found, constant);
+        return lanes_at(kChannels * code.register_count +
+                        static_cast<std::size_t>(found - constants.begin()));
+    };
+    // False when the operand must be put together in `staging`.
+    const auto place = [&](const Operand& source, unsigned position, std::uint32_t staging,
+                           std::uint32_t& offset) {
+        offset = staging;
+        if (source.indexing != Indexing::None) return false;
+        if (source.bank != Bank::Register) {
+            offset = constant_at(source, position);
+        } else if (!source.absolute && !source.negate) {
+            offset = lanes_at(kChannels * source.number + source.channel[position]);
+        } else {
+            return false;
+        }
+        return true;
+    };
+    for (std::uint32_t number = 0; number < code.register_count; ++number) {
+        const unsigned channels = code.unset_channels[number];
+        for (unsigned channel = 0; channel < kChannels; ++channel) {
+            if (has_channel(channels, channel)) {
+                code.unset_lanes.push_back(
+                    static_cast<std::uint16_t>(kChannels * number + channel));
+            }
+        }
+    }
+    for (Step& any : code.steps) {
+        auto* step = std::get_if<AluStep>(&any);
+        if (!step) continue;
+        if (step->vector_in_place) {
+            step->in_place_kernels = {in_place_kernel(*step->vector_op, false),
+                                      in_place_kernel(*step->vector_op, true)};
+        }
+        for (unsigned slot = 0; slot < step->vector_sources.size(); ++slot) {
+            const Operand& source = step->vector_sources[slot];
+            for (unsigned i = 0; i < kChannels; ++i) {
+                if (!has_channel(source.positions_read, i)) continue;
+                const unsigned index = kChannels * slot + i;
+                const auto staging = static_cast<std::uint32_t>(
+                    offsetof(Workspace, vector_operands) + index * sizeof(Lanes));
+                if (!place(source, i, staging, step->vector_offsets[index])) {
+                    step->vector_staged |= static_cast<std::uint16_t>(1u << index);
+                }
+            }
+        }
+        for (unsigned i = 0; i < step->scalar_offsets.size(); ++i) {
+            const Operand& source = step->scalar_sources[i];
+            step->scalar_offsets[i] = offsetof(Workspace, zero);
+            if (!step->scalar_op || !source.positions_read) continue;
+            const auto staging = static_cast<std::uint32_t>(offsetof(Workspace, scalar_operands) +
+                                                            i * sizeof(Lanes));
+            if (!place(source, 0, staging, step->scalar_offsets[i])) {
+                step->scalar_staged |= static_cast<std::uint8_t>(1u << i);
+            }
+        }
+        const Destination& destination = step->vector_destination;
+        step->only_in_place = step->vector_in_place && !step->is_export && !destination.relative &&
+                              step->vector_staged == 0 && !step->scalar_op &&
+                              step->export_zeros == 0 && step->export_ones == 0;
+        step->destination_offset = lanes_at(kChannels * destination.number);
+        const Destination& scalar = step->scalar_destination;
+        const bool vector_in_place = step->vector_in_place && !step->is_export &&
+                                     !destination.relative && step->vector_staged == 0;
+        step->plain_scalar = step->scalar_op && step->scalar_staged == 0 && !step->is_export &&
+                             !scalar.relative && !scalar.clamp &&
+                             (!step->vector_op || vector_in_place);
+        step->scalar_destination_offset = lanes_at(kChannels * scalar.number);
+    }
+}
+
+void Machine::prepare(const Environment& environment) {
+    Workspace& work = *reinterpret_cast<Workspace*>(environment.scratch);
+    work.ready_lanes = 0;
+    work.overrun = false;
+    work.steps_after_overrun = 0;
 }
 
 Machine::Machine(const Code& code, const MicrocodeConstants& constants,
-                 const Environment& environment)
+                 const Environment& environment, int count)
     : code_(code),
       constants_(constants),
       environment_(environment),
       work_(*reinterpret_cast<Workspace*>(environment.scratch)),
-      registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {}
+      registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {
+    if (count > work_.ready_lanes) {
+        make_ready(work_.ready_lanes, count);
+        work_.ready_lanes = count;
+    }
+}
+
+// Gives lanes [from, to) what a fresh draw starts with: zeros where the program may read before
+// it writes, which is all that the earlier zeroing of the whole scratch memory could show, and the
+// constants. The registers that the program always writes first keep whatever the memory held.
+void Machine::make_ready(int from, int to) {
+    const auto fill = [from, to](Lanes& lanes, Float4 value) {
+        for (int lane = from; lane < to; lane += kQuadLanes) store_quad(lanes, lane, value);
+    };
+    const auto fill_all = [&](auto& group) {
+        for (Lanes& lanes : group) fill(lanes, splat(0.0f));
+    };
+    fill(work_.previous, splat(0.0f));
+    fill(work_.zero, splat(0.0f));
+    fill(work_.one, splat(1.0f));
+    fill_all(work_.scalar_export.c);
+    std::fill(work_.address.begin() + from, work_.address.begin() + to, 0);
+    if (code_.samples) {
+        fill(work_.lod, splat(0.0f));
+        fill_all(work_.horizontal_gradients);
+        fill_all(work_.vertical_gradients);
+    }
+    if (code_.exported_channels[kExportMemoryData] != 0) {
+        fill_all(work_.memory_address.c);
+        fill_all(work_.memory_data.c);
+    }
+    Lanes* const register_lanes = registers_[0].c;
+    for (const std::uint16_t lanes : code_.unset_lanes) fill(register_lanes[lanes], splat(0.0f));
+    Lanes* constant_lanes = registers_[code_.register_count].c;
+    for (const ConstantLanes& constant : code_.constant_lanes) {
+        const float value = constant.bank == Bank::Literal ? constant.literal
+                                                           : environment_.constants[constant.index];
+        const auto bits =
+            (std::bit_cast<std::uint32_t>(value) & constant.kept_bits) ^ constant.flipped_bits;
+        fill(*constant_lanes++, splat(std::bit_cast<float>(bits)));
+    }
+}
 
 bool Machine::overrun(const Environment& environment) {
     return reinterpret_cast<const Workspace*>(environment.scratch)->overrun;
@@ -168,19 +326,32 @@ bool Machine::repeat_loop(const ControlStep& step) {
     return false;
 }
 
-void Machine::run_clause(const ControlStep& control) {
-    for (std::uint32_t i = 0; i < control.count; ++i) {
-        std::visit(
-            [this](const auto& step) {
-                if (const LaneMask lanes = lanes_for(step.predicate)) execute(step, lanes);
-            },
-            code_.steps[control.target + i]);
-    }
-}
-
-LaneMask Machine::lanes_for(PredicateMode mode) const {
+inline LaneMask Machine::lanes_for(PredicateMode mode) const {
     if (mode == PredicateMode::Always) return all_;
     return mode == PredicateMode::WhenTrue ? predicate_ : all_ & ~predicate_;
+}
+
+void Machine::run_clause(const ControlStep& control) {
+    const std::span steps(code_.steps.data() + control.target, control.count);
+    std::byte* const scratch = environment_.scratch;
+    for (const Step& step : steps) {
+        if (const auto* alu = std::get_if<AluStep>(&step)) {
+            const LaneMask lanes = lanes_for(alu->predicate);
+            if (alu->only_in_place && lanes == all_) {
+                // The common case of a vector operation alone into a register, on every lane.
+                auto& destination =
+                    *reinterpret_cast<Vec4Lanes*>(scratch + alu->destination_offset);
+                compute_in_place(*alu, VectorOperands(scratch, alu->vector_offsets), destination);
+            } else if (alu->plain_scalar && lanes == all_) {
+                execute_plain_scalar(*alu);
+            } else if (lanes != 0) {
+                execute(*alu, lanes);
+            }
+        } else {
+            const auto& fetch = std::get<FetchStep>(step);
+            if (const LaneMask lanes = lanes_for(fetch.predicate)) execute(fetch, lanes);
+        }
+    }
 }
 
 std::uint32_t Machine::register_number(std::uint32_t number, bool relative) const {
@@ -196,94 +367,169 @@ float Machine::constant(std::int32_t number, unsigned channel) const {
 const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spare) {
     const unsigned channel = operand.channel[position];
     const bool by_loop_index = operand.indexing == Indexing::LoopIndex;
-    const auto modify = [absolute = operand.absolute, negate = operand.negate](float value) {
-        if (absolute) value = std::abs(value);
-        return negate ? -value : value;
-    };
+    const Uint4 kept = splat(operand.absolute ? kValueBits : ~0u);
+    const Uint4 flipped = splat(operand.negate ? kSignBit : 0u);
 
     if (operand.bank == Bank::Register) {
         const Lanes& values = registers_[register_number(operand.number, by_loop_index)][channel];
         if (!operand.absolute && !operand.negate) return values;
-        map_lanes(count_, spare, modify, values);
+        map_lanes(
+            count_, spare, [=](Float4 v) { return with_sign_bits(v, kept, flipped); }, values);
     } else if (operand.indexing == Indexing::AddressRegister) {
         for (int lane = 0; lane < count_; ++lane) {
-            spare[lane] = modify(constant(operand.number + work_.address[lane], channel));
+            spare[lane] = with_sign_bits(
+                splat(constant(operand.number + work_.address[lane], channel)), kept, flipped)[0];
         }
     } else {
-        const float value = modify(
+        const float value =
             operand.bank == Bank::Literal
                 ? constants_.literals[operand.number][channel]
-                : constant(wrapping_add(operand.number, by_loop_index ? loop_index_ : 0), channel));
-        map_lanes(count_, spare, [value] { return value; });
+                : constant(wrapping_add(operand.number, by_loop_index ? loop_index_ : 0), channel);
+        const Float4 values = with_sign_bits(splat(value), kept, flipped);
+        map_lanes(count_, spare, [=] { return values; });
     }
     return spare;
 }
 
-void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
-    const auto saturate = [](float x) { return limit(x, 0, 1); };
-    if (lanes != all_) {
-        for (int lane = 0; lane < count_; ++lane) {
-            if (lanes & lane_bit(lane)) to[lane] = clamp ? saturate(value[lane]) : value[lane];
-        }
-    } else if (clamp) {
-        map_lanes(count_, to, saturate, value);
-    } else {
-        to = value;
-    }
+void Machine::stage(const Operand& operand, unsigned position, Lanes& spare) {
+    const Lanes& values = read(operand, position, spare);
+    if (&values != &spare) copy_lanes(count_, values, spare);
 }
 
-void Machine::execute(const AluStep& step, LaneMask lanes) {
-    Effect vector_effect = Effect::None;
-    if (step.vector_op) {
-        VectorOperands operands{};
-        for (std::size_t slot = 0; slot < operands.size(); ++slot) {
-            const Operand& source = step.vector_sources[slot];
-            for (unsigned i = 0; source.positions_read >> i; ++i) {
-                if (!has_channel(source.positions_read, i)) continue;
-                operands[slot][i] = &read(source, i, work_.vector_operands[slot][i]);
-            }
+void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
+    if (lanes == all_) {
+        if (clamp) {
+            map_lanes(count_, to, saturate, value);
+        } else {
+            copy_lanes(count_, value, to);
         }
-        vector_effect = compute_vector(*step.vector_op, operands, step.vector_destination.mask,
-                                       count_, work_.vector_result);
+        return;
     }
-
-    Effect scalar_effect = Effect::None;
-    if (step.scalar_op) {
-        const auto operand = [&](std::size_t i) -> const Lanes& {
-            const Operand& source = step.scalar_sources[i];
-            return source.positions_read ? read(source, 0, work_.scalar_operands[i]) : work_.zero;
-        };
-        scalar_effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
-                                       count_, work_.scalar_result);
-        write(work_.previous, work_.scalar_result, step.scalar_destination.clamp, lanes);
+    for (int lane = 0; lane < count_; lane += kQuadLanes) {
+        const auto quad = static_cast<QuadMask>(lanes >> lane) & kWholeQuad;
+        if (quad == 0) continue;
+        const Float4 result = clamp ? saturate(load_quad(value, lane)) : load_quad(value, lane);
+        store_quad(to, lane, lanes_of_quad(quad) ? result : load_quad(to, lane));
     }
-
-    apply(vector_effect, work_.vector_result[0], lanes);
-    apply(scalar_effect, work_.scalar_result, lanes);
-    write_results(step, lanes);
 }
 
 // Null when there is nothing to write, or no place for it.
-Vec4Lanes* Machine::target(const Destination& destination, bool is_export) {
+inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export) {
     const std::uint32_t number = register_number(destination.number, destination.relative);
     if (!is_export) return destination.mask != 0 ? &registers_[number] : nullptr;
     if (number == kExportMemoryAddress) return &work_.memory_address;
     return number == kExportMemoryData ? &work_.memory_data : stage_->exports[number];
 }
 
-void Machine::write_results(const AluStep& step, LaneMask lanes) {
+// All lanes write, and the operation writes nothing but its masked channels.
+void Machine::compute_in_place(const AluStep& step, const VectorOperands& operands,
+                               Vec4Lanes& out) {
+    const Destination& destination = step.vector_destination;
+    step.in_place_kernels[count_ == kQuadLanes](operands, destination.mask, count_, out);
+    if (!destination.clamp) return;
+    for (unsigned left = destination.mask; left != 0; left &= left - 1) {
+        Lanes& channel = out[std::countr_zero(left)];
+        map_lanes(count_, channel, saturate, channel);
+    }
+}
+
+// On every lane; in the order of execute(), without its questions.
+void Machine::execute_plain_scalar(const AluStep& step) {
+    std::byte* const scratch = environment_.scratch;
+    if (step.vector_op) {
+        auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
+        compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
+    }
+    const auto operand = [&](std::size_t i) -> const Lanes& {
+        return *reinterpret_cast<const Lanes*>(scratch + step.scalar_offsets[i]);
+    };
+    const Effect effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
+                                         count_, work_.scalar_result);
+    copy_lanes(count_, work_.scalar_result, work_.previous);
+    if (effect != Effect::None) apply(effect, work_.scalar_result, all_);
+    auto& to = *reinterpret_cast<Vec4Lanes*>(scratch + step.scalar_destination_offset);
+    for (unsigned mask = step.scalar_destination.mask; mask != 0; mask &= mask - 1) {
+        copy_lanes(count_, work_.scalar_result, to[std::countr_zero(mask)]);
+    }
+}
+
+void Machine::execute(const AluStep& step, LaneMask lanes) {
+    const std::byte* const scratch = environment_.scratch;
+    Effect vector_effect = Effect::None;
+    bool vector_written = false;
+    if (step.vector_op) {
+        const VectorOperands operands(scratch, step.vector_offsets);
+        for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
+            const auto bit = static_cast<unsigned>(std::countr_zero(staged));
+            const unsigned slot = bit / kChannels, position = bit % kChannels;
+            stage(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
+        }
+        Vec4Lanes* destination = nullptr;
+        if (step.vector_in_place && lanes == all_) {
+            destination = target(step.vector_destination, step.is_export);
+        }
+        if (destination) {
+            compute_in_place(step, operands, *destination);
+            vector_written = true;
+        } else {
+            vector_effect = compute_vector(*step.vector_op, operands, step.vector_destination.mask,
+                                           count_, work_.vector_result);
+        }
+    }
+
+    Effect scalar_effect = Effect::None;
+    if (step.scalar_op) {
+        for (unsigned staged = step.scalar_staged; staged != 0; staged &= staged - 1) {
+            const auto i = static_cast<unsigned>(std::countr_zero(staged));
+            stage(step.scalar_sources[i], 0, work_.scalar_operands[i]);
+        }
+        const auto operand = [&](std::size_t i) -> const Lanes& {
+            return *reinterpret_cast<const Lanes*>(scratch + step.scalar_offsets[i]);
+        };
+        const Destination& destination = step.scalar_destination;
+        scalar_effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
+                                       count_, work_.scalar_result);
+        if (lanes == all_ && !destination.clamp) {
+            copy_lanes(count_, work_.scalar_result, work_.previous);
+        } else {
+            write(work_.previous, work_.scalar_result, destination.clamp, lanes);
+        }
+    }
+
+    if (vector_effect != Effect::None) apply(vector_effect, work_.vector_result[0], lanes);
+    if (scalar_effect != Effect::None) apply(scalar_effect, work_.scalar_result, lanes);
+    const unsigned vector_mask = vector_written ? 0 : step.vector_destination.mask;
+    unsigned scalar_mask = step.scalar_destination.mask;
+    if (scalar_mask != 0 && vector_mask == 0 && !step.is_export && lanes == all_ &&
+        !step.scalar_destination.clamp) {
+        // The common case of a scalar result that goes to a register after the vector result.
+        Vec4Lanes& to = registers_[register_number(step.scalar_destination.number,
+                                                   step.scalar_destination.relative)];
+        for (; scalar_mask != 0; scalar_mask &= scalar_mask - 1) {
+            copy_lanes(count_, work_.scalar_result, to[std::countr_zero(scalar_mask)]);
+        }
+    }
+    if ((vector_mask | scalar_mask | step.export_zeros | step.export_ones) != 0) {
+        write_results(step, lanes, vector_mask, scalar_mask);
+    }
+}
+
+// The vector channels in `vector_mask` and the scalar ones in `scalar_mask` are still to write.
+void Machine::write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask,
+                            unsigned scalar_mask) {
     const Destination& vector = step.vector_destination;
     const Destination& scalar = step.scalar_destination;
     Vec4Lanes* vector_target = target(vector, step.is_export);
-    Vec4Lanes* scalar_target = target(scalar, step.is_export);
     if (step.is_export && !vector_target) return;
+    Vec4Lanes* scalar_target = step.is_export ? vector_target : target(scalar, false);
 
-    const bool broadcast = step.vector_op && is_broadcast(*step.vector_op);
-    for (unsigned i = 0; i < kChannels; ++i) {
-        if (has_channel(vector.mask, i)) {
-            write((*vector_target)[i], work_.vector_result[broadcast ? 0 : i], vector.clamp, lanes);
+    const unsigned channels = vector_mask | scalar_mask | step.export_zeros | step.export_ones;
+    for (unsigned i = 0; channels >> i; ++i) {
+        if (has_channel(vector_mask, i)) {
+            write((*vector_target)[i], work_.vector_result[step.broadcast ? 0 : i], vector.clamp,
+                  lanes);
         }
-        if (has_channel(scalar.mask, i)) {
+        if (has_channel(scalar_mask, i)) {
             write((*scalar_target)[i], work_.scalar_result, scalar.clamp, lanes);
         }
         if (has_channel(step.export_zeros, i)) write((*vector_target)[i], work_.zero, false, lanes);
@@ -330,8 +576,13 @@ void Machine::execute(const FetchStep& step, LaneMask lanes) {
         coord[i] = &read(step.source, i, work_.vector_operands[0][i]);
     }
 
-    Vec4Lanes& result = work_.vector_result;
-    switch (const FetchOp op = fetch::op(step.word)) {
+    // The sampler and the vertex inputs may write over the coordinates or the index they read.
+    const FetchOp op = fetch::op(step.word);
+    Vec4Lanes& result =
+        step.fetches_in_place && lanes == all_
+            ? registers_[register_number(step.destination.number, step.destination.relative)]
+            : work_.vector_result;
+    switch (op) {
     case FetchOp::Vertex:
         fetch_vertices(step, *coord[0], result);
         break;
@@ -363,10 +614,11 @@ void Machine::execute(const FetchStep& step, LaneMask lanes) {
 void Machine::write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes) {
     if (step.destination.mask == 0) return;
     Vec4Lanes& to = registers_[register_number(step.destination.number, step.destination.relative)];
+    if (&to == &result && step.selects_in_order) return;
     for (unsigned i = 0; i < kChannels; ++i) {
         const auto select = static_cast<FetchSelect>(step.word.get(fetch::destination_select(i)));
         if (select <= FetchSelect::W) {
-            write(to[i], result[static_cast<int>(select)], false, lanes);
+            if (&to != &result) write(to[i], result[static_cast<int>(select)], false, lanes);
         } else if (select != FetchSelect::Keep) {
             write(to[i], select == FetchSelect::One ? work_.one : work_.zero, false, lanes);
         }

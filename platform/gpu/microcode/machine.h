@@ -21,35 +21,46 @@ struct Stage {
     bool has_derivatives = false;
 };
 
-// The machine's state in the scratch memory; the program's registers follow it there.
+// The machine's state in the scratch memory; the program's registers follow it there, and then its
+// constants spread over all lanes. What a draw keeps from batch to batch comes first. A batch only
+// touches its own lanes, so a lane is made ready, with the zeros that the program may read before
+// it writes them and with the constants, when the first batch that has it starts.
 struct Workspace {
-    std::array<Vec4Lanes, 3> vector_operands;
-    std::array<Lanes, 2> scalar_operands;
-    Vec4Lanes vector_result;
-    Lanes scalar_result;
+    // The lanes that are ready, and whether a batch of this draw has run out of steps and how many
+    // the rest of the draw may still take in all once one has; set by prepare().
+    std::int32_t ready_lanes;
+    bool overrun;
+    std::uint32_t steps_after_overrun;
+
     Lanes previous;
     Lanes zero;
     Lanes one;
+    Vec4Lanes scalar_export;  // point size or depth, of which the stage takes one channel
+    std::array<std::int32_t, kLanes> address;
+    // Read only by programs that sample, or that store to memory.
     Lanes lod;
     // For each texture coordinate, as the gradient instructions set them.
     std::array<Lanes, 3> horizontal_gradients;
     std::array<Lanes, 3> vertical_gradients;
     Vec4Lanes memory_address;
     Vec4Lanes memory_data;
-    Vec4Lanes scalar_export;  // point size or depth, of which the stage takes one channel
-    std::array<std::int32_t, kLanes> address;
-    // Whether a batch of this draw has run out of steps, and how many the rest of the draw may
-    // still take in all once one has.
-    bool overrun;
-    std::uint32_t steps_after_overrun;
+
+    std::array<Vec4Lanes, 3> vector_operands;
+    std::array<Lanes, 2> scalar_operands;
+    Vec4Lanes vector_result;
+    Lanes scalar_result;
 };
 
 class Machine {
 public:
+    // Called once on a program's code, with the program's own constants, before anything else.
+    static void plan(Code& code, const MicrocodeConstants& constants);
     static std::size_t scratch_size(const Code& code);
-    static void prepare(const Code& code, const Environment& environment);
+    static void prepare(const Environment& environment);
 
-    Machine(const Code& code, const MicrocodeConstants& constants, const Environment& environment);
+    // For a batch of `count` lanes, which must be the count of the stage that it runs.
+    Machine(const Code& code, const MicrocodeConstants& constants, const Environment& environment,
+            int count);
 
     Vec4Lanes& reg(std::uint32_t number) { return registers_[number]; }
     Vec4Lanes& scalar_export() { return work_.scalar_export; }
@@ -69,12 +80,15 @@ private:
     // Loops nest across calls, so this is more than one subroutine may use.
     static constexpr std::size_t kStackDepth = 32;
 
+    void make_ready(int from, int to);
+
     // False when the limit ended the program; `steps` counts the control-flow instructions run.
     bool follow_control_flow(std::uint32_t limit, std::uint32_t& steps);
     bool start_loop(const ControlStep& step);
     bool repeat_loop(const ControlStep& step);
     void run_clause(const ControlStep& step);
     void execute(const AluStep& step, LaneMask lanes);
+    void execute_plain_scalar(const AluStep& step);
     void execute(const FetchStep& step, LaneMask lanes);
     void write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes);
 
@@ -82,9 +96,12 @@ private:
     std::uint32_t register_number(std::uint32_t number, bool relative) const;
     float constant(std::int32_t number, unsigned channel) const;
     const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
+    void stage(const Operand& operand, unsigned position, Lanes& spare);
     void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
+    void compute_in_place(const AluStep& step, const VectorOperands& operands, Vec4Lanes& out);
     Vec4Lanes* target(const Destination& destination, bool is_export);
-    void write_results(const AluStep& step, LaneMask lanes);
+    void write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask,
+                       unsigned scalar_mask);
     void apply(Effect effect, const Lanes& result, LaneMask lanes);
     void store_to_memory(unsigned mask, LaneMask lanes);
 

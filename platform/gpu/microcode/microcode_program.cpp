@@ -24,9 +24,7 @@ public:
 
     const Traits& traits() const override { return traits_; }
     std::size_t scratch_size() const override { return Machine::scratch_size(code_); }
-    void prepare(const Environment& environment) const override {
-        Machine::prepare(code_, environment);
-    }
+    void prepare(const Environment& environment) const override { Machine::prepare(environment); }
     bool out_of_steps(const Environment& environment) const override {
         return Machine::overrun(environment);
     }
@@ -45,7 +43,7 @@ public:
     }
 
     void run(const Environment& environment, VertexBatch& batch) const override {
-        Machine machine(code_, constants_, environment);
+        Machine machine(code_, constants_, environment, batch.count);
         for (int lane = 0; lane < batch.count; ++lane) {
             machine.reg(kVertexIndexRegister)[0][lane] = static_cast<float>(batch.index[lane]);
         }
@@ -73,12 +71,12 @@ public:
     }
 
     void run(const Environment& environment, FragmentBatch& batch) const override {
-        Machine machine(code_, constants_, environment);
+        Machine machine(code_, constants_, environment, batch.count);
         for (std::uint32_t i = 0; i < kMaxVaryings; ++i) {
             const unsigned channels = traits_.varying_components[i];
             for (unsigned channel = 0; channels >> channel; ++channel) {
                 if (!has_channel(channels, channel)) continue;
-                machine.reg(i)[channel] = batch.varyings[i][channel];
+                copy_lanes(batch.count, batch.varyings[i][channel], machine.reg(i)[channel]);
             }
         }
         Stage stage{.count = batch.count, .live = batch.live, .has_derivatives = true};
@@ -94,7 +92,9 @@ template <class Made>
 std::unique_ptr<Made> make_program(std::span<const std::uint32_t> image,
                                    const MicrocodeConstants& constants) {
     std::optional<Code> code = decode(image);
-    return code ? std::make_unique<Made>(std::move(*code), constants) : nullptr;
+    if (!code) return nullptr;
+    Machine::plan(*code, constants);
+    return std::make_unique<Made>(std::move(*code), constants);
 }
 
 }  // namespace

@@ -82,28 +82,71 @@ public:
     explicit QuadAccess(const Image& image)
         : image_(image), bytes_(format_info(image.format).bytes) {}
 
+    Format format() const { return image_.format; }
+
     Uint4 load(int x, int y, int sample, QuadMask lanes) const {
-        return with_pixel_size(bytes_, [&](auto size) {
-            const auto word = [&](int lane) {
-                return lanes >> lane & 1 ? load_word<size>(pixel(x, y, sample, lane, size)) : 0;
-            };
-            return Uint4{word(0), word(1), word(2), word(3)};
-        });
+        return with_pixel_size(bytes_, [&](auto size) { return load(size, x, y, sample, lanes); });
     }
 
     void store(int x, int y, int sample, QuadMask lanes, Uint4 words) const {
+        with_pixel_size(bytes_, [&](auto size) { store(size, x, y, sample, lanes, words); });
+    }
+
+    // The same for a caller that knows the size of a pixel at compile time.
+    template <int Bytes>
+    Uint4 load(std::integral_constant<int, Bytes>, int x, int y, int sample, QuadMask lanes) const {
+        if (lanes == kWholeQuad) return load_rows<Bytes>(pixel(x, y, sample, 0, Bytes));
+        const auto word = [&](int lane) {
+            return lanes >> lane & 1 ? load_word<Bytes>(pixel(x, y, sample, lane, Bytes)) : 0;
+        };
+        return Uint4{word(0), word(1), word(2), word(3)};
+    }
+
+    template <int Bytes>
+    void store(std::integral_constant<int, Bytes>, int x, int y, int sample, QuadMask lanes,
+               Uint4 words) const {
         const QuadAccess self = *this;  // byte stores could alias the members otherwise
-        with_pixel_size(bytes_, [&](auto size) {
-            const auto put = [&](int lane) {
-                const std::uint32_t word = words[lane];
-                if (lanes >> lane & 1)
-                    std::memcpy(self.pixel(x, y, sample, lane, size), &word, size);
-            };
-            put(0), put(1), put(2), put(3);
-        });
+        if (lanes == kWholeQuad) {
+            return self.store_rows<Bytes>(self.pixel(x, y, sample, 0, Bytes), words);
+        }
+        const auto put = [&](int lane) {
+            const std::uint32_t word = words[lane];
+            if (lanes >> lane & 1) std::memcpy(self.pixel(x, y, sample, lane, Bytes), &word, Bytes);
+        };
+        put(0), put(1), put(2), put(3);
     }
 
 private:
+    // The pixels of a whole quad lie in pairs, one in each of two rows.
+    template <int Bytes>
+    Uint4 load_rows(const std::byte* upper) const {
+        const std::byte* lower = upper + image_.row_pitch;
+        if constexpr (Bytes == 4) {
+            Uint4 words;
+            std::memcpy(&words, upper, 2 * Bytes);
+            std::memcpy(reinterpret_cast<std::byte*>(&words) + 2 * Bytes, lower, 2 * Bytes);
+            return words;
+        } else {
+            return Uint4{load_word<Bytes>(upper), load_word<Bytes>(upper + Bytes),
+                         load_word<Bytes>(lower), load_word<Bytes>(lower + Bytes)};
+        }
+    }
+
+    template <int Bytes>
+    void store_rows(std::byte* upper, Uint4 words) const {
+        std::byte* lower = upper + image_.row_pitch;
+        if constexpr (Bytes == 4) {
+            std::memcpy(upper, &words, 2 * Bytes);
+            std::memcpy(lower, reinterpret_cast<const std::byte*>(&words) + 2 * Bytes, 2 * Bytes);
+        } else {
+            const std::uint32_t each[] = {words[0], words[1], words[2], words[3]};
+            std::memcpy(upper, &each[0], Bytes);
+            std::memcpy(upper + Bytes, &each[1], Bytes);
+            std::memcpy(lower, &each[2], Bytes);
+            std::memcpy(lower + Bytes, &each[3], Bytes);
+        }
+    }
+
     std::byte* pixel(int x, int y, int sample, int lane, int size) const {
         return image_.row(y + lane / 2, sample) + (x + lane % 2) * size;
     }

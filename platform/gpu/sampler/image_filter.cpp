@@ -1,6 +1,11 @@
 // Every coordinate, however wild, is folded into the image here; that is what bounds the fetches.
+//
+// The common formats, filters and wraps of flat images have paths of their own. Each does the
+// general path's arithmetic on the same texels, mostly as its very code with the layout, the filter
+// and the wraps fixed at compile time, so that it gives the same results to the bit, only sooner.
 #include "sampler/image_filter.h"
 
+#include "pixels/format_table.h"
 #include "pixels/yuv.h"
 
 namespace k17::gpu {
@@ -12,8 +17,9 @@ Float4 fraction(Float4 value) {
     return limited - to_float(floor_to_int(limited));
 }
 
-// From 0 to `size`, in texels.
-inline Float4 fold(Float4 coordinate, Wrap wrap, int size) {
+// From 0 to `size`, in texels. `wrap` is a Wrap, or one fixed at compile time.
+template <class WrapMode>
+[[gnu::always_inline]] inline Float4 fold(Float4 coordinate, WrapMode wrap, int size) {
     const auto scale = static_cast<float>(size);
     if (wrap == Wrap::Clamp) return saturate(coordinate) * scale;
     if (wrap == Wrap::Repeat) return fraction(coordinate) * scale;
@@ -21,7 +27,8 @@ inline Float4 fold(Float4 coordinate, Wrap wrap, int size) {
     return min(phase, 2.0f - phase) * scale;
 }
 
-inline Int4 nearest_texel(Float4 coordinate, Wrap wrap, int size) {
+template <class WrapMode>
+[[gnu::always_inline]] inline Int4 nearest_texel(Float4 coordinate, WrapMode wrap, int size) {
     return min(truncate(fold(coordinate, wrap, size)), splat(size - 1));
 }
 
@@ -31,7 +38,9 @@ struct TexelPair {
     Float4 weight;  // of `high`
 };
 
-inline TexelPair surrounding_texels(Float4 coordinate, Wrap wrap, int size) {
+template <class WrapMode>
+[[gnu::always_inline]] inline TexelPair surrounding_texels(Float4 coordinate, WrapMode wrap,
+                                                           int size) {
     const Float4 position = fold(coordinate, wrap, size) + 0.5f;
     const Int4 high = truncate(position);
     const Int4 first = splat(0);
@@ -41,27 +50,220 @@ inline TexelPair surrounding_texels(Float4 coordinate, Wrap wrap, int size) {
             high == size ? (repeat ? first : last) : high, position - to_float(high)};
 }
 
-// `fetch` gives the texels at a column and row for each lane.
-template <class Fetch>
-[[gnu::always_inline]] inline Rgba4 filter_plane(const Image& image, Filter filter,
-                                                 const std::array<Wrap, 3>& wrap,
-                                                 const Coordinates& at, Fetch fetch) {
+// `fetch` gives the texels at a column and row for each lane. The filter and the wraps may be
+// fixed at compile time.
+template <class FilterMode, class WrapX, class WrapY, class Fetch>
+[[gnu::always_inline]] inline Rgba4 filter_plane(const Image& image, FilterMode filter,
+                                                 WrapX wrap_x, WrapY wrap_y, const Coordinates& at,
+                                                 Fetch fetch) {
     if (filter == Filter::Nearest) {
-        return fetch(nearest_texel(at[0], wrap[0], image.width),
-                     nearest_texel(at[1], wrap[1], image.height));
+        return fetch(nearest_texel(at[0], wrap_x, image.width),
+                     nearest_texel(at[1], wrap_y, image.height));
     }
-    const TexelPair x = surrounding_texels(at[0], wrap[0], image.width);
-    const TexelPair y = surrounding_texels(at[1], wrap[1], image.height);
+    const TexelPair x = surrounding_texels(at[0], wrap_x, image.width);
+    const TexelPair y = surrounding_texels(at[1], wrap_y, image.height);
     return lerp(lerp(fetch(x.low, y.low), fetch(x.high, y.low), x.weight),
                 lerp(fetch(x.low, y.high), fetch(x.high, y.high), x.weight), y.weight);
 }
 
+// Filters the channels of a Packed image as they are stored, and normalizes the result once.
+// `codec` is a PackedCodec or a FixedCodec, and `size` the bytes of a pixel as a constant.
+template <class Codec, class Size, class FilterMode, class WrapX, class WrapY>
+[[gnu::always_inline]] inline Rgba4 filter_packed(const Codec& codec, Size size, const Image& image,
+                                                  FilterMode filter, WrapX wrap_x, WrapY wrap_y,
+                                                  const Coordinates& at, Int4 slice_offset) {
+    return codec.normalize(filter_plane(image, filter, wrap_x, wrap_y, at, [&](Int4 x, Int4 y) {
+        const Int4 offset = slice_offset + y * image.row_pitch + x * size();
+        const auto word = [&](int lane) { return load_word<size>(image.data + offset[lane]); };
+        return codec.extract(Uint4{word(0), word(1), word(2), word(3)});
+    }));
+}
+
+// What PackedCodec does for one format, with its layout as constants.
+template <Format F>
+class FixedCodec {
+public:
+    static Rgba4 extract(Uint4 words) {
+        return {channel<0>(words), channel<1>(words), channel<2>(words), channel<3>(words)};
+    }
+
+    static Rgba4 normalize(const Rgba4& steps) {
+        constexpr float kMissingAlpha = kLayout.channels[kAlphaChannel].bits ? 0.0f : 1.0f;
+        return {steps[0] / divisor<0>(), steps[1] / divisor<1>(), steps[2] / divisor<2>(),
+                steps[kAlphaChannel] / divisor<kAlphaChannel>() + kMissingAlpha};
+    }
+
+private:
+    static constexpr const FormatInfo& kLayout = format_row(F);
+    static_assert(kLayout.encoding == Encoding::Packed);
+
+    template <int C>
+    static Float4 channel(Uint4 words) {
+        constexpr Channel kChannel = kLayout.channels[C];
+        return to_float(as_signed((words >> kChannel.shift) & kChannel.max()));
+    }
+
+    template <int C>
+    static Float4 divisor() {
+        constexpr Channel kChannel = kLayout.channels[C];
+        return splat(kChannel.bits ? static_cast<float>(kChannel.max()) : 1.0f);
+    }
+};
+
+// The two texels beside each other in a row that bilinear filtering reads, for each lane, with one
+// load a lane. `column` is the left one's, and the right one must lie in the image too.
+template <int Bytes>
+[[gnu::always_inline]] inline std::array<Uint4, 2> texel_pairs(const Image& image, Int4 column,
+                                                               Int4 row) {
+    const Int4 offset = row * image.row_pitch + column * Bytes;
+    if constexpr (Bytes == 4) {
+        Uint4 first_two;
+        Uint4 last_two;
+        const auto bytes = [](Uint4& words) { return reinterpret_cast<std::byte*>(&words); };
+        std::memcpy(bytes(first_two), image.data + offset[0], 2 * Bytes);
+        std::memcpy(bytes(first_two) + 2 * Bytes, image.data + offset[1], 2 * Bytes);
+        std::memcpy(bytes(last_two), image.data + offset[2], 2 * Bytes);
+        std::memcpy(bytes(last_two) + 2 * Bytes, image.data + offset[3], 2 * Bytes);
+        return {__builtin_shufflevector(first_two, last_two, 0, 2, 4, 6),
+                __builtin_shufflevector(first_two, last_two, 1, 3, 5, 7)};
+    } else {
+        static_assert(Bytes == 2);
+        const auto pair = [&](int lane) { return load_word<2 * Bytes>(image.data + offset[lane]); };
+        const Uint4 pairs{pair(0), pair(1), pair(2), pair(3)};
+        return {pairs & 0xFFFFu, pairs >> 16};
+    }
+}
+
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
+[[gnu::always_inline]] inline Rgba4 sample_fixed(const Image& image, const Coordinates& at) {
+    constexpr int kBytes = format_row(F).bytes;
+    if constexpr (filter == Filter::Linear && (kBytes == 2 || kBytes == 4)) {
+        // Mostly the texels of each row are neighbours, and then one load brings both; the
+        // filtering is the general path's own.
+        const TexelPair x = surrounding_texels(at[0], Fixed<wrap_x>{}, image.width);
+        if (to_mask(x.high == x.low + 1) == kWholeQuad) {
+            const TexelPair y = surrounding_texels(at[1], Fixed<wrap_y>{}, image.height);
+            const FixedCodec<F> codec;
+            const auto [upper_left, upper_right] = texel_pairs<kBytes>(image, x.low, y.low);
+            const auto [lower_left, lower_right] = texel_pairs<kBytes>(image, x.low, y.high);
+            return codec.normalize(lerp(
+                lerp(codec.extract(upper_left), codec.extract(upper_right), x.weight),
+                lerp(codec.extract(lower_left), codec.extract(lower_right), x.weight), y.weight));
+        }
+    }
+    return filter_packed(FixedCodec<F>{}, Fixed<kBytes>{}, image, Fixed<filter>{}, Fixed<wrap_x>{},
+                         Fixed<wrap_y>{}, at, splat(0));
+}
+
+// Whether `swizzle` only puts the four channels in another order, and if so where each goes.
+bool reorders_only(const std::array<Swizzle, 4>& swizzle, Vec4Lanes& out,
+                   std::array<Lanes*, 4>& targets) {
+    targets.fill(nullptr);
+    for (int c = 0; c < 4; ++c) {
+        const auto source = static_cast<int>(swizzle[c]);
+        if (source >= 4 || targets[source]) return false;
+        targets[source] = &out[c];
+    }
+    return true;
+}
+
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
+void sample_fixed_batch(const Image& image, const FlatCoordinates& at, int count, Vec4Lanes& out) {
+    std::array<Lanes*, 4> targets;
+    if (!reorders_only(at.swizzle, out, targets)) {
+        for (int first = 0; first < count; first += kQuadLanes) {
+            store_swizzled(out, first,
+                           sample_fixed<F, filter, wrap_x, wrap_y>(image, at.quad(first)),
+                           at.swizzle);
+        }
+        return;
+    }
+    for (int first = 0; first < count; first += kQuadLanes) {
+        const Rgba4 color = sample_fixed<F, filter, wrap_x, wrap_y>(image, at.quad(first));
+        store_quad(*targets[0], first, color[0]);
+        store_quad(*targets[1], first, color[1]);
+        store_quad(*targets[2], first, color[2]);
+        store_quad(*targets[3], first, color[3]);
+    }
+}
+
+struct FixedPaths {
+    ImageFilter::FixedPath quad;
+    ImageFilter::FixedBatchPath batch;
+};
+
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
+constexpr FixedPaths kPaths{sample_fixed<F, filter, wrap_x, wrap_y>,
+                            sample_fixed_batch<F, filter, wrap_x, wrap_y>};
+
+// Indexed by fixed_path_index().
+template <Format F>
+constexpr std::array<FixedPaths, 8> kFixedPaths = {
+    kPaths<F, Filter::Nearest, Wrap::Clamp, Wrap::Clamp>,
+    kPaths<F, Filter::Nearest, Wrap::Clamp, Wrap::Repeat>,
+    kPaths<F, Filter::Nearest, Wrap::Repeat, Wrap::Clamp>,
+    kPaths<F, Filter::Nearest, Wrap::Repeat, Wrap::Repeat>,
+    kPaths<F, Filter::Linear, Wrap::Clamp, Wrap::Clamp>,
+    kPaths<F, Filter::Linear, Wrap::Clamp, Wrap::Repeat>,
+    kPaths<F, Filter::Linear, Wrap::Repeat, Wrap::Clamp>,
+    kPaths<F, Filter::Linear, Wrap::Repeat, Wrap::Repeat>,
+};
+
+constexpr int fixed_path_index(Filter filter, Wrap wrap_x, Wrap wrap_y) {
+    return (filter == Filter::Linear) * 4 + (wrap_x == Wrap::Repeat) * 2 + (wrap_y == Wrap::Repeat);
+}
+
+const std::array<FixedPaths, 8>* fixed_paths(Format format) {
+    switch (format) {
+    case Format::Rgba8888:
+        return &kFixedPaths<Format::Rgba8888>;
+    case Format::Bgra8888:
+        return &kFixedPaths<Format::Bgra8888>;
+    case Format::Rgbx8888:
+        return &kFixedPaths<Format::Rgbx8888>;
+    case Format::Rgb565:
+        return &kFixedPaths<Format::Rgb565>;
+    case Format::Rgba4444:
+        return &kFixedPaths<Format::Rgba4444>;
+    case Format::Argb4444:
+        return &kFixedPaths<Format::Argb4444>;
+    default:
+        return nullptr;
+    }
+}
+
+bool wraps_fixed(Wrap wrap) { return wrap == Wrap::Clamp || wrap == Wrap::Repeat; }
+
 }  // namespace
 
 ImageFilter::ImageFilter(const Texture& texture)
-    : texture_(texture), format_(format_info(texture.images[0][0].format)), codec_(format_) {}
+    : texture_(texture), format_(format_info(texture.images[0][0].format)) {
+    const auto& wrap = texture.sampler.wrap;
+    const std::array<FixedPaths, 8>* paths = fixed_paths(format_.format);
+    if (!paths || texture.shape == TextureShape::Volume || !wraps_fixed(wrap[0]) ||
+        !wraps_fixed(wrap[1])) {
+        codec_.emplace(format_);
+        return;
+    }
+    for (const Filter filter : {Filter::Nearest, Filter::Linear}) {
+        const FixedPaths& chosen = (*paths)[fixed_path_index(filter, wrap[0], wrap[1])];
+        fixed_[static_cast<int>(filter)] = chosen.quad;
+        fixed_batch_[static_cast<int>(filter)] = chosen.batch;
+    }
+}
 
-Rgba4 ImageFilter::sample(const Image& image, Filter filter, const Coordinates& at) const {
+void ImageFilter::sample_flat(const Image& image, Filter filter, const FlatCoordinates& at,
+                              int count, Vec4Lanes& out) const {
+    if (const FixedBatchPath path = fixed_batch_[static_cast<int>(filter)]) {
+        return path(image, at, count, out);
+    }
+    for (int first = 0; first < count; first += kQuadLanes) {
+        store_swizzled(out, first, sample_generally(image, filter, at.quad(first)), at.swizzle);
+    }
+}
+
+Rgba4 ImageFilter::sample_generally(const Image& image, Filter filter,
+                                    const Coordinates& at) const {
     if (texture_.shape != TextureShape::Volume) return sample_slice(image, filter, at, splat(0));
     const Wrap wrap = texture_.sampler.wrap[2];
     if (filter == Filter::Nearest) {
@@ -76,17 +278,16 @@ Rgba4 ImageFilter::sample(const Image& image, Filter filter, const Coordinates& 
                                                  const Coordinates& at, Int4 z) const {
     const auto& wrap = texture_.sampler.wrap;
     if (format_.encoding != Encoding::Packed) {
-        return filter_plane(image, filter, wrap, at,
+        return filter_plane(image, filter, wrap[0], wrap[1], at,
                             [&](Int4 x, Int4 y) { return decode_texels(image, x, y, z); });
     }
     const Int4 slice_offset = z * image.slice_pitch;
-    return codec_.normalize(with_pixel_size(format_.bytes, [&](auto size) {
-        return filter_plane(image, filter, wrap, at, [&](Int4 x, Int4 y) {
-            const Int4 offset = slice_offset + y * image.row_pitch + x * size();
-            const auto word = [&](int lane) { return load_word<size>(image.data + offset[lane]); };
-            return codec_.extract(Uint4{word(0), word(1), word(2), word(3)});
-        });
-    }));
+    return with_pixel_size(format_.bytes, [&](auto size) {
+        if (codec_)
+            return filter_packed(*codec_, size, image, filter, wrap[0], wrap[1], at, slice_offset);
+        return filter_packed(PackedCodec(format_), size, image, filter, wrap[0], wrap[1], at,
+                             slice_offset);
+    });
 }
 
 [[gnu::noinline]] Rgba4 ImageFilter::decode_texels(const Image& image, Int4 x, Int4 y,

@@ -43,13 +43,6 @@ Float4 log2_lanes(Float4 value) {
                   std::log2(value[3])};
 }
 
-Rgba4 apply_swizzle(const Rgba4& color, const std::array<Swizzle, 4>& swizzle) {
-    const std::array sources{color[0], color[1], color[2], color[3], splat(0.0f), splat(1.0f)};
-    Rgba4 result;
-    for (int c = 0; c < 4; ++c) result[c] = sources[static_cast<int>(swizzle[c])];
-    return result;
-}
-
 class Sampler {
 public:
     Sampler(const Texture& texture, const SampleRequest& request)
@@ -68,13 +61,26 @@ public:
         const Image& base = texture.images[0][0];
         size_ = {static_cast<float>(base.width), static_cast<float>(base.height),
                  static_cast<float>(base.depth)};
+        for (int axis = 0; axis < 3; ++axis)
+            offset_[axis] = request.texel_offset[axis] / size_[axis];
+    }
+
+    // A flat texture at its base level, the usual case, is sampled a batch at a time.
+    bool samples_flat() const { return plain_; }
+    void sample_flat(int count, Vec4Lanes& out) const {
+        const FlatCoordinates at{{request_.coord[0], request_.coord[1]},
+                                 request_.unnormalized,
+                                 counts_texels_,
+                                 {size_[0], size_[1]},
+                                 {offset_[0], offset_[1]},
+                                 texture_.sampler.swizzle};
+        filter_.sample_flat(texture_.images[0][0], mag_, at, count, out);
     }
 
     Rgba4 sample_quad(int first) const {
         Coordinates at = load(request_.coord, first);
         if (counts_texels_) {
-            for (int axis = 0; axis < 3; ++axis)
-                at[axis] += request_.texel_offset[axis] / size_[axis];
+            for (int axis = 0; axis < 3; ++axis) at[axis] += offset_[axis];
         }
         if (texture_.shape == TextureShape::Cube) return sample_cube(at, first);
         if (!needs_lod_) return filter_.sample(texture_.images[0][0], mag_, at);
@@ -197,7 +203,10 @@ private:
     bool anisotropic_;
     bool needs_lod_;
     bool counts_texels_;
+    // A flat texture at its base level, the usual case.
+    bool plain_ = texture_.shape == TextureShape::Flat && !needs_lod_;
     std::array<float, 3> size_;
+    std::array<float, 3> offset_;  // in normalized coordinates
 };
 
 void store_color(Vec4Lanes& out, int first, const Rgba4& color) {
@@ -214,10 +223,9 @@ void TextureSlots::sample(int slot, const SampleRequest& request, int count, Vec
         return;
     }
     const Sampler sampler(*texture, request);
-    const bool swizzled = texture->sampler.swizzle != kIdentitySwizzle;
+    if (sampler.samples_flat()) return sampler.sample_flat(count, out);
     for (int first = 0; first < count; first += kQuadLanes) {
-        const Rgba4 color = sampler.sample_quad(first);
-        store_color(out, first, swizzled ? apply_swizzle(color, texture->sampler.swizzle) : color);
+        store_swizzled(out, first, sampler.sample_quad(first), texture->sampler.swizzle);
     }
 }
 

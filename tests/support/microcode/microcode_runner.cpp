@@ -13,6 +13,8 @@ namespace {
 using namespace gpu;
 
 constexpr float kUnwritten = std::numeric_limits<float>::quiet_NaN();
+// What the scratch memory holds before the program prepares it, as another program may leave it.
+constexpr std::uint32_t kLeftOver = 0x7FC0'DEADu;
 constexpr Float4 kMissing{0, 0, 0, 1};
 
 Float4 get(const Vec4Lanes& lanes, int lane) {
@@ -52,6 +54,7 @@ public:
         const auto constants =
             std::bit_cast<std::array<float, 4 * kConstantRegisters>>(state_.constants);
         std::vector<Lanes> scratch(program->scratch_size() / sizeof(Lanes) + 1);
+        for (Lanes& lanes : scratch) std::ranges::fill(lanes.v, std::bit_cast<float>(kLeftOver));
         const Environment environment{constants, *this,
                                       reinterpret_cast<std::byte*>(scratch.data())};
         program->prepare(environment);

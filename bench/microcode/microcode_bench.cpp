@@ -1,0 +1,182 @@
+// The microcode interpreter on a lit, transformed pixel program, beside a plain loop that computes
+// the same values lane by lane: on a full batch of 64 lanes and on a single quad, the batch that a
+// lone triangle's three vertices make. Both must give the same bits.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gpu/microcode_program.h"
+#include "microcode_builder.h"
+
+namespace {
+
+using namespace k17;
+using namespace k17::gpu;
+using namespace k17::microcode;
+using namespace k17::microcode::build;
+using enum VectorOp;
+
+// How many times the plain loop's time each may take.
+constexpr double kFullBatchLimit = 0.5;
+constexpr double kQuadLimit = 2;
+// Runs of the program in each timed sample, so that a quad's run is long enough to time.
+constexpr int kRunsPerSample = 64;
+
+// r0 a position, r1 a normal, r2 a colour, r3 an offset; c0-c3 a matrix, c4 a light direction,
+// c5 and c6 ambient and diffuse colours, c7 (0, 1, 0.5, 2).
+constexpr std::array<Slot, 13> kInstructions{
+    Alu().vector(Dot4, to(4, "x"), r(0), c(0)),
+    Alu().vector(Dot4, to(4, "y"), r(0), c(1)),
+    Alu().vector(Dot4, to(4, "z"), r(0), c(2)),
+    Alu().vector(Dot4, to(4, "w"), r(0), c(3)),
+    Alu().vector(Dot3, to(5, "x"), r(1), r(1)),
+    Alu().scalar(ScalarOp::RecipSqIeee, to(5, "y"), r(5, "xx")),
+    Alu().vector(Mul, to(6, "xyz"), r(1), r(5, "yyyy")),
+    Alu().vector(Dot3, to(7, "x"), r(6), c(4)),
+    Alu().vector(Max, to(7, "x"), r(7, "x"), c(7, "x")),
+    Alu().vector(MulAdd, to(8), c(6), r(7, "xxxx"), c(5)),
+    Alu().vector(Mul, to(8), r(8), r(2)),
+    Alu().vector(Add, to(9), r(4), -r(3)),
+    Alu().vector(MulAdd, out(0), r(9), c(7, "zzzz"), r(8)),
+};
+constexpr int kAluInstructions = kInstructions.size();
+constexpr int kInputs = 4;
+
+constexpr auto kImage = [] {
+    ImageBuilder<16> image;
+    image.exec(CfOp::Exec, std::span(kInstructions).first(kMaxClauseLength));
+    image.exec(CfOp::Exec, std::span(kInstructions).subspan(kMaxClauseLength, kMaxClauseLength));
+    image.exec(CfOp::ExecEnd, std::span(kInstructions).subspan(2 * kMaxClauseLength));
+    return image.dwords();
+}();
+
+float multiply(float a, float b) { return a == 0 || b == 0 ? 0.0f : a * b; }
+
+// Products from the last channel to the first.
+template <size_t N>
+float dot(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+    float sum = multiply(a[N - 1], b[N - 1]);
+    for (size_t i = N - 1; i-- > 0;) sum = sum + multiply(a[i], b[i]);
+    return sum;
+}
+
+using Float4s = std::array<float, 4>;
+using Constants = std::array<Float4s, 8>;
+
+// The program written out, for one lane.
+Float4s plain_lane(const Constants& c, const std::array<Float4s, kInputs>& in) {
+    const Float4s position{dot<4>(in[0], c[0]), dot<4>(in[0], c[1]), dot<4>(in[0], c[2]),
+                           dot<4>(in[0], c[3])};
+    const float length2 = dot<3>(in[1], in[1]);
+    const auto inverse = static_cast<float>(1.0 / std::sqrt(static_cast<double>(length2)));
+    const Float4s normal{multiply(in[1][0], inverse), multiply(in[1][1], inverse),
+                         multiply(in[1][2], inverse), 0};
+    float light = dot<3>(normal, c[4]);
+    light = light >= c[7][0] ? light : c[7][0];
+    Float4s out;
+    for (int i = 0; i < 4; ++i) {
+        const float color = multiply(multiply(c[6][i], light) + c[5][i], in[2][i]);
+        out[i] = multiply(position[i] + -in[3][i], c[7][2]) + color;
+    }
+    return out;
+}
+
+class NoTextures final : public TextureUnits {
+public:
+    void sample(int, const SampleRequest&, int count, Vec4Lanes& out) const override {
+        for (Lanes& channel : out.c) std::fill_n(channel.v, count, 0.0f);
+    }
+};
+
+// Runs the two by turns and compares their best times for one run. A unit is an ALU instruction
+// for each lane on a full batch, and for the whole batch on a quad.
+template <class Work, class Reference>
+void compare(benchmark::State& state, double units, double limit, Work work, Reference reference) {
+    const auto seconds = [](auto action) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRunsPerSample; ++i) action();
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+               kRunsPerSample;
+    };
+    double best = INFINITY;
+    double best_reference = INFINITY;
+    for (auto _ : state) {
+        const double elapsed = seconds(work);
+        state.SetIterationTime(elapsed);
+        best = std::min(best, elapsed);
+        best_reference = std::min(best_reference, seconds(reference));
+    }
+    state.counters["ns_per_unit"] = best * 1e9 / units;
+    state.counters["ratio"] = best / best_reference;
+    state.counters["limit"] = limit;
+    if (best > limit * best_reference) state.SkipWithError("over the limit");
+}
+
+void Interpreter(benchmark::State& state, int live, double limit) {
+    Constants constants;
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 4; ++j) constants[i][j] = 0.25f * static_cast<float>(i - j) + 0.125f;
+    }
+    constants[7] = {0, 1, 0.5f, 2};
+    std::array<float, 4 * kConstantRegisters> constant_file{};
+    std::memcpy(constant_file.data(), constants.data(), sizeof constants);
+
+    const auto program = make_microcode_fragment_program(kImage, {});
+    if (!program) return state.SkipWithError("the image was refused");
+    const NoTextures textures;
+    std::vector<Lanes> scratch(program->scratch_size() / sizeof(Lanes) + 1);
+    const Environment environment{constant_file, textures,
+                                  reinterpret_cast<std::byte*>(scratch.data())};
+    program->prepare(environment);
+
+    const auto batch = std::make_unique<FragmentBatch>();
+    batch->count = (live + kQuadLanes - 1) / kQuadLanes * kQuadLanes;
+    std::vector<std::array<Float4s, kInputs>> inputs(batch->count);
+    for (int lane = 0; lane < batch->count; ++lane) {
+        for (int i = 0; i < kInputs; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const float value = static_cast<float>((lane * 7 + i * 5 + j * 3) % 11) - 4.5f;
+                inputs[lane][i][j] = value;
+                batch->varyings[i][j][lane] = value;
+            }
+        }
+    }
+    std::vector<Float4s> expected(batch->count);
+    const auto plain = [&] {
+        for (int lane = 0; lane < batch->count; ++lane) {
+            expected[lane] = plain_lane(constants, inputs[lane]);
+        }
+        benchmark::DoNotOptimize(expected.data());
+    };
+    const auto run = [&] {
+        batch->live = first_lanes(live);
+        program->run(environment, *batch);
+    };
+
+    run();
+    plain();
+    for (int lane = 0; lane < live; ++lane) {
+        for (int i = 0; i < 4; ++i) {
+            if (std::memcmp(&batch->color[i][lane], &expected[lane][i], sizeof(float)) != 0) {
+                return state.SkipWithError("the interpreter and the plain loop differ");
+            }
+        }
+    }
+    const double units = live == kLanes ? double{kLanes} * kAluInstructions : kAluInstructions;
+    compare(state, units, limit, run, plain);
+}
+
+void FullBatch(benchmark::State& state) { Interpreter(state, kLanes, kFullBatchLimit); }
+void ThreeLanes(benchmark::State& state) { Interpreter(state, 3, kQuadLimit); }
+
+BENCHMARK(FullBatch)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ThreeLanes)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The sampler's paths for common formats, filters and wraps give the general path's results to the
+// bit, wherever the coordinates fall.
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <random>
+
+#include "sampler/image_filter.h"
+#include "scene.h"
+
+namespace k17::gpu::test {
+namespace {
+
+// Texel edges and centres, both sides of the image's ends, and values that no arithmetic should
+// take at face value.
+std::vector<float> awkward_coordinates(int size) {
+    std::vector<float> values{0.0f,     -0.0f,     1.0f,      -1.0f,     NAN,     -NAN,
+                              INFINITY, -INFINITY, 3e38f,     -3e38f,    0x1p23f, -0x1p23f,
+                              0x1p24f,  1e-45f,    -1e-45f,   0x1p-149f, 2.0f,    -2.5f,
+                              1e9f,     -1e9f,     0.999999f, 1.000001f};
+    for (int texel = -1; texel <= size + 1; ++texel) {
+        const float edge = static_cast<float>(texel) / static_cast<float>(size);
+        const float centre = (static_cast<float>(texel) + 0.5f) / static_cast<float>(size);
+        for (const float value : {edge, centre}) {
+            values.push_back(value);
+            values.push_back(std::nextafter(value, -INFINITY));
+            values.push_back(std::nextafter(value, INFINITY));
+        }
+    }
+    return values;
+}
+
+class SamplerPaths : public testing::TestWithParam<Format> {
+protected:
+    // Fills an image with random texels, viewed with its last row first when `flipped`.
+    const Image& make_image(int width, int height, bool flipped) {
+        Canvas& canvas = canvases_.emplace_back(GetParam(), width, height);
+        const int bytes = format_info(GetParam()).bytes;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t word = random_();
+                std::memcpy(canvas.image.row(y) + x * bytes, &word, bytes);
+            }
+        }
+        if (flipped) canvas.image = canvas.image.flipped();
+        return canvas.image;
+    }
+
+    // Every other quad is like a drawn one: four lanes close together.
+    Coordinates random_quad(const std::vector<float>& u_values,
+                            const std::vector<float>& v_values) {
+        Coordinates at{};
+        if (random_() % 2) {
+            const float du = std::uniform_real_distribution<float>(-0.1f, 0.1f)(random_);
+            const float dv = std::uniform_real_distribution<float>(-0.1f, 0.1f)(random_);
+            at[0] = pick(u_values) + Float4{0, du, 0, du};
+            at[1] = pick(v_values) + Float4{0, 0, dv, dv};
+            return at;
+        }
+        for (int lane = 0; lane < kQuadLanes; ++lane) {
+            at[0][lane] = pick(u_values);
+            at[1][lane] = pick(v_values);
+        }
+        return at;
+    }
+
+    std::mt19937 random_{17};
+
+private:
+    float pick(const std::vector<float>& awkward) {
+        if (random_() % 2) return awkward[random_() % awkward.size()];
+        return std::uniform_real_distribution<float>(-3, 4)(random_);
+    }
+
+    std::deque<Canvas> canvases_;
+};
+
+TEST_P(SamplerPaths, FixedPathsMatchTheGeneralPathBitForBit) {
+    const bool expects_fixed_paths = GetParam() != Format::Rgba5551 && GetParam() != Format::L8;
+    const struct { int width, height; } sizes[] = {{1, 1}, {3, 5}, {16, 8}, {1, 7}, {64, 3}};
+    constexpr Wrap kWraps[] = {Wrap::Repeat, Wrap::Mirror, Wrap::Clamp};
+    int compared = 0;
+    for (const auto& size : sizes) {
+        for (const bool flipped : {false, true}) {
+            Texture texture;
+            texture.images[0][0] = make_image(size.width, size.height, flipped);
+            texture.level_count = 1;
+            const auto u_values = awkward_coordinates(size.width);
+            const auto v_values = awkward_coordinates(size.height);
+            for (const Wrap wrap_x : kWraps) {
+                for (const Wrap wrap_y : kWraps) {
+                    texture.sampler.wrap = {wrap_x, wrap_y, Wrap::Repeat};
+                    const ImageFilter filter(texture);
+                    for (const Filter mode : {Filter::Nearest, Filter::Linear}) {
+                        const bool fixed =
+                            wrap_x != Wrap::Mirror && wrap_y != Wrap::Mirror && expects_fixed_paths;
+                        EXPECT_EQ(filter.has_fixed_path(mode), fixed);
+                        for (int quad = 0; quad < 300; ++quad) {
+                            const Coordinates at = random_quad(u_values, v_values);
+                            const Rgba4 quick = filter.sample(texture.images[0][0], mode, at);
+                            const Rgba4 general =
+                                filter.sample_generally(texture.images[0][0], mode, at);
+                            ++compared;
+                            if (std::memcmp(&quick, &general, sizeof quick) == 0) continue;
+                            ADD_FAILURE() << "size " << size.width << "x" << size.height
+                                          << (flipped ? " flipped" : "") << ", wraps "
+                                          << static_cast<int>(wrap_x) << static_cast<int>(wrap_y)
+                                          << ", filter " << static_cast<int>(mode) << ", at ("
+                                          << at[0][0] << ", " << at[1][0] << ") ...";
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 5 * 2 * 9 * 2 * 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SamplerPaths,
+                         testing::Values(Format::Rgba8888, Format::Bgra8888, Format::Rgbx8888,
+                                         Format::Rgb565, Format::Rgba4444, Format::Argb4444,
+                                         Format::Rgba5551, Format::L8));
+
+}  // namespace
+}  // namespace k17::gpu::test

@@ -1,6 +1,7 @@
 // What each fuzzer supplies. Both run on one thread, so a fuzzer keeps its set-up in statics.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -22,3 +23,35 @@ inline std::vector<uint32_t> words_of(std::string_view bytes) {
     if (!words.empty()) std::memcpy(words.data(), bytes.data(), words.size() * sizeof(uint32_t));
     return words;
 }
+
+// Takes an input apart from its front. Past the end every number reads as 0.
+class InputReader {
+public:
+    explicit InputReader(std::string_view input) : rest_(input) {}
+
+    bool empty() const { return rest_.empty(); }
+    std::string_view rest() const { return rest_; }
+
+    template <class Number = uint8_t>
+    Number take() {
+        Number value{};
+        const size_t count = std::min(sizeof value, rest_.size());
+        std::memcpy(&value, rest_.data(), count);
+        rest_.remove_prefix(count);
+        return value;
+    }
+    // One of the rows, chosen by the next byte.
+    template <class Row, size_t kRows>
+    const Row& pick(const Row (&rows)[kRows]) {
+        return rows[take<uint8_t>() % kRows];
+    }
+    // At most `most` bytes.
+    std::string_view take_bytes(size_t most) {
+        const std::string_view bytes = rest_.substr(0, most);
+        rest_.remove_prefix(bytes.size());
+        return bytes;
+    }
+
+private:
+    std::string_view rest_;
+};

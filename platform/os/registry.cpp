@@ -81,6 +81,7 @@ LONG RegCreateKeyExW(HKEY parent, const wchar_t* below, DWORD, wchar_t*, DWORD, 
                      HKEY* key, DWORD* disposition) {
     const auto path = path_of(parent, below);
     if (!path) return ERROR_INVALID_HANDLE;
+    if (!fits_key_line(*path)) return ERROR_INVALID_PARAMETER;
     Registry registry;
     const bool created = registry.keys.try_emplace(*path).second;
     if (created && !registry.file.empty() && !append_key(registry.file, *path))
@@ -112,6 +113,7 @@ LONG RegSetValueExW(HKEY key, const wchar_t* wide_name, DWORD, DWORD type, const
     const auto value = decode(type, data, size);
     if (!value) return ERROR_INVALID_PARAMETER;
     const std::string name = narrow(wide_name ? wide_name : L"");
+    if (!fits_value_line(name, *value)) return ERROR_INVALID_PARAMETER;
     Registry registry;
     const auto [entry, added] = registry.keys[*path].try_emplace(name, *value);
     if (!added && entry->second == *value) return ERROR_SUCCESS;

@@ -35,6 +35,13 @@ bool append(const std::string& path, const std::string& key, const std::string& 
 
 }  // namespace
 
+bool fits_key_line(const std::string& key) { return key.find_first_of("\n]") == key.npos; }
+
+bool fits_value_line(const std::string& name, const RegistryValue& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return name.find('\n') == name.npos && (!text || text->find('\n') == text->npos);
+}
+
 RegistryKeys read_registry(const std::string& path) {
     RegistryKeys keys;
     RegistryKey* key = nullptr;

@@ -20,6 +20,11 @@ using RegistryValue = std::variant<DWORD, std::string>;
 using RegistryKey = std::map<std::string, RegistryValue, IgnoringCase>;
 using RegistryKeys = std::map<std::string, RegistryKey, IgnoringCase>;
 
+// Whether the file can hold the name of a key, or the name and the value of a value: a line break
+// would start a line of its own, and a key's name ends at its first closing bracket.
+bool fits_key_line(const std::string& key);
+bool fits_value_line(const std::string& name, const RegistryValue& value);
+
 // A missing file is an empty registry; lines that make no sense are skipped.
 RegistryKeys read_registry(const std::string& path);
 // These append, so that what a person wrote in the file stays as it is; the last setting holds.

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -53,11 +54,23 @@ Profiler::~Profiler() {
     disconnect();
 }
 
+// A signal cuts a wait short; the wait goes on for the rest of its time.
 bool Profiler::accept(Duration timeout, Mode mode) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     pollfd waiting = {listener_, POLLIN, 0};
-    if (checked(poll(&waiting, 1, static_cast<int>(timeout.count())), "poll") == 0) return false;
+    int ready;
+    do {
+        const auto left =
+            std::chrono::duration_cast<Duration>(deadline - std::chrono::steady_clock::now());
+        ready = poll(&waiting, 1, static_cast<int>(std::max<Duration::rep>(left.count(), 0)));
+    } while (ready < 0 && errno == EINTR);
+    if (checked(ready, "poll") == 0) return false;
     disconnect();
-    connection_ = checked(accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC), "accept");
+    int connection;
+    do {
+        connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (connection < 0 && errno == EINTR);
+    connection_ = checked(connection, "accept");
     set_option(connection_, IPPROTO_TCP, TCP_NODELAY, 1);
 
     const std::scoped_lock lock(mutex_);

@@ -1,6 +1,7 @@
 // The platform's loader, thread-local slots, registry, files and physical memory.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <thread>
 
 #include "os/file.h"
@@ -100,6 +101,65 @@ TEST(Registry, KeepsWideTextAsUtf8InTheFile) {
     DWORD size = sizeof text;
     ASSERT_EQ(RegQueryValueExW(key, L"Text", nullptr, nullptr, text, &size), 0);
     EXPECT_STREQ(text, value);
+    RegCloseKey(key);
+}
+
+// Reproducers of what hostile input found: each row is written through the registry calls and
+// must be refused with nothing changed. A line of the file holds one key or one value, and a key's
+// name ends at its bracket, so a line break or a bracket would plant keys and values of its own.
+struct RegistryWrite {
+    const wchar_t* key;
+    const wchar_t* name;  // null: only the key is created
+    const wchar_t* text;  // null: a number
+};
+
+constexpr RegistryWrite kRefusedWrites[] = {
+    {L"K", L"Text", L"a\n[Planted]\n\"Port\"=dword:1"},
+    {L"K", L"Two\nlines", nullptr},
+    {L"K\\A]B", nullptr, nullptr},
+    {L"K\\A\nB", nullptr, nullptr},
+};
+
+TEST(Registry, RefusesNamesAndTextThatTheFileCannotHold) {
+    TemporaryDevice device;
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"K", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              0);
+    const std::string before = device.read_file("registry.txt");
+    for (const RegistryWrite& row : kRefusedWrites) {
+        const auto number = static_cast<int>(&row - kRefusedWrites);
+        HKEY other = nullptr;
+        const LONG created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, row.key, 0, nullptr, 0, 0, nullptr,
+                                             &other, nullptr);
+        if (!row.name) {
+            EXPECT_EQ(created, LONG{ERROR_INVALID_PARAMETER}) << number;
+            continue;
+        }
+        ASSERT_EQ(created, 0) << number;
+        const DWORD value = 1;
+        const LONG set = row.text
+                             ? RegSetValueExW(other, row.name, 0, REG_SZ, row.text,
+                                              DWORD((std::wcslen(row.text) + 1) * sizeof(wchar_t)))
+                             : RegSetValueExW(other, row.name, 0, REG_DWORD, &value, sizeof value);
+        EXPECT_EQ(set, LONG{ERROR_INVALID_PARAMETER}) << number;
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueExW(other, row.name, nullptr, nullptr, nullptr, &size),
+                  LONG{ERROR_FILE_NOT_FOUND})
+            << number;
+        RegCloseKey(other);
+    }
+    EXPECT_EQ(device.read_file("registry.txt"), before);
+    HKEY planted = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Planted", 0, 0, &planted),
+              LONG{ERROR_FILE_NOT_FOUND});
+
+    // Brackets, quotes and carriage returns inside a value are kept, and read back whole.
+    const wchar_t kept[] = L"a]\r\"[b]\"";
+    ASSERT_EQ(RegSetValueExW(key, L"Text", 0, REG_SZ, kept, sizeof kept), 0);
+    wchar_t text[40];
+    DWORD size = sizeof text;
+    ASSERT_EQ(RegQueryValueExW(key, L"Text", nullptr, nullptr, text, &size), 0);
+    EXPECT_STREQ(text, kept);
     RegCloseKey(key);
 }
 

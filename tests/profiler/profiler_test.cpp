@@ -2,6 +2,13 @@
 #include "profiler.h"
 
 #include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 namespace k17::profiler {
 namespace {
@@ -40,6 +47,44 @@ TEST(StreamParser, RefusesWhatCannotBeATrace) {
     };
     for (const auto& [what, stream] : cases)
         EXPECT_THROW(parse(stream), std::runtime_error) << what;
+}
+
+// A timer's signal every few milliseconds, as a fuzzer or a debugger may send, for as long as it
+// lives; the handler does nothing and asks no system call to be restarted.
+class TickingTimer {
+public:
+    TickingTimer() {
+        struct sigaction action = {};
+        action.sa_handler = [](int) {};
+        sigaction(SIGALRM, &action, &previous_);
+        const itimerval every = {{0, 5000}, {0, 5000}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+    }
+    ~TickingTimer() {
+        const itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &previous_, nullptr);
+    }
+
+private:
+    struct sigaction previous_ = {};
+};
+
+TEST(Profiler, WaitsForADeviceThroughSignals) {
+    Profiler profiler(0);
+    const TickingTimer timer;
+    EXPECT_FALSE(profiler.accept(std::chrono::milliseconds(100)));
+
+    std::thread device([port = profiler.port()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}};
+        connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        close(socket);
+    });
+    EXPECT_TRUE(profiler.accept(std::chrono::seconds(10), Profiler::Mode::Silent));
+    device.join();
 }
 
 }  // namespace

@@ -124,8 +124,9 @@ void maximum_per_channel(const VectorOperands& in, unsigned mask, auto count, Ve
     }
 }
 
-void compute_per_channel(VectorOp op, const VectorOperands& in, unsigned mask, auto count,
-                         Vec4Lanes& out) {
+// Inlined, so that a kernel for one operation keeps only that operation's loop.
+[[gnu::always_inline]] inline void compute_per_channel(VectorOp op, const VectorOperands& in,
+                                                       unsigned mask, auto count, Vec4Lanes& out) {
     const auto select = [&](auto holds) {
         per_channel(in, mask, count, out,
                     [=](Float4 x, Float4 y, Float4 z) { return holds(x, kZeros) ? y : z; });

@@ -418,7 +418,7 @@ inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export
     const std::uint32_t number = register_number(destination.number, destination.relative);
     if (!is_export) return destination.mask != 0 ? &registers_[number] : nullptr;
     if (number == kExportMemoryAddress) return &work_.memory_address;
-    return number == kExportMemoryData ? &work_.memory_data : stage_->exports[number];
+    return number == kExportMemoryData ? &work_.memory_data : stage_->export_place(number);
 }
 
 // All lanes write, and the operation writes nothing but its masked channels.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "arithmetic.h"
 #include "decoder.h"
@@ -13,9 +14,20 @@ namespace k17::gpu::mc {
 
 // Where the stage's outputs and inputs are. Exports without a place are dropped.
 struct Stage {
+    void set_export(std::uint32_t number, Vec4Lanes* place) {
+        exports[number] = place;
+        placed |= std::uint64_t{1} << number;
+    }
+    Vec4Lanes* export_place(std::uint32_t number) const {
+        return (placed >> number) & 1 ? exports[number] : nullptr;
+    }
+
     int count = 0;
     LaneMask live = 0;
-    std::array<Vec4Lanes*, kRegisterCount> exports{};
+    // Only the entries in `placed` are set, so that a batch need not clear the others.
+    std::uint64_t placed = 0;
+    std::array<Vec4Lanes*, kRegisterCount> exports;
+    static_assert(kRegisterCount <= 64);
     const VertexInputs* vertex_inputs = nullptr;
     MemoryExports* memory = nullptr;
     bool has_derivatives = false;

@@ -86,8 +86,8 @@ bool with_relation(Op op, Op first, const std::array<Relation, 4>& order, Action
 
 // Applies `function` to the channels in `mask` of three sources.
 template <typename Function>
-void per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
-                 Function function) {
+[[gnu::always_inline]] inline void per_channel(const VectorOperands& in, unsigned mask, auto count,
+                                               Vec4Lanes& out, Function function) {
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         map_lanes(count, out[i], function, in(0, i), in(1, i), in(2, i));
@@ -95,8 +95,9 @@ void per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes&
 }
 
 template <typename Function>
-void per_channel_unary(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
-                       Function function) {
+[[gnu::always_inline]] inline void per_channel_unary(const VectorOperands& in, unsigned mask,
+                                                     auto count, Vec4Lanes& out,
+                                                     Function function) {
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         map_lanes(count, out[i], function, in(0, i));
@@ -104,8 +105,9 @@ void per_channel_unary(const VectorOperands& in, unsigned mask, auto count, Vec4
 }
 
 template <typename Function>
-void per_channel_binary(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
-                        Function function) {
+[[gnu::always_inline]] inline void per_channel_binary(const VectorOperands& in, unsigned mask,
+                                                      auto count, Vec4Lanes& out,
+                                                      Function function) {
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         map_lanes(count, out[i], function, in(0, i), in(1, i));
@@ -113,7 +115,8 @@ void per_channel_binary(const VectorOperands& in, unsigned mask, auto count, Vec
 }
 
 // A move is MAX of a source with itself, and max(a, a) is a, NaN included.
-void maximum_per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out) {
+[[gnu::always_inline]] inline void maximum_per_channel(const VectorOperands& in, unsigned mask,
+                                                       auto count, Vec4Lanes& out) {
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         if (&in(0, i) == &in(1, i)) {

@@ -422,8 +422,9 @@ inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export
 }
 
 // All lanes write, and the operation writes nothing but its masked channels.
-void Machine::compute_in_place(const AluStep& step, const VectorOperands& operands,
-                               Vec4Lanes& out) {
+[[gnu::always_inline]] inline void Machine::compute_in_place(const AluStep& step,
+                                                             const VectorOperands& operands,
+                                                             Vec4Lanes& out) {
     const Destination& destination = step.vector_destination;
     step.in_place_kernels[count_ == kQuadLanes](operands, destination.mask, count_, out);
     if (!destination.clamp) return;

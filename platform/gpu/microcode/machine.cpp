@@ -174,8 +174,7 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
         }
         const Destination& destination = step->vector_destination;
         step->only_in_place = step->vector_in_place && !step->is_export && !destination.relative &&
-                              step->vector_staged == 0 && !step->scalar_op &&
-                              step->export_zeros == 0 && step->export_ones == 0;
+                              !step->scalar_op && step->export_zeros == 0 && step->export_ones == 0;
         step->destination_offset = lanes_at(kChannels * destination.number);
         const Destination& scalar = step->scalar_destination;
         const bool vector_in_place = step->vector_in_place && !step->is_export &&
@@ -341,6 +340,7 @@ void Machine::run_clause(const ControlStep& control) {
                 // The common case of a vector operation alone into a register, on every lane.
                 auto& destination =
                     *reinterpret_cast<Vec4Lanes*>(scratch + alu->destination_offset);
+                stage_vector_operands(*alu);
                 compute_in_place(*alu, VectorOperands(scratch, alu->vector_offsets), destination);
             } else if (alu->plain_scalar && lanes == all_) {
                 execute_plain_scalar(*alu);
@@ -421,6 +421,14 @@ inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export
     return number == kExportMemoryData ? &work_.memory_data : stage_->export_place(number);
 }
 
+inline void Machine::stage_vector_operands(const AluStep& step) {
+    for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
+        const auto bit = static_cast<unsigned>(std::countr_zero(staged));
+        const unsigned slot = bit / kChannels, position = bit % kChannels;
+        stage(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
+    }
+}
+
 // All lanes write, and the operation writes nothing but its masked channels.
 [[gnu::always_inline]] inline void Machine::compute_in_place(const AluStep& step,
                                                              const VectorOperands& operands,
@@ -435,7 +443,7 @@ inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export
 }
 
 // On every lane; in the order of execute(), without its questions.
-void Machine::execute_plain_scalar(const AluStep& step) {
+[[gnu::always_inline]] inline void Machine::execute_plain_scalar(const AluStep& step) {
     std::byte* const scratch = environment_.scratch;
     if (step.vector_op) {
         auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
@@ -460,11 +468,7 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
     bool vector_written = false;
     if (step.vector_op) {
         const VectorOperands operands(scratch, step.vector_offsets);
-        for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
-            const auto bit = static_cast<unsigned>(std::countr_zero(staged));
-            const unsigned slot = bit / kChannels, position = bit % kChannels;
-            stage(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
-        }
+        stage_vector_operands(step);
         Vec4Lanes* destination = nullptr;
         if (step.vector_in_place && lanes == all_) {
             destination = target(step.vector_destination, step.is_export);

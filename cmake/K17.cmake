@@ -135,4 +135,5 @@ endfunction()
 # The program <library>_bench, which `./run bench` runs.
 function(k17_add_bench library)
   k17_add_program(${library}_bench ${ARGN} LINKS benchmark::benchmark_main)
+  target_include_directories(${library}_bench PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endfunction()

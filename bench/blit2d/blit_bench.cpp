@@ -8,16 +8,11 @@
 #include <cstring>
 
 #include "n2d.h"
+#include "seconds_for.h"
 
 namespace {
 
-template <class Work>
-double seconds_for(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using k17::bench::seconds_for;
 
 // Runs the two by turns and compares their best times, which other work on the machine disturbs
 // least.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gles2_helpers.h"
+#include "seconds_for.h"
 
 namespace k17::test {
 namespace {
@@ -33,13 +34,7 @@ void DrawFromUnchangedBuffers(benchmark::State& state) {
 }
 BENCHMARK(DrawFromUnchangedBuffers)->ArgName("indexed")->Arg(0)->Arg(1);
 
-template <class Work>
-double seconds_for(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    benchmark::ClobberMemory();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using k17::bench::seconds_for;
 
 // An RGBA upload needs no conversion, and should stay within twice the time of memcpy.
 void UploadAgainstMemcpy(benchmark::State& state, GLenum format) {

@@ -9,6 +9,7 @@
 #include "d3dmruntime.h"
 #include "heap_watch.h"
 #include "k17/panel_settings.h"
+#include "seconds_for.h"
 
 namespace {
 
@@ -63,12 +64,7 @@ void DrawAfterAChange(benchmark::State& state) {
     }
 }
 
-template <class Work>
-double seconds_for(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using k17::bench::seconds_for;
 
 // With the back end dropping every draw, what is left is the driver's share (and the runtime's
 // writing of the command buffer). A draw after a change of render state, against one after none, in

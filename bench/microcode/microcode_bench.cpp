@@ -1,8 +1,9 @@
 // The microcode interpreter beside a plain loop that computes the same values lane by lane: on a
 // full batch of 64 lanes and on a single quad, the batch that a lone triangle's three vertices
-// make. Two programs: a lit, transformed pixel, mostly of four-channel instructions, and a mix of
-// the one- and two-channel operations and moves that compiled shaders are mostly made of. Both must
-// give the same bits as their loops.
+// make. That batch is a draw of its own, so it also makes its lanes ready as each draw does. Two
+// programs: a lit, transformed pixel, mostly of four-channel instructions, and a mix of the one-
+// and two-channel operations and moves that compiled shaders are mostly made of. Both must give the
+// same bits as their loops.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -198,6 +199,7 @@ void Interpreter(benchmark::State& state, const std::array<std::uint32_t, N>& im
         benchmark::DoNotOptimize(expected.data());
     };
     const auto run = [&] {
+        if (live < kLanes) program->prepare(environment);
         batch->live = first_lanes(live);
         program->run(environment, *batch);
     };

@@ -32,7 +32,8 @@ void unlist(es1_context& ctx) {
 
 // The constant defaults stand beside their fields.
 void es1_init_context_state(es1_context& ctx) {
-    ctx.no_op = get_panel_settings()->flags1.has(PanelFlag1::Es11InfiniteFastDriver);
+    ctx.settings = get_panel_settings();
+    ctx.no_op = ctx.settings->flags1.has(PanelFlag1::Es11InfiniteFastDriver);
     ctx.alpha_test.in_shader = !gl2.glAlphaFuncTVX;
     ctx.fog.blend_in_shader = !gl2.glFogfvTVX;
     es1_program_cache_create(ctx);

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "core/es2_binding.h"
+#include "core/sent_state.h"
 #include "k17/es1_api.h"
 #include "k17/os_scoped.h"
+#include "k17/panel_settings.h"
 #include "program/state_key.h"
 #include "state/lighting.h"
 #include "state/matrix_stacks.h"
@@ -110,6 +112,13 @@ struct FogState {
     bool blend_in_shader = false;  // otherwise the shader only hands es2core the factor
 };
 
+// What the choice of program depends on: the key, and what shapes the text from outside it.
+struct SelectedFrom {
+    es1_state_key key;
+    uint32_t light_types;
+    bool point_attenuation;
+};
+
 // Used by one thread at a time, so it has no lock.
 struct es1_context {
     os_lib_handle* es2_module = nullptr;
@@ -121,9 +130,13 @@ struct es1_context {
 
     es1_program_cache* cache = nullptr;
     es1_program_entry* current_entry = nullptr;  // whose program es2core has in use
+    SelectedFrom selected_from = {};             // the state for which it was chosen
     es1_shader_text shader_text;
     es1_state_key key = {};  // some enables live only here
     uint32_t tex_dirty = whole_unit_dirty(0) | whole_unit_dirty(1) | kAlphaTestDirty;
+    // The marks that disabled units keep, and the units that were enabled, after the last draw:
+    // while both stay, the units' words of the key stand.
+    TextureMarks settled_texture_marks = {~0u, 0};
 
     // The descriptors are the caller's, and valid only while it makes the context current.
     const egl_surface_desc* draw_surface = nullptr;
@@ -158,12 +171,20 @@ struct es1_context {
 
     bool no_op = false;  // a measuring mode in which most setters and all draws do nothing
 
+    // What the setters changed, and what es2core holds of this context's arrays and fog colour.
+    ChangeClock changes;
+    SentAttributes sent_attributes;
+    uint64_t fog_color_sent = 0;
+    const panel_settings* settings = nullptr;
+
     TextureUnit& unit() { return units[active_unit]; }
     const TextureUnit& unit() const { return units[active_unit]; }
 
     void update_varying_color() {
         key.raster_bits.varying_color = arrays.color.enabled || key.transform_bits.lighting;
     }
+
+    void touch(Feed feed) { changes.touch(feed); }
 };
 
 es1_context* es1_alloc_context();

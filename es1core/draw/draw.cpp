@@ -23,13 +23,20 @@ bool es1_validate_draw(es1_context& ctx) {
     es1_select_program(ctx);
     if (!ctx.current_entry) return false;
 
-    const ProgramLocations& at = ctx.current_entry->locations;
-    es1_upload_misc_uniforms(ctx, at);
-    es1_upload_matrices(ctx, at);
-    es1_setup_vertex_arrays(ctx, at);
-    if (transform.palette) es1_setup_palette_arrays(ctx, at);
-    if (transform.lighting) es1_upload_lights(ctx, at);
+    es1_program_entry& entry = *ctx.current_entry;
+    es1_setup_vertex_arrays(ctx, entry);
+    if (entry.sent == ctx.changes.now()) return true;
+    es1_upload_misc_uniforms(ctx, entry);
+    es1_upload_matrices(ctx, entry);
+    if (transform.palette) es1_setup_palette_arrays(ctx, entry);
+    if (transform.lighting) es1_upload_lights(ctx, entry);
+    entry.sent = ctx.changes.now();
     return true;
+}
+
+// While es2core's entries return at once, what they were sent is lost.
+void es1_end_draw(es1_context& ctx) {
+    if (ctx.settings->flags0.has(PanelFlag0::InfiniteFastDriver)) forget_sent_state(ctx);
 }
 
 K17_API void yglDrvAPI_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
@@ -37,6 +44,7 @@ K17_API void yglDrvAPI_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     if (!ctx) return;
     const DrawScope scope(*ctx, class_of(mode));
     if (es1_validate_draw(*ctx)) gl2.glDrawArrays(mode, first, count);
+    es1_end_draw(*ctx);
 }
 
 K17_API void yglDrvAPI_glDrawElements(GLenum mode, GLsizei count, GLenum type,
@@ -45,6 +53,7 @@ K17_API void yglDrvAPI_glDrawElements(GLenum mode, GLsizei count, GLenum type,
     if (!ctx) return;
     const DrawScope scope(*ctx, class_of(mode));
     if (es1_validate_draw(*ctx)) gl2.glDrawElements(mode, count, type, indices);
+    es1_end_draw(*ctx);
 }
 
 }  // namespace k17::es1

@@ -21,16 +21,47 @@ private:
 
 // False when the draw must be skipped.
 bool es1_validate_draw(es1_context& ctx);
+// After the ES 2.0 draw, or in its place.
+void es1_end_draw(es1_context& ctx);
 
 void es1_update_state_key(es1_context& ctx);
+
+// While these stay as the last draw left them, the units' words of the key stand.
+inline TextureMarks texture_marks(const es1_context& ctx) {
+    const UnitBits* bits = ctx.key.unit_bits;
+    return {ctx.tex_dirty & ~kAlphaTestDirty,
+            uint32_t{bits[0].enabled} | uint32_t{bits[1].enabled} << 1};
+}
 void es1_update_matrix_key(es1_context& ctx);
 void update_texture_key(es1_context& ctx);
 
-// Every draw sends all of the program's inputs; no value is cached.
-void es1_upload_misc_uniforms(const es1_context& ctx, const ProgramLocations& at);
-void es1_upload_matrices(const es1_context& ctx, const ProgramLocations& at);
-void es1_upload_lights(const es1_context& ctx, const ProgramLocations& at);
-void es1_setup_vertex_arrays(const es1_context& ctx, const ProgramLocations& at);
-void es1_setup_palette_arrays(const es1_context& ctx, const ProgramLocations& at);
+// Each sends what changed since the program, or for the arrays the es2core context, last had it.
+void es1_upload_misc_uniforms(es1_context& ctx, const es1_program_entry& entry);
+void es1_upload_matrices(const es1_context& ctx, const es1_program_entry& entry);
+void es1_upload_lights(const es1_context& ctx, const es1_program_entry& entry);
+void es1_setup_palette_arrays(const es1_context& ctx, const es1_program_entry& entry);
+void es1_setup_vertex_arrays(es1_context& ctx, const es1_program_entry& entry);
+
+// After es2core has dropped calls, nothing is taken to be sent.
+void forget_sent_state(es1_context& ctx);
+
+// Changes es2core's arrays and current values by the calls that would make a difference, and
+// leaves the application's GL_ARRAY_BUFFER binding as it found it.
+class ArraySender {
+public:
+    explicit ArraySender(es1_context& ctx) : ctx_(ctx) {}
+    ~ArraySender();
+    ArraySender(const ArraySender&) = delete;
+    ArraySender& operator=(const ArraySender&) = delete;
+
+    void enable(GLint location, bool on);
+    void point(GLint location, const AttributeSource& source);
+    template <class Value>
+    void set_value(GLint location, const Value& value);
+
+private:
+    es1_context& ctx_;
+    std::optional<GLuint> bound_;  // the binding made last, if any
+};
 
 }  // namespace k17::es1

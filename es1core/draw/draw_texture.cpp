@@ -56,26 +56,27 @@ Fan make_fan(const es1_context& ctx, const Rectangle& area, float depth) {
     return fan;
 }
 
-void use_floats(GLint location, GLint size, const float* first) {
+void use_floats(ArraySender& send, GLint location, GLint size, const float* first) {
     if (location == kAbsent) return;
-    gl2.glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), first);
-    gl2.glEnableVertexAttribArray(location);
+    send.point(location, {0, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), first});
+    send.enable(location, true);
 }
 
-// Replaces the application's arrays, which validation has just connected.
-void draw_fan(const es1_context& ctx, const Fan& fan) {
+// Replaces the application's arrays, which validation has just connected, so the next draw
+// connects them again.
+void draw_fan(es1_context& ctx, const Fan& fan) {
     const ProgramLocations& at = ctx.current_entry->locations;
-    gl2.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    use_floats(at.vertex, 3, fan[0].position.data());
+    ArraySender send(ctx);
+    use_floats(send, at.vertex, 3, fan[0].position.data());
     if (ctx.key.raster_bits.varying_color && at.color != kAbsent) {
-        gl2.glVertexAttrib4fv(at.color, ctx.current.color.data());
-        gl2.glDisableVertexAttribArray(at.color);
+        send.set_value(at.color, ctx.current.color);
+        send.enable(at.color, false);
     }
     for (int unit = 0; unit < kTextureUnits; ++unit)
-        use_floats(at.texcoord[unit], ctx.units[unit].enabled_cube ? 3 : 2,
+        use_floats(send, at.texcoord[unit], ctx.units[unit].enabled_cube ? 3 : 2,
                    fan[0].texcoord[unit].data());
+    ctx.sent_attributes.program = 0;
     gl2.glDrawArrays(GL_TRIANGLE_FAN, 0, kCorners);
-    gl2.glBindBuffer(GL_ARRAY_BUFFER, ctx.array_buffer);
 }
 
 void es1_draw_texture(float x, float y, float z, float width, float height) {
@@ -85,9 +86,11 @@ void es1_draw_texture(float x, float y, float z, float width, float height) {
     if (ctx->no_op) return;
 
     const DrawScope scope(*ctx, PrimitiveClass::DrawTexture);
-    if (!es1_validate_draw(*ctx)) return;
-    const Rectangle area = in_clip_space(ctx->viewport, x, y, width, height);
-    draw_fan(*ctx, make_fan(*ctx, area, depth_of(*ctx, z)));
+    if (es1_validate_draw(*ctx)) {
+        const Rectangle area = in_clip_space(ctx->viewport, x, y, width, height);
+        draw_fan(*ctx, make_fan(*ctx, area, depth_of(*ctx, z)));
+    }
+    es1_end_draw(*ctx);
 }
 
 template <class T>

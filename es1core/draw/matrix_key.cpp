@@ -1,4 +1,7 @@
 // The matrices derived for a draw, and the cheapest form of transform that they allow.
+#include <bit>
+#include <cstring>
+
 #include "draw/draw.h"
 
 namespace k17::es1 {
@@ -6,16 +9,23 @@ namespace {
 
 constexpr float kSmallestRescale = 0.00001f;
 
-// A singular matrix leaves the previous normal matrix in place.
-void es1_normal_matrix_of(const es1_matrix& matrix, bool rescale, Mat3& normal) {
-    es1_normal_matrix_by_kind(normal, matrix, matrix.kind());
-    if (!rescale || matrix.is_identity()) return;
+void rescale_normal_matrix(const es1_matrix& matrix, Mat3& normal) {
+    if (matrix.is_identity()) return;
     const Vec3 last_row = {normal[2], normal[5], normal[8]};
     const float squared_scale = dot(last_row, last_row);
     if (!(squared_scale > kSmallestRescale)) return es1_mat3_identity(normal);
     const float factor = 1.0f / std::sqrt(squared_scale);
     for (float& element : normal) element *= factor;
 }
+
+// A singular matrix leaves the previous normal matrix in place.
+void es1_normal_matrix_of(const es1_matrix& matrix, bool rescale, Mat3& normal) {
+    es1_normal_matrix_by_kind(normal, matrix, matrix.kind());
+    if (rescale) rescale_normal_matrix(matrix, normal);
+}
+
+// By their bits, so that a change of sign of a zero counts.
+bool same_elements(const Mat3& a, const Mat3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool can_skip_normal_matrix(const TransformBits& bits, const es1_matrix& matrix) {
     return bits.lighting && bits.all_directional && bits.no_generation &&
@@ -26,6 +36,7 @@ bool can_skip_normal_matrix(const TransformBits& bits, const es1_matrix& matrix)
 void update_palette(es1_context& ctx) {
     MatrixPalette& palette = ctx.palette;
     TransformBits& bits = ctx.key.transform_bits;
+    if (palette.changed) ctx.touch(Feed::Palette);
     for (int index = 0; palette.changed >> index != 0; ++index) {
         const uint32_t bit = 1u << index;
         if (!(palette.changed & bit)) continue;
@@ -49,20 +60,61 @@ uint32_t transform_kind(const es1_context& ctx) {
     return es1_matrix_kind_from_mask(entries);
 }
 
-}  // namespace
+constexpr uint32_t kDerivationBits = [] {
+    TransformBits bits = {};
+    bits.palette = bits.lighting = bits.all_directional = bits.no_generation = true;
+    bits.needs_eye_position = true;
+    return std::bit_cast<uint32_t>(bits);
+}();
 
-void es1_update_matrix_key(es1_context& ctx) {
+DerivedFrom derivation_inputs(const es1_context& ctx) {
+    return {.transform_bits = std::bit_cast<uint32_t>(ctx.key.transform_bits) & kDerivationBits,
+            .vertex_size = ctx.arrays.vertex.size,
+            .rescale = ctx.rescale_normal};
+}
+
+// The normal matrix alone can change without a change of the tops: when a draw first needs it,
+// or as rescaling works on what a singular modelview left.
+void update_normal_matrix(es1_context& ctx, const es1_matrix& modelview) {
+    Mat3& normal = ctx.matrices.normal;
+    const Mat3 before = normal;
+    es1_normal_matrix_by_kind(normal, modelview, modelview.kind());
+    const bool kept = same_elements(normal, before);
+    if (ctx.rescale_normal) rescale_normal_matrix(modelview, normal);
+    const bool changed = !same_elements(normal, before);
+    ctx.matrices.normal_unsettled = kept && changed;
+    if (changed) ctx.touch(Feed::Transform);
+}
+
+[[gnu::noinline]] void derive_matrices(es1_context& ctx, const DerivedFrom& inputs) {
     MatrixStacks& matrices = ctx.matrices;
-    const es1_matrix& modelview = matrices.top(kModelview);
-    es1_matrix_product(matrices.top(kProjection), modelview, matrices.modelview_projection);
-
     TransformBits& bits = ctx.key.transform_bits;
-    if (bits.palette) return update_palette(ctx);
-    if (bits.needs_eye_position)
-        es1_normal_matrix_of(modelview, ctx.rescale_normal, matrices.normal);
+    const es1_matrix& modelview = matrices.top(kModelview);
+    if (bits.palette) {
+        es1_matrix_product(matrices.top(kProjection), modelview, matrices.modelview_projection);
+        matrices.derived_at = 0;
+        return update_palette(ctx);
+    }
+
+    es1_matrix_product(matrices.top(kProjection), modelview, matrices.modelview_projection);
+    if (bits.needs_eye_position) update_normal_matrix(ctx, modelview);
     bits.no_normal_matrix = can_skip_normal_matrix(bits, modelview);
     bits.transform_kind = transform_kind(ctx);
     bits.vertex_units = 0;
+    matrices.derived_at = ctx.changes.now();
+    matrices.derived_from = inputs;
+}
+
+}  // namespace
+
+// The product and its kind are made again only when a top or what the kind depends on changed.
+void es1_update_matrix_key(es1_context& ctx) {
+    const MatrixStacks& matrices = ctx.matrices;
+    const DerivedFrom inputs = derivation_inputs(ctx);
+    if (ctx.key.transform_bits.palette || matrices.normal_unsettled ||
+        ctx.changes.changed_since(matrices.derived_at, Feed::Transform) ||
+        !(inputs == matrices.derived_from))
+        derive_matrices(ctx, inputs);
 }
 
 }  // namespace k17::es1

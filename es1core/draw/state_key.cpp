@@ -26,8 +26,8 @@ bool needs_eye_position(const es1_context& ctx) {
            ctx.key.raster_bits.clip_plane || skinned_fog;
 }
 
-void update_primitive_bits(es1_context& ctx) {
-    RasterBits& raster = ctx.key.raster_bits;
+// On a copy of the key's word, which saves a load and a store for each field.
+void update_primitive_bits(const es1_context& ctx, RasterBits& raster) {
     const bool lines = ctx.primitive_class == PrimitiveClass::Lines;
     raster.pass_through = ctx.primitive_class == PrimitiveClass::DrawTexture;
     raster.points = ctx.primitive_class == PrimitiveClass::Points;
@@ -39,25 +39,26 @@ void update_primitive_bits(es1_context& ctx) {
             coord_replace |= static_cast<uint32_t>(ctx.units[unit].coord_replace & 1) << unit;
     raster.coord_replace = coord_replace;
     if (lines) gl2.glLineWidth(ctx.lines.drawn_width());
+    raster.packed_coordinates =
+        !raster.pass_through && can_pack_coordinates(ctx, 0) && can_pack_coordinates(ctx, 1);
 }
 
 }  // namespace
 
 void es1_update_state_key(es1_context& ctx) {
     TransformBits& transform = ctx.key.transform_bits;
-    RasterBits& raster = ctx.key.raster_bits;
-    if (ctx.tex_dirty) update_texture_key(ctx);
+    if (ctx.tex_dirty && texture_marks(ctx) != ctx.settled_texture_marks) update_texture_key(ctx);
     if (ctx.tex_dirty & kAlphaTestDirty) {
         transform.alpha_test = alpha_test_code(ctx.alpha_test);
         ctx.tex_dirty &= ~kAlphaTestDirty;
     }
 
-    raster.two_sided = false;
+    ctx.key.raster_bits.two_sided = false;
     if (transform.lighting) update_lighting(ctx);
 
-    update_primitive_bits(ctx);
-    raster.packed_coordinates =
-        !raster.pass_through && can_pack_coordinates(ctx, 0) && can_pack_coordinates(ctx, 1);
+    RasterBits raster = ctx.key.raster_bits;
+    update_primitive_bits(ctx, raster);
+    ctx.key.raster_bits = raster;
     transform.needs_eye_position = needs_eye_position(ctx);
     es1_update_matrix_key(ctx);
 }

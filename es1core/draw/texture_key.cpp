@@ -138,6 +138,7 @@ void update_texture_key(es1_context& ctx) {
         generates |= bits.generation != Generation::None;
     }
     ctx.key.transform_bits.no_generation = !generates;
+    ctx.settled_texture_marks = texture_marks(ctx);
 }
 
 }  // namespace k17::es1

@@ -12,14 +12,6 @@ void clear_lighting_bits(TransformBits& bits) {
     bits.no_ambient = bits.no_diffuse = bits.no_specular = false;
 }
 
-uint32_t pack_light_types(const LightingState& lighting) {
-    uint32_t types = 0;
-    lighting.for_each_enabled([&](int slot, const es1_light& light) {
-        types |= static_cast<uint32_t>(light.type) << kLightTypeBits * slot;
-    });
-    return types;
-}
-
 // Drops state that cannot show in the text, and adds what shapes it from outside the key.
 es1_state_key normalised_key(const es1_context& ctx) {
     es1_state_key key = as_generated(ctx.key);
@@ -27,7 +19,7 @@ es1_state_key normalised_key(const es1_context& ctx) {
     RasterBits& raster = key.raster_bits;
     raster.point_attenuation = ctx.points.attenuated;
     if (transform.lighting) {
-        raster.light_types = pack_light_types(ctx.lighting);
+        raster.light_types = ctx.lighting.packed_types;
     } else {
         raster.normalize_generated = transform.normalize && !transform.no_generation;
         clear_lighting_bits(transform);
@@ -57,6 +49,7 @@ Node* take_node(es1_program_cache& cache) {
 
 void build_entry(es1_context& ctx, es1_program_entry& entry, const es1_state_key& key) {
     es1_build_program(ctx, entry, key);
+    entry.serial = ++ctx.cache->builds;
     if (entry.result == BuildResult::Linked) es1_bind_program_locations(ctx, entry);
 }
 
@@ -80,9 +73,22 @@ es1_program_entry* find_or_build(es1_context& ctx, const es1_state_key& key) {
     return &node->entry;
 }
 
+// What the normalised key is made from, as it was when the current entry was chosen.
+SelectedFrom selection_inputs(const es1_context& ctx) {
+    return {ctx.key, ctx.lighting.packed_types, ctx.points.attenuated};
+}
+
+bool selected_from(const es1_context& ctx) {
+    const SelectedFrom& selected = ctx.selected_from;
+    return same_keys(selected.key, ctx.key) && selected.light_types == ctx.lighting.packed_types &&
+           selected.point_attenuation == ctx.points.attenuated;
+}
+
 void es1_program_lookup(es1_context& ctx) {
+    if (ctx.current_entry && selected_from(ctx)) return;
+    ctx.selected_from = selection_inputs(ctx);
     const es1_state_key key = normalised_key(ctx);
-    if (ctx.current_entry && compare_keys(ctx.current_entry->key, key) == 0) return;
+    if (ctx.current_entry && same_keys(ctx.current_entry->key, key)) return;
 
     es1_program_entry* entry = find_or_build(ctx, key);
     const BuildResult result = entry ? entry->result : BuildResult::OutOfMemory;

@@ -34,6 +34,7 @@ struct es1_program_cache {
     es1_program_cache_node sentinel;  // its next is the least recently used
     int capacity = 64;
     int count = 0;
+    uint64_t builds = 0;
 };
 
 void es1_program_cache_create(es1_context& ctx);

@@ -74,6 +74,10 @@ struct es1_program_entry {
     GLuint fragment_shader = 0;
     ProgramLocations locations;
     BuildResult result = BuildResult::NoObjects;
+    // When draws last fed the program's uniforms, by the context's change clock; 0 for never.
+    // es2core keeps each program's values, so only later changes need sending.
+    uint64_t sent = 0;
+    uint64_t serial = 0;  // tells each build of the context from every other, from 1
 };
 
 // Builds the program for the context's state, to be cached under `key`.

@@ -145,6 +145,16 @@ inline int compare_keys(const es1_state_key& a, const es1_state_key& b) {
     return std::memcmp(&a, &b, sizeof a);
 }
 
+// The same as compare_keys(a, b) == 0. In two parts, each of a size that the compiler compares
+// in place, for the draw that finds its program.
+inline bool same_keys(const es1_state_key& a, const es1_state_key& b) {
+    constexpr size_t kFirst = 64;
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    return std::memcmp(x, y, kFirst) == 0 &&
+           std::memcmp(x + kFirst, y + kFirst, sizeof a - kFirst) == 0;
+}
+
 // The pass-through vertex shader computes no fog factor, clip distance or back colour, so its
 // fragment shader must not read them.
 inline es1_state_key as_generated(es1_state_key key) {

@@ -15,6 +15,7 @@ void set_light_enable(es1_context& ctx, int index, bool on) {
     state.type_dirty |= bit;
     // Draws discard the colour marks of a disabled light.
     if (on) state.mark_colors(bit);
+    ctx.touch(Feed::Lights);
 }
 
 void set_color_material(es1_context& ctx, bool on) {
@@ -22,6 +23,7 @@ void set_color_material(es1_context& ctx, bool on) {
     ctx.key.raster_bits.color_material = on;
     ctx.lighting.mark_colors(kAllLights);
     ctx.lighting.scene_color_dirty = true;
+    ctx.touch(Feed::Lights);
 }
 
 // False when the capability is not this library's.
@@ -39,6 +41,7 @@ bool es1_enable_toggle(es1_context& ctx, GLenum cap, bool on) {
         break;
     case GL_LINE_SMOOTH:
         ctx.lines.smooth = on;
+        ctx.touch(Feed::Lines);
         break;
     case GL_SAMPLE_ALPHA_TO_ONE:
         ctx.sample_alpha_to_one = on;

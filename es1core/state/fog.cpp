@@ -12,6 +12,7 @@ FogMode mode_code(GLenum mode) {
 
 void set_fog(es1_context& ctx, GLenum pname, const Vec4& values) {
     FogState& fog = ctx.fog;
+    ctx.touch(Feed::Fog);
     switch (pname) {
     case GL_FOG_DENSITY:
         return set_non_negative(fog.density, values[0]);
@@ -68,7 +69,10 @@ K17_API void yglDrvAPI_glFogx(GLenum pname, GLfixed param) {
 }
 
 K17_API void yglDrvAPI_glFogCoordf(GLfloat coord) {
-    if (es1_context* ctx = current_context()) ctx->current.fog_coordinate = coord;
+    es1_context* ctx = current_context();
+    if (!ctx) return;
+    ctx->current.fog_coordinate = coord;
+    ctx->touch(Feed::Fog);
 }
 
 }  // namespace k17::es1

@@ -68,6 +68,10 @@ void update_lights(es1_context& ctx) {
         if (state.product_dirty & state.enabled & bit) es1_update_light_products(ctx, index);
     }
     state.type_dirty = state.color_dirty = state.product_dirty = 0;
+    state.packed_types = 0;
+    state.for_each_enabled([&](int slot, const es1_light& light) {
+        state.packed_types |= static_cast<uint32_t>(light.type) << kLightTypeBits * slot;
+    });
 }
 
 }  // namespace

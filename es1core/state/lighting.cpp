@@ -52,6 +52,7 @@ bool set_spot_cutoff(es1_light& light, float degrees) {
 void set_light(es1_context& ctx, GLenum name, GLenum pname, const Vec4& values) {
     const std::optional<int> index = index_in(name, GL_LIGHT0, kLights);
     if (!index) return es1_set_error(GL_INVALID_ENUM);
+    ctx.touch(Feed::Lights);
     LightingState& state = ctx.lighting;
     es1_light& light = state.lights[*index];
     const uint32_t bit = 1u << *index;
@@ -89,6 +90,7 @@ void set_light(es1_context& ctx, GLenum name, GLenum pname, const Vec4& values) 
 
 void set_light_model(es1_context& ctx, GLenum pname, const Vec4& values) {
     LightingState& state = ctx.lighting;
+    ctx.touch(Feed::Lights);
     if (pname == GL_LIGHT_MODEL_TWO_SIDE) {
         state.two_sided = values[0] != 0.0f;
     } else if (pname == GL_LIGHT_MODEL_AMBIENT) {
@@ -102,6 +104,7 @@ void set_light_model(es1_context& ctx, GLenum pname, const Vec4& values) {
 void set_material(es1_context& ctx, GLenum face, GLenum pname, const Vec4& values) {
     if (face != GL_FRONT_AND_BACK) return es1_set_error(GL_INVALID_ENUM);
     LightingState& state = ctx.lighting;
+    ctx.touch(Feed::Lights);
     Material& material = state.material;
     switch (pname) {
     case GL_AMBIENT:

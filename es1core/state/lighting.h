@@ -59,6 +59,7 @@ struct LightingState {
     uint32_t zero_specular = 0;
     uint32_t product_dirty = 0;
     bool scene_color_dirty = false;
+    uint32_t packed_types = 0;  // kLightTypeBits for each enabled light, in light order
     es1_light lights[kLights];
 
     bool two_sided = false;

@@ -9,12 +9,15 @@ es1_matrix& current_matrix(es1_context& ctx) {
     return index == kPalette ? ctx.palette.matrices[ctx.palette.current] : ctx.matrices.top(index);
 }
 
-// The modelview and projection matrices need no mark: every draw multiplies them anew.
 void es1_matrix_changed(es1_context& ctx, MatrixIndex index) {
-    if (index == kPalette)
+    if (index == kPalette) {
         ctx.palette.changed |= 1u << ctx.palette.current;
-    else if (index >= kTextureMatrix0)
+    } else if (index >= kTextureMatrix0) {
         ctx.tex_dirty |= texture_matrix_dirty(index - kTextureMatrix0);
+        ctx.touch(Feed::TextureMatrices);
+    } else {
+        ctx.touch(Feed::Transform);
+    }
 }
 
 void load(es1_context& ctx, const es1_matrix& matrix) {
@@ -60,6 +63,7 @@ void set_clip_plane(es1_context& ctx, GLenum plane, const Vec4& equation) {
     es1_matrix_inverse_transpose(ctx.matrices.top(kModelview), to_eye);
     ctx.clip_plane.given = equation;
     es1_transform_vec4(to_eye, equation, ctx.clip_plane.eye);
+    ctx.touch(Feed::ClipPlane);
 }
 
 }  // namespace

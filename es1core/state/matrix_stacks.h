@@ -3,6 +3,8 @@
 
 #include <GLES/gl.h>
 
+#include <cstdint>
+
 #include "math/matrix.h"
 
 namespace k17::es1 {
@@ -25,15 +27,28 @@ constexpr int stack_start(MatrixIndex stack) {
     return start;
 }
 
+// What the derived matrices depend on besides the modelview and projection tops.
+struct DerivedFrom {
+    uint32_t transform_bits = 0;  // those of the state key that they depend on
+    GLint vertex_size = 0;
+    bool rescale = false;
+
+    bool operator==(const DerivedFrom&) const = default;
+};
+
 struct MatrixStacks {
     es1_matrix records[stack_start(kPalette)];
     int depth[kPalette] = {};  // pushes not yet popped
     MatrixIndex index = kModelview;
     GLenum mode = GL_MODELVIEW;
 
-    // Derived at each draw.
+    // Derived at a draw, and kept while what they derive from stays.
     Mat3 normal = kIdentity3;
     es1_matrix modelview_projection;
+    uint64_t derived_at = 0;  // the change clock's time, 0 before the first draw
+    DerivedFrom derived_from;
+    // A singular modelview leaves the normal matrix as it was, and rescaling may still move it.
+    bool normal_unsettled = false;
 
     es1_matrix& top(MatrixIndex stack) { return records[stack_start(stack) + depth[stack]]; }
     const es1_matrix& top(MatrixIndex stack) const {

@@ -6,7 +6,9 @@ namespace {
 
 int point_value_count(GLenum pname) { return pname == GL_POINT_DISTANCE_ATTENUATION ? 3 : 1; }
 
-void set_point_parameter(PointState& points, GLenum pname, const Vec4& values) {
+void set_point_parameter(es1_context& ctx, GLenum pname, const Vec4& values) {
+    PointState& points = ctx.points;
+    ctx.touch(Feed::Points);
     const float limited_size = std::min<float>(values[0], kMaxPointSize);
     switch (pname) {
     case GL_POINT_SIZE_MIN:
@@ -50,24 +52,27 @@ GLenum* find_hint(Hints& hints, GLenum target) {
 }  // namespace
 
 K17_API void yglDrvAPI_glPointSize(GLfloat size) {
-    if (es1_context* ctx = entry_context()) set_positive(ctx->points.size, size);
+    es1_context* ctx = entry_context();
+    if (!ctx) return;
+    set_positive(ctx->points.size, size);
+    ctx->touch(Feed::CurrentValues);
 }
 
 K17_API void yglDrvAPI_glPointSizex(GLfixed size) { yglDrvAPI_glPointSize(from_fixed(size)); }
 
 K17_API void yglDrvAPI_glPointParameterfv(GLenum pname, const GLfloat* params) {
     if (es1_context* ctx = entry_context(params))
-        set_point_parameter(ctx->points, pname, read_floats(params, point_value_count(pname)));
+        set_point_parameter(*ctx, pname, read_floats(params, point_value_count(pname)));
 }
 
 K17_API void yglDrvAPI_glPointParameterxv(GLenum pname, const GLfixed* params) {
     if (es1_context* ctx = entry_context(params))
-        set_point_parameter(ctx->points, pname, read_fixed(params, point_value_count(pname)));
+        set_point_parameter(*ctx, pname, read_fixed(params, point_value_count(pname)));
 }
 
 K17_API void yglDrvAPI_glPointParameterf(GLenum pname, GLfloat param) {
     if (es1_context* ctx = scalar_entry_context(point_value_count(pname)))
-        set_point_parameter(ctx->points, pname, {param});
+        set_point_parameter(*ctx, pname, {param});
 }
 
 K17_API void yglDrvAPI_glPointParameterx(GLenum pname, GLfixed param) {
@@ -76,7 +81,10 @@ K17_API void yglDrvAPI_glPointParameterx(GLenum pname, GLfixed param) {
 
 // es2core learns the width at the next line draw.
 K17_API void yglDrvAPI_glLineWidth(GLfloat width) {
-    if (es1_context* ctx = entry_context()) set_positive(ctx->lines.width, width);
+    es1_context* ctx = entry_context();
+    if (!ctx) return;
+    set_positive(ctx->lines.width, width);
+    ctx->touch(Feed::Lines);
 }
 
 K17_API void yglDrvAPI_glLineWidthx(GLfixed width) { yglDrvAPI_glLineWidth(from_fixed(width)); }
@@ -96,6 +104,7 @@ K17_API void yglDrvAPI_glAlphaFunc(GLenum func, GLclampf ref) {
     ctx->alpha_test.function = func;
     ctx->alpha_test.reference = clamp_to_unit(ref);
     ctx->tex_dirty |= kAlphaTestDirty;
+    ctx->touch(Feed::AlphaTest);
 }
 
 K17_API void yglDrvAPI_glAlphaFuncx(GLenum func, GLclampx ref) {
@@ -103,7 +112,10 @@ K17_API void yglDrvAPI_glAlphaFuncx(GLenum func, GLclampx ref) {
 }
 
 K17_API void yglDrvAPI_glAlphaFactorfKYX(GLfloat factor) {
-    if (es1_context* ctx = current_context()) ctx->alpha_factor = factor;
+    es1_context* ctx = current_context();
+    if (!ctx) return;
+    ctx->alpha_factor = factor;
+    ctx->touch(Feed::AlphaTest);
 }
 
 K17_API void yglDrvAPI_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {

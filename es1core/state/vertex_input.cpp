@@ -35,6 +35,7 @@ void set_client_state(GLenum name, bool on) {
     if (!array) return es1_set_error(GL_INVALID_ENUM);
     array->enabled = on;
     ctx->update_varying_color();
+    ctx->touch(Feed::Arrays);
 }
 
 bool check_layout(GLint size, GLint min_size, GLint max_size, GLsizei stride) {
@@ -50,9 +51,10 @@ bool check_signed_type(GLenum type) {
     return check_type(type, GL_BYTE, GL_SHORT, GL_FIXED, GL_FLOAT);
 }
 
-void set_array(const es1_context& ctx, ClientArray& array, GLint size, GLenum type, GLsizei stride,
+void set_array(es1_context& ctx, ClientArray& array, GLint size, GLenum type, GLsizei stride,
                const void* pointer) {
     array = {array.enabled, size, type, stride, pointer, ctx.array_buffer};
+    ctx.touch(Feed::Arrays);
 }
 
 // Otherwise the next draw would bind the name anew, and take the arrays' offsets for addresses.
@@ -65,6 +67,7 @@ void forget_buffer(es1_context& ctx, GLuint name) {
         if (array->buffer != name) continue;
         array->buffer = 0;
         array->pointer = nullptr;
+        ctx.touch(Feed::Arrays);
     }
 }
 
@@ -84,6 +87,7 @@ K17_API void yglDrvAPI_glDeleteBuffers(GLsizei n, const GLuint* buffers) {
     if (buffers && n > 0) {
         for (const GLuint name : std::span(buffers, n))
             if (name != 0) forget_buffer(*ctx, name);
+        count_buffer_deletion();
     }
     gl2.glDeleteBuffers(n, buffers);
 }
@@ -145,7 +149,10 @@ K17_API void yglDrvAPI_glWeightPointerOES(GLint size, GLenum type, GLsizei strid
 }
 
 K17_API void yglDrvAPI_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
-    if (es1_context* ctx = entry_context()) ctx->current.color = {red, green, blue, alpha};
+    es1_context* ctx = entry_context();
+    if (!ctx) return;
+    ctx->current.color = {red, green, blue, alpha};
+    ctx->touch(Feed::CurrentValues);
 }
 
 K17_API void yglDrvAPI_glColor4ub(GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) {
@@ -158,7 +165,10 @@ K17_API void yglDrvAPI_glColor4x(GLfixed red, GLfixed green, GLfixed blue, GLfix
 }
 
 K17_API void yglDrvAPI_glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz) {
-    if (es1_context* ctx = current_context()) ctx->current.normal = {nx, ny, nz};
+    es1_context* ctx = current_context();
+    if (!ctx) return;
+    ctx->current.normal = {nx, ny, nz};
+    ctx->touch(Feed::CurrentValues);
 }
 
 K17_API void yglDrvAPI_glNormal3x(GLfixed nx, GLfixed ny, GLfixed nz) {
@@ -172,6 +182,7 @@ K17_API void yglDrvAPI_glMultiTexCoord4f(GLenum target, GLfloat s, GLfloat t, GL
     const std::optional<int> unit = index_in(target, GL_TEXTURE0, kTextureUnits);
     if (!unit) return es1_set_error(GL_INVALID_ENUM);
     ctx->current.texcoord[*unit] = {s, t, r, q};
+    ctx->touch(Feed::CurrentValues);
 }
 
 K17_API void yglDrvAPI_glMultiTexCoord4x(GLenum target, GLfixed s, GLfixed t, GLfixed r,

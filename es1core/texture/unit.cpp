@@ -65,6 +65,7 @@ void set_environment(es1_context& ctx, GLenum target, GLenum pname, const Vec4& 
         return;
     }
     ctx.tex_dirty |= environment_dirty(ctx.active_unit);
+    ctx.touch(Feed::TextureEnvironment);
     if (target != GL_TEXTURE_ENV) return es1_set_error(GL_INVALID_ENUM);
     set_environment_parameter(ctx.unit(), pname, values);
 }

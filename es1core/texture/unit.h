@@ -62,6 +62,13 @@ constexpr uint32_t whole_unit_dirty(int unit) {
 }
 inline constexpr uint32_t kAlphaTestDirty = texture_matrix_dirty(0) << kTextureUnits;
 
+struct TextureMarks {
+    uint32_t marks;
+    uint32_t enabled_units;  // a bit per unit
+
+    bool operator==(const TextureMarks&) const = default;
+};
+
 // Sets GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_OES or GL_TEXTURE_GEN_STR_OES on the active unit.
 void set_texture_enable(es1_context& ctx, GLenum capability, bool on);
 

@@ -94,10 +94,12 @@ bool es2_upload_compressed(es2_context& ctx, const ImageTarget& target, GLint le
     if (data.size < texels * format.block_bytes / (kBlockSide * kBlockSide))
         return fail(GL_INVALID_VALUE);
 
+    // The back end takes a depth of 0 for one slice, so an empty volume goes to it without rows.
+    if (size.depth == 0) size = {size.width, 0, 1};
     const uint8_t* blocks = data.bytes;
     OsVector<uint8_t> padded;
     const uint64_t whole_blocks = format.image_bytes(size.width, size.height, size.depth);
-    if (blocks && static_cast<uint64_t>(data.size) < whole_blocks) {
+    if (blocks && !empty && static_cast<uint64_t>(data.size) < whole_blocks) {
         if (!padded.assign(whole_blocks, 0)) return fail(GL_OUT_OF_MEMORY);
         std::copy_n(blocks, data.size, padded.data());
         blocks = padded.data();

@@ -144,6 +144,77 @@ TEST_F(Textures, ConvertedImagesAndSubImagesLandTexelForTexel) {
     EXPECT_EQ(read_rgba_texels(kWidth, kHeight), expected);
 }
 
+// Strips of converted rows reach every slice of a volume and the face they were given, rows of
+// odd widths under the widest unpack alignment included, and mipmaps made afterwards see them all.
+TEST_F(Textures, ConvertedStripsReachVolumesFacesAndMipmaps) {
+    constexpr int kWidth = 61, kHeight = 40, kDepth = 3, kPitch = 184;  // 183 bytes, to 8
+    const auto channel = [](int x, int y, int z, int c) {
+        return uint8_t(7 * x + 13 * y + 51 * z + 29 * c);
+    };
+    const auto texel = [&](int x, int y, int z) {
+        return Rgba{channel(x, y, z, 0), channel(x, y, z, 1), channel(x, y, z, 2), 255};
+    };
+    Bytes image(kPitch * kHeight * kDepth);
+    for (int z = 0; z < kDepth; ++z) {
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                for (int c = 0; c < 3; ++c)
+                    image[kPitch * (kHeight * z + y) + 3 * x + c] = channel(x, y, z, c);
+            }
+        }
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+
+    // The last rows of each slice, which come in a strip of their own, drawn texel for pixel.
+    const GLuint volume = make_texture(GL_TEXTURE_3D_OES);
+    glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGB, kWidth, kHeight, kDepth, 0, GL_RGB,
+                    GL_UNSIGNED_BYTE, image.data());
+    const GLuint program = use_fragment_program(
+        "#extension GL_OES_texture_3D : enable\nuniform mediump sampler3D volume;"
+        "uniform mediump float z;",
+        "texture3D(volume, vec3((gl_FragCoord.x + 53.0) / 61.0, (gl_FragCoord.y + 32.0) / 40.0, "
+        "z))");
+    for (int z = 0; z < kDepth; ++z) {
+        SCOPED_TRACE(z);
+        glUniform1f(glGetUniformLocation(program, "z"), (z + 0.5f) / kDepth);
+        std::vector<Rgba> expected;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) expected.push_back(texel(53 + x, 32 + y, z));
+        }
+        EXPECT_EQ(sampled(kSize, kSize), expected);
+    }
+
+    const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
+    for (int face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, kWidth, kWidth, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    glTexSubImage2D(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, 0, 0, kWidth, kHeight, GL_RGB,
+                    GL_UNSIGNED_BYTE, image.data() + kPitch * kHeight);
+    std::vector<Rgba> face(kWidth * kHeight);
+    glGetTexSubImageKYX(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, 0, 0, 0, kWidth, kHeight, 1, GL_RGBA,
+                        GL_UNSIGNED_BYTE, face.data());
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) ASSERT_EQ(face[kWidth * y + x], texel(x, y, 1)) << x << y;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteTextures(1, &cube);
+    glDeleteTextures(1, &volume);
+
+    // The upper half comes in the second strip; each level halves it exactly.
+    use_texture_program();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    Bytes halves(64 * 64 * 3);
+    for (size_t i = 64 * 32 * 3; i < halves.size(); i += 3) {
+        halves[i] = 200;
+        halves[i + 1] = 100;
+        halves[i + 2] = 52;
+    }
+    upload(GL_RGB, GL_UNSIGNED_BYTE, 64, 64, halves.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    EXPECT_THAT(sampled(), ElementsAre(IsNear(Rgba{100, 50, 26, 255})));
+}
+
 TEST_F(Textures, AConversionWithoutMemoryLeavesTheImage) {
     const Rgba before[] = {kRed, kGreen};
     upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 1, before);
@@ -641,9 +712,20 @@ TEST_F(Textures, EmptyCompressedImagesNeedNoBytes) {
         EXPECT_GL_ERROR(GL_INVALID_VALUE, glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, 0,
                                                                  -1, block.data()));
     }
+    // A volume of no slices leaves level 0 without texels too, rather than one slice of zero
+    // blocks (whose alpha would be 0).
     make_texture(GL_TEXTURE_3D_OES);
-    EXPECT_GL_ERROR(GL_NO_ERROR, glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_NRX_X_TVX, 4, 4,
-                                                           0, 0, 0, nullptr));
+    use_fragment_program("#extension GL_OES_texture_3D : enable\nuniform mediump sampler3D volume;",
+                         "texture3D(volume, vec3(0.5))");
+    for (const void* data :
+         {static_cast<const void*>(block.data()), static_cast<const void*>(nullptr)}) {
+        glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_NRX_X_TVX, 4, 4, 1, 0, 8, block.data());
+        EXPECT_THAT(sampled(), ElementsAre(grey));
+        EXPECT_GL_ERROR(GL_NO_ERROR, glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0,
+                                                               GL_KTC_RGBA_EXPLICIT_ALPHA_TVX, 4, 4,
+                                                               0, 0, 0, data));
+        EXPECT_THAT(sampled(), ElementsAre(kBlack));
+    }
 }
 
 TEST_F(Textures, NrxChannelsSampleAsLuminanceOrRedAndGreen) {

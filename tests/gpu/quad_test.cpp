@@ -1,8 +1,9 @@
 // The processor's own minimum and maximum, where they stand in for the comparisons.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "quad.h"
 
@@ -18,8 +19,12 @@ TEST(QuadArithmetic, MinimumAndMaximumAreTheirComparisonsToTheBit) {
             const Float4 high = max(splat(a), splat(b));
             const float expected_low = a < b ? a : b;
             const float expected_high = a > b ? a : b;
-            EXPECT_EQ(std::memcmp(&low[0], &expected_low, sizeof(float)), 0) << a << ", " << b;
-            EXPECT_EQ(std::memcmp(&high[0], &expected_high, sizeof(float)), 0) << a << ", " << b;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(low[0]),
+                      std::bit_cast<std::uint32_t>(expected_low))
+                << a << ", " << b;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(high[0]),
+                      std::bit_cast<std::uint32_t>(expected_high))
+                << a << ", " << b;
         }
     }
 }

@@ -117,6 +117,70 @@ TEST_P(SamplerPaths, FixedPathsMatchTheGeneralPathBitForBit) {
     EXPECT_EQ(compared, 5 * 2 * 9 * 2 * 300);
 }
 
+// A flat texture at its base level is sampled a whole batch at a time, with the coordinates counted
+// in texels, moved and swizzled there. A volume of one slice over the same texels takes the quad
+// at a time path, whose third coordinate lands on that slice whatever the filter.
+TEST_P(SamplerPaths, BatchesOfAFlatTextureMatchTheQuadPathBitForBit) {
+    const struct { int width, height; } sizes[] = {{1, 1}, {3, 5}, {16, 8}, {7, 1}};
+    constexpr std::array kSwizzles{
+        kIdentitySwizzle, std::array{Swizzle::Blue, Swizzle::Green, Swizzle::Red, Swizzle::Alpha},
+        std::array{Swizzle::Red, Swizzle::Red, Swizzle::Zero, Swizzle::One}};
+    constexpr Wrap kWraps[] = {Wrap::Repeat, Wrap::Mirror, Wrap::Clamp};
+    for (const auto& size : sizes) {
+        Texture flat;
+        flat.images[0][0] = make_image(size.width, size.height, size.width == 3);
+        flat.level_count = 1;
+        Texture volume = flat;
+        volume.shape = TextureShape::Volume;
+        TextureSlots slots;
+        slots.bind(0, &flat);
+        slots.bind(1, &volume);
+        const auto u_values = awkward_coordinates(size.width);
+        const auto v_values = awkward_coordinates(size.height);
+        for (const Wrap wrap : kWraps) {
+            for (const Filter mode : {Filter::Nearest, Filter::Linear}) {
+                for (const auto& swizzle : kSwizzles) {
+                    for (const bool unnormalized : {false, true}) {
+                        for (const float offset : {0.0f, -1.5f}) {
+                            for (const int count : {kQuadLanes, 24, kLanes}) {
+                                flat.sampler = {.mag_filter = mode,
+                                                .min_filter = mode,
+                                                .wrap = {wrap, Wrap::Clamp, Wrap::Repeat},
+                                                .swizzle = swizzle};
+                                volume.sampler = flat.sampler;
+                                Vec4Lanes coord{};
+                                for (int first = 0; first < count; first += kQuadLanes) {
+                                    const Coordinates at = random_quad(u_values, v_values);
+                                    store_quad(coord[0], first, at[0]);
+                                    store_quad(coord[1], first, at[1]);
+                                }
+                                SampleRequest request;
+                                request.coord = {&coord[0], &coord[1], nullptr};
+                                request.unnormalized = unnormalized;
+                                request.texel_offset = {offset, 0.5f, 0};
+                                Vec4Lanes batch{};
+                                Vec4Lanes quads{};
+                                slots.sample(0, request, count, batch);
+                                slots.sample(1, request, count, quads);
+                                for (int c = 0; c < 4; ++c) {
+                                    ASSERT_EQ(
+                                        std::memcmp(batch[c].v, quads[c].v, count * sizeof(float)),
+                                        0)
+                                        << "size " << size.width << "x" << size.height << ", wrap "
+                                        << static_cast<int>(wrap) << ", filter "
+                                        << static_cast<int>(mode) << ", unnormalized "
+                                        << unnormalized << ", offset " << offset << ", count "
+                                        << count << ", channel " << c;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, SamplerPaths,
                          testing::Values(Format::Rgba8888, Format::Bgra8888, Format::Rgbx8888,
                                          Format::Rgb565, Format::Rgba4444, Format::Argb4444,

@@ -342,6 +342,51 @@ TEST_F(Rendering, EveryChangeOfStateBetweenDrawsIsDrawn) {
     }
 }
 
+// Resources written, destroyed or bound anew between two frames that are otherwise alike must show
+// in the second frame.
+TEST_F(Rendering, ResourcesChangedBetweenDrawsAreDrawn) {
+    constexpr uint32_t kNewTexel = 0xFF20C040, kNewColor = 0xFF8040C0;
+    // The stage's defaults: colours modulated, the texel's alpha.
+    const auto modulated = [](uint32_t texel, uint32_t color) {
+        const Vector a = unpacked(texel), b = unpacked(color);
+        return each_lane([&](int i) { return i < 3 ? a[i] * b[i] : a[i]; });
+    };
+    const d3dm_handle stream = device.make_vertices(kFlags, std::vector<Vertex>{{}});
+    d3dm_handle texture = device.make_texture(1, 1, {kTexel});
+    device.set(State::Lighting, false).add(VertexStreamRecord{0, stream});
+    device.set(0, StageState::Texture, texture);
+    expect_point(modulated(kTexel, kVertexColor));
+    expect_point(modulated(kTexel, kVertexColor));
+
+    ASSERT_EQ(runtime.write_pixels(texture, {0, 0, 1, 1}, std::as_bytes(std::span(&kNewTexel, 1))),
+              S_OK);
+    expect_point(modulated(kNewTexel, kVertexColor));
+
+    Vertex repainted;
+    repainted.diffuse = kNewColor;
+    ASSERT_EQ(runtime.write_buffer(stream, std::as_bytes(std::span(&repainted, 1))), S_OK);
+    expect_point(modulated(kNewTexel, kNewColor));
+
+    // A stage whose texture is destroyed while bound draws as if it had none.
+    ASSERT_EQ(runtime.destroy(texture), S_OK);
+    expect_point(unpacked(kNewColor));
+    expect_point(unpacked(kNewColor));
+
+    texture = device.make_texture(1, 1, {kTexel});
+    device.set(0, StageState::Texture, texture);
+    expect_point(modulated(kTexel, kNewColor));
+    ASSERT_EQ(runtime.destroy(texture), S_OK);
+    expect_point(unpacked(kNewColor));
+
+    // Vertices processed between two frames bind programs and constants of their own.
+    const d3dm_handle processed = device.make_vertices(
+        kWindowPositionFloat | kDiffuse | coordinate_sets(1), std::vector<Corner>(1));
+    device.set(State::Lighting, true).add(ProcessVerticesRecord{0, 0, 1, processed});
+    device.set(State::Lighting, false);
+    ASSERT_EQ(device.submit(), S_OK);
+    expect_point(unpacked(kNewColor));
+}
+
 TEST_F(Rendering, TexturesSurviveOtherStatesAndRepeatedStatesAllocateNothing) {
     const d3dm_handle texture = device.make_texture(1, 1, {kTexel});
     const Vector texel = unpacked(kTexel), color = unpacked(kVertexColor);

@@ -94,30 +94,44 @@ ColorUnit::ColorUnit(const ColorState& state, const Image& target)
     if (!target.empty() && format.encoding == Encoding::Packed && !is_depth(target.format)) {
         written_bits_ = written_bits(format, state.write_mask);
     }
-    write_ = choose_write();
+    const Writers chosen = choose_write();
+    write_ = chosen.quad;
+    write_quads_ = chosen.batch;
+}
+
+template <ColorUnit::Write Each>
+[[gnu::flatten]] void ColorUnit::write_each(std::span<const QuadOrigin> quads,
+                                            const QuadMask* lanes, const Vec4Lanes& colors) const {
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        if (lanes[i] == 0) continue;
+        const int first = static_cast<int>(i) * kQuadLanes;
+        const auto channel = [&](int c) { return saturate(load_quad(colors[c], first)); };
+        (this->*Each)(quads[i].x, quads[i].y, 0, lanes[i],
+                      Rgba4{channel(0), channel(1), channel(2), channel(3)});
+    }
 }
 
 // By the size of the target's pixels too, which makes their loads and stores single instructions.
 template <class RgbEquation, class AlphaEquation>
-ColorUnit::Write ColorUnit::choose_blend() const {
+ColorUnit::Writers ColorUnit::choose_blend() const {
     switch (format_info(target_.format()).bytes) {
     case 4:
-        return &ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<4>>;
+        return writers<&ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<4>>>();
     case 2:
-        return &ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<2>>;
+        return writers<&ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<2>>>();
     default:
-        return &ColorUnit::blend<RgbEquation, AlphaEquation, FromState>;
+        return writers<&ColorUnit::blend<RgbEquation, AlphaEquation, FromState>>();
     }
 }
 
-ColorUnit::Write ColorUnit::choose_replace() const {
+ColorUnit::Writers ColorUnit::choose_replace() const {
     switch (format_info(target_.format()).bytes) {
     case 4:
-        return &ColorUnit::replace<Fixed<4>>;
+        return writers<&ColorUnit::replace<Fixed<4>>>();
     case 2:
-        return &ColorUnit::replace<Fixed<2>>;
+        return writers<&ColorUnit::replace<Fixed<2>>>();
     default:
-        return &ColorUnit::replace<FromState>;
+        return writers<&ColorUnit::replace<FromState>>();
     }
 }
 
@@ -141,8 +155,9 @@ template <class Size>
     }
 }
 
-ColorUnit::Write ColorUnit::choose_write() const {
-    if (state_.logic || (!state_.blend && written_bits_ != ~0u)) return &ColorUnit::merge;
+ColorUnit::Writers ColorUnit::choose_write() const {
+    if (state_.logic || (!state_.blend && written_bits_ != ~0u))
+        return writers<&ColorUnit::merge>();
     if (!state_.blend) return choose_replace();
     if (state_.rgb.operation != state_.alpha.operation ||
         state_.rgb.source != state_.alpha.source ||

@@ -1,6 +1,9 @@
 // Blending, logic operations and the write mask.
 #pragma once
 
+#include <span>
+
+#include "fragment/interpolation.h"
 #include "gpu/render_state.h"
 #include "pixels/packed_quads.h"
 
@@ -18,9 +21,31 @@ public:
         (this->*write_)(x, y, sample, lanes, color);
     }
 
+    // Merges the colours of a batch's quads into the first sample of their lanes, in order, as
+    // write() would one quad at a time, after clamping them to 0 to 1. Quad i starts at lane 4i.
+    void write_quads(std::span<const QuadOrigin> quads, const QuadMask* lanes,
+                     const Vec4Lanes& colors) const {
+        (this->*write_quads_)(quads, lanes, colors);
+    }
+
 private:
     using Write = void (ColorUnit::*)(int x, int y, int sample, QuadMask lanes,
                                       const Rgba4& color) const;
+    using WriteQuads = void (ColorUnit::*)(std::span<const QuadOrigin> quads, const QuadMask* lanes,
+                                           const Vec4Lanes& colors) const;
+    struct Writers {
+        Write quad;
+        WriteQuads batch;
+    };
+
+    // The batch's loop with the write of each quad fixed at compile time.
+    template <Write Each>
+    void write_each(std::span<const QuadOrigin> quads, const QuadMask* lanes,
+                    const Vec4Lanes& colors) const;
+    template <Write Each>
+    static Writers writers() {
+        return {Each, &ColorUnit::write_each<Each>};
+    }
 
     // What the state asks for: plain stores, or blending with equations that may be fixed at
     // compile time, each as its own function.
@@ -31,19 +56,20 @@ private:
     void merge(int x, int y, int sample, QuadMask lanes, const Rgba4& color) const;
 
     template <class RgbEquation, class AlphaEquation>
-    Write choose_blend() const;
-    Write choose_replace() const;
+    Writers choose_blend() const;
+    Writers choose_replace() const;
     template <class Size>
     void store(int x, int y, int sample, QuadMask lanes, Uint4 words) const;
     template <class Size>
     Uint4 load(int x, int y, int sample, QuadMask lanes) const;
-    Write choose_write() const;
+    Writers choose_write() const;
 
     const ColorState& state_;
     QuadAccess target_;
     PackedCodec codec_;
     std::uint32_t written_bits_ = 0;
     Write write_;
+    WriteQuads write_quads_;
 };
 
 }  // namespace k17::gpu

@@ -44,6 +44,7 @@ FragmentStage::FragmentStage(const FragmentProgram& program, const Environment& 
       enabled_samples_(first_samples(samples_)) {
     const bool multisampling = samples_ > 1 && state.raster.multisample;
     coverage_points_ = sample_positions(multisampling ? samples_ : 1);
+    single_point_ = coverage_points_.size() == 1;
     for (std::size_t i = 0; i < coverage_points_.size(); ++i) {
         point_offsets_[i] = {coverage_points_[i].x / double{kSubpixels},
                              coverage_points_[i].y / double{kSubpixels}};
@@ -53,24 +54,39 @@ FragmentStage::FragmentStage(const FragmentProgram& program, const Environment& 
     tests_early_ = !traits_.may_discard && !traits_.writes_depth && !alpha_to_coverage_ &&
                    state.coverage.alpha_test == Compare::Always;
     writes_color_ = color_.active() && traits_.writes_color;
+    writes_plainly_ = tests_early_ && writes_color_ && samples_ == 1 && !traits_.writes_fog_factor;
 }
 
 void FragmentStage::begin_primitive(const VertexBatch& vertices, const Corners& corners,
                                     bool front) {
+    interpolate_pending();
     interpolator_.load_varyings(vertices, corners);
     front_ = front;
 }
 
 void FragmentStage::add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage) {
-    statistics_.pixels_covered += count_lanes(covered_lanes(coverage));
+    take_quad(planes, x, y, coverage);
+}
+
+void FragmentStage::add_row(const PrimitivePlanes& planes, int x, int end, int y,
+                            Coverage coverage) {
+    for (; x < end; x += 2) take_quad(planes, x, y, coverage);
+}
+
+[[gnu::always_inline]] inline void FragmentStage::take_quad(const PrimitivePlanes& planes, int x,
+                                                            int y, Coverage coverage) {
     // While multisampling, a quad that the primitive does not cover whole may share pixels.
     bool shared = false;
-    if (coverage_points_.size() == 1) {
-        coverage = in_every_sample(coverage);
+    if (single_point_) {
+        // The rasteriser gives the lanes of the one point, which stand for every sample.
+        const QuadMask covered = coverage & kWholeQuad;
+        statistics_.pixels_covered += count_lanes(covered);
+        coverage = covered * in_every_sample(1) & enabled_samples_;
     } else {
+        statistics_.pixels_covered += count_lanes(covered_lanes(coverage));
         shared = coverage != first_samples(samples_);
+        coverage &= enabled_samples_;
     }
-    coverage &= enabled_samples_;
     if (tests_early_) coverage = test_depth_stencil(x, y, coverage, front_, planes.depth, nullptr);
 
     const QuadMask lanes = covered_lanes(coverage);
@@ -79,28 +95,48 @@ void FragmentStage::add_quad(const PrimitivePlanes& planes, int x, int y, Covera
 
     // The depth plane is kept only for a test that waits for the program.
     PendingQuad& quad = pending_[pending_count_];
-    quad.x = x;
-    quad.y = y;
     quad.coverage = coverage;
     quad.front = front_;
     if (!tests_early_) quad.depth = planes.depth;
+    origins_[pending_count_] = {x, y};
 
     const int first = pending_count_ * kQuadLanes;
     if (first == 0) batch_.live = 0;
     batch_.live |= LaneMask{lanes} << first;
-    interpolator_.write_quad(planes, x, y, front_, batch_, first);
-    if (shared) [[unlikely]]
+    ++pending_count_;
+    if (shared) [[unlikely]] {
+        interpolate_pending();
         interpolator_.write_shared_varyings(planes, x, y, batch_, first);
-    if (++pending_count_ == std::ssize(pending_)) flush();
+    }
+    if (pending_count_ == std::ssize(pending_)) flush();
+}
+
+void FragmentStage::interpolate_pending() {
+    if (interpolated_ == pending_count_) return;
+    interpolator_.write_quads(
+        std::span(origins_.data() + interpolated_, pending_count_ - interpolated_), front_, batch_,
+        interpolated_ * kQuadLanes);
+    interpolated_ = pending_count_;
 }
 
 void FragmentStage::flush() {
     if (pending_count_ == 0) return;
+    interpolate_pending();
     batch_.count = pending_count_ * kQuadLanes;
     program_.run(environment_, batch_);
-    for (int i = 0; i < pending_count_; ++i) merge(pending_[i], i * kQuadLanes);
+    if (writes_plainly_) {
+        std::array<QuadMask, kLanes / kQuadLanes> lanes;
+        for (int i = 0; i < pending_count_; ++i) {
+            lanes[i] = lanes_of_sample(pending_[i].coverage, 0);
+            statistics_.pixels_written += count_lanes(lanes[i]);
+        }
+        color_.write_quads(std::span(origins_.data(), pending_count_), lanes.data(), batch_.color);
+    } else {
+        for (int i = 0; i < pending_count_; ++i) merge(pending_[i], origins_[i], i * kQuadLanes);
+    }
     statistics_.quads_shaded += pending_count_;
     pending_count_ = 0;
+    interpolated_ = 0;
 }
 
 inline Coverage FragmentStage::test_depth_stencil(int x, int y, Coverage coverage, bool front,
@@ -148,20 +184,20 @@ Coverage FragmentStage::kept_by_alpha(Float4 alpha) const {
     return kept & proportional;
 }
 
-inline void FragmentStage::merge(PendingQuad& quad, int first) {
+inline void FragmentStage::merge(PendingQuad& quad, QuadOrigin at, int first) {
     const Rgba4 color = output_color(first);
     if (!tests_early_) {
         const auto alive = static_cast<QuadMask>(batch_.live >> first) & kWholeQuad;
         quad.coverage &= in_every_sample(alive) & kept_by_alpha(color[kAlphaChannel]);
         const Float4 depth = load_quad(batch_.depth, first);
-        quad.coverage = test_depth_stencil(quad.x, quad.y, quad.coverage, quad.front, quad.depth,
+        quad.coverage = test_depth_stencil(at.x, at.y, quad.coverage, quad.front, quad.depth,
                                            traits_.writes_depth ? &depth : nullptr);
     }
     if (!writes_color_) return;
     statistics_.pixels_written += count_lanes(covered_lanes(quad.coverage));
     for (int sample = 0; sample < samples_; ++sample) {
         const QuadMask lanes = lanes_of_sample(quad.coverage, sample);
-        if (lanes != 0) color_.write(quad.x, quad.y, sample, lanes, color);
+        if (lanes != 0) color_.write(at.x, at.y, sample, lanes, color);
     }
 }
 

@@ -25,26 +25,33 @@ public:
 
     void begin_primitive(const VertexBatch& vertices, const Corners& corners, bool front);
     // Comes before the quads of each set of planes.
-    void begin_planes(const PrimitivePlanes& planes) { interpolator_.begin_planes(planes); }
+    void begin_planes(const PrimitivePlanes& planes) {
+        interpolate_pending();
+        interpolator_.begin_planes(planes);
+    }
     // (x, y) is even, and the covered pixels lie within bounds().
     void add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage);
+    // The same for each quad of a row from x up to `end`, with the same coverage.
+    void add_row(const PrimitivePlanes& planes, int x, int end, int y, Coverage coverage);
     void flush();
 
 private:
     struct PendingQuad {
-        int x;
-        int y;
         Coverage coverage;
         bool front;
         Plane depth;  // only where the tests wait for the program
     };
 
+    void take_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage);
     // `written_depth` replaces the plane's when the program gives one.
     Coverage test_depth_stencil(int x, int y, Coverage coverage, bool front,
                                 const Plane& depth_plane, const Float4* written_depth) const;
+    // The inputs of the quads that wait for them are filled in together, once their primitive's
+    // planes are complete or the batch is.
+    void interpolate_pending();
     Rgba4 output_color(int first) const;
     Coverage kept_by_alpha(Float4 alpha) const;
-    void merge(PendingQuad& quad, int first);
+    void merge(PendingQuad& quad, QuadOrigin at, int first);
 
     const FragmentProgram& program_;
     const FragmentTraits& traits_;
@@ -64,10 +71,16 @@ private:
     bool alpha_to_coverage_;
     bool tests_early_;  // nothing that the program does can change the outcome
     bool writes_color_;
+    bool single_point_;  // coverage is that of the pixel centres alone
+    // The batch's colours go straight to one sample: nothing tests them or changes them after
+    // the program.
+    bool writes_plainly_;
 
     bool front_ = true;
     std::array<PendingQuad, kLanes / kQuadLanes> pending_;
+    std::array<QuadOrigin, kLanes / kQuadLanes> origins_;
     int pending_count_ = 0;
+    int interpolated_ = 0;  // of the pending quads
 };
 
 }  // namespace k17::gpu

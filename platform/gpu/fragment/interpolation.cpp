@@ -78,42 +78,67 @@ void Interpolator::write_shared_varyings(const PrimitivePlanes& planes, int x, i
 }
 
 void Interpolator::begin_planes(const PrimitivePlanes& planes) {
+    planes_ = planes;
     steps_ = {planes.inverse_w.quad_steps(),      planes.weight1_over_w.quad_steps(),
               planes.weight2_over_w.quad_steps(), planes.depth.quad_steps(),
               planes.sprite_s.quad_steps(),       planes.sprite_t.quad_steps(),
               planes.inverse_w.is_constant(1)};
 }
 
-void Interpolator::write_quad(const PrimitivePlanes& planes, int x, int y, bool front,
-                              FragmentBatch& batch, int first) const {
+void Interpolator::write_quads(std::span<const QuadOrigin> quads, bool front, FragmentBatch& batch,
+                               int first) const {
+    constexpr int kQuads = kLanes / kQuadLanes;
+    const auto count = static_cast<int>(quads.size());
+    std::array<Float4, kQuads> weight1;
+    std::array<Float4, kQuads> weight2;
+    std::array<Float4, kQuads> inverse_w;
+    for (int i = 0; i < count; ++i) {
+        const auto [x, y] = quads[i];
+        weight1[i] = planes_.weight1_over_w.in_quad(x, y, steps_.weight1_over_w);
+        weight2[i] = planes_.weight2_over_w.in_quad(x, y, steps_.weight2_over_w);
+    }
     // Where 1 / w is 1 exactly, dividing by it would give the very same weights.
-    Float4 weight1 = planes.weight1_over_w.in_quad(x, y, steps_.weight1_over_w);
-    Float4 weight2 = planes.weight2_over_w.in_quad(x, y, steps_.weight2_over_w);
-    const Float4 inverse_w =
-        steps_.flat_w ? splat(1.0f) : planes.inverse_w.in_quad(x, y, steps_.inverse_w);
     if (!steps_.flat_w) {
-        weight1 /= inverse_w;
-        weight2 /= inverse_w;
+        for (int i = 0; i < count; ++i) {
+            const auto [x, y] = quads[i];
+            inverse_w[i] = planes_.inverse_w.in_quad(x, y, steps_.inverse_w);
+            weight1[i] /= inverse_w[i];
+            weight2[i] /= inverse_w[i];
+        }
     }
     for (const Component& component : std::span(components_.data(), component_count_)) {
-        store_quad(batch.varyings[component.varying][component.index], first,
-                   component.base + (weight1 * component.to_second + weight2 * component.to_third));
+        Lanes& values = batch.varyings[component.varying][component.index];
+        const Float4 base = component.base;
+        const Float4 to_second = component.to_second;
+        const Float4 to_third = component.to_third;
+        for (int i = 0; i < count; ++i) {
+            store_quad(values, first + i * kQuadLanes,
+                       base + (weight1[i] * to_second + weight2[i] * to_third));
+        }
     }
 
-    if (traits_.reads_frag_coord) {
-        store_quad(batch.frag_coord[0], first, to_float(x + Int4{0, 1, 0, 1}) + pixel_center_);
-        store_quad(batch.frag_coord[1], first, to_float(y + Int4{0, 0, 1, 1}) + pixel_center_);
-        store_quad(batch.frag_coord[2], first, planes.depth.in_quad(x, y, steps_.depth));
-        store_quad(batch.frag_coord[3], first, inverse_w);
+    if (!traits_.reads_frag_coord && !traits_.reads_front_facing && !traits_.reads_point_coord &&
+        !traits_.reads_line_coord) {
+        return;
     }
-    if (traits_.reads_front_facing)
-        store_quad(batch.front_facing, first, splat(front ? 1.0f : 0.0f));
-    const auto write_sprite = [&](std::array<Lanes, 2>& coordinate) {
-        store_quad(coordinate[0], first, planes.sprite_s.in_quad(x, y, steps_.sprite_s));
-        store_quad(coordinate[1], first, planes.sprite_t.in_quad(x, y, steps_.sprite_t));
-    };
-    if (traits_.reads_point_coord) write_sprite(batch.point_coord);
-    if (traits_.reads_line_coord) write_sprite(batch.line_coord);
+    for (int i = 0; i < count; ++i) {
+        const auto [x, y] = quads[i];
+        const int at = first + i * kQuadLanes;
+        if (traits_.reads_frag_coord) {
+            store_quad(batch.frag_coord[0], at, to_float(x + Int4{0, 1, 0, 1}) + pixel_center_);
+            store_quad(batch.frag_coord[1], at, to_float(y + Int4{0, 0, 1, 1}) + pixel_center_);
+            store_quad(batch.frag_coord[2], at, planes_.depth.in_quad(x, y, steps_.depth));
+            store_quad(batch.frag_coord[3], at, steps_.flat_w ? splat(1.0f) : inverse_w[i]);
+        }
+        if (traits_.reads_front_facing)
+            store_quad(batch.front_facing, at, splat(front ? 1.0f : 0.0f));
+        const auto write_sprite = [&](std::array<Lanes, 2>& coordinate) {
+            store_quad(coordinate[0], at, planes_.sprite_s.in_quad(x, y, steps_.sprite_s));
+            store_quad(coordinate[1], at, planes_.sprite_t.in_quad(x, y, steps_.sprite_t));
+        };
+        if (traits_.reads_point_coord) write_sprite(batch.point_coord);
+        if (traits_.reads_line_coord) write_sprite(batch.line_coord);
+    }
 }
 
 }  // namespace k17::gpu

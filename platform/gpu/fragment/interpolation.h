@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "gpu/program.h"
 #include "gpu/render_state.h"
@@ -51,16 +52,25 @@ struct Corners {
     std::uint8_t provoking;
 };
 
+// The first pixel of a quad; both are even.
+struct QuadOrigin {
+    int x;
+    int y;
+};
+
 // Fills in the inputs that a fragment program reads.
 class Interpolator {
 public:
     Interpolator(const FragmentTraits& traits, const RenderState& state);
 
     void load_varyings(const VertexBatch& vertices, const Corners& corners);
-    // Comes before the quads of each set of planes.
+    // Comes before the quads of each set of planes, and keeps them.
     void begin_planes(const PrimitivePlanes& planes);
-    void write_quad(const PrimitivePlanes& planes, int x, int y, bool front, FragmentBatch& batch,
-                    int first) const;
+    // Fills in the quads of the batch from `first` on, whose origins are `quads`, by the planes
+    // and varyings of the current primitive. Each value is worked out as for a quad alone; the
+    // quads only share the loops.
+    void write_quads(std::span<const QuadOrigin> quads, bool front, FragmentBatch& batch,
+                     int first) const;
     // For a quad on the primitive's edge while multisampling, where a neighbour shades the same
     // pixels: works the varyings out again in double precision, so that both primitives arrive
     // at the same floats wherever a pixel centre lies on the edge between them.
@@ -99,6 +109,7 @@ private:
     float pixel_center_;
     std::array<Component, kVaryingComponents * kMaxVaryings> components_;
     std::array<ExactDifferences, kVaryingComponents * kMaxVaryings> exact_{};
+    PrimitivePlanes planes_{};
     QuadSteps steps_{};
     int component_count_ = 0;
 };

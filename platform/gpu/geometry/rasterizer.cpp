@@ -104,8 +104,14 @@ void rasterize(std::span<const WindowPoint> outline, const Rect& bounds,
             all = {std::max(all.begin, span.begin), std::min(all.end, span.end)};
         }
         for (int x = any.begin & ~1; x < any.end; x += 2) {
-            const bool whole = x >= all.begin && x + 1 < all.end;
-            const Coverage coverage = whole ? everything : quad_coverage(spans, x);
+            if (x >= all.begin && x + 1 < all.end) {
+                // The quads from here up to the first whose right pixels reach all.end are whole.
+                const int end = all.end & ~1;
+                stage.add_row(planes, x, end, y, everything);
+                x = end - 2;
+                continue;
+            }
+            const Coverage coverage = quad_coverage(spans, x);
             if (coverage != 0) stage.add_quad(planes, x, y, coverage);
         }
     }

@@ -178,13 +178,24 @@ void sample_fixed_batch(const Image& image, const FlatCoordinates& at, int count
         }
         return;
     }
-    for (int first = 0; first < count; first += kQuadLanes) {
-        const Rgba4 color = sample_fixed<F, filter, wrap_x, wrap_y>(image, at.quad(first));
-        store_quad(*targets[0], first, color[0]);
-        store_quad(*targets[1], first, color[1]);
-        store_quad(*targets[2], first, color[2]);
-        store_quad(*targets[3], first, color[3]);
+    // `quad` gives the coordinates of the quad at a lane, as at.quad() does.
+    const auto each_quad = [&](auto quad) {
+        for (int first = 0; first < count; first += kQuadLanes) {
+            const Rgba4 color = sample_fixed<F, filter, wrap_x, wrap_y>(image, quad(first));
+            store_quad(*targets[0], first, color[0]);
+            store_quad(*targets[1], first, color[1]);
+            store_quad(*targets[2], first, color[2]);
+            store_quad(*targets[3], first, color[3]);
+        }
+    };
+    if (at.lanes[0] && at.lanes[1] && !at.unnormalized && !at.moved) {
+        const Lanes& s = *at.lanes[0];
+        const Lanes& t = *at.lanes[1];
+        return each_quad([&](int first) {
+            return Coordinates{load_quad(s, first), load_quad(t, first), Float4{}};
+        });
     }
+    each_quad([&](int first) { return at.quad(first); });
 }
 
 struct FixedPaths {

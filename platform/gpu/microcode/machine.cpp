@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace k17::gpu::mc {
 namespace {
@@ -201,7 +203,12 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
       work_(*reinterpret_cast<Workspace*>(environment.scratch)),
       registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {
     if (count > work_.ready_lanes) {
-        make_ready(work_.ready_lanes, count);
+        // A lone triangle is a draw of one quad.
+        if (work_.ready_lanes == 0 && count == kQuadLanes) {
+            make_ready(0, std::integral_constant<int, kQuadLanes>());
+        } else {
+            make_ready(work_.ready_lanes, count);
+        }
         work_.ready_lanes = count;
     }
 }
@@ -209,7 +216,8 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
 // Gives lanes [from, to) what a fresh draw starts with: zeros where the program may read before
 // it writes, which is all that the earlier zeroing of the whole scratch memory could show, and the
 // constants. The registers that the program always writes first keep whatever the memory held.
-void Machine::make_ready(int from, int to) {
+template <class To>
+void Machine::make_ready(int from, To to) {
     const auto fill = [from, to](Lanes& lanes, Float4 value) {
         for (int lane = from; lane < to; lane += kQuadLanes) store_quad(lanes, lane, value);
     };
@@ -220,7 +228,10 @@ void Machine::make_ready(int from, int to) {
     fill(work_.zero, splat(0.0f));
     fill(work_.one, splat(1.0f));
     fill_all(work_.scalar_export.c);
-    std::fill(work_.address.begin() + from, work_.address.begin() + to, 0);
+    for (int lane = from; lane < to; lane += kQuadLanes) {
+        const Int4 zeros{};
+        std::memcpy(&work_.address[static_cast<std::size_t>(lane)], &zeros, sizeof zeros);
+    }
     if (code_.samples) {
         fill(work_.lod, splat(0.0f));
         fill_all(work_.horizontal_gradients);

@@ -92,7 +92,9 @@ private:
     // Loops nest across calls, so this is more than one subroutine may use.
     static constexpr std::size_t kStackDepth = 32;
 
-    void make_ready(int from, int to);
+    // `to` is an int, or a constant for a batch of one quad.
+    template <class To>
+    void make_ready(int from, To to);
 
     // False when the limit ended the program; `steps` counts the control-flow instructions run.
     bool follow_control_flow(std::uint32_t limit, std::uint32_t& steps);

@@ -82,8 +82,14 @@ public:
 
     void run(const Environment& environment, FragmentBatch& batch) const override {
         Machine machine(code_, constants_, environment, batch.count);
-        for (const auto [i, channel] : input_lanes_) {
-            copy_lanes(batch.count, batch.varyings[i][channel], machine.reg(i)[channel]);
+        if (batch.count == kQuadLanes) {
+            for (const auto [i, channel] : input_lanes_) {
+                store_quad(machine.reg(i)[channel], 0, load_quad(batch.varyings[i][channel], 0));
+            }
+        } else {
+            for (const auto [i, channel] : input_lanes_) {
+                copy_lanes(batch.count, batch.varyings[i][channel], machine.reg(i)[channel]);
+            }
         }
         Stage stage;
         stage.count = batch.count;

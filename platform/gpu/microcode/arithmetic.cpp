@@ -31,8 +31,8 @@ auto each_lane(Function function) {
 
 // Zero times anything, even an infinity or a NaN, is zero.
 constexpr auto multiply = [](Float4 a, Float4 b) {
-    const Float4 product = a * b;
-    return ((a == 0.0f) | (b == 0.0f)) ? kZeros : product;
+    const Int4 either_zero = (a == 0.0f) | (b == 0.0f);
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(a * b) & ~either_zero);
 };
 constexpr auto add = [](Float4 a, Float4 b) { return a + b; };
 constexpr auto subtract = [](Float4 a, Float4 b) { return a - b; };

@@ -1,7 +1,9 @@
-// The microcode interpreter on a lit, transformed pixel program, beside a plain loop that computes
-// the same values lane by lane: on a full batch of 64 lanes and on a single quad, the batch that a
-// lone triangle's three vertices make. That batch is a draw of its own, so it also makes its lanes
-// ready as each draw does. Both must give the same bits.
+// The microcode interpreter beside a plain loop that computes the same values lane by lane: on a
+// full batch of 64 lanes and on a single quad, the batch that a lone triangle's three vertices
+// make. That batch is a draw of its own, so it also makes its lanes ready as each draw does. Two
+// programs: a lit, transformed pixel, mostly of four-channel instructions, and a mix of the one-
+// and two-channel operations and moves that compiled shaders are mostly made of. Both must give the
+// same bits as their loops.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -49,13 +51,35 @@ constexpr std::array<Slot, 13> kInstructions{
 constexpr int kAluInstructions = kInstructions.size();
 constexpr int kInputs = 4;
 
-constexpr auto kImage = [] {
+// Clauses of at most kMaxClauseLength instructions.
+template <size_t N>
+constexpr auto image_of(const std::array<Slot, N>& instructions) {
     ImageBuilder<16> image;
-    image.exec(CfOp::Exec, std::span(kInstructions).first(kMaxClauseLength));
-    image.exec(CfOp::Exec, std::span(kInstructions).subspan(kMaxClauseLength, kMaxClauseLength));
-    image.exec(CfOp::ExecEnd, std::span(kInstructions).subspan(2 * kMaxClauseLength));
+    for (size_t start = 0; start < N; start += kMaxClauseLength) {
+        const size_t length = std::min<size_t>(kMaxClauseLength, N - start);
+        image.exec(start + length == N ? CfOp::ExecEnd : CfOp::Exec,
+                   std::span(instructions).subspan(start, length));
+    }
     return image.dwords();
-}();
+}
+constexpr auto kImage = image_of(kInstructions);
+
+// The same inputs and constants; the maximum against 1 keeps the square root's operand positive.
+constexpr std::array<Slot, 12> kMixInstructions{
+    Alu().vector(Mul, to(4, "x"), r(0, "xxxx"), c(0, "xxxx")),
+    Alu().vector(Add, to(4, "y"), r(0, "yyyy"), c(1, "yyyy")),
+    Alu().vector(MulAdd, to(5, "x"), r(4, "xxxx"), c(2, "xxxx"), r(1, "xxxx")),
+    Alu().move(to(6), r(1)),
+    Alu().vector(Max, to(5, "y"), r(4, "yyyy"), c(7, "yyyy")),
+    Alu().vector(Mul, to(7, "xy"), r(5), c(3)),
+    Alu().vector(Add, to(7, "zw"), r(2), -r(3)),
+    Alu().scalar(ScalarOp::RecipSqIeee, to(8, "x"), r(5, "yy")),
+    Alu().vector(Mul, to(9), r(6), r(8, "xxxx")),
+    Alu().vector(Dot3, to(8, "y"), r(9), c(4)),
+    Alu().vector(Add, to(10), r(7), r(9)),
+    Alu().vector(MulAdd, out(0), r(10), c(7, "zzzz"), r(8, "yyyy")),
+};
+constexpr auto kMixImage = image_of(kMixInstructions);
 
 float multiply(float a, float b) { return a == 0 || b == 0 ? 0.0f : a * b; }
 
@@ -85,6 +109,22 @@ Float4s plain_lane(const Constants& c, const std::array<Float4s, kInputs>& in) {
         const float color = multiply(multiply(c[6][i], light) + c[5][i], in[2][i]);
         out[i] = multiply(position[i] + -in[3][i], c[7][2]) + color;
     }
+    return out;
+}
+
+Float4s plain_mix_lane(const Constants& c, const std::array<Float4s, kInputs>& in) {
+    const float r4x = multiply(in[0][0], c[0][0]);
+    const float r4y = in[0][1] + c[1][1];
+    const float r5x = multiply(r4x, c[2][0]) + in[1][0];
+    const float r5y = r4y >= c[7][1] ? r4y : c[7][1];
+    const Float4s r7{multiply(r5x, c[3][0]), multiply(r5y, c[3][1]), in[2][2] + -in[3][2],
+                     in[2][3] + -in[3][3]};
+    const auto r8x = static_cast<float>(1.0 / std::sqrt(static_cast<double>(r5y)));
+    Float4s r9;
+    for (int i = 0; i < 4; ++i) r9[i] = multiply(in[1][i], r8x);
+    const float r8y = dot<3>(r9, c[4]);
+    Float4s out;
+    for (int i = 0; i < 4; ++i) out[i] = multiply(r7[i] + r9[i], c[7][2]) + r8y;
     return out;
 }
 
@@ -120,7 +160,9 @@ void compare(benchmark::State& state, double units, double limit, Work work, Ref
     if (best > limit * best_reference) state.SkipWithError("over the limit");
 }
 
-void Interpreter(benchmark::State& state, int live, double limit) {
+template <size_t N, class Lane>
+void Interpreter(benchmark::State& state, const std::array<std::uint32_t, N>& image,
+                 int instructions, Lane plain_lane, int live, double limit) {
     Constants constants;
     for (int i = 0; i < 8; ++i) {
         for (int j = 0; j < 4; ++j) constants[i][j] = 0.25f * static_cast<float>(i - j) + 0.125f;
@@ -129,7 +171,7 @@ void Interpreter(benchmark::State& state, int live, double limit) {
     std::array<float, 4 * kConstantRegisters> constant_file{};
     std::memcpy(constant_file.data(), constants.data(), sizeof constants);
 
-    const auto program = make_microcode_fragment_program(kImage, {});
+    const auto program = make_microcode_fragment_program(image, {});
     if (!program) return state.SkipWithError("the image was refused");
     const NoTextures textures;
     std::vector<Lanes> scratch(program->scratch_size() / sizeof(Lanes) + 1);
@@ -171,14 +213,26 @@ void Interpreter(benchmark::State& state, int live, double limit) {
             }
         }
     }
-    const double units = live == kLanes ? double{kLanes} * kAluInstructions : kAluInstructions;
+    const double units = live == kLanes ? double{kLanes} * instructions : instructions;
     compare(state, units, limit, run, plain);
 }
 
-void FullBatch(benchmark::State& state) { Interpreter(state, kLanes, kFullBatchLimit); }
-void ThreeLanes(benchmark::State& state) { Interpreter(state, 3, kQuadLimit); }
+void FullBatch(benchmark::State& state) {
+    Interpreter(state, kImage, kAluInstructions, plain_lane, kLanes, kFullBatchLimit);
+}
+void ThreeLanes(benchmark::State& state) {
+    Interpreter(state, kImage, kAluInstructions, plain_lane, 3, kQuadLimit);
+}
+void MixFullBatch(benchmark::State& state) {
+    Interpreter(state, kMixImage, kMixInstructions.size(), plain_mix_lane, kLanes, kFullBatchLimit);
+}
+void MixThreeLanes(benchmark::State& state) {
+    Interpreter(state, kMixImage, kMixInstructions.size(), plain_mix_lane, 3, kQuadLimit);
+}
 
 BENCHMARK(FullBatch)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ThreeLanes)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MixFullBatch)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MixThreeLanes)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -31,8 +31,8 @@ auto each_lane(Function function) {
 
 // Zero times anything, even an infinity or a NaN, is zero.
 constexpr auto multiply = [](Float4 a, Float4 b) {
-    const Float4 product = a * b;
-    return ((a == 0.0f) | (b == 0.0f)) ? kZeros : product;
+    const Int4 either_zero = (a == 0.0f) | (b == 0.0f);
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(a * b) & ~either_zero);
 };
 constexpr auto add = [](Float4 a, Float4 b) { return a + b; };
 constexpr auto subtract = [](Float4 a, Float4 b) { return a - b; };
@@ -86,8 +86,8 @@ bool with_relation(Op op, Op first, const std::array<Relation, 4>& order, Action
 
 // Applies `function` to the channels in `mask` of three sources.
 template <typename Function>
-void per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
-                 Function function) {
+[[gnu::always_inline]] inline void per_channel(const VectorOperands& in, unsigned mask, auto count,
+                                               Vec4Lanes& out, Function function) {
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         map_lanes(count, out[i], function, in(0, i), in(1, i), in(2, i));
@@ -95,8 +95,9 @@ void per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes&
 }
 
 template <typename Function>
-void per_channel_unary(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
-                       Function function) {
+[[gnu::always_inline]] inline void per_channel_unary(const VectorOperands& in, unsigned mask,
+                                                     auto count, Vec4Lanes& out,
+                                                     Function function) {
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         map_lanes(count, out[i], function, in(0, i));
@@ -104,8 +105,9 @@ void per_channel_unary(const VectorOperands& in, unsigned mask, auto count, Vec4
 }
 
 template <typename Function>
-void per_channel_binary(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out,
-                        Function function) {
+[[gnu::always_inline]] inline void per_channel_binary(const VectorOperands& in, unsigned mask,
+                                                      auto count, Vec4Lanes& out,
+                                                      Function function) {
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         map_lanes(count, out[i], function, in(0, i), in(1, i));
@@ -113,7 +115,8 @@ void per_channel_binary(const VectorOperands& in, unsigned mask, auto count, Vec
 }
 
 // A move is MAX of a source with itself, and max(a, a) is a, NaN included.
-void maximum_per_channel(const VectorOperands& in, unsigned mask, auto count, Vec4Lanes& out) {
+[[gnu::always_inline]] inline void maximum_per_channel(const VectorOperands& in, unsigned mask,
+                                                       auto count, Vec4Lanes& out) {
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         if (&in(0, i) == &in(1, i)) {
@@ -124,8 +127,9 @@ void maximum_per_channel(const VectorOperands& in, unsigned mask, auto count, Ve
     }
 }
 
-void compute_per_channel(VectorOp op, const VectorOperands& in, unsigned mask, auto count,
-                         Vec4Lanes& out) {
+// Inlined, so that a kernel for one operation keeps only that operation's loop.
+[[gnu::always_inline]] inline void compute_per_channel(VectorOp op, const VectorOperands& in,
+                                                       unsigned mask, auto count, Vec4Lanes& out) {
     const auto select = [&](auto holds) {
         per_channel(in, mask, count, out,
                     [=](Float4 x, Float4 y, Float4 z) { return holds(x, kZeros) ? y : z; });

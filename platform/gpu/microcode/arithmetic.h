@@ -48,6 +48,7 @@ Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& 
 // kQuadLanes. Each quad is read before it is written, so `out` may be one of the inputs.
 template <typename Function, typename... In>
 void map_lanes(int count, Lanes& out, Function function, const In&... in) {
+#pragma GCC unroll 2
     for (int lane = 0; lane < count; lane += kQuadLanes) {
         store_quad(out, lane, function(load_quad(in, lane)...));
     }

@@ -80,7 +80,7 @@ struct AluStep {
     std::uint8_t scalar_staged = 0;
     std::array<InPlaceKernel, 2> in_place_kernels{};  // for any count, and for one quad
     // A word that is only such a vector operation into a register, reading operands where they
-    // lie, and the offset of that register's lanes.
+    // lie or from their staging lanes, and the offset of that register's lanes.
     bool only_in_place = false;
     std::uint32_t destination_offset = 0;
     // A word whose scalar operation reads operands where they lie and writes a register without

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace k17::gpu::mc {
 namespace {
@@ -174,8 +176,7 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
         }
         const Destination& destination = step->vector_destination;
         step->only_in_place = step->vector_in_place && !step->is_export && !destination.relative &&
-                              step->vector_staged == 0 && !step->scalar_op &&
-                              step->export_zeros == 0 && step->export_ones == 0;
+                              !step->scalar_op && step->export_zeros == 0 && step->export_ones == 0;
         step->destination_offset = lanes_at(kChannels * destination.number);
         const Destination& scalar = step->scalar_destination;
         const bool vector_in_place = step->vector_in_place && !step->is_export &&
@@ -202,7 +203,12 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
       work_(*reinterpret_cast<Workspace*>(environment.scratch)),
       registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {
     if (count > work_.ready_lanes) {
-        make_ready(work_.ready_lanes, count);
+        // A lone triangle is a draw of one quad.
+        if (work_.ready_lanes == 0 && count == kQuadLanes) {
+            make_ready(0, std::integral_constant<int, kQuadLanes>());
+        } else {
+            make_ready(work_.ready_lanes, count);
+        }
         work_.ready_lanes = count;
     }
 }
@@ -210,7 +216,8 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
 // Gives lanes [from, to) what a fresh draw starts with: zeros where the program may read before
 // it writes, which is all that the earlier zeroing of the whole scratch memory could show, and the
 // constants. The registers that the program always writes first keep whatever the memory held.
-void Machine::make_ready(int from, int to) {
+template <class To>
+void Machine::make_ready(int from, To to) {
     const auto fill = [from, to](Lanes& lanes, Float4 value) {
         for (int lane = from; lane < to; lane += kQuadLanes) store_quad(lanes, lane, value);
     };
@@ -221,7 +228,10 @@ void Machine::make_ready(int from, int to) {
     fill(work_.zero, splat(0.0f));
     fill(work_.one, splat(1.0f));
     fill_all(work_.scalar_export.c);
-    std::fill(work_.address.begin() + from, work_.address.begin() + to, 0);
+    for (int lane = from; lane < to; lane += kQuadLanes) {
+        const Int4 zeros{};
+        std::memcpy(&work_.address[static_cast<std::size_t>(lane)], &zeros, sizeof zeros);
+    }
     if (code_.samples) {
         fill(work_.lod, splat(0.0f));
         fill_all(work_.horizontal_gradients);
@@ -341,6 +351,7 @@ void Machine::run_clause(const ControlStep& control) {
                 // The common case of a vector operation alone into a register, on every lane.
                 auto& destination =
                     *reinterpret_cast<Vec4Lanes*>(scratch + alu->destination_offset);
+                stage_vector_operands(*alu);
                 compute_in_place(*alu, VectorOperands(scratch, alu->vector_offsets), destination);
             } else if (alu->plain_scalar && lanes == all_) {
                 execute_plain_scalar(*alu);
@@ -418,12 +429,21 @@ inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export
     const std::uint32_t number = register_number(destination.number, destination.relative);
     if (!is_export) return destination.mask != 0 ? &registers_[number] : nullptr;
     if (number == kExportMemoryAddress) return &work_.memory_address;
-    return number == kExportMemoryData ? &work_.memory_data : stage_->exports[number];
+    return number == kExportMemoryData ? &work_.memory_data : stage_->export_place(number);
+}
+
+inline void Machine::stage_vector_operands(const AluStep& step) {
+    for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
+        const auto bit = static_cast<unsigned>(std::countr_zero(staged));
+        const unsigned slot = bit / kChannels, position = bit % kChannels;
+        stage(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
+    }
 }
 
 // All lanes write, and the operation writes nothing but its masked channels.
-void Machine::compute_in_place(const AluStep& step, const VectorOperands& operands,
-                               Vec4Lanes& out) {
+[[gnu::always_inline]] inline void Machine::compute_in_place(const AluStep& step,
+                                                             const VectorOperands& operands,
+                                                             Vec4Lanes& out) {
     const Destination& destination = step.vector_destination;
     step.in_place_kernels[count_ == kQuadLanes](operands, destination.mask, count_, out);
     if (!destination.clamp) return;
@@ -434,7 +454,7 @@ void Machine::compute_in_place(const AluStep& step, const VectorOperands& operan
 }
 
 // On every lane; in the order of execute(), without its questions.
-void Machine::execute_plain_scalar(const AluStep& step) {
+[[gnu::always_inline]] inline void Machine::execute_plain_scalar(const AluStep& step) {
     std::byte* const scratch = environment_.scratch;
     if (step.vector_op) {
         auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
@@ -459,11 +479,7 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
     bool vector_written = false;
     if (step.vector_op) {
         const VectorOperands operands(scratch, step.vector_offsets);
-        for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
-            const auto bit = static_cast<unsigned>(std::countr_zero(staged));
-            const unsigned slot = bit / kChannels, position = bit % kChannels;
-            stage(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
-        }
+        stage_vector_operands(step);
         Vec4Lanes* destination = nullptr;
         if (step.vector_in_place && lanes == all_) {
             destination = target(step.vector_destination, step.is_export);

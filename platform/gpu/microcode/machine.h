@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "arithmetic.h"
 #include "decoder.h"
@@ -13,9 +14,20 @@ namespace k17::gpu::mc {
 
 // Where the stage's outputs and inputs are. Exports without a place are dropped.
 struct Stage {
+    void set_export(std::uint32_t number, Vec4Lanes* place) {
+        exports[number] = place;
+        placed |= std::uint64_t{1} << number;
+    }
+    Vec4Lanes* export_place(std::uint32_t number) const {
+        return (placed >> number) & 1 ? exports[number] : nullptr;
+    }
+
     int count = 0;
     LaneMask live = 0;
-    std::array<Vec4Lanes*, kRegisterCount> exports{};
+    // Only the entries in `placed` are set, so that a batch need not clear the others.
+    std::uint64_t placed = 0;
+    std::array<Vec4Lanes*, kRegisterCount> exports;
+    static_assert(kRegisterCount <= 64);
     const VertexInputs* vertex_inputs = nullptr;
     MemoryExports* memory = nullptr;
     bool has_derivatives = false;
@@ -80,7 +92,9 @@ private:
     // Loops nest across calls, so this is more than one subroutine may use.
     static constexpr std::size_t kStackDepth = 32;
 
-    void make_ready(int from, int to);
+    // `to` is an int, or a constant for a batch of one quad.
+    template <class To>
+    void make_ready(int from, To to);
 
     // False when the limit ended the program; `steps` counts the control-flow instructions run.
     bool follow_control_flow(std::uint32_t limit, std::uint32_t& steps);
@@ -97,6 +111,7 @@ private:
     float constant(std::int32_t number, unsigned channel) const;
     const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
     void stage(const Operand& operand, unsigned position, Lanes& spare);
+    void stage_vector_operands(const AluStep& step);
     void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
     void compute_in_place(const AluStep& step, const VectorOperands& operands, Vec4Lanes& out);
     Vec4Lanes* target(const Destination& destination, bool is_export);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "machine.h"
 
@@ -47,13 +48,14 @@ public:
         for (int lane = 0; lane < batch.count; ++lane) {
             machine.reg(kVertexIndexRegister)[0][lane] = static_cast<float>(batch.index[lane]);
         }
-        Stage stage{.count = batch.count,
-                    .live = batch.live,
-                    .vertex_inputs = batch.inputs,
-                    .memory = batch.memory};
-        for (int i = 0; i < kMaxVaryings; ++i) stage.exports[i] = &batch.varyings[i];
-        stage.exports[kExportPosition] = &batch.position;
-        stage.exports[kExportPointSize] = &machine.scalar_export();
+        Stage stage;
+        stage.count = batch.count;
+        stage.live = batch.live;
+        stage.vertex_inputs = batch.inputs;
+        stage.memory = batch.memory;
+        for (int i = 0; i < kMaxVaryings; ++i) stage.set_export(i, &batch.varyings[i]);
+        stage.set_export(kExportPosition, &batch.position);
+        stage.set_export(kExportPointSize, &machine.scalar_export());
 
         machine.run(stage);
         if (traits_.writes_point_size) batch.point_size = machine.scalar_export()[0];
@@ -68,24 +70,45 @@ public:
         traits_.may_discard = code_.kills;
         traits_.writes_color = code_.exported_channels[kColorExport] != 0;
         traits_.writes_depth = has_channel(code_.exported_channels[kExportDepth], 0);
+        for (std::uint32_t i = 0; i < kMaxVaryings; ++i) {
+            for (unsigned channel = 0; channel < kChannels; ++channel) {
+                if (has_channel(traits_.varying_components[i], channel)) {
+                    input_lanes_.push_back(
+                        {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(channel)});
+                }
+            }
+        }
     }
 
     void run(const Environment& environment, FragmentBatch& batch) const override {
         Machine machine(code_, constants_, environment, batch.count);
-        for (std::uint32_t i = 0; i < kMaxVaryings; ++i) {
-            const unsigned channels = traits_.varying_components[i];
-            for (unsigned channel = 0; channels >> channel; ++channel) {
-                if (!has_channel(channels, channel)) continue;
+        if (batch.count == kQuadLanes) {
+            for (const auto [i, channel] : input_lanes_) {
+                store_quad(machine.reg(i)[channel], 0, load_quad(batch.varyings[i][channel], 0));
+            }
+        } else {
+            for (const auto [i, channel] : input_lanes_) {
                 copy_lanes(batch.count, batch.varyings[i][channel], machine.reg(i)[channel]);
             }
         }
-        Stage stage{.count = batch.count, .live = batch.live, .has_derivatives = true};
-        stage.exports[kColorExport] = &batch.color;
-        stage.exports[kExportDepth] = &machine.scalar_export();
+        Stage stage;
+        stage.count = batch.count;
+        stage.live = batch.live;
+        stage.has_derivatives = true;
+        stage.set_export(kColorExport, &batch.color);
+        stage.set_export(kExportDepth, &machine.scalar_export());
 
         batch.live &= ~machine.run(stage);
         if (traits_.writes_depth) batch.depth = machine.scalar_export()[0];
     }
+
+private:
+    // The varying and channel of each input that the program reads, in order.
+    struct InputLanes {
+        std::uint8_t varying;
+        std::uint8_t channel;
+    };
+    std::vector<InputLanes> input_lanes_;
 };
 
 template <class Made>

@@ -166,6 +166,16 @@ TEST_F(Painting, PrimitivesAndFillModesCoverTheirPixels) {
     }
 }
 
+// The three points of a triangle are shaded in one batch, each by its own planes.
+TEST_F(Painting, EachPointOfAPointFilledTriangleTakesItsCornersColour) {
+    device.clear(kBlack).set(State::FillMode, FillMode::Point);
+    paint({{1, 1, 0, 1, kRed}, {6, 1, 0, 1, kGreen}, {6, 6, 0, 1, kBlue}}, Primitive::Triangles, 1);
+    ASSERT_EQ(device.present().submit(), S_OK);
+    EXPECT_THAT(screen(1, 1, 1, 1), ElementsAre(kRed));
+    EXPECT_THAT(screen(6, 1, 1, 1), ElementsAre(kGreen));
+    EXPECT_THAT(screen(6, 6, 1, 1), ElementsAre(kBlue));
+}
+
 TEST_F(Painting, DepthBiasIsAShareOfTheRangeInEveryFormat) {
     for (const Format format : {Format::D16, Format::D24X8, Format::D24S8}) {
         const auto depth = device.create(

@@ -53,13 +53,21 @@ void build_entry(es1_context& ctx, es1_program_entry& entry, const es1_state_key
     if (entry.result == BuildResult::Linked) es1_bind_program_locations(ctx, entry);
 }
 
-// The key's entry, which becomes the most recently used; null without memory.
+// es2core only pretends to build a program while it is infinitely fast, and drops the draw.
+bool es2_infinitely_fast(const es1_context& ctx) {
+    return ctx.settings->flags0.has(PanelFlag0::InfiniteFastDriver);
+}
+
+// The key's entry, which becomes the most recently used; null without memory, or where it would
+// have to be built while es2core is infinitely fast.
 es1_program_entry* find_or_build(es1_context& ctx, const es1_state_key& key) {
     if (!ctx.cache) es1_program_cache_create(ctx);
     if (!ctx.cache) return nullptr;
     es1_program_cache& cache = *ctx.cache;
 
     Node* node = es1_tree_find(cache, key);
+    if ((!node || node->entry.result == BuildResult::OutOfMemory) && es2_infinitely_fast(ctx))
+        return nullptr;
     if (node) {
         node->unlink();
         if (node->entry.result == BuildResult::OutOfMemory) build_entry(ctx, node->entry, key);
@@ -91,6 +99,10 @@ void es1_program_lookup(es1_context& ctx) {
     if (ctx.current_entry && same_keys(ctx.current_entry->key, key)) return;
 
     es1_program_entry* entry = find_or_build(ctx, key);
+    if (!entry && es2_infinitely_fast(ctx)) {
+        ctx.current_entry = nullptr;
+        return;
+    }
     const BuildResult result = entry ? entry->result : BuildResult::OutOfMemory;
     if (result == BuildResult::Linked) {
         ctx.current_entry = entry;

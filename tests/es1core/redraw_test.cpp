@@ -198,6 +198,19 @@ const Change kChanges[] = {
          glLightModelfv(GL_LIGHT_MODEL_AMBIENT, Floats{1, 1, 1, 1}.data());
      },
      kWhite},
+    // A modelview scaled by 2 halves the normal, and so the diffuse term, until it is rescaled.
+    {"RescaledNormal",
+     [] {
+         use_lighting();
+         glScalef(2, 2, 2);
+     },
+     to_pixel({0.44f, 0.44f, 0.44f, 1}), [] { glEnable(GL_RESCALE_NORMAL); }, lit(1, 1, 1)},
+    {"NormalizedNormal",
+     [] {
+         use_lighting();
+         glScalef(2, 2, 2);
+     },
+     to_pixel({0.44f, 0.44f, 0.44f, 1}), [] { glEnable(GL_NORMALIZE); }, lit(1, 1, 1)},
     // With colour material, the light's colours and the model's ambient scale the vertex colour.
     {"ColorUnderColorMaterial",
      [] {
@@ -402,6 +415,22 @@ TEST_F(Redrawing, WhatAnInfinitelyFastDriverDroppedIsSentAgain) {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDisable(GL_INFINITE_FAST_DRIVER_BRNC);
     EXPECT_EQ(redraw(), kBlue);
+}
+
+// es2core only pretends to build a program while it is infinitely fast: a program first needed
+// then is built once it is not, and its second unit samples the second texture.
+TEST_F(Redrawing, AProgramFirstNeededByAnInfinitelyFastDriverIsBuiltAgain) {
+    glVertexPointer(2, GL_FLOAT, 0, kQuad);
+    EXPECT_EQ(redraw(), kWhite);
+    use_texture(1, 1, &kRed);
+    glActiveTexture(GL_TEXTURE1);
+    use_texture(1, 1, &kBlue);
+    set_env(GL_TEXTURE_ENV_MODE, GL_ADD);
+    glEnable(GL_INFINITE_FAST_DRIVER_BRNC);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_INFINITE_FAST_DRIVER_BRNC);
+    EXPECT_EQ(redraw(), (Rgba{255, 0, 255, 255}));
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
 }  // namespace

@@ -337,6 +337,8 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {3002121819, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
         {3001089246, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
         {3001407632, Edition::First, "a determinant summed in another order than the opcode's"},
+        {128231, Edition::First, "a determinant summed in another order than the opcode's"},
+        {129053, Edition::First, "a determinant summed in another order than the opcode's"},
         {200117, Edition::Wide, kIndexedInput},
         {200799, Edition::Wide, kIndexedInput},
         {201356, Edition::Wide, kIndexedInput},

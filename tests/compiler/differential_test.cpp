@@ -337,6 +337,8 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {3002121819, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
         {3001089246, Edition::First, "a scalar 0.0 made as an infinite constant minus itself"},
         {3001407632, Edition::First, "a determinant summed in another order than the opcode's"},
+        {128231, Edition::First, "a determinant summed in another order than the opcode's"},
+        {129053, Edition::First, "a determinant summed in another order than the opcode's"},
         {200117, Edition::Wide, kIndexedInput},
         {200799, Edition::Wide, kIndexedInput},
         {201356, Edition::Wide, kIndexedInput},
@@ -355,6 +357,8 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {6001684382, Edition::Wide, "a lighting wrote over the input that its index read"},
         {9001754743, Edition::Wide, "a fetch still under way when a subroutine read it", false},
         {9003547777, Edition::Wide, "a wait passed over empty blocks missed the other arm", false},
+        {7200036898, Edition::Wide, "a wait carried back to a loop's header missed its body",
+         false},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };

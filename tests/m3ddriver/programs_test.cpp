@@ -1,4 +1,6 @@
 // The translator's tokens and caches, and its programs against the IL evaluator.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 
@@ -264,7 +266,11 @@ struct RandomStates : Programs {
         for (int c = 0; c < 4; ++c) {
             const il::Value value = expected[c];
             compared += value.Known();
-            EXPECT_TRUE(value.Widened(1e-5f * (1 + value.Magnitude())).Admits(actual[c]))
+            // The margin follows the finite ends: an infinite one would widen the other to
+            // every value.
+            const float finite = std::max(std::isinf(value.low) ? 0 : std::abs(value.low),
+                                          std::isinf(value.high) ? 0 : std::abs(value.high));
+            EXPECT_TRUE(value.Widened(1e-5f * (1 + finite)).Admits(actual[c]))
                 << name << '.' << c << " is " << actual[c] << ", not " << value.low;
         }
     }

@@ -1,6 +1,7 @@
 // The microcode interpreter, on images written by hand.
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <numeric>
@@ -445,6 +446,174 @@ TEST(Interpreter, DamagedImagesAreRefusedOrRunSafely) {
         run_pixels(image, state, {{}});
     }
     EXPECT_GT(accepted, 40);
+}
+
+// Runs `image` on batches of several sizes: part of a quad, one quad, an odd count of quads with a
+// partial last one, and a full batch. Lane n's inputs are scaled by n + 1.
+template <typename Check>
+void on_batch_sizes(const Builder& image, const MicrocodeInputs& in, Check check) {
+    for (const size_t count : {size_t{3}, size_t{4}, size_t{9}, size_t{12}, size_t{gpu::kLanes}}) {
+        std::vector<MicrocodeInputs> pixels(count, in);
+        for (size_t lane = 0; lane < count; ++lane) {
+            for (auto& [slot, value] : pixels[lane]) {
+                for (float& v : value) v *= static_cast<float>(lane + 1);
+            }
+        }
+        const auto results = run_pixels(image.dwords(), {}, pixels);
+        ASSERT_EQ(results.size(), count);
+        for (size_t lane = 0; lane < count; ++lane) {
+            check(results[lane].color, static_cast<float>(lane + 1), count);
+        }
+    }
+}
+
+uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+TEST(Interpreter, ZeroTimesAnythingIsPositiveZeroInEveryMultiplyAndBatchSize) {
+    constexpr float kNan = NAN;
+    constexpr float kTiny = 1e-30f;
+    // Lane scaling keeps zeros, infinities and NaNs what they are; the last channel underflows to a
+    // negative zero from two non-zero factors, which stays negative.
+    const MicrocodeInputs in{{0, {0, -0.0f, kNan, -kTiny}},
+                             {1, {kInf, 5, -0.0f, kTiny}},
+                             {2, {-0.0f, -0.0f, -0.0f, -0.0f}}};
+    const uint32_t kPlusZero = 0, kMinusZero = 0x8000'0000u;
+    const std::pair<Builder, std::array<uint32_t, 4>> cases[] = {
+        // Into a register in place, then out.
+        {one_clause({Alu().vector(VectorOp::Mul, to(3), r(0), r(1)), Alu().move(out(0), r(3))}),
+         {kPlusZero, kPlusZero, kPlusZero, kMinusZero}},
+        // Straight into the export, and with the sources' modifiers staged first.
+        {one_clause({Alu().vector(VectorOp::Mul, out(0), -r(0).abs(), r(1))}),
+         {kPlusZero, kPlusZero, kPlusZero, kMinusZero}},
+        // The zero product plus a negative zero.
+        {one_clause({Alu().vector(VectorOp::MulAdd, out(0), r(0), r(1), r(2))}),
+         {kPlusZero, kPlusZero, kPlusZero, kMinusZero}},
+        // Products of zeros summed.
+        {one_clause({Alu().vector(VectorOp::Dot3, out(0), r(0), r(1))}),
+         {kPlusZero, kPlusZero, kPlusZero, kPlusZero}},
+        // The scalar unit, beside a vector operation in place and alone.
+        {one_clause({Alu()
+                         .vector(VectorOp::Mul, to(3, "y"), r(0), r(1))
+                         .scalar(ScalarOp::Mul, to(3, "x"), r(0, "xz")),
+                     Alu().scalar(ScalarOp::Mul, to(3, "z"), r(0, "yw")),
+                     Alu().scalar(ScalarOp::MulPrev, to(3, "w"), r(0, "z")),
+                     Alu().move(out(0), r(3))}),
+         {kPlusZero, kPlusZero, kPlusZero, kPlusZero}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        on_batch_sizes(cases[i].first, in, [&](const Float4& color, float, size_t count) {
+            const std::array<uint32_t, 4> got{bits(color[0]), bits(color[1]), bits(color[2]),
+                                              bits(color[3])};
+            EXPECT_EQ(got, cases[i].second) << "case " << i << ", batch of " << count;
+        });
+    }
+}
+
+TEST(Interpreter, AModifiedOperandOfItsOwnDestinationIsReadBeforeTheWrite) {
+    const MicrocodeInputs in{{0, {1, 2, 3, 4}}, {1, {10, 20, 30, 40}}};
+    using Expected = Float4 (*)(float);
+    const std::pair<Slot, Expected> cases[] = {
+        {Alu().vector(VectorOp::Mul, to(0), -r(0), r(1)),
+         [](float s) {
+             return Float4{-10 * s * s, -40 * s * s, -90 * s * s, -160 * s * s};
+         }},
+        {Alu().vector(VectorOp::Mul, to(0), -r(0, "yxwz"), r(1)),
+         [](float s) {
+             return Float4{-20 * s * s, -20 * s * s, -120 * s * s, -120 * s * s};
+         }},
+        {Alu().vector(VectorOp::MulAdd, to(0, "xy"), r(0, "yx").abs(), -r(0), r(0, "zz")),
+         [](float s) {
+             return Float4{3 * s - 2 * s * s, 3 * s - 2 * s * s, 3 * s, 4 * s};
+         }},
+        // Outside a loop the loop index is 0, so the relative operand is the destination.
+        {Alu().vector(VectorOp::Add, to(0), -r(0, "wzyx").by(Loop), r(1)),
+         [](float s) {
+             return Float4{6 * s, 17 * s, 28 * s, 39 * s};
+         }},
+        // The scalar half reads a modified channel that the vector half writes.
+        {Alu()
+             .vector(VectorOp::Mul, to(0, "x"), -r(0), r(1))
+             .scalar(ScalarOp::Add, to(0, "w"), -r(0, "xy")),
+         [](float s) {
+             return Float4{-10 * s * s, 2 * s, 3 * s, -3 * s};
+         }},
+    };
+    for (const auto& [slot, expected] : cases) {
+        on_batch_sizes(one_clause({slot, Alu().move(out(0), r(0))}), in,
+                       [&](const Float4& color, float scale, size_t count) {
+                           EXPECT_EQ(color, expected(scale)) << "batch of " << count;
+                       });
+    }
+}
+
+TEST(Interpreter, EachDrawSpreadsItsOwnConstantsAndExportsGoOnlyWhereTheStageHasThem) {
+    // Export 40 has no place in a vertex stage; writing it must change nothing.
+    const auto program = gpu::make_microcode_vertex_program(
+        one_clause({Alu().move(out(40), r(0)), Alu().move(out(0), c(1, "x"))}).dwords(), {});
+    const auto pixel = gpu::make_microcode_fragment_program(one_clause({Alu()}).dwords(), {});
+    ASSERT_TRUE(program && pixel);
+    const gpu::VertexStreams no_vertices;
+    const gpu::TextureSlots no_textures;
+    const auto draw = [&](gpu::Pipeline& pipeline, float value, uint32_t count) {
+        gpu::Constants constants{};
+        constants[4] = value;  // c1.x
+        FirstLanes sink;
+        pipeline.process_vertices({.topology = gpu::Topology::Points,
+                                   .vertices = {.count = count},
+                                   .inputs = no_vertices,
+                                   .textures = no_textures,
+                                   .vertex_program = *program,
+                                   .vertex_constants = constants,
+                                   .fragment_program = *pixel,
+                                   .fragment_constants = constants},
+                                  sink);
+        return sink.firsts;
+    };
+    gpu::Pipeline pipeline;
+    EXPECT_THAT(draw(pipeline, 7, 3), ElementsAre(7));
+    EXPECT_THAT(draw(pipeline, 9, 2 * gpu::kLanes + 8), ElementsAre(9, 9, 9));
+    EXPECT_THAT(draw(pipeline, 11, 4), ElementsAre(11));
+    gpu::Pipeline other;
+    EXPECT_THAT(draw(other, 13, gpu::kLanes + 3), ElementsAre(13, 13));
+    EXPECT_THAT(draw(pipeline, 15, 3), ElementsAre(15));
+}
+
+TEST(Interpreter, BothHalvesReadBeforeEitherWritesWhenTheVectorHalfComputesInPlace) {
+    const MicrocodeInputs in{{0, {1, 2, 3, 4}}};
+    using Expected = std::array<Float4, 2> (*)(float);
+    const std::pair<Slot, Expected> cases[] = {
+        // The scalar half writes what the vector half reads.
+        {Alu()
+             .vector(VectorOp::Mul, to(1, "xy"), r(0), r(0))
+             .scalar(ScalarOp::Add, to(0, "xy"), r(0, "zw")),
+         [](float s) {
+             return std::array{Float4{7 * s, 7 * s, 3 * s, 4 * s}, Float4{s * s, 4 * s * s, 0, 0}};
+         }},
+        // Both write one channel: the scalar result is the one kept.
+        {Alu()
+             .vector(VectorOp::Add, to(1, "xy"), r(0), r(0))
+             .scalar(ScalarOp::Mul, to(1, "y"), -r(0, "zw")),
+         [](float s) {
+             return std::array{Float4{s, 2 * s, 3 * s, 4 * s}, Float4{2 * s, 12 * s * s, 0, 0}};
+         }},
+        // The vector half writes what the scalar half reads, with a modifier.
+        {Alu()
+             .vector(VectorOp::Mul, to(0, "zw"), -r(0, "xyxy"), r(0, "zwzw"))
+             .scalar(ScalarOp::Add, to(1, "x"), r(0, "zw").abs()),
+         [](float s) {
+             return std::array{Float4{s, 2 * s, -3 * s * s, -8 * s * s}, Float4{7 * s, 0, 0, 0}};
+         }},
+    };
+    for (const auto& [slot, expected] : cases) {
+        on_batch_sizes(one_clause({Alu().move(to(1), c(0)), slot, Alu().move(out(0), r(0))}), in,
+                       [&](const Float4& color, float scale, size_t count) {
+                           EXPECT_EQ(color, expected(scale)[0]) << "batch of " << count;
+                       });
+        on_batch_sizes(one_clause({Alu().move(to(1), c(0)), slot, Alu().move(out(0), r(1))}), in,
+                       [&](const Float4& color, float scale, size_t count) {
+                           EXPECT_EQ(color, expected(scale)[1]) << "batch of " << count;
+                       });
+    }
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ uint32_t transform_kind(const es1_context& ctx) {
     return es1_matrix_kind_from_mask(entries);
 }
 
-constexpr uint32_t kDerivationBits = [] {
+// Worked out at start-up: not every compiler can reinterpret bit-fields in a constant expression.
+const uint32_t kDerivationBits = [] {
     TransformBits bits = {};
     bits.palette = bits.lighting = bits.all_directional = bits.no_generation = true;
     bits.needs_eye_position = true;

@@ -35,7 +35,9 @@ bool append(const std::string& path, const std::string& key, const std::string& 
 
 }  // namespace
 
-bool fits_key_line(const std::string& key) { return key.find_first_of("\n]") == key.npos; }
+bool fits_key_line(const std::string& key) {
+    return key.find_first_of("\n]") == key.npos && !key.starts_with(kRootPrefix);
+}
 
 bool fits_value_line(const std::string& name, const RegistryValue& value) {
     const auto* text = std::get_if<std::string>(&value);

@@ -21,7 +21,8 @@ using RegistryKey = std::map<std::string, RegistryValue, IgnoringCase>;
 using RegistryKeys = std::map<std::string, RegistryKey, IgnoringCase>;
 
 // Whether the file can hold the name of a key, or the name and the value of a value: a line break
-// would start a line of its own, and a key's name ends at its first closing bracket.
+// would start a line of its own, a key's name ends at its first closing bracket, and the root's
+// name in front of a key's name is read as the root itself.
 bool fits_key_line(const std::string& key);
 bool fits_value_line(const std::string& name, const RegistryValue& value);
 

@@ -106,7 +106,9 @@ TEST(Registry, KeepsWideTextAsUtf8InTheFile) {
 
 // Reproducers of what hostile input found: each row is written through the registry calls and
 // must be refused with nothing changed. A line of the file holds one key or one value, and a key's
-// name ends at its bracket, so a line break or a bracket would plant keys and values of its own.
+// name ends at its bracket, so a line break or a bracket would plant keys and values of its own;
+// and the file names a key under the root either way, so a key named after the root lands in
+// another.
 struct RegistryWrite {
     const wchar_t* key;
     const wchar_t* name;  // null: only the key is created
@@ -118,6 +120,7 @@ constexpr RegistryWrite kRefusedWrites[] = {
     {L"K", L"Two\nlines", nullptr},
     {L"K\\A]B", nullptr, nullptr},
     {L"K\\A\nB", nullptr, nullptr},
+    {L"HKEY_LOCAL_MACHINE\\Planted", nullptr, nullptr},
 };
 
 TEST(Registry, RefusesNamesAndTextThatTheFileCannotHold) {

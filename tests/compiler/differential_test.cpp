@@ -248,6 +248,12 @@ TEST(Differential, ControlFlow) {
                 b.Op(Add, R(0), {R(0), R(2)}).BreakIf(R(0), Greater, C(1));
             b.EndLoop().Op(Add, R(1), {R(1), R(0)}).EndLoop();
         })},
+        {"a fetch at the bottom of a loop's body that the top reads", Pixel([](Builder& b) {
+            b.Sampler(0).Sampler(1).DefineLoop(I(2), 3, 0, 1).Loop(I(2));
+                b.If(B(1)).Do(Kill, {R(0)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).Break().EndIf();
+                b.Op(Sample, R(0), {R(1)}, 0);
+            b.EndLoop();
+        })},
         {"a break under a constant condition", Vertex([](Builder& b) {
             b.DefineLoop(I(2), 3, 0, 1).DefineBool(B(2), true).Loop(I(2)).Op(Add, R(0), {R(0), R(2)});
                 b.If(B(2)).Break().EndIf().If(R(0), Less, R(1)).Move(R(1), C(0)).EndIf();
@@ -359,6 +365,8 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {9003547777, Edition::Wide, "a wait passed over empty blocks missed the other arm", false},
         {7200036898, Edition::Wide, "a wait carried back to a loop's header missed its body",
          false},
+        {9008789506, Edition::Wide,
+         "a fetch still under way at a loop's end, read as it began again", false},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };

@@ -123,6 +123,7 @@ private:
     void EncodeLoopExit(Block* block, float predicateValue);
     void EnterBlock(Block* block);
     void PassOnWait(Block* block);
+    void RepeatWait();
 
     int scalarScratch_ = -1;
     IrInstruction* predicateScratch_ = nullptr;  // Its w holds the predicate's counter.

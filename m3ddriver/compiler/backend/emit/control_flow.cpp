@@ -259,7 +259,28 @@ void AssemblerHw::AsmLoopFooter(Block* block) {
         BlockPrependInst(block, NewPredicateReset());
     }
     EncodeBlock(block);
+    RepeatWait();
     AsmEmitLoopEnd(BlockLoopConstNumber(loop));
+}
+
+// A wait that found no word before the loop's end is owed where the body starts again too. The
+// first clause of the body takes it when it opens the body; anything else, a jump or a nested loop,
+// gets a word that waits here.
+void AssemblerHw::RepeatWait() {
+    if (!serialiseNext_) return;
+    microcode::CfInstruction* first = cfBegin_ + state_->loopBodies.back();
+    if (first < cfCursor_ && microcode::is_exec(first->op()) &&
+        first->get(microcode::cf::kExecCount) > 0) {
+        first->set(microcode::cf::kExecSequence,
+                   first->get(microcode::cf::kExecSequence) | microcode::cf::wait_slot_bit(0));
+        return;
+    }
+    if (instCursor_ == instEnd_) CompilerAbort(compiler_, Status::ProgramTooLong);
+    *instCursor_ = {microcode::alu::nop()};
+    clause_.sequence |= microcode::cf::wait_slot_bit(0);
+    clause_.vectorUsed = true;
+    serialiseNext_ = false;
+    CloseClause();
 }
 
 void AssemblerHw::AsmPostLoopFooter(Block* block) {

@@ -168,7 +168,10 @@ bool reorders_only(const std::array<Swizzle, 4>& swizzle, Vec4Lanes& out,
 }
 
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
-void sample_fixed_batch(const Image& image, const FlatCoordinates& at, int count, Vec4Lanes& out) {
+void sample_fixed_batch(const Image& shared, const FlatCoordinates& at, int count, Vec4Lanes& out) {
+    // A copy of its own, which the stores of the results cannot touch, so that the sizes and the
+    // pitch are loaded and spread over the lanes once for the batch rather than for each quad.
+    const Image image = shared;
     std::array<Lanes*, 4> targets;
     if (!reorders_only(at.swizzle, out, targets)) {
         for (int first = 0; first < count; first += kQuadLanes) {

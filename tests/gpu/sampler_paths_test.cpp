@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <random>
+#include <vector>
 
 #include "sampler/image_filter.h"
 #include "scene.h"
@@ -175,6 +176,58 @@ TEST_P(SamplerPaths, BatchesOfAFlatTextureMatchTheQuadPathBitForBit) {
                             }
                         }
                     }
+                }
+            }
+        }
+    }
+}
+
+// Rows 4 MiB and a byte apart, in either direction, take the batch path's other way to the rows'
+// offsets, since a float would round the last ones.
+TEST_P(SamplerPaths, BatchesOfAnImageWithFarApartRowsMatchTheQuadPathBitForBit) {
+    constexpr int kWidth = 5;
+    constexpr int kHeight = 6;
+    constexpr std::int32_t kPitch = (1 << 22) + 1;
+    const int bytes = format_info(GetParam()).bytes;
+    std::vector<std::byte> memory(std::size_t{kPitch} * (kHeight - 1) + kWidth * bytes);
+    Image image{memory.data(), GetParam(), kWidth, kHeight, 1, kPitch, 0};
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t word = random_();
+            std::memcpy(image.row(y) + x * bytes, &word, bytes);
+        }
+    }
+    const auto u_values = awkward_coordinates(kWidth);
+    const auto v_values = awkward_coordinates(kHeight);
+    for (const bool flipped : {false, true}) {
+        Texture flat;
+        flat.images[0][0] = flipped ? image.flipped() : image;
+        flat.level_count = 1;
+        Texture volume = flat;
+        volume.shape = TextureShape::Volume;
+        TextureSlots slots;
+        slots.bind(0, &flat);
+        slots.bind(1, &volume);
+        for (const Wrap wrap : {Wrap::Repeat, Wrap::Clamp}) {
+            for (const Filter mode : {Filter::Nearest, Filter::Linear}) {
+                flat.sampler = {.mag_filter = mode, .min_filter = mode, .wrap = {wrap, wrap}};
+                volume.sampler = flat.sampler;
+                Vec4Lanes coord{};
+                for (int first = 0; first < kLanes; first += kQuadLanes) {
+                    const Coordinates at = random_quad(u_values, v_values);
+                    store_quad(coord[0], first, at[0]);
+                    store_quad(coord[1], first, at[1]);
+                }
+                SampleRequest request;
+                request.coord = {&coord[0], &coord[1], nullptr};
+                Vec4Lanes batch{};
+                Vec4Lanes quads{};
+                slots.sample(0, request, kLanes, batch);
+                slots.sample(1, request, kLanes, quads);
+                for (int c = 0; c < 4; ++c) {
+                    ASSERT_EQ(std::memcmp(batch[c].v, quads[c].v, sizeof batch[c].v), 0)
+                        << (flipped ? "flipped, " : "") << "wrap " << static_cast<int>(wrap)
+                        << ", filter " << static_cast<int>(mode) << ", channel " << c;
                 }
             }
         }

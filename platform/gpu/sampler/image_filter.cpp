@@ -5,6 +5,9 @@
 // and the wraps fixed at compile time, so that it gives the same results to the bit, only sooner.
 #include "sampler/image_filter.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "pixels/format_table.h"
 #include "pixels/yuv.h"
 
@@ -27,9 +30,34 @@ template <class WrapMode>
     return min(phase, 2.0f - phase) * scale;
 }
 
-template <class WrapMode>
-[[gnu::always_inline]] inline Int4 nearest_texel(Float4 coordinate, WrapMode wrap, int size) {
-    return min(truncate(fold(coordinate, wrap, size)), splat(size - 1));
+// How a path finds the rows' byte offsets from the first and the nearest texels, for an image of
+// any size or for one whose rows all lie within 2^24 bytes and whose sides are at most 2^24 texels.
+// Then floats hold every offset and the last texel exactly, and their products and minima take
+// fewer instructions than those of 32-bit lanes on some vector units.
+struct AnyImage {
+    static Int4 row_offset(Int4 row, std::int32_t pitch) { return row * pitch; }
+    // `folded` lies from 0 to `size`.
+    static Int4 nearest(Float4 folded, int size) { return min(truncate(folded), splat(size - 1)); }
+};
+struct SmallImage {
+    static Int4 row_offset(Int4 row, std::int32_t pitch) {
+        return truncate(to_float(row) * static_cast<float>(pitch));
+    }
+    static Int4 nearest(Float4 folded, int size) {
+        return truncate(min(folded, splat(static_cast<float>(size - 1))));
+    }
+};
+
+bool is_small(const Image& image) {
+    constexpr std::int64_t kExactInFloat = std::int64_t{1} << 24;
+    return std::abs(std::int64_t{image.row_pitch}) * image.height <= kExactInFloat &&
+           image.width <= kExactInFloat && image.height <= kExactInFloat;
+}
+
+template <class WrapMode, class Sizes = AnyImage>
+[[gnu::always_inline]] inline Int4 nearest_texel(Float4 coordinate, WrapMode wrap, int size,
+                                                 Sizes = {}) {
+    return Sizes::nearest(fold(coordinate, wrap, size), size);
 }
 
 struct TexelPair {
@@ -52,13 +80,13 @@ template <class WrapMode>
 
 // `fetch` gives the texels at a column and row for each lane. The filter and the wraps may be
 // fixed at compile time.
-template <class FilterMode, class WrapX, class WrapY, class Fetch>
+template <class FilterMode, class WrapX, class WrapY, class Fetch, class Sizes = AnyImage>
 [[gnu::always_inline]] inline Rgba4 filter_plane(const Image& image, FilterMode filter,
                                                  WrapX wrap_x, WrapY wrap_y, const Coordinates& at,
-                                                 Fetch fetch) {
+                                                 Fetch fetch, Sizes sizes = {}) {
     if (filter == Filter::Nearest) {
-        return fetch(nearest_texel(at[0], wrap_x, image.width),
-                     nearest_texel(at[1], wrap_y, image.height));
+        return fetch(nearest_texel(at[0], wrap_x, image.width, sizes),
+                     nearest_texel(at[1], wrap_y, image.height, sizes));
     }
     const TexelPair x = surrounding_texels(at[0], wrap_x, image.width);
     const TexelPair y = surrounding_texels(at[1], wrap_y, image.height);
@@ -66,17 +94,26 @@ template <class FilterMode, class WrapX, class WrapY, class Fetch>
                 lerp(fetch(x.low, y.high), fetch(x.high, y.high), x.weight), y.weight);
 }
 
+// Loads a word at each of four byte offsets from `data`.
+template <int Bytes>
+[[gnu::always_inline]] inline Uint4 gather_words(const std::byte* data, Int4 offset) {
+    return Uint4{load_word<Bytes>(data + offset[0]), load_word<Bytes>(data + offset[1]),
+                 load_word<Bytes>(data + offset[2]), load_word<Bytes>(data + offset[3])};
+}
+
 // Filters the channels of a Packed image as they are stored, and normalizes the result once.
 // `codec` is a PackedCodec or a FixedCodec, and `size` the bytes of a pixel as a constant.
-template <class Codec, class Size, class FilterMode, class WrapX, class WrapY>
+template <class Codec, class Size, class FilterMode, class WrapX, class WrapY,
+          class Sizes = AnyImage>
 [[gnu::always_inline]] inline Rgba4 filter_packed(const Codec& codec, Size size, const Image& image,
                                                   FilterMode filter, WrapX wrap_x, WrapY wrap_y,
-                                                  const Coordinates& at, Int4 slice_offset) {
-    return codec.normalize(filter_plane(image, filter, wrap_x, wrap_y, at, [&](Int4 x, Int4 y) {
-        const Int4 offset = slice_offset + y * image.row_pitch + x * size();
-        const auto word = [&](int lane) { return load_word<size>(image.data + offset[lane]); };
-        return codec.extract(Uint4{word(0), word(1), word(2), word(3)});
-    }));
+                                                  const Coordinates& at, Int4 slice_offset,
+                                                  Sizes sizes = {}) {
+    const auto fetch = [&](Int4 x, Int4 y) {
+        const Int4 offset = slice_offset + Sizes::row_offset(y, image.row_pitch) + x * size();
+        return codec.extract(gather_words<size>(image.data, offset));
+    };
+    return codec.normalize(filter_plane(image, filter, wrap_x, wrap_y, at, fetch, sizes));
 }
 
 // What PackedCodec does for one format, with its layout as constants.
@@ -112,10 +149,10 @@ private:
 
 // The two texels beside each other in a row that bilinear filtering reads, for each lane, with one
 // load a lane. `column` is the left one's, and the right one must lie in the image too.
-template <int Bytes>
+template <int Bytes, class Sizes>
 [[gnu::always_inline]] inline std::array<Uint4, 2> texel_pairs(const Image& image, Int4 column,
                                                                Int4 row) {
-    const Int4 offset = row * image.row_pitch + column * Bytes;
+    const Int4 offset = Sizes::row_offset(row, image.row_pitch) + column * Bytes;
     if constexpr (Bytes == 4) {
         Uint4 first_two;
         Uint4 last_two;
@@ -134,7 +171,7 @@ template <int Bytes>
     }
 }
 
-template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, class Sizes = AnyImage>
 [[gnu::always_inline]] inline Rgba4 sample_fixed(const Image& image, const Coordinates& at) {
     constexpr int kBytes = format_row(F).bytes;
     if constexpr (filter == Filter::Linear && (kBytes == 2 || kBytes == 4)) {
@@ -144,20 +181,24 @@ template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
         if (to_mask(x.high == x.low + 1) == kWholeQuad) {
             const TexelPair y = surrounding_texels(at[1], Fixed<wrap_y>{}, image.height);
             const FixedCodec<F> codec;
-            const auto [upper_left, upper_right] = texel_pairs<kBytes>(image, x.low, y.low);
-            const auto [lower_left, lower_right] = texel_pairs<kBytes>(image, x.low, y.high);
+            const auto [upper_left, upper_right] = texel_pairs<kBytes, Sizes>(image, x.low, y.low);
+            const auto [lower_left, lower_right] = texel_pairs<kBytes, Sizes>(image, x.low, y.high);
             return codec.normalize(lerp(
                 lerp(codec.extract(upper_left), codec.extract(upper_right), x.weight),
                 lerp(codec.extract(lower_left), codec.extract(lower_right), x.weight), y.weight));
         }
     }
     return filter_packed(FixedCodec<F>{}, Fixed<kBytes>{}, image, Fixed<filter>{}, Fixed<wrap_x>{},
-                         Fixed<wrap_y>{}, at, splat(0));
+                         Fixed<wrap_y>{}, at, splat(0), Sizes{});
 }
 
 // Whether `swizzle` only puts the four channels in another order, and if so where each goes.
 bool reorders_only(const std::array<Swizzle, 4>& swizzle, Vec4Lanes& out,
                    std::array<Lanes*, 4>& targets) {
+    if (swizzle == kIdentitySwizzle) {
+        targets = {&out[0], &out[1], &out[2], &out[3]};
+        return true;
+    }
     targets.fill(nullptr);
     for (int c = 0; c < 4; ++c) {
         const auto source = static_cast<int>(swizzle[c]);
@@ -167,13 +208,15 @@ bool reorders_only(const std::array<Swizzle, 4>& swizzle, Vec4Lanes& out,
     return true;
 }
 
-template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
-void sample_fixed_batch(const Image& image, const FlatCoordinates& at, int count, Vec4Lanes& out) {
+// The batch path for images of `Sizes`.
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, class Sizes>
+[[gnu::always_inline]] inline void sample_batch(const Image& image, const FlatCoordinates& at,
+                                                int count, Vec4Lanes& out) {
     std::array<Lanes*, 4> targets;
     if (!reorders_only(at.swizzle, out, targets)) {
         for (int first = 0; first < count; first += kQuadLanes) {
             store_swizzled(out, first,
-                           sample_fixed<F, filter, wrap_x, wrap_y>(image, at.quad(first)),
+                           sample_fixed<F, filter, wrap_x, wrap_y, Sizes>(image, at.quad(first)),
                            at.swizzle);
         }
         return;
@@ -181,7 +224,7 @@ void sample_fixed_batch(const Image& image, const FlatCoordinates& at, int count
     // `quad` gives the coordinates of the quad at a lane, as at.quad() does.
     const auto each_quad = [&](auto quad) {
         for (int first = 0; first < count; first += kQuadLanes) {
-            const Rgba4 color = sample_fixed<F, filter, wrap_x, wrap_y>(image, quad(first));
+            const Rgba4 color = sample_fixed<F, filter, wrap_x, wrap_y, Sizes>(image, quad(first));
             store_quad(*targets[0], first, color[0]);
             store_quad(*targets[1], first, color[1]);
             store_quad(*targets[2], first, color[2]);
@@ -196,6 +239,17 @@ void sample_fixed_batch(const Image& image, const FlatCoordinates& at, int count
         });
     }
     each_quad([&](int first) { return at.quad(first); });
+}
+
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
+void sample_fixed_batch(const Image& shared, const FlatCoordinates& at, int count, Vec4Lanes& out) {
+    // A copy of its own, which the stores of the results cannot touch, so that the sizes and the
+    // pitch are loaded and spread over the lanes once for the batch rather than for each quad.
+    const Image image = shared;
+    if (is_small(image)) {
+        return sample_batch<F, filter, wrap_x, wrap_y, SmallImage>(image, at, count, out);
+    }
+    sample_batch<F, filter, wrap_x, wrap_y, AnyImage>(image, at, count, out);
 }
 
 struct FixedPaths {

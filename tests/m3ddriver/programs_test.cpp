@@ -336,26 +336,46 @@ struct RandomStates : Programs {
             il::Evaluate(program.tokens.view(), environment), {Type::ColourOutput, 0},
             test::run_pixels(microcode_of(block), state_of(block, environment), {inputs})[0].color);
     }
+
+    void run(int rounds) {
+        const d3dm_handle texture = device.make_texture(1, 1, {kWhite});
+        for (int round = 0; round < rounds && !HasFailure(); ++round) {
+            SCOPED_TRACE(round);
+            randomize(texture);
+            ASSERT_EQ(frame(), S_OK);
+            compare_vertex_program();
+            compare_pixel_program();
+            if (device.context->stream->format.pretransformed()) continue;
+            // The compiler has too few literals for the addresses of four full sets.
+            device.set(below(kStageCount), StageState::TransformFlags, 0);
+            ASSERT_EQ(process_one_vertex(below(3) == 0), S_OK);
+            compare_vertex_program();
+        }
+    }
 };
 
 TEST_F(RandomStates, CompileAndAgreeWithTheEvaluator) {
     const char* asked = std::getenv("K17_SEED_COUNT");
     const int rounds = asked ? std::atoi(asked) : 60;
-    const d3dm_handle texture = device.make_texture(1, 1, {kWhite});
-    for (int round = 0; round < rounds && !HasFailure(); ++round) {
-        SCOPED_TRACE(round);
-        randomize(texture);
-        ASSERT_EQ(frame(), S_OK);
-        compare_vertex_program();
-        compare_pixel_program();
-        if (device.context->stream->format.pretransformed()) continue;
-        // The compiler has too few literals for the addresses of four full sets.
-        device.set(below(kStageCount), StageState::TransformFlags, 0);
-        ASSERT_EQ(process_one_vertex(below(3) == 0), S_OK);
-        compare_vertex_program();
-    }
+    run(rounds);
     std::printf("%d rounds of random states, %d output components compared\n", rounds, compared);
     EXPECT_GT(compared, 10 * rounds);
+}
+
+// Each seed once failed in the last of its rounds, for a fault that is mended now.
+TEST_F(RandomStates, SeedsThatOnceFailed) {
+    const struct {
+        uint32_t seed;
+        int rounds;
+        const char* fault;
+    } seeds[] = {
+        {424242, 6400, "the pixel cache held the heap, and no vertex program could be made"},
+    };
+    for (const auto& row : seeds) {
+        SCOPED_TRACE(row.fault);
+        random.seed(row.seed);
+        run(row.rounds);
+    }
 }
 
 TEST_F(RandomStates, TheLargestStateFitsTheGpu) {

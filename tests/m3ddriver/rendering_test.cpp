@@ -510,5 +510,33 @@ TEST_F(Rendering, AFailedAllocationFailsOnlyThatDraw) {
     expect_point(unpacked(kVertexColor | kBlack));
 }
 
+// Many pixel states beside one vertex state fill the heap with pixel programs; the next vertex
+// program must still be made.
+TEST_F(Rendering, AFullHeapEmptiesWhicheverCacheHoldsIt) {
+    constexpr Op kOperations[] = {Op::SelectArgument1, Op::SelectArgument2, Op::Modulate,
+                                  Op::Modulate2x,      Op::Modulate4x,      Op::Add,
+                                  Op::AddSigned,       Op::AddSigned2x,     Op::Subtract};
+    test::HeapWatch heap;
+    int states = 0;
+    for (const Op second : {Op::Modulate, Op::Add, Op::Subtract, Op::SelectArgument1}) {
+        for (const Op color : kOperations) {
+            for (const Op alpha : kOperations) {
+                combine(0, color, kArgumentDiffuse, kArgumentDiffuse);
+                device.set(0, StageState::AlphaOperation, alpha);
+                combine(1, second, kArgumentCurrent, kArgumentCurrent);
+                ASSERT_EQ(frame(), S_OK) << states;
+                ++states;
+            }
+        }
+    }
+    ASSERT_GT(states, 256);
+    heap.most_live = heap.live.size();
+    combine(0, Op::SelectArgument1, kArgumentDiffuse, kArgumentDiffuse);
+    device.set(1, StageState::ColorOperation, Op::Disable)
+        .set(1, StageState::AlphaOperation, Op::Disable);
+    device.set_transform(kWorld, kToMiddle);  // a vertex program of its own
+    expect_point(unpacked(kVertexColor));
+}
+
 }  // namespace
 }  // namespace k17::d3dm

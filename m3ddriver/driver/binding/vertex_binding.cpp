@@ -10,11 +10,6 @@
 namespace k17::d3dm {
 namespace {
 
-// The heap ends long before the cache's own limit, so a large cache gives way to a program that
-// could not be made. A small one stays: a state that never compiles must not empty it at every
-// draw.
-constexpr uint32_t kProgramsWorthPurging = 256;
-
 bool material_reads(const fft_vertex_key& key, MaterialSource color) {
     const auto is = [&](vs::Field source) { return key.get<MaterialSource>(source) == color; };
     return key.has(vs::kLighting) && key.has(vs::kColorMaterial) &&
@@ -144,10 +139,6 @@ fft_vertex_program* vertex_program_binding::find_or_make(const fft_pixel_program
     // A new program may take the place of one that the cache has freed.
     loaded_ = {};
     fft_vertex_program* program = make_program(*this, key, generate, pixel).release();
-    if (!program && cache.program_count > kProgramsWorthPurging) {
-        fft_vertex_cache_purge(cache);
-        program = make_program(*this, key, generate, pixel).release();
-    }
     if (program) fft_vertex_cache_insert(cache, program);
     return program;
 }

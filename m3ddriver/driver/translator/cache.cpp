@@ -132,6 +132,7 @@ uint32_t fft_hash_words(std::span<const uint32_t> words, uint32_t bucket_count) 
 }
 
 void fft_pixel_cache_create(fft_pixel_cache& cache) { create(cache); }
+void fft_pixel_cache_purge(fft_pixel_cache& cache) { purge(cache); }
 void fft_pixel_cache_destroy(fft_pixel_cache& cache) { destroy(cache); }
 
 fft_pixel_program* fft_pixel_cache_find(fft_pixel_cache& cache, const fft_pixel_key& key) {

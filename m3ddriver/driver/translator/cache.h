@@ -47,6 +47,7 @@ uint32_t fft_hash_words(std::span<const uint32_t> words, uint32_t bucket_count);
 
 // The calls that can fail leave their result in the cache's status.
 void fft_pixel_cache_create(fft_pixel_cache& cache);
+void fft_pixel_cache_purge(fft_pixel_cache& cache);
 void fft_pixel_cache_destroy(fft_pixel_cache& cache);
 fft_pixel_program* fft_pixel_cache_find(fft_pixel_cache& cache, const fft_pixel_key& key);
 // Takes the program over, and answers its bucket. May free all the others first.

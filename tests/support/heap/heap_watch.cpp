@@ -25,7 +25,10 @@ void forget(void* block) {
 template <class Allocate>
 void* watched(void* caller, Allocate allocate) {
     if (!is_watched(caller)) return allocate();
-    if (++current->requests == current->failing_request || current->exhausted) return nullptr;
+    if (++current->requests == current->failing_request || current->exhausted ||
+        current->live.size() >= current->most_live) {
+        return nullptr;
+    }
     void* block = allocate();
     if (block) current->live.insert(block);
     return block;

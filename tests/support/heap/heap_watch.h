@@ -2,6 +2,7 @@
 // own os_malloc, os_calloc, os_realloc and os_free, which pass the calls on to sysport's.
 #pragma once
 
+#include <cstdint>
 #include <set>
 
 namespace k17::test {
@@ -19,7 +20,9 @@ public:
     int requests = 0;
     int failing_request = 0;  // counted from 1
     bool exhausted = false;   // every request fails
-    std::set<void*> live;     // allocated under the watch, and not freed since
+    // A heap that holds this many blocks: a request fails while as many are live.
+    std::size_t most_live = SIZE_MAX;
+    std::set<void*> live;  // allocated under the watch, and not freed since
 };
 
 }  // namespace k17::test

@@ -362,8 +362,11 @@ TEST_F(RandomStates, CompileAndAgreeWithTheEvaluator) {
     EXPECT_GT(compared, 10 * rounds);
 }
 
-// Each seed once failed in the last of its rounds, for a fault that is mended now.
+// Each seed once failed in the last of its rounds, for a fault that is mended now. Thousands of
+// rounds take minutes on the slowest hosts, so the rows run when K17_SEED_COUNT widens the random
+// runs; Rendering.AFullHeapEmptiesWhicheverCacheHoldsIt guards the same fault in every run.
 TEST_F(RandomStates, SeedsThatOnceFailed) {
+    if (!std::getenv("K17_SEED_COUNT")) GTEST_SKIP() << "set K17_SEED_COUNT to run these seeds";
     const struct {
         uint32_t seed;
         int rounds;

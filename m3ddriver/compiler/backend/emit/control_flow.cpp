@@ -275,9 +275,11 @@ void AssemblerHw::RepeatWait() {
                    first->get(microcode::cf::kExecSequence) | microcode::cf::wait_slot_bit(0));
         return;
     }
+    // The word goes after whatever the clause holds already, and waits in its own slot.
+    CommitWord();
     if (instCursor_ == instEnd_) CompilerAbort(compiler_, Status::ProgramTooLong);
     *instCursor_ = {microcode::alu::nop()};
-    clause_.sequence |= microcode::cf::wait_slot_bit(0);
+    clause_.sequence |= microcode::cf::wait_slot_bit(clause_.words);
     clause_.vectorUsed = true;
     serialiseNext_ = false;
     CloseClause();

@@ -222,12 +222,6 @@ private:
     int api_ = 0;
 };
 
-std::string call(Call which, std::initializer_list<uint8_t> bytes) {
-    std::string script(1, static_cast<char>(which));
-    script.append(bytes.begin(), bytes.end());
-    return script;
-}
-
 }  // namespace
 
 std::vector<std::string> seeds() {

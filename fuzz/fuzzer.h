@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ inline std::vector<uint32_t> words_of(std::string_view bytes) {
     std::vector<uint32_t> words(bytes.size() / sizeof(uint32_t));
     if (!words.empty()) std::memcpy(words.data(), bytes.data(), words.size() * sizeof(uint32_t));
     return words;
+}
+
+// One call of a seed's script: the byte that names the call, then its argument bytes.
+template <class Call>
+std::string call(Call which, std::initializer_list<uint8_t> bytes) {
+    std::string script(1, static_cast<char>(which));
+    script.append(bytes.begin(), bytes.end());
+    return script;
 }
 
 // Takes an input apart from its front. Past the end every number reads as 0.

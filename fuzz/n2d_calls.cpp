@@ -331,12 +331,6 @@ private:
     std::vector<uint64_t> not_a_surface_ = std::vector<uint64_t>(16, 0x4141414141414141);
 };
 
-std::string call(Call which, std::initializer_list<uint8_t> bytes) {
-    std::string script(1, static_cast<char>(which));
-    script.append(bytes.begin(), bytes.end());
-    return script;
-}
-
 }  // namespace
 
 std::vector<std::string> seeds() {

@@ -348,12 +348,6 @@ private:
     std::vector<VGPaint> paints_;
 };
 
-std::string call(Call which, std::initializer_list<uint8_t> bytes) {
-    std::string script(1, static_cast<char>(which));
-    script.append(bytes.begin(), bytes.end());
-    return script;
-}
-
 }  // namespace
 
 std::vector<std::string> seeds() {

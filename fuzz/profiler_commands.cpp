@@ -1,55 +1,10 @@
 // The profiler's messages, given to all four decoders of a connected process. A frame of each
 // OpenGL ES version follows, in which the commands take effect.
-#include <GLES/gl.h>
-
 #include "fuzzer.h"
 #include "k17/trace_format.h"
-#include "os/loader.h"
-#include "shader_pairs.h"
-#include "trace_session.h"
+#include "trace_scene.h"
 
 using namespace k17::test;
-
-namespace {
-
-template <class Function>
-Function* entry_of(const wchar_t* library, const char* name) {
-    const HMODULE module = LoadLibraryW(library);
-    auto* entry = reinterpret_cast<Function*>(GetProcAddressA(module, name));
-    FreeLibrary(module);
-    return entry;
-}
-
-#define ES1(name) entry_of<decltype(name)>(L"es1core.dll", #name)
-
-struct Scene {
-    TraceSession profiler;
-    EglSession egl{{.width = 4, .height = 4}};
-    EGLContext es1 = egl.create_context(Api::Es1);
-
-    Scene() {
-        make_rgba_texture(1, 1, &kWhite);
-        use_texture_program();
-        egl.make_current(egl.surface, es1);
-        ES1(glEnableClientState)(GL_VERTEX_ARRAY);
-        ES1(glVertexPointer)(2, GL_FLOAT, 0, kQuad);
-        profiler.accept_device();
-        profiler.request_call_records();
-    }
-
-    void draw_frames() {
-        egl.make_current();
-        draw_quad();
-        egl.swap();
-        egl.make_current(egl.surface, es1);
-        ES1(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
-        egl.swap();
-        while (profiler.next({})) {
-        }
-    }
-};
-
-}  // namespace
 
 // Every command of every API, with each of the usual lengths.
 std::vector<std::string> seeds() {

@@ -2,27 +2,13 @@
 // receive buffer and routing to the four decoders. Each input is one connection, which the PC
 // closes at the end; the device's reconnection shows that the link has taken everything. A frame
 // of each OpenGL ES version follows, in which the commands take effect.
-#include <GLES/gl.h>
-
 #include "fuzzer.h"
 #include "k17/trace_format.h"
-#include "os/loader.h"
-#include "shader_pairs.h"
-#include "trace_session.h"
+#include "trace_scene.h"
 
 using namespace k17::test;
 
 namespace {
-
-template <class Function>
-Function* entry_of(const wchar_t* library, const char* name) {
-    const HMODULE module = LoadLibraryW(library);
-    auto* entry = reinterpret_cast<Function*>(GetProcAddressA(module, name));
-    FreeLibrary(module);
-    return entry;
-}
-
-#define ES1(name) entry_of<decltype(name)>(L"es1core.dll", #name)
 
 // A message that no library takes: read and dropped, it makes every connection deliver a whole one.
 constexpr Y3DToolsRecordHeader kDropped = {0x10u << 24, 0, 0};
@@ -30,33 +16,6 @@ constexpr Y3DToolsRecordHeader kDropped = {0x10u << 24, 0, 0};
 // Payloads longer than the input are filled up to here; enough to make the receive buffer grow
 // past the size at which it gives its memory back.
 constexpr uint32_t kLongestSent = 0x10000;
-
-struct Scene {
-    TraceSession profiler;
-    EglSession egl{{.width = 4, .height = 4}};
-    EGLContext es1 = egl.create_context(Api::Es1);
-
-    Scene() {
-        make_rgba_texture(1, 1, &kWhite);
-        use_texture_program();
-        egl.make_current(egl.surface, es1);
-        ES1(glEnableClientState)(GL_VERTEX_ARRAY);
-        ES1(glVertexPointer)(2, GL_FLOAT, 0, kQuad);
-        profiler.accept_device();
-        profiler.request_call_records();
-    }
-
-    void draw_frames() {
-        egl.make_current();
-        draw_quad();
-        egl.swap();
-        egl.make_current(egl.surface, es1);
-        ES1(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
-        egl.swap();
-        while (profiler.next({})) {
-        }
-    }
-};
 
 Scene& scene() {
     static Scene* const one = new Scene;

@@ -97,9 +97,9 @@ size_t read_texel_bytes(GLenum format, GLenum type) {
 
 enum class Call : uint8_t { Use, Bind, Compressed, CompressedSub, ReadBack, Draw, kCount };
 
-class Script {
+class Script : public TextureScript<Script, Call> {
 public:
-    explicit Script(std::string_view input) : in_(input) { use(0, 0); }
+    explicit Script(std::string_view input) : TextureScript(input) {}
     ~Script() {
         for (size_t format = 0; format < std::size(Scene::kFormats); ++format) {
             for (int api = 0; api < 2; ++api) {
@@ -112,19 +112,8 @@ public:
         }
     }
 
-    void run() {
-        while (!in_.empty())
-            step(static_cast<Call>(in_.take() % static_cast<uint8_t>(Call::kCount)));
-    }
-
 private:
-    const Entries& gl() const { return scene().entries[api_]; }
-
-    void use(size_t format, int api) {
-        format_ = format;
-        api_ = api;
-        scene().make_current(format, api);
-    }
+    friend TextureScript;
 
     GLint size() {
         const uint8_t choice = in_.take();
@@ -216,10 +205,6 @@ private:
             break;
         }
     }
-
-    InputReader in_;
-    size_t format_ = 0;
-    int api_ = 0;
 };
 
 }  // namespace

@@ -140,9 +140,9 @@ enum class Call : uint8_t {
     kCount
 };
 
-class Script {
+class Script : public TextureScript<Script, Call> {
 public:
-    explicit Script(std::string_view input) : in_(input) { use(0, 0); }
+    explicit Script(std::string_view input) : TextureScript(input) {}
     ~Script() {
         // Leaves the scene as the next input expects it.
         for (size_t format = 0; format < std::size(Scene::kFormats); ++format) {
@@ -159,19 +159,8 @@ public:
         }
     }
 
-    void run() {
-        while (!in_.empty())
-            step(static_cast<Call>(in_.take() % static_cast<uint8_t>(Call::kCount)));
-    }
-
 private:
-    const Entries& gl() const { return scene().entries[api_]; }
-
-    void use(size_t format, int api) {
-        format_ = format;
-        api_ = api;
-        scene().make_current(format, api);
-    }
+    friend TextureScript;
 
     GLint alignment(GLenum name) const {
         GLint value = 4;
@@ -314,10 +303,6 @@ private:
             break;
         }
     }
-
-    InputReader in_;
-    size_t format_ = 0;
-    int api_ = 0;
 };
 
 }  // namespace

@@ -133,4 +133,31 @@ inline void draw(size_t format, int api) {
     es1_entry<Draw>("glDrawArrays")(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+// What both texture fuzzers' scripts keep: their input, and the surface format and API in use. Each
+// byte of the input that a call does not take picks the next call.
+template <class Derived, class Call>
+class TextureScript {
+public:
+    explicit TextureScript(std::string_view input) : in_(input) { use(0, 0); }
+
+    void run() {
+        while (!in_.empty())
+            static_cast<Derived&>(*this).step(
+                static_cast<Call>(in_.take() % static_cast<uint8_t>(Call::kCount)));
+    }
+
+protected:
+    const Entries& gl() const { return scene().entries[api_]; }
+
+    void use(size_t format, int api) {
+        format_ = format;
+        api_ = api;
+        scene().make_current(format, api);
+    }
+
+    InputReader in_;
+    size_t format_ = 0;
+    int api_ = 0;
+};
+
 }  // namespace texture_scene

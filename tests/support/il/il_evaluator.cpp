@@ -30,6 +30,8 @@ public:
             for (const auto& [name, value] : environment.inputs) {
                 state_.registers[name] = Exactly(value);
             }
+        } else if (environment.vertexIndex) {
+            state_.registers[{RegisterType::VertexIndex, 0}][0] = float(*environment.vertexIndex);
         }
         for (std::size_t at = 0; at < code_.size(); ++at) Declare(at);
         for (const auto& [number, value] : environment_.floats) {
@@ -85,7 +87,9 @@ private:
 
     std::optional<int> NumberOf(const DecodedOperand& operand) {
         if (!operand.index) return operand.number;
-        if (index::kLoopCounter.test(*operand.index)) return operand.number + loopCounter_;
+        // An immediate stands for the base register number of a relative access.
+        const int base = operand.immediate ? int(*operand.immediate) : operand.number;
+        if (index::kLoopCounter.test(*operand.index)) return base + loopCounter_;
         const int address = index::kAddressRegister.get(*operand.index);
         const Value value = state_.registers[{RegisterType::Address, address}].at(
             index::kComponent.get(*operand.index));
@@ -93,7 +97,7 @@ private:
         // A farther offset names no register of the constant file, and might not fit an int.
         constexpr float kFarthest = 256;
         if (!offset.Exact() || offset.Magnitude() > kFarthest) return {};
-        return operand.number + static_cast<int>(offset.low);
+        return base + static_cast<int>(offset.low);
     }
 
     Value4 Read(const DecodedOperand& operand, int row = 0) {
@@ -134,6 +138,33 @@ private:
 
     Value4 Sample(const DecodedInstruction& inst) {
         return environment_.texture(instruction::kSampler.get(inst.token), Read(inst.sources[0]));
+    }
+
+    // The element of the stream that the control field names, of the vertex whose index is source
+    // 0's x rounded to the nearest, halves up. A vertex that the buffer lacks reads (0, 0, 0, 1);
+    // what a negative index reads is left open. As in a stream's declaration, the written
+    // components take the element's components in order, and the destination's other modifiers
+    // mean nothing to a fetch.
+    void FetchVertex(const DecodedInstruction& inst) {
+        const Value x = Read(inst.sources[0])[0];
+        const auto rounded = [](float end) { return std::floor(double(end) + 0.5); };
+        Value4 element;
+        if (x.Known() && rounded(x.low) == rounded(x.high) && rounded(x.low) >= 0) {
+            const double index = rounded(x.low);
+            const Vec4* found = nullptr;
+            if (index < double(environment_.vertexBuffer.size())) {
+                const auto& vertex = environment_.vertexBuffer[std::size_t(index)];
+                const auto stream = vertex.find(int(instruction::kStream.get(inst.token)));
+                if (stream != vertex.end()) found = &stream->second;
+            }
+            element = found ? Exactly(*found) : Value4{0.0f, 0.0f, 0.0f, 1.0f};
+        }
+        Value4& target = state_.registers[{inst.dst->type, inst.dst->number}];
+        for (unsigned c = 0, next = 0; c < 4; ++c) {
+            if (Write(dst::Mode(c).get(inst.dst->modifier)) == Write::Result) {
+                target[c] = element[next++];
+            }
+        }
     }
 
     Truth Condition(const DecodedInstruction& inst) {
@@ -225,6 +256,9 @@ private:
             return Flow::Return;
         case Kill:
             return this->Kill(inst);
+        case Fetch:
+            FetchVertex(inst);
+            return Flow::Normal;
         case MemoryExport:
             state_.memory[instruction::kExportBuffer.get(inst.token)] = Read(inst.sources[1]);
             return Flow::Normal;

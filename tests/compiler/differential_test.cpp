@@ -265,6 +265,10 @@ TEST(Differential, ControlFlow) {
             b.Do(NoInline).Op(Floor, R(2), {R(0)["zzzz"]}).Call(1).Move(R(3), C(1));
             b.Op(Floor, R(3).Only("yz"), {R(0)["wzzw"]}).Op(MulAdd, R(0), {R(2), R(3), R(0)}).Move(R(1), R(2));
         }, [](Builder& b) { b.Label(1).Op(Dot3, R(2).Only("xzw"), {C(2), C(3)}).EndSubroutine(); })},
+        {"exports to memory that follow others on other paths", Vertex([](Builder& b) {
+            b.If(R(0), Less, R(1)).Do(MemoryExport, {R(0), R(2)}, 1).Else().Do(MemoryExport, {R(0), -R(2)}, 2).EndIf();
+            b.Loop(I(0)).Do(MemoryExport, {R(1), R(0)}, 2).Op(Add, R(0), {R(0), R(1)}).EndLoop().Do(MemoryExport, {R(2), R(0)}, 3);
+        })},
         {"an early return", Vertex([](Builder& b) { b.Do(NoInline).Call(1); }, [](Builder& b) {
             b.Label(1).Move(R(0), C(0)).Do(Return).Move(R(1), C(0)).EndSubroutine();
         })},

@@ -1,6 +1,7 @@
 // Runs a program as IL and as microcode, and reports where the two differ.
 #include "differential.h"
 
+#include <algorithm>
 #include <bit>
 #include <sstream>
 #include <utility>
@@ -89,11 +90,16 @@ bool Admitted(il::Value expected, float actual, Comparison& counts) {
     return expected.Admits(actual);
 }
 
-// Every element that the evaluator says was exported, and no other, with its four components.
+// Every element that the evaluator says was exported, and no other, with its four components. A
+// value that the IL leaves wholly open, as one never written is, may be stored or not.
 std::string MemoryDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
                              Comparison& counts) {
     for (const auto& [element, values] : expected.memory) {
         const auto stored = actual.memory.find(element);
+        if (stored == actual.memory.end() && std::ranges::none_of(values, &il::Value::Known)) {
+            counts.open += 4;
+            continue;
+        }
         if (stored == actual.memory.end()) {
             return "element " + std::to_string(element) + " was not exported";
         }

@@ -69,15 +69,34 @@ private:
         case Opcode::DeclareStreamInput:
             FetchStream(inst);
             break;
+        case Opcode::DeclareDefaults:
+            if (inst.dst->type == RegisterType::Temp) DeclareDefaults(inst.token);
+            break;
         default:
             break;
         }
     }
 
+    // What a temporary holds where it is read before it is written: per component mode 0 leaves it
+    // open, 1 gives 0.0 and 2 gives 1.0; mode 3 keeps the default declared before.
+    void DeclareDefaults(Token token) {
+        for (unsigned c = 0; c < 4; ++c) {
+            const unsigned mode = instruction::ComponentMode(c).get(token);
+            if (mode < 3) tempDefaults_[c] = mode == 0 ? Value() : Value(mode == 1 ? 0.0f : 1.0f);
+        }
+    }
+
+    // A temporary comes into being holding the defaults.
+    Value4& RegisterAt(Register reg) {
+        const auto [place, created] = state_.registers.try_emplace(reg);
+        if (created && reg.type == RegisterType::Temp) place->second = tempDefaults_;
+        return place->second;
+    }
+
     // The written components take the element's components in order.
     void FetchStream(const DecodedInstruction& inst) {
         const Vec4& element = environment_.streams.at(instruction::kStream.get(inst.token));
-        Value4& target = state_.registers[{inst.dst->type, inst.dst->number}];
+        Value4& target = RegisterAt({inst.dst->type, inst.dst->number});
         for (unsigned c = 0, next = 0; c < 4; ++c) {
             if (Write(dst::Mode(c).get(inst.dst->modifier)) == Write::Result) {
                 target[c] = element[next++];
@@ -105,7 +124,7 @@ private:
         if (const std::optional<int> number = NumberOf(operand)) {
             value = operand.type == RegisterType::FloatConstant
                         ? constants_[*number + row]
-                        : state_.registers[{operand.type, *number + row}];
+                        : RegisterAt({operand.type, *number + row});
         }
         return ApplySourceModifier(value, operand.modifier);
     }
@@ -115,7 +134,7 @@ private:
             return index < int(inst.sources.size()) ? Read(inst.sources[index], row) : Value4();
         };
         const auto target = [&](int row) -> Value4& {
-            return state_.registers[{inst.dst->type, NumberOf(*inst.dst).value() + row}];
+            return RegisterAt({inst.dst->type, NumberOf(*inst.dst).value() + row});
         };
         if (inst.opcode == Opcode::MoveAddress && instruction::kControl.test(inst.token)) {
             roundedAddresses_.insert(inst.dst->number);
@@ -159,7 +178,7 @@ private:
             }
             element = found ? Exactly(*found) : Value4{0.0f, 0.0f, 0.0f, 1.0f};
         }
-        Value4& target = state_.registers[{inst.dst->type, inst.dst->number}];
+        Value4& target = RegisterAt({inst.dst->type, inst.dst->number});
         for (unsigned c = 0, next = 0; c < 4; ++c) {
             if (Write(dst::Mode(c).get(inst.dst->modifier)) == Write::Result) {
                 target[c] = element[next++];
@@ -281,6 +300,7 @@ private:
     std::map<int, Value4> constants_;
     std::map<Token, std::size_t> labels_;
     std::set<int> roundedAddresses_;
+    Value4 tempDefaults_;
     int loopCounter_ = 0;
     Evaluation state_;
 };

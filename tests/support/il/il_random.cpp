@@ -123,8 +123,19 @@ constexpr unsigned kExportSlotShift = 7;
 constexpr unsigned kGenericUsages[] = {6, 10, 11, 13, 14, 15, 16, 19, 21, 22, 23, 24};
 constexpr unsigned kUsageIndexShift = 5;
 constexpr unsigned kAllComponentModes = 0x55;
-constexpr unsigned kDefaultModeBits = 8;
+constexpr unsigned kDefaultModeBits = 2;
+// A temporary's default component: 1 is 0.0 and 2 is 1.0; 0 leaves it undefined and 3 keeps what
+// was declared before, here undefined too. Only a temporary whose four defaults are values is read
+// unwritten.
+constexpr unsigned kValueDefaults[] = {1, 2};
+constexpr unsigned kOpenDefaults[] = {0, 3};
 constexpr unsigned kLargestArray = 8;
+// Read and never written, so that it holds the declared defaults.
+constexpr unsigned kUnwrittenTemp = 90;
+// The program record lists 64 vertex fetches, and refuses a program with more; inlining copies a
+// subroutine's fetches for each call, so only the main program fetches, and unrolling copies a
+// loop's, so it fetches a few times only.
+constexpr unsigned kMostFetches = 12;
 constexpr unsigned kWideDeepestNesting = 6;
 
 // Where a statement stands.
@@ -250,6 +261,7 @@ private:
             return Input(0).ByLoop();
         }
         if (memory_ && !pixel_ && random_.OneIn(16)) return VertexIndex();
+        if (readsDefaults_ && random_.OneIn(24)) return R(kUnwrittenTemp);
         if (random_.OneIn(4)) return Constant();
         return random_.OneIn(6) ? Input(random_.Below(kRandomInputs)) : Temp();
     }
@@ -429,13 +441,14 @@ private:
     // record of a fetch there declares its register an input, which the runner then fills.
     void MemoryAccess(Scope scope) {
         scope.inputsByLoop = false;
-        if (pixel_ || random_.OneIn(3)) {
+        if (pixel_ || scope.inSubroutine || fetches_ == kMostFetches || random_.OneIn(3)) {
             const unsigned buffer = random_.Below(kExportBuffers);
             const unsigned slot = random_.Below(kExportSlots);
             const std::vector<Operand> sources{Source(scope), Source(scope)};
             builder_.Do(MemoryExport, sources, buffer | slot << kExportSlotShift);
             return;
         }
+        ++fetches_;
         const unsigned stream = random_.Below(kRandomInputs);
         const Operand index = random_.OneIn(3)   ? Modified(VertexIndex())
                               : random_.OneIn(2) ? SourceRegister(scope).Abs()
@@ -455,12 +468,22 @@ private:
         builder_.Op(DeclareInputUsage, input, {}, usage | n << kUsageIndexShift);
     }
 
-    // Declarations that change no value here: component defaults (every temporary is written
-    // before it is read), indexed arrays and the control word of the main program's end.
+    // The defaults of the components of temporaries, which the one read unwritten shows; indexed
+    // arrays, and the control word of the main program's end, which change no value.
     void DeclareWithoutValues() {
         if (random_.OneIn(2)) {
-            const Operand target = random_.OneIn(2) ? R(random_.Below(temps_)) : Input(0);
-            builder_.Op(DeclareDefaults, target, {}, random_.Below(1u << kDefaultModeBits));
+            const bool temporaries = random_.OneIn(2);
+            const Operand target = temporaries ? R(random_.Below(temps_)) : Input(0);
+            unsigned modes = 0;
+            bool defined = true;
+            for (unsigned c = 0; c < 4; ++c) {
+                const unsigned mode =
+                    random_.OneIn(8) ? random_.Among(kOpenDefaults) : random_.Among(kValueDefaults);
+                defined &= std::ranges::count(kValueDefaults, mode) > 0;
+                modes |= mode << kDefaultModeBits * c;
+            }
+            builder_.Op(DeclareDefaults, target, {}, modes);
+            readsDefaults_ = temporaries && defined;
         }
         if (random_.OneIn(2)) {
             const unsigned size = 1 + random_.Below(kLargestArray);
@@ -520,6 +543,8 @@ private:
     // The memory edition's features; no other edition draws for them.
     const bool declarations_ = memory_ && random_.OneIn(2);
     const bool outputs_ = memory_ && random_.OneIn(2);
+    unsigned fetches_ = 0;
+    bool readsDefaults_ = false;
     Builder builder_{pixel_ ? Stage::Pixel : Stage::Vertex};
 };
 

@@ -275,6 +275,10 @@ TEST(Differential, ControlFlow) {
             b.Do(NoInline).Op(Floor, R(2), {R(0)["zzzz"]}).Call(1).Move(R(3), C(1));
             b.Op(Floor, R(3).Only("yz"), {R(0)["wzzw"]}).Op(MulAdd, R(0), {R(2), R(3), R(0)}).Move(R(1), R(2));
         }, [](Builder& b) { b.Label(1).Op(Dot3, R(2).Only("xzw"), {C(2), C(3)}).EndSubroutine(); })},
+        {"exports to memory that follow others on other paths", Vertex([](Builder& b) {
+            b.If(R(0), Less, R(1)).Do(MemoryExport, {R(0), R(2)}, 1).Else().Do(MemoryExport, {R(0), -R(2)}, 2).EndIf();
+            b.Loop(I(0)).Do(MemoryExport, {R(1), R(0)}, 2).Op(Add, R(0), {R(0), R(1)}).EndLoop().Do(MemoryExport, {R(2), R(0)}, 3);
+        })},
         {"an early return", Vertex([](Builder& b) { b.Do(NoInline).Call(1); }, [](Builder& b) {
             b.Label(1).Move(R(0), C(0)).Do(Return).Move(R(1), C(0)).EndSubroutine();
         })},
@@ -342,6 +346,8 @@ TEST(Differential, SeedsThatOnceDisagreed) {
     constexpr const char* kArms = "a fetch in one arm still under way when the other read it";
     constexpr const char* kScalarIndexedInput =
         "a loop wrote a copy of an input in its register, which a scalar read by index reached";
+    constexpr const char* kExportOnAnotherPath =
+        "an export to memory after one on another path was refused for want of its address";
     constexpr const char* kIndexedInput =
         "a copy of an input written in its register, which the loop counter still reaches";
     const struct {
@@ -377,6 +383,9 @@ TEST(Differential, SeedsThatOnceDisagreed) {
          false},
         {9008789506, Edition::Wide,
          "a fetch still under way at a loop's end, read as it began again", false},
+        {126, Edition::Memory, kExportOnAnotherPath},
+        {203, Edition::Memory, kExportOnAnotherPath},
+        {320, Edition::Memory, kExportOnAnotherPath},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };
@@ -400,15 +409,66 @@ std::uint64_t Setting(const char* name, std::uint64_t otherwise) {
     return text ? std::strtoull(text, nullptr, 10) : otherwise;
 }
 
+// The register types that the random programs read and write, out of those that this GPU
+// translates.
+constexpr RegisterType kReadTypes[] = {
+    RegisterType::BoolConstant, RegisterType::FloatConstant,  RegisterType::IntConstant,
+    RegisterType::Temp,         RegisterType::VertexInput,    RegisterType::VertexIndex,
+    RegisterType::Interpolant,  RegisterType::ConstantBuffer,
+};
+constexpr RegisterType kWrittenTypes[] = {
+    RegisterType::BoolConstant,      RegisterType::FloatConstant, RegisterType::IntConstant,
+    RegisterType::Address,           RegisterType::Temp,          RegisterType::VertexInput,
+    RegisterType::Interpolant,       RegisterType::Position,      RegisterType::ColourOutput,
+    RegisterType::PointSize,         RegisterType::Fog,           RegisterType::TexCoord,
+    RegisterType::VertexOutput,      RegisterType::Output,        RegisterType::PrimaryColour,
+    RegisterType::SecondaryColour,   RegisterType::Depth,         RegisterType::DepthLessEqual,
+    RegisterType::DepthGreaterEqual,
+};
+constexpr const char* kConstructs[] = {
+    "source invert",
+    "source bias",
+    "source times two",
+    "source sign",
+    "source clamp",
+    "source abs",
+    "source divide",
+    "source negate",
+    "source swizzle",
+    "destination saturate",
+    "destination scale",
+    "destination mask",
+    "destination 0 or 1",
+    "relative to the loop counter",
+    "relative to the address register",
+    "memory element",
+};
+
+std::string TypeName(RegisterType type) {
+    std::string name = il::RegisterName(type, 0);
+    return name.substr(0, name.size() - 1);
+}
+
 // How often each opcode and each construct was generated, and how many of those stood in programs
-// whose outputs were compared.
+// whose outputs were compared. Every opcode that this GPU runs and every construct has a row, so
+// that what is never made shows as 0.
 class Coverage {
 public:
+    Coverage() {
+        for (Opcode opcode : il::DecodableOpcodes()) rows_[il::OpcodeName(opcode)];
+        for (RegisterType type : kReadTypes) rows_["source " + TypeName(type)];
+        for (RegisterType type : kWrittenTypes) rows_["destination " + TypeName(type)];
+        for (const char* name : kConstructs) rows_[name];
+    }
+
     void Add(const Program& program, bool compared) {
+        // Only a vertex batch has memory to export to.
+        const bool exports = Stage(version::kStage.get(program[1])) == Stage::Vertex;
         for (const il::DecodedInstruction& inst : il::Decode(program)) {
             Count(il::OpcodeName(inst.opcode), compared);
             if (inst.dst) Destination(*inst.dst, compared);
             for (const il::DecodedOperand& source : inst.sources) Source(source, compared);
+            if (inst.opcode == MemoryExport) Count("memory element", compared && exports);
         }
     }
 
@@ -442,7 +502,7 @@ private:
 
     void Source(const il::DecodedOperand& source, bool compared) {
         const Token m = source.modifier;
-        Count("source " + il::RegisterName(source.type, 0).substr(0, 1), compared);
+        Count("source " + TypeName(source.type), compared);
         if (source.index) {
             Count(index::kLoopCounter.test(*source.index) ? "relative to the loop counter"
                                                           : "relative to the address register",
@@ -464,6 +524,7 @@ private:
 
     void Destination(const il::DecodedOperand& destination, bool compared) {
         const Token m = destination.modifier;
+        Count("destination " + TypeName(destination.type), compared);
         if (dst::kSaturate.test(m)) Count("destination saturate", compared);
         if (dst::kScale.get(m) != 0) Count("destination scale", compared);
         for (unsigned c = 0; c < 4; ++c) {
@@ -481,7 +542,8 @@ TEST(Differential, RandomPrograms) {
     constexpr int kFailuresShown = 5;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 0);
     const std::uint64_t count = Setting("K17_SEED_COUNT", 400);
-    const Edition edition = Setting("K17_FIRST_EDITION", 0) ? Edition::First : Edition::Wide;
+    // K17_EDITION 0, 1 and 2 choose the first, the wide and the memory edition.
+    const auto edition = Edition(Setting("K17_EDITION", Setting("K17_FIRST_EDITION", 0) ? 0 : 2));
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     std::uint64_t compared = 0, open = 0;

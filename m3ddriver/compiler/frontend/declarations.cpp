@@ -295,7 +295,13 @@ void TranslateMemoryExport(Translator& t) {
     IrInstruction* address =
         BuildInst(cfg, Op::MulAdd, kAddress,
                   {SourceOf(cfg, t.source(0))[kX], Floats(0, 1, 0, 0), buffer, kAllocation});
-    if (followsAnother) SetSource(cfg, address, address->srcCount + 1, kAddress);
+    // The address of the export before orders this one after it, as the previous value of the
+    // address register; where that export lies on another path, nothing reaches and the source is
+    // dropped, as an export drops every previous value when it is encoded.
+    if (followsAnother) {
+        SetSource(cfg, address, address->srcCount + 1, kAddress);
+        address->flags0.set(InstFlag::PreviousValue);
+    }
     AppendMemoryWrite(t, address);
 
     const int slot = static_cast<int>(field::kExportSlot.get(t.token()));

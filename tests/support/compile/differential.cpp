@@ -1,6 +1,7 @@
 // Runs a program as IL and as microcode, and reports where the two differ.
 #include "differential.h"
 
+#include <algorithm>
 #include <bit>
 #include <sstream>
 #include <utility>
@@ -30,6 +31,7 @@ il::Environment EnvironmentOf(std::uint64_t inputSeed, il::Edition edition, int 
         il::RandomEnvironment(inputSeed * kInvocations + invocation, edition);
     environment.streams = own.streams;
     environment.inputs = own.inputs;
+    environment.vertexIndex = invocation;
     environment.texture = [](int sampler, const il::Value4& at) {
         return Texel(sampler, at[0], at[1]);
     };
@@ -47,34 +49,89 @@ MicrocodeInputs InputsOf(const sc::d3dm_program_output& output,
     return inputs;
 }
 
-const Float4* OutputFor(il::Register reg, bool pixel, const MicrocodeOutputs& outputs) {
-    if (pixel) return reg.type == RegisterType::ColourOutput ? &outputs.color : nullptr;
-    if (reg.type == RegisterType::Interpolant || reg.type == RegisterType::TexCoord) {
-        return &outputs.varyings.at(reg.number);
+// The components of an output that the run shows: position, varyings and the point size of a
+// vertex, colour and depth of a pixel.
+std::span<const float> OutputFor(il::Register reg, bool pixel, const MicrocodeOutputs& outputs) {
+    using enum RegisterType;
+    if (pixel) {
+        if (reg.type == ColourOutput && reg.number == 0) return outputs.color;
+        if (reg.type == Depth || reg.type == DepthLessEqual || reg.type == DepthGreaterEqual) {
+            return std::span(&outputs.depth, 1);
+        }
+        return {};
     }
-    return reg.type == RegisterType::Position ? &outputs.position : nullptr;
+    switch (reg.type) {
+    case Interpolant:
+    case TexCoord:
+    case VertexOutput:
+    case Output:
+        return outputs.varyings.at(reg.number);
+    case Position:
+        return outputs.position;
+    case PointSize:
+        return reg.number == 0 ? std::span(&outputs.point_size, 1) : std::span<const float>();
+    default:
+        return {};
+    }
+}
+
+std::string Mismatch(const std::string& place, float actual, il::Value expected) {
+    std::ostringstream text;
+    text.precision(9);
+    text << place << " is " << actual << ", not in [" << expected.low << ", " << expected.high
+         << ']';
+    return text.str();
 }
 
 // Where the evaluator leaves a component open, this is the one place that says so: it is counted,
 // not compared.
+bool Admitted(il::Value expected, float actual, Comparison& counts) {
+    (expected.Known() ? counts.compared : counts.open) += 1;
+    return expected.Admits(actual);
+}
+
+// Every element that the evaluator says was exported, and no other, with its four components. A
+// value that the IL leaves wholly open, as one never written is, may be stored or not.
+std::string MemoryDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
+                             Comparison& counts) {
+    for (const auto& [element, values] : expected.memory) {
+        const auto stored = actual.memory.find(element);
+        if (stored == actual.memory.end() && std::ranges::none_of(values, &il::Value::Known)) {
+            counts.open += 4;
+            continue;
+        }
+        if (stored == actual.memory.end()) {
+            return "element " + std::to_string(element) + " was not exported";
+        }
+        for (int c = 0; c < 4; ++c) {
+            if (Admitted(values[c], stored->second[c], counts)) continue;
+            return Mismatch("element " + std::to_string(element) + '.' + "xyzw"[c],
+                            stored -> second[c], values[c]);
+        }
+    }
+    for (const auto& [element, values] : actual.memory) {
+        if (!expected.memory.contains(element)) {
+            return "element " + std::to_string(element) + " was exported";
+        }
+    }
+    return {};
+}
+
 std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
                             bool pixel, Comparison& counts) {
     if (!expected.decided) return {};
     if (pixel && expected.killed != actual.killed) return actual.killed ? "killed" : "not killed";
     if (expected.killed) return {};
     for (const auto& [reg, values] : expected.registers) {
-        const Float4* output = OutputFor(reg, pixel, actual);
-        for (int c = 0; output && c < 4; ++c) {
-            (values[c].Known() ? counts.compared : counts.open) += 1;
-            if (values[c].Admits((*output)[c])) continue;
-            std::ostringstream text;
-            text.precision(9);
-            text << il::RegisterName(reg.type, reg.number) << '.' << "xyzw"[c] << " is "
-                 << (*output)[c] << ", not in [" << values[c].low << ", " << values[c].high << ']';
-            return text.str();
+        const std::span<const float> output = OutputFor(reg, pixel, actual);
+        for (std::size_t c = 0; c < output.size(); ++c) {
+            if (Admitted(values[c], output[c], counts)) continue;
+            return Mismatch(il::RegisterName(reg.type, reg.number) + '.' + "xyzw"[c], output[c],
+                            values[c]);
         }
     }
-    return {};
+    // A pixel batch has nowhere to export to.
+    return pixel ? std::string() : MemoryDifference(expected, actual, counts);
 }
 
 // The program without instruction `first`, and without the construct that it opens.
@@ -84,8 +141,8 @@ std::optional<il::Program> Without(const il::Program& program, std::size_t first
     const auto is = [&](std::size_t at, auto... opcodes) {
         return ((code[at].opcode == opcodes) || ...);
     };
-    if (is(first, DeclareInputRange, DeclarePixelInput, Else, EndIf, EndLoop, EndMain, Label,
-           EndSubroutine, DefineBool, DefineLiteral))
+    if (is(first, DeclareInputRange, DeclarePixelInput, DeclarePixelPosition, DeclareInputUsage,
+           Else, EndIf, EndLoop, EndMain, Label, EndSubroutine, DefineBool, DefineLiteral))
         return {};
     std::size_t last = first;
     for (int depth = is(first, If, IfBool, Loop); depth > 0;) {
@@ -142,6 +199,10 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
         inputs.push_back(InputsOf(session.output(), environments.back()));
     }
     const bool pixel = session.output().stage == sc::Stage::Pixel;
+    // The vertices of the batch are the buffer that fetches read; a pixel program has none.
+    for (il::Environment& environment : environments) {
+        if (!pixel) environment.vertexBuffer.assign(inputs.begin(), inputs.end());
+    }
     const std::vector<MicrocodeOutputs> outputs = (pixel ? run_pixels : run_vertices)(
         session.microcode(), LoadConstants(session, environments[0]), inputs);
 

@@ -52,11 +52,13 @@ constexpr Shape kShapes[] = {
     STATEMENT(EndSubroutine, 0, 0), STATEMENT(Return, 0, 0), STATEMENT(EndMain, 0, 0),
     STATEMENT(Kill, 1, 0), STATEMENT(Nop, 0, 0), STATEMENT(NoInline, 0, 0),
     STATEMENT(DeclareSampler, 0, 0), STATEMENT(DeclareInputRange, 2, 0),
-    STATEMENT(MemoryExport, 2, 0),
+    STATEMENT(MemoryExport, 2, 0), STATEMENT(DeclareIndexedArray, 1, 0),
+    STATEMENT(MainEndControl, 0, 0), VALUE(Fetch, 1),
 
     DECLARATION(DeclareStreamInput, 0), DECLARATION(DeclarePixelInput, 0),
     DECLARATION(DeclareInputUsage, 0), DECLARATION(DeclareOutputUsage, 0),
-    DECLARATION(DefineLiteral, 4), DECLARATION(DefineBool, 1),
+    DECLARATION(DefineLiteral, 4), DECLARATION(DefineBool, 1), DECLARATION(DeclareDefaults, 0),
+    DECLARATION(DeclarePixelPosition, 0),
 };
 // clang-format on
 
@@ -81,8 +83,7 @@ public:
 
     DecodedOperand NextOperand(Token neutralModifier) {
         const Token token = Next();
-        if (RelativeOf(token) > Relative::Index || reg::kSecondDimension.test(token) ||
-            reg::kHasImmediate.test(token)) {
+        if (RelativeOf(token) > Relative::Index || reg::kSecondDimension.test(token)) {
             throw std::invalid_argument("IL operand form");
         }
         // Register numbers are signed.
@@ -90,6 +91,7 @@ public:
         DecodedOperand operand{TypeOf(token), number, neutralModifier};
         if (reg::kHasModifier.test(token)) operand.modifier = Next();
         if (RelativeOf(token) == Relative::Index) operand.index = Next();
+        if (reg::kHasImmediate.test(token)) operand.immediate = Next();
         return operand;
     }
 
@@ -100,6 +102,7 @@ private:
 
 std::string IndexedName(const DecodedOperand& operand) {
     std::string text = RegisterName(operand.type, operand.number);
+    if (operand.immediate) text += '{' + std::to_string(*operand.immediate) + '}';
     if (!operand.index) return text;
     if (index::kLoopCounter.test(*operand.index)) return text + "[aL]";
     return text + "[a" + std::to_string(index::kAddressRegister.get(*operand.index)) + '.' +
@@ -214,6 +217,18 @@ std::string RegisterName(RegisterType type, int number) {
         {RegisterType::Position, "pos"},
         {RegisterType::Interpolant, "interp"},
         {RegisterType::ColourOutput, "colour"},
+        {RegisterType::VertexIndex, "index"},
+        {RegisterType::PointSize, "psize"},
+        {RegisterType::Fog, "fog"},
+        {RegisterType::TexCoord, "texcoord"},
+        {RegisterType::VertexOutput, "vout"},
+        {RegisterType::Output, "out"},
+        {RegisterType::PrimaryColour, "vcolour"},
+        {RegisterType::SecondaryColour, "vspecular"},
+        {RegisterType::Depth, "depth"},
+        {RegisterType::DepthLessEqual, "depthle"},
+        {RegisterType::DepthGreaterEqual, "depthge"},
+        {RegisterType::ConstantBuffer, "cb"},
     };
     for (const auto& [named, name] : kNames) {
         if (named == type) return name + std::to_string(number);
@@ -238,5 +253,11 @@ std::string Listing(std::span<const Token> program) {
 }
 
 std::string OpcodeName(Opcode opcode) { return ShapeOf(opcode).name; }
+
+std::vector<Opcode> DecodableOpcodes() {
+    std::vector<Opcode> opcodes;
+    for (const Shape& shape : kShapes) opcodes.push_back(shape.opcode);
+    return opcodes;
+}
 
 }  // namespace k17::il

@@ -16,6 +16,7 @@ struct DecodedOperand {
     int number;
     Token modifier;  // the neutral one when the program has none
     std::optional<Token> index;
+    std::optional<Token> immediate;  // the base of a relative access, or an array's size
 };
 
 struct DecodedInstruction {
@@ -36,5 +37,9 @@ std::string Listing(std::span<const Token> program);
 
 std::string RegisterName(RegisterType type, int number);
 std::string OpcodeName(Opcode opcode);
+
+// Every opcode that Decode reads, which are those that this GPU runs; MatrixMultiply stands as
+// the forms that it resolves to.
+std::vector<Opcode> DecodableOpcodes();
 
 }  // namespace k17::il

@@ -30,6 +30,8 @@ public:
             for (const auto& [name, value] : environment.inputs) {
                 state_.registers[name] = Exactly(value);
             }
+        } else if (environment.vertexIndex) {
+            state_.registers[{RegisterType::VertexIndex, 0}][0] = float(*environment.vertexIndex);
         }
         for (std::size_t at = 0; at < code_.size(); ++at) Declare(at);
         for (const auto& [number, value] : environment_.floats) {
@@ -67,15 +69,34 @@ private:
         case Opcode::DeclareStreamInput:
             FetchStream(inst);
             break;
+        case Opcode::DeclareDefaults:
+            if (inst.dst->type == RegisterType::Temp) DeclareDefaults(inst.token);
+            break;
         default:
             break;
         }
     }
 
+    // What a temporary holds where it is read before it is written: per component mode 0 leaves it
+    // open, 1 gives 0.0 and 2 gives 1.0; mode 3 keeps the default declared before.
+    void DeclareDefaults(Token token) {
+        for (unsigned c = 0; c < 4; ++c) {
+            const unsigned mode = instruction::ComponentMode(c).get(token);
+            if (mode < 3) tempDefaults_[c] = mode == 0 ? Value() : Value(mode == 1 ? 0.0f : 1.0f);
+        }
+    }
+
+    // A temporary comes into being holding the defaults.
+    Value4& RegisterAt(Register reg) {
+        const auto [place, created] = state_.registers.try_emplace(reg);
+        if (created && reg.type == RegisterType::Temp) place->second = tempDefaults_;
+        return place->second;
+    }
+
     // The written components take the element's components in order.
     void FetchStream(const DecodedInstruction& inst) {
         const Vec4& element = environment_.streams.at(instruction::kStream.get(inst.token));
-        Value4& target = state_.registers[{inst.dst->type, inst.dst->number}];
+        Value4& target = RegisterAt({inst.dst->type, inst.dst->number});
         for (unsigned c = 0, next = 0; c < 4; ++c) {
             if (Write(dst::Mode(c).get(inst.dst->modifier)) == Write::Result) {
                 target[c] = element[next++];
@@ -85,7 +106,9 @@ private:
 
     std::optional<int> NumberOf(const DecodedOperand& operand) {
         if (!operand.index) return operand.number;
-        if (index::kLoopCounter.test(*operand.index)) return operand.number + loopCounter_;
+        // An immediate stands for the base register number of a relative access.
+        const int base = operand.immediate ? int(*operand.immediate) : operand.number;
+        if (index::kLoopCounter.test(*operand.index)) return base + loopCounter_;
         const int address = index::kAddressRegister.get(*operand.index);
         const Value value = state_.registers[{RegisterType::Address, address}].at(
             index::kComponent.get(*operand.index));
@@ -93,7 +116,7 @@ private:
         // A farther offset names no register of the constant file, and might not fit an int.
         constexpr float kFarthest = 256;
         if (!offset.Exact() || offset.Magnitude() > kFarthest) return {};
-        return operand.number + static_cast<int>(offset.low);
+        return base + static_cast<int>(offset.low);
     }
 
     Value4 Read(const DecodedOperand& operand, int row = 0) {
@@ -101,7 +124,7 @@ private:
         if (const std::optional<int> number = NumberOf(operand)) {
             value = operand.type == RegisterType::FloatConstant
                         ? constants_[*number + row]
-                        : state_.registers[{operand.type, *number + row}];
+                        : RegisterAt({operand.type, *number + row});
         }
         return ApplySourceModifier(value, operand.modifier);
     }
@@ -111,7 +134,7 @@ private:
             return index < int(inst.sources.size()) ? Read(inst.sources[index], row) : Value4();
         };
         const auto target = [&](int row) -> Value4& {
-            return state_.registers[{inst.dst->type, NumberOf(*inst.dst).value() + row}];
+            return RegisterAt({inst.dst->type, NumberOf(*inst.dst).value() + row});
         };
         if (inst.opcode == Opcode::MoveAddress && instruction::kControl.test(inst.token)) {
             roundedAddresses_.insert(inst.dst->number);
@@ -134,6 +157,33 @@ private:
 
     Value4 Sample(const DecodedInstruction& inst) {
         return environment_.texture(instruction::kSampler.get(inst.token), Read(inst.sources[0]));
+    }
+
+    // The element of the stream that the control field names, of the vertex whose index is source
+    // 0's x rounded to the nearest, halves up. A vertex that the buffer lacks reads (0, 0, 0, 1);
+    // what a negative index reads is left open. As in a stream's declaration, the written
+    // components take the element's components in order, and the destination's other modifiers
+    // mean nothing to a fetch.
+    void FetchVertex(const DecodedInstruction& inst) {
+        const Value x = Read(inst.sources[0])[0];
+        const auto rounded = [](float end) { return std::floor(double(end) + 0.5); };
+        Value4 element;
+        if (x.Known() && rounded(x.low) == rounded(x.high) && rounded(x.low) >= 0) {
+            const double index = rounded(x.low);
+            const Vec4* found = nullptr;
+            if (index < double(environment_.vertexBuffer.size())) {
+                const auto& vertex = environment_.vertexBuffer[std::size_t(index)];
+                const auto stream = vertex.find(int(instruction::kStream.get(inst.token)));
+                if (stream != vertex.end()) found = &stream->second;
+            }
+            element = found ? Exactly(*found) : Value4{0.0f, 0.0f, 0.0f, 1.0f};
+        }
+        Value4& target = RegisterAt({inst.dst->type, inst.dst->number});
+        for (unsigned c = 0, next = 0; c < 4; ++c) {
+            if (Write(dst::Mode(c).get(inst.dst->modifier)) == Write::Result) {
+                target[c] = element[next++];
+            }
+        }
     }
 
     Truth Condition(const DecodedInstruction& inst) {
@@ -225,6 +275,9 @@ private:
             return Flow::Return;
         case Kill:
             return this->Kill(inst);
+        case Fetch:
+            FetchVertex(inst);
+            return Flow::Normal;
         case MemoryExport:
             state_.memory[instruction::kExportBuffer.get(inst.token)] = Read(inst.sources[1]);
             return Flow::Normal;
@@ -247,6 +300,7 @@ private:
     std::map<int, Value4> constants_;
     std::map<Token, std::size_t> labels_;
     std::set<int> roundedAddresses_;
+    Value4 tempDefaults_;
     int loopCounter_ = 0;
     Evaluation state_;
 };

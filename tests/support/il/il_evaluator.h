@@ -5,7 +5,9 @@
 #include <compare>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "il_builder.h"
 #include "il_value.h"
@@ -32,6 +34,9 @@ struct Environment {
     std::map<int, bool> booleans;
     std::map<int, Vec4> streams;      // by vertex element
     std::map<Register, Vec4> inputs;  // of a pixel program
+    // The vertices that Fetch reads, by vertex index, each by element; none in a pixel program.
+    std::vector<std::map<int, Vec4>> vertexBuffer;
+    std::optional<int> vertexIndex;  // of a vertex program; only its x is defined
     std::function<Value4(int sampler, const Value4& coordinates)> texture;
 };
 

@@ -11,7 +11,7 @@ namespace {
 // choice.
 class Random {
 public:
-    Random(std::uint64_t seed, Edition edition) : state_(seed), wide_(edition == Edition::Wide) {}
+    Random(std::uint64_t seed, Edition edition) : state_(seed), wide_(edition != Edition::First) {}
 
     unsigned Below(unsigned limit) {
         std::uint64_t z = state_ += 0x9e3779b97f4a7c15;
@@ -115,6 +115,27 @@ constexpr unsigned kSubroutines = 2;
 constexpr unsigned kFirstLiteral = 32;
 constexpr unsigned kLiterals = 3;
 constexpr unsigned kDeepestNesting = 3;
+// The memory edition's fields: export buffers and slots, usages that name no special output, the
+// component modes of a declaration and the two bits of each component's default.
+constexpr unsigned kExportBuffers = 4;
+constexpr unsigned kExportSlots = 7;  // those past 4 stand for 0
+constexpr unsigned kExportSlotShift = 7;
+constexpr unsigned kGenericUsages[] = {6, 10, 11, 13, 14, 15, 16, 19, 21, 22, 23, 24};
+constexpr unsigned kUsageIndexShift = 5;
+constexpr unsigned kAllComponentModes = 0x55;
+constexpr unsigned kDefaultModeBits = 2;
+// A temporary's default component: 1 is 0.0 and 2 is 1.0; 0 leaves it undefined and 3 keeps what
+// was declared before, here undefined too. Only a temporary whose four defaults are values is read
+// unwritten.
+constexpr unsigned kValueDefaults[] = {1, 2};
+constexpr unsigned kOpenDefaults[] = {0, 3};
+constexpr unsigned kLargestArray = 8;
+// Read and never written, so that it holds the declared defaults.
+constexpr unsigned kUnwrittenTemp = 90;
+// The program record lists 64 vertex fetches, and refuses a program with more; inlining copies a
+// subroutine's fetches for each call, so only the main program fetches, and unrolling copies a
+// loop's, so it fetches a few times only.
+constexpr unsigned kMostFetches = 12;
 constexpr unsigned kWideDeepestNesting = 6;
 
 // Where a statement stands.
@@ -133,7 +154,9 @@ struct Scope {
 class Generator {
 public:
     Generator(std::uint64_t seed, Edition edition)
-        : random_(seed, edition), wide_(edition == Edition::Wide) {}
+        : random_(seed, edition),
+          wide_(edition != Edition::First),
+          memory_(edition == Edition::Memory) {}
 
     Program Build() {
         if (calls_ && random_.OneIn(2)) builder_.Do(NoInline);
@@ -160,8 +183,13 @@ private:
 
     void Declare() {
         for (unsigned n = 0; n < kRandomInputs; ++n) {
+            if (declarations_ && pixel_ && random_.OneIn(2)) {
+                DeclareInputOtherwise(Input(n), n);
+                continue;
+            }
             pixel_ ? builder_.PixelInput(Input(n)) : builder_.Stream(Input(n), n);
         }
+        if (declarations_) DeclareWithoutValues();
         for (unsigned n = 0; textures_ && n < kSamplers; ++n) builder_.Sampler(n);
         for (unsigned n = 0; n < kLiterals; ++n) {
             builder_.Define(C(kFirstLiteral + n), random_.Vector());
@@ -178,14 +206,18 @@ private:
     void Export() {
         if (pixel_) {
             builder_.Op(Add, R(0), {R(0), R(1)}).Op(MulAdd, Colour(), {R(2), R(3), R(0)});
+            if (outputs_) OtherPixelOutputs();
             return;
         }
         builder_.Move(Position(), R(0));
         for (unsigned t = 1; t < kTemps; ++t) {
             if (random_.OneIn(4)) continue;
             const Operand source = random_.OneIn(4) ? Source({}) : R(t);
-            builder_.Move(Destination(Interpolant(t - 1)), source);
+            const Operand output = outputs_ ? VaryingOfAnyType(t - 1) : Interpolant(t - 1);
+            builder_.Move(Destination(output), source);
+            if (declarations_ && random_.OneIn(3)) DeclareOutput(output, t - 1);
         }
+        if (outputs_) OtherVertexOutputs();
     }
 
     void DefineSubroutines() {
@@ -228,6 +260,8 @@ private:
         if (inputRange_ && scope.inputsByLoop && scope.loops > 0 && random_.OneIn(6)) {
             return Input(0).ByLoop();
         }
+        if (memory_ && !pixel_ && random_.OneIn(16)) return VertexIndex();
+        if (readsDefaults_ && random_.OneIn(24)) return R(kUnwrittenTemp);
         if (random_.OneIn(4)) return Constant();
         return random_.OneIn(6) ? Input(random_.Below(kRandomInputs)) : Temp();
     }
@@ -374,6 +408,7 @@ private:
             builder_.Do(Nop);
             return;
         }
+        if (memory_ && random_.OneIn(pixel_ ? 40 : 8)) return MemoryAccess(scope);
         if (pixel_ && random_.OneIn(40)) {
             if (wide_ && textures_ && random_.OneIn(3)) {
                 Scope fetching = scope;
@@ -397,8 +432,102 @@ private:
         }
     }
 
+    // ---- What the memory edition adds ----
+
+    static Operand VertexIndex() { return {RegisterType::VertexIndex, 0}; }
+
+    // A fetch from the vertex buffer at an index that often names a vertex of the batch, or an
+    // export of a value to an element of memory. A pixel program only exports: the interface
+    // record of a fetch there declares its register an input, which the runner then fills.
+    void MemoryAccess(Scope scope) {
+        scope.inputsByLoop = false;
+        if (pixel_ || scope.inSubroutine || fetches_ == kMostFetches || random_.OneIn(3)) {
+            const unsigned buffer = random_.Below(kExportBuffers);
+            const unsigned slot = random_.Below(kExportSlots);
+            const std::vector<Operand> sources{Source(scope), Source(scope)};
+            builder_.Do(MemoryExport, sources, buffer | slot << kExportSlotShift);
+            return;
+        }
+        ++fetches_;
+        const unsigned stream = random_.Below(kRandomInputs);
+        const Operand index = random_.OneIn(3)   ? Modified(VertexIndex())
+                              : random_.OneIn(2) ? SourceRegister(scope).Abs()
+                                                 : Source(scope);
+        // A fetch knows no destination modifier but the mask.
+        const Operand destination = random_.OneIn(2) ? Temp().Only(Components()) : Temp();
+        builder_.Op(Fetch, destination, {index}, stream);
+    }
+
+    // In place of DeclarePixelInput: by usage, or as the pixel position, which reads the same.
+    void DeclareInputOtherwise(const Operand& input, unsigned n) {
+        if (random_.OneIn(2)) {
+            builder_.Op(DeclarePixelPosition, input, {}, kAllComponentModes);
+            return;
+        }
+        const unsigned usage = random_.Among(kGenericUsages);
+        builder_.Op(DeclareInputUsage, input, {}, usage | n << kUsageIndexShift);
+    }
+
+    // The defaults of the components of temporaries, which the one read unwritten shows; indexed
+    // arrays, and the control word of the main program's end, which change no value.
+    void DeclareWithoutValues() {
+        if (random_.OneIn(2)) {
+            const bool temporaries = random_.OneIn(2);
+            const Operand target = temporaries ? R(random_.Below(temps_)) : Input(0);
+            unsigned modes = 0;
+            bool defined = true;
+            for (unsigned c = 0; c < 4; ++c) {
+                const unsigned mode =
+                    random_.OneIn(8) ? random_.Among(kOpenDefaults) : random_.Among(kValueDefaults);
+                defined &= std::ranges::count(kValueDefaults, mode) > 0;
+                modes |= mode << kDefaultModeBits * c;
+            }
+            builder_.Op(DeclareDefaults, target, {}, modes);
+            readsDefaults_ = temporaries && defined;
+        }
+        if (random_.OneIn(2)) {
+            const unsigned size = 1 + random_.Below(kLargestArray);
+            const Operand arrays[] = {R(temps_ + random_.Below(kTemps)),
+                                      C(kFirstLiteral + kLiterals + random_.Below(kLiterals)),
+                                      {RegisterType::ConstantBuffer, random_.Below(kLiterals)}};
+            builder_.Do(DeclareIndexedArray, {random_.Among(arrays).Immediate(size)});
+        }
+        if (random_.OneIn(4)) builder_.Do(MainEndControl, {}, random_.Below(1u << 14));
+    }
+
+    // An interpolator written as one of the types that all feed it.
+    Operand VaryingOfAnyType(unsigned n) {
+        static constexpr RegisterType kTypes[] = {RegisterType::Interpolant, RegisterType::TexCoord,
+                                                  RegisterType::VertexOutput, RegisterType::Output};
+        return {random_.Among(kTypes), n};
+    }
+
+    void DeclareOutput(const Operand& output, unsigned n) {
+        const unsigned usage = random_.Among(kGenericUsages);
+        builder_.Op(DeclareOutputUsage, output, {}, usage | n << kUsageIndexShift);
+    }
+
+    // The point size, and now and then the fog and the two colours, which no pixel program of
+    // these reads.
+    void OtherVertexOutputs() {
+        if (random_.OneIn(2)) builder_.Move(Destination({RegisterType::PointSize, 0}), Temp());
+        if (random_.OneIn(6)) builder_.Move(Destination({RegisterType::Fog, 0}), Temp());
+        if (random_.OneIn(6)) {
+            const RegisterType colour =
+                random_.OneIn(2) ? RegisterType::PrimaryColour : RegisterType::SecondaryColour;
+            builder_.Move(Destination({colour, 0}), Temp());
+        }
+    }
+
+    void OtherPixelOutputs() {
+        static constexpr RegisterType kDepths[] = {
+            RegisterType::Depth, RegisterType::DepthLessEqual, RegisterType::DepthGreaterEqual};
+        if (random_.OneIn(2)) builder_.Move(Destination({random_.Among(kDepths), 0}), Temp());
+    }
+
     Random random_;
     const bool wide_;
+    const bool memory_;
     const bool pixel_ = random_.OneIn(3);
     const bool macros_ = random_.OneIn(2);
     const bool modifiers_ = random_.OneIn(2);
@@ -411,6 +540,11 @@ private:
     const unsigned temps_ = !wide_              ? kTemps
                             : random_.OneIn(25) ? kCrowdedTemps + random_.Below(kCrowdedTemps)
                                                 : random_.Among(kWideTemps);
+    // The memory edition's features; no other edition draws for them.
+    const bool declarations_ = memory_ && random_.OneIn(2);
+    const bool outputs_ = memory_ && random_.OneIn(2);
+    unsigned fetches_ = 0;
+    bool readsDefaults_ = false;
     Builder builder_{pixel_ ? Stage::Pixel : Stage::Vertex};
 };
 

@@ -16,8 +16,10 @@ constexpr unsigned kRandomBooleans = 2;
 
 // The first edition keeps to values in [-2, 2], six temporaries and three levels of nesting, and
 // its seeds stay what they were; the wide edition reaches the edges of the format, of the
-// register file and of the nesting limits.
-enum class Edition { First, Wide };
+// register file and of the nesting limits. The memory edition makes what the wide one makes and
+// also fetches from the vertex buffer, exports to memory, declares usages, defaults and arrays, and
+// writes the point size, the depth and the other kinds of output.
+enum class Edition { First, Wide, Memory };
 
 // The seed also picks the stage, the length, and which features take part, so that some failing
 // seed is usually a small program.

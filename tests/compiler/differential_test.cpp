@@ -277,6 +277,10 @@ TEST(Differential, ControlFlow) {
             b.Label(0).Do(Kill, {R(2)["wzyw"]}, instruction::kControl.get(instruction::kKillByTexel(1))).EndSubroutine();
             return b.Finish();
         }()},
+        {"a fetch in a branch that ends a loop's body, read as the body starts again", Pixel([](Builder& b) {
+            b.Sampler(0).DefineLoop(I(2), 3, 0, 1).Loop(I(2)).Op(Add, R(2), {R(2), R(0)});
+            b.If(R(1), Less, R(2)).Op(Sample, R(0), {R(1)}, 0).EndIf().EndLoop();
+        })},
         {"a return from inside a constant branch", Vertex([](Builder& b) {
             b.DefineBool(B(2), true).If(R(0), Less, R(1)).Call(1).Else().Move(R(0), C(5)).EndIf();
         }, [](Builder& b) {

@@ -397,6 +397,7 @@ public:
     void Add(const Program& program, bool compared) {
         for (const il::DecodedInstruction& inst : il::Decode(program)) {
             Count(il::OpcodeName(inst.opcode), compared);
+            Sampling(inst, compared);
             if (inst.dst) Destination(*inst.dst, compared);
             for (const il::DecodedOperand& source : inst.sources) Source(source, compared);
         }
@@ -452,6 +453,20 @@ private:
         }
     }
 
+    void Sampling(const il::DecodedInstruction& inst, bool compared) {
+        const bool samples = inst.opcode == Sample || inst.opcode == SampleBias ||
+                             inst.opcode == SampleGradients || inst.opcode == SampleMultisample ||
+                             (inst.opcode == Kill && instruction::kKillByTexel.test(inst.token));
+        if (!samples) return;
+        const std::optional<Token>& index = inst.sources[0].index;
+        if (index && index::kLoopCounter.test(*index)) {
+            Count("sample coordinates by the loop counter", compared);
+        }
+        if (inst.opcode == SampleBias && instruction::kAbsoluteLod.test(inst.token)) {
+            Count("sample at the level given", compared);
+        }
+    }
+
     void Destination(const il::DecodedOperand& destination, bool compared) {
         const Token m = destination.modifier;
         if (dst::kSaturate.test(m)) Count("destination saturate", compared);
@@ -471,7 +486,10 @@ TEST(Differential, RandomPrograms) {
     constexpr int kFailuresShown = 5;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 0);
     const std::uint64_t count = Setting("K17_SEED_COUNT", 400);
-    const Edition edition = Setting("K17_FIRST_EDITION", 0) ? Edition::First : Edition::Wide;
+    // K17_EDITION=1 makes the wide edition's programs, 0 (or K17_FIRST_EDITION=1) the first's.
+    const Edition edition = Setting("K17_FIRST_EDITION", 0)
+                                ? Edition::First
+                                : Edition(Setting("K17_EDITION", unsigned(Edition::Quad)));
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     std::uint64_t compared = 0, open = 0;

@@ -1,7 +1,9 @@
 // Runs a program as IL and as microcode, and reports where the two differ.
 #include "differential.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <sstream>
 #include <utility>
 
@@ -15,13 +17,37 @@ namespace {
 
 using il::RegisterType;
 
-constexpr int kInvocations = 8;
+constexpr int kInvocations = 8;  // two quads of pixels
+constexpr int kQuadLanes = 4;
 
 // Every texel tells its sampler and its coordinates.
 template <typename Number>
 std::array<Number, 4> Texel(int sampler, Number s, Number t) {
     const auto tint = static_cast<float>(sampler);
     return {s - t, t + tint, Number(0.25f) - s, Number(tint / 2)};
+}
+
+// The quad edition's textures have levels 0 to 8, and tell in w which one the sampler took.
+constexpr float kDeepestLevel = 8;
+
+float LevelTaken(float level) { return std::clamp(level, 0.0f, kDeepestLevel); }
+il::Value LevelTaken(il::Value level) { return il::Clamp(level, 0.0f, kDeepestLevel); }
+
+template <typename Number>
+std::array<Number, 4> TexelAtLevel(int sampler, Number s, Number t, Number level) {
+    std::array<Number, 4> texel = Texel(sampler, s, t);
+    texel[3] = texel[3] + LevelTaken(level);
+    return texel;
+}
+
+// The level that the sampler's inputs give, worked out as the evaluator does from the IL, for a
+// texture il::kTextureSize texels a side.
+float LevelOf(const TextureLookup& at) {
+    if (at.lod_source == gpu::LodSource::Explicit) return at.lod;
+    const auto square = [](float step) { return step * step; };
+    const float longer =
+        std::max(square(at.ddx[0]) + square(at.ddx[1]), square(at.ddy[0]) + square(at.ddy[1]));
+    return std::log2(longer) * 0.5f + std::log2(il::kTextureSize) + at.lod;
 }
 
 il::Environment EnvironmentOf(std::uint64_t inputSeed, il::Edition edition, int invocation) {
@@ -33,6 +59,11 @@ il::Environment EnvironmentOf(std::uint64_t inputSeed, il::Edition edition, int 
     environment.texture = [](int sampler, const il::Value4& at) {
         return Texel(sampler, at[0], at[1]);
     };
+    if (edition == il::Edition::Quad) {
+        environment.textureAtLevel = [](int sampler, const il::Value4& at, il::Value level) {
+            return TexelAtLevel(sampler, at[0], at[1], level);
+        };
+    }
     return environment;
 }
 
@@ -73,6 +104,16 @@ std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutpu
                  << (*output)[c] << ", not in [" << values[c].low << ", " << values[c].high << ']';
             return text.str();
         }
+    }
+    return {};
+}
+
+// How many registers the program's declared input range holds, which a read by the loop counter
+// stays within; a read beyond it has no defined value.
+std::optional<unsigned> DeclaredInputs(const il::Program& program) {
+    for (const il::DecodedInstruction& inst : il::Decode(program)) {
+        if (inst.opcode != il::Opcode::DeclareInputRange) continue;
+        return unsigned(std::max(inst.sources[1].number - inst.sources[0].number, 0));
     }
     return {};
 }
@@ -132,7 +173,7 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
         comparison.fault = "compile result " + std::to_string(int(comparison.result));
         return comparison;
     }
-    comparison.fault = validate_microcode(session.microcode());
+    comparison.fault = validate_microcode(session.microcode(), DeclaredInputs(program));
     if (!comparison.fault.empty()) return comparison;
 
     std::vector<il::Environment> environments;
@@ -142,12 +183,25 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
         inputs.push_back(InputsOf(session.output(), environments.back()));
     }
     const bool pixel = session.output().stage == sc::Stage::Pixel;
-    const std::vector<MicrocodeOutputs> outputs = (pixel ? run_pixels : run_vertices)(
-        session.microcode(), LoadConstants(session, environments[0]), inputs);
+    MicrocodeState state = LoadConstants(session, environments[0]);
+    if (edition == il::Edition::Quad) {
+        state.texture = [](const TextureLookup& at) {
+            return TexelAtLevel(at.slot, at.coord[0], at.coord[1], LevelOf(at));
+        };
+    }
+    const std::vector<MicrocodeOutputs> outputs =
+        (pixel ? run_pixels : run_vertices)(session.microcode(), state, inputs);
 
+    // Pixels run as the quads that the GPU makes of them; vertices one by one.
+    std::vector<il::Evaluation> expected;
+    for (int first = 0; first < kInvocations; first += pixel ? kQuadLanes : 1) {
+        const std::span lanes = std::span(environments).subspan(first, pixel ? kQuadLanes : 1);
+        for (il::Evaluation& evaluation : il::EvaluateQuad(program, lanes)) {
+            expected.push_back(std::move(evaluation));
+        }
+    }
     for (int i = 0; i < kInvocations && comparison.fault.empty(); ++i) {
-        comparison.fault =
-            FirstDifference(il::Evaluate(program, environments[i]), outputs[i], pixel, comparison);
+        comparison.fault = FirstDifference(expected[i], outputs[i], pixel, comparison);
     }
     return comparison;
 }

@@ -11,7 +11,7 @@ namespace {
 // choice.
 class Random {
 public:
-    Random(std::uint64_t seed, Edition edition) : state_(seed), wide_(edition == Edition::Wide) {}
+    Random(std::uint64_t seed, Edition edition) : state_(seed), wide_(edition != Edition::First) {}
 
     unsigned Below(unsigned limit) {
         std::uint64_t z = state_ += 0x9e3779b97f4a7c15;
@@ -101,6 +101,10 @@ constexpr Form kMacroForms[] = {
 constexpr Form kWideForms[] = {{KeptMove, 1}};
 constexpr Form kSampleForms[] = {{SampleBias, 2}, {SampleGradients, 3}, {SampleMultisample, 1}};
 
+// What the quad edition adds: the gradients, in every stage, and what only a sampler gives.
+constexpr Form kGradientForms[] = {{GradientX, 1}, {GradientY, 1}, {GradientSum, 1}};
+constexpr Form kTextureQueries[] = {{TextureLod, 1}, {SampleWeights, 1}};
+
 constexpr Opcode kPositiveDomain[] = {Log2, LogPartial, Power, ReciprocalSqrt, Sqrt};
 
 // A few programs outgrow the GPU, which exercises the retries.
@@ -133,7 +137,9 @@ struct Scope {
 class Generator {
 public:
     Generator(std::uint64_t seed, Edition edition)
-        : random_(seed, edition), wide_(edition == Edition::Wide) {}
+        : random_(seed, edition),
+          wide_(edition != Edition::First),
+          quad_(edition == Edition::Quad) {}
 
     Program Build() {
         if (calls_ && random_.OneIn(2)) builder_.Do(NoInline);
@@ -300,7 +306,7 @@ private:
     }
 
     void Texture(Scope scope) {
-        scope.inputsByLoop = false;
+        scope.inputsByLoop = quad_;
         const unsigned sampler = random_.Below(kSamplers);
         const Operand coordinates = Source(scope);
         if (!wide_ || random_.OneIn(2)) {
@@ -359,7 +365,39 @@ private:
         random_.OneIn(4) ? builder_.CallIf(Boolean(), label) : builder_.Call(label);
     }
 
+    // ---- What needs the pixels of a quad ----
+
+    void Gradient(const Scope& scope) {
+        const Form& form = random_.Among(kGradientForms);
+        builder_.Op(form.opcode, Destination(Temp()), {Source(scope)});
+    }
+
+    // Sampling at a level that the program names, or a query of the texture.
+    void TextureQuery(const Scope& scope) {
+        const unsigned sampler = random_.Below(kSamplers);
+        if (random_.OneIn(2)) {
+            const unsigned atLevel = instruction::kControl.get(instruction::kAbsoluteLod(1));
+            const std::vector<Operand> sources{Source(scope), Source(scope)};
+            builder_.Op(SampleBias, Destination(Temp()), sources, sampler | atLevel);
+            return;
+        }
+        const Form& form = random_.Among(kTextureQueries);
+        builder_.Op(form.opcode, Destination(Temp()), {Source(scope)}, sampler);
+    }
+
+    // Gradients are rarer in vertex programs, where they mean nothing.
+    bool QuadStatement(const Scope& scope) {
+        if (!random_.OneIn(pixel_ ? 8 : 40)) return false;
+        if (textures_ && random_.OneIn(2)) {
+            TextureQuery(scope);
+        } else {
+            Gradient(scope);
+        }
+        return true;
+    }
+
     void Statement(const Scope& scope) {
+        if (quad_ && QuadStatement(scope)) return;
         const bool mayNest = scope.nesting < (wide_ ? kWideDeepestNesting : kDeepestNesting);
         if (branches_ && mayNest && random_.OneIn(5)) return Branch(scope);
         if (loops_ && mayNest && scope.loops < scope.loopLimit && random_.OneIn(6)) {
@@ -377,7 +415,7 @@ private:
         if (pixel_ && random_.OneIn(40)) {
             if (wide_ && textures_ && random_.OneIn(3)) {
                 Scope fetching = scope;
-                fetching.inputsByLoop = false;
+                fetching.inputsByLoop = quad_;
                 const unsigned sampler = random_.Below(kSamplers);
                 const Token byTexel = instruction::kControl.get(instruction::kKillByTexel(1));
                 builder_.Do(Kill, {Source(fetching)}, sampler | byTexel);
@@ -399,6 +437,7 @@ private:
 
     Random random_;
     const bool wide_;
+    const bool quad_;
     const bool pixel_ = random_.OneIn(3);
     const bool macros_ = random_.OneIn(2);
     const bool modifiers_ = random_.OneIn(2);

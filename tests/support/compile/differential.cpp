@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -108,14 +109,25 @@ std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutpu
     return {};
 }
 
-// How many registers the program's declared input range holds, which a read by the loop counter
-// stays within; a read beyond it has no defined value.
+// How many inputs a read by the loop counter reaches: those of the declared input range that the
+// program declares one by one too, from the first. What lies beyond has no defined value, and a
+// fetch may be under way there.
 std::optional<unsigned> DeclaredInputs(const il::Program& program) {
+    using enum il::Opcode;
+    std::set<int> inputs;
+    std::optional<std::pair<int, int>> range;
     for (const il::DecodedInstruction& inst : il::Decode(program)) {
-        if (inst.opcode != il::Opcode::DeclareInputRange) continue;
-        return unsigned(std::max(inst.sources[1].number - inst.sources[0].number, 0));
+        if (inst.opcode == DeclarePixelInput || inst.opcode == DeclareStreamInput) {
+            inputs.insert(inst.dst->number);
+        }
+        if (inst.opcode == DeclareInputRange) {
+            range = {inst.sources[0].number, inst.sources[1].number};
+        }
     }
-    return {};
+    if (!range) return {};
+    int end = range->first;
+    while (end < range->second && inputs.contains(end)) ++end;
+    return unsigned(end - range->first);
 }
 
 // The program without instruction `first`, and without the construct that it opens.

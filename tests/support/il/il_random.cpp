@@ -445,7 +445,8 @@ private:
     const bool loops_ = random_.OneIn(2);
     const bool calls_ = random_.OneIn(4);
     const bool relative_ = random_.OneIn(3);
-    const bool textures_ = pixel_ && random_.OneIn(2);
+    // The quad edition samples in vertex programs too.
+    const bool textures_ = pixel_ ? random_.OneIn(2) : quad_ && random_.OneIn(4);
     const bool inputRange_ = wide_ && loops_ && random_.OneIn(3);
     const unsigned temps_ = !wide_              ? kTemps
                             : random_.OneIn(25) ? kCrowdedTemps + random_.Below(kCrowdedTemps)

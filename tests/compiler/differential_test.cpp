@@ -332,6 +332,9 @@ TEST(Differential, SeedsThatOnceDisagreed) {
     constexpr const char* kArms = "a fetch in one arm still under way when the other read it";
     constexpr const char* kScalarIndexedInput =
         "a loop wrote a copy of an input in its register, which a scalar read by index reached";
+    constexpr const char* kLoopReach =
+        "the validator took a read by the loop counter to reach past the inputs, to a fetch under "
+        "way";
     constexpr const char* kIndexedInput =
         "a copy of an input written in its register, which the loop counter still reaches";
     const struct {
@@ -369,6 +372,10 @@ TEST(Differential, SeedsThatOnceDisagreed) {
          "a fetch still under way at a loop's end, read as it began again", false},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
+        // Every lane hangs on an open value; what failed was the microcode's validation.
+        {186, Edition::Quad, kLoopReach, false},
+        {1813, Edition::Quad, kLoopReach, false},
+        {16000001085, Edition::Quad, kLoopReach},
     };
     CompilerSession session;
     TestTarget& target = session.UseTarget();

@@ -369,7 +369,8 @@ private:
 
     void Gradient(const Scope& scope) {
         const Form& form = random_.Among(kGradientForms);
-        builder_.Op(form.opcode, Destination(Temp()), {Source(scope)});
+        const Operand source = Source(scope);
+        builder_.Op(form.opcode, Destination(Temp()), {source});
     }
 
     // Sampling at a level that the program names, or a query of the texture.
@@ -382,7 +383,8 @@ private:
             return;
         }
         const Form& form = random_.Among(kTextureQueries);
-        builder_.Op(form.opcode, Destination(Temp()), {Source(scope)}, sampler);
+        const Operand source = Source(scope);
+        builder_.Op(form.opcode, Destination(Temp()), {source}, sampler);
     }
 
     // Gradients are rarer in vertex programs, where they mean nothing.

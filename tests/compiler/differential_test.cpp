@@ -54,18 +54,19 @@ Program Pixel(Body body) {
     return b.Move(Colour(), R(0)).Finish();
 }
 
-void ExpectAgreement(const std::map<std::string, Program>& programs) {
+void ExpectAgreement(const std::map<std::string, Program>& programs,
+                     Edition edition = Edition::First) {
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     for (const auto& [name, program] : programs) {
         int compared = 0;
         for (unsigned set = 0; set < kOptionSets; ++set) {
             ChooseOptions(target, set);
-            const Comparison comparison = CompareWithEvaluator(session, program, set);
+            const Comparison comparison = CompareWithEvaluator(session, program, set, edition);
             compared += comparison.compared;
             if (comparison.fault.empty()) continue;
             ADD_FAILURE() << name << ", option set " << set << ": "
-                          << DescribeFailure(session, program, set);
+                          << DescribeFailure(session, program, set, edition);
             break;
         }
         EXPECT_GT(compared, 0) << name;
@@ -190,6 +191,38 @@ TEST(Differential, OperandsAndConstants) {
             b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
         })},
     });
+    // clang-format on
+}
+
+// The quad edition's textures tell the level they were read at.
+TEST(Differential, GradientsAndLevelsOfAQuad) {
+    const Token atLevel = instruction::kControl.get(instruction::kAbsoluteLod(1));
+    // clang-format off
+    ExpectAgreement({
+        {"gradients of inputs and of values made from them", Pixel([](Builder& b) {
+            b.Op(GradientX, R(0), {Interpolant(0)}).Op(Mul, R(1), {R(1), R(2)["yxwz"]});
+            b.Op(GradientY, R(1).Only("xz"), {-R(1).Abs()}).Op(GradientSum, R(2).Saturate(), {R(2)["w"]});
+            b.Op(MulAdd, R(0), {R(0), R(1), R(2)});
+        })},
+        {"gradients after a branch and in a loop that every lane runs", Pixel([](Builder& b) {
+            b.If(R(0), Less, R(1)).Move(R(2), C(3)).EndIf().DefineLoop(I(2), 2, 0, 1).Loop(I(2));
+            b.Op(GradientSum, R(0), {R(2)}).Op(Add, R(1), {R(1), R(0)}).EndLoop();
+        })},
+        {"the computed level, a bias on it and a level given", Pixel([](Builder& b) {
+            b.Sampler(0).Sampler(1).Op(Sample, R(0), {R(0)}, 0).Op(SampleBias, R(1), {R(1), C(2)}, 1);
+            b.Op(SampleBias, R(2), {R(2), R(0)["w"]}, 1 | atLevel).Op(MulAdd, R(0), {R(0), R(1), R(2)});
+        })},
+        {"gradients given", Pixel([](Builder& b) {
+            b.Sampler(2).Op(SampleGradients, R(0), {R(1), R(2)["yx"], C(3)}, 2);
+        })},
+        {"sampling by the loop counter", Pixel([](Builder& b) {
+            b.Sampler(0).Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 3, 0, 1);
+            b.Loop(I(2)).Op(Sample, R(1), {Interpolant(0).ByLoop()}, 0).Op(Add, R(0), {R(0), R(1)}).EndLoop();
+        })},
+        {"a level given in a vertex program", Vertex([](Builder& b) {
+            b.Sampler(1).Op(SampleBias, R(1), {R(2), C(4)}, 1 | atLevel);
+        })},
+    }, Edition::Quad);
     // clang-format on
 }
 

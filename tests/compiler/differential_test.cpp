@@ -178,6 +178,16 @@ TEST(Differential, OperandsAndConstants) {
             b.Do(DeclareInputRange, {Operand(RegisterType::TexCoord, 1), Operand(RegisterType::TexCoord, 3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, Operand(RegisterType::TexCoord, 0).ByLoop(), {R(0), C(0).ByLoop()}).EndLoop();
         })},
+        // The outputs of the range sit in fixed registers, and the exponent's word is free to take
+        // the sum as well.
+        {"a scalar and then a vector operation write one channel of an output in an indexed range", [] {
+            const Operand output(RegisterType::TexCoord, 3);
+            Builder b(Stage::Vertex);
+            b.Stream(V(0), 0).Stream(V(1), 1).Move(Position(), V(0)).DefineLoop(I(2), 2, 1, 1);
+            b.Do(DeclareInputRange, {Operand(RegisterType::TexCoord, 1), output});
+            b.Loop(I(2)).Op(Add, Operand(RegisterType::TexCoord, 0).ByLoop(), {V(0), C(4).ByLoop()}).EndLoop();
+            return b.Op(Exp2, output.Only("xy"), {V(1)["x"]}).Op(Add, output.Only("x"), {V(0), V(1)}).Finish();
+        }()},
         {"interpolants indexed by the loop counter", Pixel([](Builder& b) {
             b.Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 2, 1, 1).Loop(I(2));
             b.Op(Add, R(0), {R(0), Interpolant(0).ByLoop()}).EndLoop();

@@ -1,5 +1,6 @@
 // The sampler's paths for common formats, filters and wraps give the general path's results to the
 // bit, wherever the coordinates fall.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -13,13 +14,16 @@ namespace k17::gpu::test {
 namespace {
 
 // Texel edges and centres, both sides of the image's ends, and values that no arithmetic should
-// take at face value.
+// take at face value. Of a side longer than 64 texels only the few at its ends are walked.
 std::vector<float> awkward_coordinates(int size) {
     std::vector<float> values{0.0f,     -0.0f,     1.0f,      -1.0f,     NAN,     -NAN,
                               INFINITY, -INFINITY, 3e38f,     -3e38f,    0x1p23f, -0x1p23f,
                               0x1p24f,  1e-45f,    -1e-45f,   0x1p-149f, 2.0f,    -2.5f,
                               1e9f,     -1e9f,     0.999999f, 1.000001f};
+    constexpr int kWalkedWhole = 64;
+    constexpr int kEndTexels = 3;
     for (int texel = -1; texel <= size + 1; ++texel) {
+        if (size > kWalkedWhole && texel == kEndTexels) texel = size - kEndTexels;
         const float edge = static_cast<float>(texel) / static_cast<float>(size);
         const float centre = (static_cast<float>(texel) + 0.5f) / static_cast<float>(size);
         for (const float value : {edge, centre}) {
@@ -33,16 +37,18 @@ std::vector<float> awkward_coordinates(int size) {
 
 class SamplerPaths : public testing::TestWithParam<Format> {
 protected:
-    // Fills an image with random texels, viewed with its last row first when `flipped`.
-    const Image& make_image(int width, int height, bool flipped) {
-        Canvas& canvas = canvases_.emplace_back(GetParam(), width, height);
+    // Fills an image with random texels, viewed with its last row first when `flipped`. Each row
+    // may lie between `padding` texels on either side, which belong to another image.
+    const Image& make_image(int width, int height, bool flipped, int padding = 0) {
+        Canvas& canvas = canvases_.emplace_back(GetParam(), width + 2 * padding, height);
         const int bytes = format_info(GetParam()).bytes;
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+            for (int x = 0; x < width + 2 * padding; ++x) {
                 const std::uint32_t word = random_();
                 std::memcpy(canvas.image.row(y) + x * bytes, &word, bytes);
             }
         }
+        canvas.image = canvas.image.cropped({padding, 0, padding + width, height});
         if (flipped) canvas.image = canvas.image.flipped();
         return canvas.image;
     }
@@ -119,18 +125,25 @@ TEST_P(SamplerPaths, FixedPathsMatchTheGeneralPathBitForBit) {
 }
 
 // A flat texture at its base level is sampled a whole batch at a time, with the coordinates counted
-// in texels, moved and swizzled there. A volume of one slice over the same texels takes the quad
-// at a time path, whose third coordinate lands on that slice whatever the filter.
+// in texels, moved and swizzled there, whatever its further levels hold. A volume of one slice over
+// the same texels takes the quad at a time path, whose third coordinate lands on that slice
+// whatever the filter.
 TEST_P(SamplerPaths, BatchesOfAFlatTextureMatchTheQuadPathBitForBit) {
-    const struct { int width, height; } sizes[] = {{1, 1}, {3, 5}, {16, 8}, {7, 1}};
+    const struct {
+        int width, height;
+        int padding;  // texels of another image on either side of each row
+        bool flipped;
+    } sizes[] = {{1, 1, 0, false}, {3, 5, 0, true},  {16, 8, 0, false},
+                 {7, 1, 0, false}, {1, 7, 2, false}, {5, 3, 1, true}};
     constexpr std::array kSwizzles{
         kIdentitySwizzle, std::array{Swizzle::Blue, Swizzle::Green, Swizzle::Red, Swizzle::Alpha},
         std::array{Swizzle::Red, Swizzle::Red, Swizzle::Zero, Swizzle::One}};
     constexpr Wrap kWraps[] = {Wrap::Repeat, Wrap::Mirror, Wrap::Clamp};
     for (const auto& size : sizes) {
         Texture flat;
-        flat.images[0][0] = make_image(size.width, size.height, size.width == 3);
-        flat.level_count = 1;
+        flat.images[0][0] = make_image(size.width, size.height, size.flipped, size.padding);
+        flat.images[0][1] = make_image(1, 1, false);
+        flat.level_count = 2;
         Texture volume = flat;
         volume.shape = TextureShape::Volume;
         TextureSlots slots;
@@ -138,7 +151,9 @@ TEST_P(SamplerPaths, BatchesOfAFlatTextureMatchTheQuadPathBitForBit) {
         slots.bind(1, &volume);
         const auto u_values = awkward_coordinates(size.width);
         const auto v_values = awkward_coordinates(size.height);
-        for (const Wrap wrap : kWraps) {
+        for (int wraps = 0; wraps < 9; ++wraps) {
+            const Wrap wrap_x = kWraps[wraps / 3];
+            const Wrap wrap_y = kWraps[wraps % 3];
             for (const Filter mode : {Filter::Nearest, Filter::Linear}) {
                 for (const auto& swizzle : kSwizzles) {
                     for (const bool unnormalized : {false, true}) {
@@ -146,7 +161,7 @@ TEST_P(SamplerPaths, BatchesOfAFlatTextureMatchTheQuadPathBitForBit) {
                             for (const int count : {kQuadLanes, 24, kLanes}) {
                                 flat.sampler = {.mag_filter = mode,
                                                 .min_filter = mode,
-                                                .wrap = {wrap, Wrap::Clamp, Wrap::Repeat},
+                                                .wrap = {wrap_x, wrap_y, Wrap::Repeat},
                                                 .swizzle = swizzle};
                                 volume.sampler = flat.sampler;
                                 Vec4Lanes coord{};
@@ -167,11 +182,11 @@ TEST_P(SamplerPaths, BatchesOfAFlatTextureMatchTheQuadPathBitForBit) {
                                     ASSERT_EQ(
                                         std::memcmp(batch[c].v, quads[c].v, count * sizeof(float)),
                                         0)
-                                        << "size " << size.width << "x" << size.height << ", wrap "
-                                        << static_cast<int>(wrap) << ", filter "
-                                        << static_cast<int>(mode) << ", unnormalized "
-                                        << unnormalized << ", offset " << offset << ", count "
-                                        << count << ", channel " << c;
+                                        << "size " << size.width << "x" << size.height << ", wraps "
+                                        << static_cast<int>(wrap_x) << static_cast<int>(wrap_y)
+                                        << ", filter " << static_cast<int>(mode)
+                                        << ", unnormalized " << unnormalized << ", offset "
+                                        << offset << ", count " << count << ", channel " << c;
                                 }
                             }
                         }
@@ -232,6 +247,130 @@ TEST_P(SamplerPaths, BatchesOfAnImageWithFarApartRowsMatchTheQuadPathBitForBit) 
             }
         }
     }
+}
+
+// The batch path finds texels in floats while each row's offset and each side are whole numbers
+// that a float holds: rows that lie within 2^24 bytes, and sides of at most 2^24 texels. Each limit
+// is tried at its value, one past it, and where a float would first round; a single row needs no
+// pitch. Only the texels at the ends of the rows are filled.
+TEST_P(SamplerPaths, BatchesAtTheEdgesOfTheSmallImagesMatchTheQuadPathBitForBit) {
+    const struct {
+        int width, height;
+        std::int32_t pitch;
+    } sizes[] = {{2, 2, 1 << 23}, {2, 2, (1 << 23) + 1}, {2, 2, (1 << 24) + 1},
+                 {1 << 24, 1, 0}, {(1 << 24) + 1, 1, 0}, {(1 << 24) + 2, 1, 0}};
+    constexpr int kEndTexels = 3;
+    constexpr Wrap kWraps[] = {Wrap::Repeat, Wrap::Clamp};
+    const int bytes = format_info(GetParam()).bytes;
+    for (const auto& size : sizes) {
+        std::vector<std::byte> memory(static_cast<std::size_t>(size.pitch) * (size.height - 1) +
+                                      static_cast<std::size_t>(size.width) * bytes);
+        const Image image{memory.data(), GetParam(), size.width, size.height, 1, size.pitch, 0};
+        const auto fill = [&](int x, int y) {
+            const std::uint32_t word = random_();
+            std::memcpy(image.row(y) + std::size_t(x) * bytes, &word, bytes);
+        };
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < std::min(size.width, kEndTexels); ++x) fill(x, y);
+            for (int x = std::max(kEndTexels, size.width - kEndTexels); x < size.width; ++x)
+                fill(x, y);
+        }
+        const auto u_values = awkward_coordinates(size.width);
+        const auto v_values = awkward_coordinates(size.height);
+        for (const bool flipped : {false, true}) {
+            Texture flat;
+            flat.images[0][0] = flipped ? image.flipped() : image;
+            flat.level_count = 1;
+            Texture volume = flat;
+            volume.shape = TextureShape::Volume;
+            TextureSlots slots;
+            slots.bind(0, &flat);
+            slots.bind(1, &volume);
+            for (const Wrap wrap_x : kWraps) {
+                for (const Wrap wrap_y : kWraps) {
+                    for (const Filter mode : {Filter::Nearest, Filter::Linear}) {
+                        flat.sampler = {
+                            .mag_filter = mode, .min_filter = mode, .wrap = {wrap_x, wrap_y}};
+                        volume.sampler = flat.sampler;
+                        Vec4Lanes coord{};
+                        for (int first = 0; first < kLanes; first += kQuadLanes) {
+                            const Coordinates at = random_quad(u_values, v_values);
+                            store_quad(coord[0], first, at[0]);
+                            store_quad(coord[1], first, at[1]);
+                        }
+                        SampleRequest request;
+                        request.coord = {&coord[0], &coord[1], nullptr};
+                        Vec4Lanes batch{};
+                        Vec4Lanes quads{};
+                        slots.sample(0, request, kLanes, batch);
+                        slots.sample(1, request, kLanes, quads);
+                        for (int c = 0; c < 4; ++c) {
+                            ASSERT_EQ(std::memcmp(batch[c].v, quads[c].v, sizeof batch[c].v), 0)
+                                << "size " << size.width << "x" << size.height << ", pitch "
+                                << size.pitch << (flipped ? " flipped" : "") << ", wraps "
+                                << static_cast<int>(wrap_x) << static_cast<int>(wrap_y)
+                                << ", filter " << static_cast<int>(mode) << ", channel " << c;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A batch finds the sizes, pitch and state of the texture in its slot anew: textures changed or
+// rebound between batches, and two of them sampled by turns, each give what they give alone.
+TEST_P(SamplerPaths, BatchesFollowTheTexturesOfTheirSlotsAsTheyChange) {
+    const Image images[] = {make_image(3, 5, false), make_image(16, 2, true, 3),
+                            make_image(1, 1, false)};
+    Texture first;
+    Texture second;
+    TextureSlots slots;
+    Vec4Lanes coord{};
+    const auto u_values = awkward_coordinates(16);
+    const auto v_values = awkward_coordinates(5);
+    for (int lane = 0; lane < kLanes; lane += kQuadLanes) {
+        const Coordinates at = random_quad(u_values, v_values);
+        store_quad(coord[0], lane, at[0]);
+        store_quad(coord[1], lane, at[1]);
+    }
+    SampleRequest request;
+    request.coord = {&coord[0], &coord[1], nullptr};
+    const auto set = [](Texture& texture, const Image& image, Filter filter, Wrap wrap) {
+        texture.images[0][0] = image;
+        texture.level_count = 1;
+        texture.sampler = {.mag_filter = filter, .min_filter = filter, .wrap = {wrap, wrap}};
+    };
+    const auto expect_alone = [&](int slot, const Texture& texture, const char* step) {
+        Texture volume = texture;
+        volume.shape = TextureShape::Volume;
+        TextureSlots alone;
+        alone.bind(0, &volume);
+        Vec4Lanes batch{};
+        Vec4Lanes quads{};
+        slots.sample(slot, request, kLanes, batch);
+        alone.sample(0, request, kLanes, quads);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(std::memcmp(batch[c].v, quads[c].v, sizeof batch[c].v), 0)
+                << step << ", channel " << c;
+        }
+    };
+    set(first, images[0], Filter::Nearest, Wrap::Clamp);
+    set(second, images[1], Filter::Linear, Wrap::Repeat);
+    slots.bind(0, &first);
+    slots.bind(1, &second);
+    expect_alone(0, first, "the first texture");
+    expect_alone(1, second, "the second texture");
+    expect_alone(0, first, "the first texture again");
+    set(first, images[1], Filter::Nearest, Wrap::Repeat);
+    expect_alone(0, first, "the first texture with another image and wrap");
+    set(first, images[0], Filter::Linear, Wrap::Clamp);
+    expect_alone(0, first, "the first texture with its image and another filter");
+    slots.bind(0, &second);
+    expect_alone(0, second, "the second texture in the first slot");
+    set(second, images[2], Filter::Nearest, Wrap::Clamp);
+    expect_alone(1, second, "the second texture with a single texel");
+    expect_alone(0, second, "the same in the first slot");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SamplerPaths,

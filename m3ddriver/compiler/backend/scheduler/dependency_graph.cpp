@@ -63,7 +63,11 @@ void AddPreviousValueEdge(SchedulerState* state, DependencyNode* node, const IrI
     DependencyEdge* edge =
         LinkNodes(state, NodeOf(state, user->previousValue()), node, EdgeKind::PreviousValue);
     edge->channels = user->aux;
-    // Two writes of one channel in one word would have no order.
+    // Two writes of one channel in one word would have no order: the word leaves the scalar result
+    // in a channel that both halves write, whichever the program wrote last. Register assignment
+    // gives two such writes different registers while either is still read, but a register fixed
+    // before scheduling, as an indexed range of outputs is, stays shared; and since the later write
+    // reads the earlier one, no output edge orders them.
     if (!(user->aux & user->previousValue()->aux).empty()) edge->latency = 1;
 }
 

@@ -54,18 +54,19 @@ Program Pixel(Body body) {
     return b.Move(Colour(), R(0)).Finish();
 }
 
-void ExpectAgreement(const std::map<std::string, Program>& programs) {
+void ExpectAgreement(const std::map<std::string, Program>& programs,
+                     Edition edition = Edition::First) {
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     for (const auto& [name, program] : programs) {
         int compared = 0;
         for (unsigned set = 0; set < kOptionSets; ++set) {
             ChooseOptions(target, set);
-            const Comparison comparison = CompareWithEvaluator(session, program, set);
+            const Comparison comparison = CompareWithEvaluator(session, program, set, edition);
             compared += comparison.compared;
             if (comparison.fault.empty()) continue;
             ADD_FAILURE() << name << ", option set " << set << ": "
-                          << DescribeFailure(session, program, set);
+                          << DescribeFailure(session, program, set, edition);
             break;
         }
         EXPECT_GT(compared, 0) << name;
@@ -200,6 +201,38 @@ TEST(Differential, OperandsAndConstants) {
             b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
         })},
     });
+    // clang-format on
+}
+
+// The quad edition's textures tell the level they were read at.
+TEST(Differential, GradientsAndLevelsOfAQuad) {
+    const Token atLevel = instruction::kControl.get(instruction::kAbsoluteLod(1));
+    // clang-format off
+    ExpectAgreement({
+        {"gradients of inputs and of values made from them", Pixel([](Builder& b) {
+            b.Op(GradientX, R(0), {Interpolant(0)}).Op(Mul, R(1), {R(1), R(2)["yxwz"]});
+            b.Op(GradientY, R(1).Only("xz"), {-R(1).Abs()}).Op(GradientSum, R(2).Saturate(), {R(2)["w"]});
+            b.Op(MulAdd, R(0), {R(0), R(1), R(2)});
+        })},
+        {"gradients after a branch and in a loop that every lane runs", Pixel([](Builder& b) {
+            b.If(R(0), Less, R(1)).Move(R(2), C(3)).EndIf().DefineLoop(I(2), 2, 0, 1).Loop(I(2));
+            b.Op(GradientSum, R(0), {R(2)}).Op(Add, R(1), {R(1), R(0)}).EndLoop();
+        })},
+        {"the computed level, a bias on it and a level given", Pixel([](Builder& b) {
+            b.Sampler(0).Sampler(1).Op(Sample, R(0), {R(0)}, 0).Op(SampleBias, R(1), {R(1), C(2)}, 1);
+            b.Op(SampleBias, R(2), {R(2), R(0)["w"]}, 1 | atLevel).Op(MulAdd, R(0), {R(0), R(1), R(2)});
+        })},
+        {"gradients given", Pixel([](Builder& b) {
+            b.Sampler(2).Op(SampleGradients, R(0), {R(1), R(2)["yx"], C(3)}, 2);
+        })},
+        {"sampling by the loop counter", Pixel([](Builder& b) {
+            b.Sampler(0).Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 3, 0, 1);
+            b.Loop(I(2)).Op(Sample, R(1), {Interpolant(0).ByLoop()}, 0).Op(Add, R(0), {R(0), R(1)}).EndLoop();
+        })},
+        {"a level given in a vertex program", Vertex([](Builder& b) {
+            b.Sampler(1).Op(SampleBias, R(1), {R(2), C(4)}, 1 | atLevel);
+        })},
+    }, Edition::Quad);
     // clang-format on
 }
 
@@ -361,6 +394,9 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         "a loop wrote a copy of an input in its register, which a scalar read by index reached";
     constexpr const char* kExportOnAnotherPath =
         "an export to memory after one on another path was refused for want of its address";
+    constexpr const char* kLoopReach =
+        "the validator took a read by the loop counter to reach past the inputs, to a fetch under "
+        "way";
     constexpr const char* kIndexedInput =
         "a copy of an input written in its register, which the loop counter still reaches";
     const struct {
@@ -403,6 +439,10 @@ TEST(Differential, SeedsThatOnceDisagreed) {
          "a wait carried past a copy that was coalesced missed the other arm", false},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
+        // Every lane hangs on an open value; what failed was the microcode's validation.
+        {186, Edition::Quad, kLoopReach, false},
+        {1813, Edition::Quad, kLoopReach, false},
+        {16000001085, Edition::Quad, kLoopReach},
     };
     CompilerSession session;
     TestTarget& target = session.UseTarget();
@@ -481,6 +521,7 @@ public:
         const bool exports = Stage(version::kStage.get(program[1])) == Stage::Vertex;
         for (const il::DecodedInstruction& inst : il::Decode(program)) {
             Count(il::OpcodeName(inst.opcode), compared);
+            Sampling(inst, compared);
             if (inst.dst) Destination(*inst.dst, compared);
             for (const il::DecodedOperand& source : inst.sources) Source(source, compared);
             if (inst.opcode == MemoryExport) Count("memory element", compared && exports);
@@ -537,6 +578,20 @@ private:
         }
     }
 
+    void Sampling(const il::DecodedInstruction& inst, bool compared) {
+        const bool samples = inst.opcode == Sample || inst.opcode == SampleBias ||
+                             inst.opcode == SampleGradients || inst.opcode == SampleMultisample ||
+                             (inst.opcode == Kill && instruction::kKillByTexel.test(inst.token));
+        if (!samples) return;
+        const std::optional<Token>& index = inst.sources[0].index;
+        if (index && index::kLoopCounter.test(*index)) {
+            Count("sample coordinates by the loop counter", compared);
+        }
+        if (inst.opcode == SampleBias && instruction::kAbsoluteLod.test(inst.token)) {
+            Count("sample at the level given", compared);
+        }
+    }
+
     void Destination(const il::DecodedOperand& destination, bool compared) {
         const Token m = destination.modifier;
         Count("destination " + TypeName(destination.type), compared);
@@ -557,8 +612,11 @@ TEST(Differential, RandomPrograms) {
     constexpr int kFailuresShown = 5;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 0);
     const std::uint64_t count = Setting("K17_SEED_COUNT", 400);
-    // K17_EDITION 0, 1 and 2 choose the first, the wide and the memory edition.
-    const auto edition = Edition(Setting("K17_EDITION", Setting("K17_FIRST_EDITION", 0) ? 0 : 2));
+    // K17_EDITION 0 to 4 chooses the first, wide, memory, quad or whole edition;
+    // K17_FIRST_EDITION=1 the first.
+    const Edition edition = Setting("K17_FIRST_EDITION", 0)
+                                ? Edition::First
+                                : Edition(Setting("K17_EDITION", unsigned(Edition::Whole)));
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     std::uint64_t compared = 0, open = 0;

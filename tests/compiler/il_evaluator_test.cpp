@@ -120,6 +120,89 @@ TEST(IlEvaluator, DoesNotGuessAtInexactBranches) {
     EXPECT_FALSE(Evaluate(b.Finish(), kEnvironment).decided);
 }
 
+// The pixels of a quad: lane 1 lies to the right of lane 0, lane 2 below it.
+std::vector<Environment> Quad() {
+    const Vec4 inputs[] = {{0, 0, 0, 0}, {1, 2, 3, 4}, {-8, -6, -4, -2}, {-7, -4, -1, 2}};
+    std::vector<Environment> lanes;
+    for (const Vec4& input : inputs) {
+        Environment lane = kEnvironment;
+        lane.inputs[{RegisterType::Interpolant, 0}] = input;
+        lane.textureAtLevel = [](int, const Value4& at, Value level) {
+            return Value4{at[0], at[1], level, 0.0f};
+        };
+        lanes.push_back(lane);
+    }
+    return lanes;
+}
+
+TEST(IlEvaluator, TakesGradientsAndLevelsAcrossAQuad) {
+    using enum Opcode;
+    const auto pixel = [] {
+        Builder b(Stage::Pixel);
+        b.PixelInput(Interpolant(0)).Sampler(0).Move(R(0), C(2));
+        return b;
+    };
+    const float level = std::log2(10.0f) + 2;  // the longer step is (-8, -6)
+    const unsigned atLevel = instruction::kControl.get(instruction::kAbsoluteLod(1));
+    const struct {
+        const char* name;
+        Builder program;
+        std::optional<Vec4> expected;  // in every lane; none when it is open
+    } cases[] = {
+        {"x", pixel().Op(GradientX, R(0), {Interpolant(0)}), Vec4{1, 2, 3, 4}},
+        {"y", pixel().Op(GradientY, R(0), {-Interpolant(0)["wzyx"]}), Vec4{2, 4, 6, 8}},
+        {"sum", pixel().Op(GradientSum, R(0), {Interpolant(0)}), Vec4{9, 8, 7, 6}},
+        {"the level given", pixel().Op(SampleBias, R(0), {C(3), C(1)}, atLevel),
+         Vec4{1, 2, 1.25f, 0}},
+        {"gradients", pixel().Op(SampleGradients, R(0), {C(3), C(3)["zw"], C(4)}, 0),
+         Vec4{1, 2, std::log2(5.0f) + 2, 0}},
+        {"after a branch",
+         pixel()
+             .If(Interpolant(0), Relation::Greater, C(4))
+             .EndIf()
+             .Op(GradientX, R(0), {Interpolant(0)}),
+         Vec4{1, 2, 3, 4}},
+        {"in both arms of a branch",
+         pixel()
+             .If(Interpolant(0), Relation::Less, C(4))
+             .Op(GradientX, R(0), {Interpolant(0)})
+             .Else()
+             .Op(GradientX, R(0), {Interpolant(0)})
+             .EndIf(),
+         std::nullopt},
+        {"after a kill",
+         pixel().Do(Kill, {Interpolant(0)["w"]}).Op(GradientY, R(0), {Interpolant(0)}),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Evaluation> lanes = EvaluateQuad(c.program.Finish(), Quad());
+        ASSERT_EQ(lanes.size(), 4u);
+        for (const Evaluation& lane : lanes) {
+            ASSERT_TRUE(lane.decided);
+            const Value4& value = lane(RegisterType::Temp);
+            for (int c4 = 0; c4 < 4; ++c4) {
+                if (!c.expected) {
+                    EXPECT_FALSE(value[c4].Known()) << c4;
+                    continue;
+                }
+                EXPECT_NEAR(value[c4].low, (*c.expected)[c4], 1e-5f) << c4;
+                EXPECT_NEAR(value[c4].high, (*c.expected)[c4], 1e-5f) << c4;
+            }
+        }
+    }
+    // The computed level of a sample, and a bias on it; a lone pixel has no gradient.
+    const auto levelOf = [](Builder program) {
+        return EvaluateQuad(program.Finish(), Quad())[3](RegisterType::Temp)[2];
+    };
+    EXPECT_NEAR(levelOf(pixel().Op(Sample, R(0), {Interpolant(0)}, 0)).low, level, 1e-5f);
+    EXPECT_NEAR(levelOf(pixel().Op(SampleBias, R(0), {Interpolant(0), C(1)}, 0)).high,
+                level + 1.25f, 1e-5f);
+    EXPECT_FALSE(Evaluate(pixel().Op(GradientX, R(0), {Interpolant(0)}).Finish(),
+                          Quad()[1])(RegisterType::Temp)[0]
+                     .Known());
+}
+
 // Each opcode follows its own rule at the edges: the natural logarithm answers -FLT_MAX at zero
 // itself, the clamped forms the largest float for an infinity, and the determinant overflows in
 // the order of its cofactors.

@@ -516,6 +516,7 @@ TEST(Interpreter, ZeroTimesAnythingIsPositiveZeroWhenAConstantIsAFactor) {
     MicrocodeState state;
     state.constants[0] = {kInf, 5, -0.0f, kTiny};
     state.constants[1] = {0, -0.0f, 0, 2};
+    state.constants[2] = {2, -3, kInf, 0.5f};  // no zero among them
     const MicrocodeInputs in{{0, {0, -0.0f, kNan, -kTiny}},
                              {1, {kInf, kNan, -kInf, 3}},
                              {2, {-0.0f, -0.0f, -0.0f, -0.0f}}};
@@ -542,6 +543,8 @@ TEST(Interpreter, ZeroTimesAnythingIsPositiveZeroWhenAConstantIsAFactor) {
         {Alu().vector(VectorOp::Dot3, out(0), c(1), r(1)), zeros},
         {Alu().vector(VectorOp::Dot2Add, out(0), c(1), r(1), r(2)), zeros},
         {Alu().vector(VectorOp::Dot2Add, out(0), r(1), c(1), r(2)), zeros},
+        {Alu().vector(VectorOp::Dot4, out(0), r(2), c(2)), zeros},
+        {Alu().vector(VectorOp::Dot3, out(0), c(2), r(2)), zeros},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         on_batch_sizes(

@@ -44,6 +44,11 @@ struct Uniform {
     Int4 zero{};
 };
 
+// One that is not zero, so that only the other factor's zeros clear a product.
+struct NonzeroUniform {
+    Float4 value;
+};
+
 // multiply() with either factor uniform, its operands in the same order.
 Float4 times(Float4 a, Float4 b) { return multiply(a, b); }
 Float4 times(Float4 a, Uniform b) {
@@ -51,6 +56,38 @@ Float4 times(Float4 a, Uniform b) {
 }
 Float4 times(Uniform a, Float4 b) {
     return std::bit_cast<Float4>(std::bit_cast<Int4>(a.value * b) & ~(a.zero | (b == 0.0f)));
+}
+Float4 times(Float4 a, NonzeroUniform b) {
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(a * b.value) & ~(a == 0.0f));
+}
+Float4 times(NonzeroUniform a, Float4 b) {
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(a.value * b) & ~(b == 0.0f));
+}
+
+// Calls `action` with the uniform values of `sources`: NonzeroUniforms where none is zero, and
+// Uniforms otherwise, by a call of its own so that the compiler keeps the two apart. Worth it
+// where each quad has several products.
+template <typename Action>
+[[gnu::noinline]] void with_zero_uniforms(const auto& uniforms, Action action) {
+    action(uniforms);
+}
+
+template <std::size_t kCount, typename Action>
+[[gnu::always_inline]] inline void with_uniforms(const std::array<const Lanes*, kCount>& sources,
+                                                 Action action) {
+    std::array<Uniform, kCount> uniforms;
+    std::array<NonzeroUniform, kCount> nonzero;
+    bool any_zero = false;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        uniforms[i] = Uniform(*sources[i]);
+        nonzero[i] = {uniforms[i].value};
+        any_zero |= (*sources[i])[0] == 0;
+    }
+    if (any_zero) {
+        with_zero_uniforms(uniforms, action);
+    } else {
+        action(nonzero);
+    }
 }
 
 constexpr auto add = [](Float4 a, Float4 b) { return a + b; };
@@ -213,41 +250,29 @@ template <UniformSource kUniform = UniformSource::None>
     }
 }
 
-// Positions 0 to kLength - 1 of source `slot`, as lanes or as uniform values.
+// Positions 0 to kLength - 1 of source `slot`.
 template <std::size_t... kI>
 std::array<const Lanes*, sizeof...(kI)> lanes_of(const VectorOperands& in, unsigned slot,
                                                  std::index_sequence<kI...>) {
     return {&in(slot, kI)...};
 }
-template <std::size_t... kI>
-std::array<Uniform, sizeof...(kI)> uniforms_of(const VectorOperands& in, unsigned slot,
-                                               std::index_sequence<kI...>) {
-    return {Uniform(in(slot, kI))...};
-}
 
 // The sum of the products of the first kLength channels, from the last to the first, in one pass
-// over the lanes. Dot2Add adds them to the x of source 2, before the first product.
+// over the lanes. Dot2Add adds them to the x of source 2, before the first product. A uniform
+// source's values come as `uniform`.
 template <unsigned kLength, bool kAddend, UniformSource kUniform>
-[[gnu::always_inline]] inline void dot(const VectorOperands& in, auto count, Lanes& out) {
-    static_assert(kLength >= 2 && kLength <= 4);
-    constexpr auto kPositions = std::make_index_sequence<kLength>();
-    const auto a = lanes_of(in, 0, kPositions);
-    const auto b = lanes_of(in, 1, kPositions);
-    const auto uniform = [&](unsigned slot) {
-        const bool is_uniform = slot == (kUniform == UniformSource::First ? 0 : 1);
-        return kUniform != UniformSource::None && is_uniform ? uniforms_of(in, slot, kPositions)
-                                                             : std::array<Uniform, kLength>{};
-    };
-    const auto uniform_a = uniform(0);
-    const auto uniform_b = uniform(1);
+[[gnu::always_inline]] inline void sum_products(const VectorOperands& in, auto count, Lanes& out,
+                                                const auto& uniform) {
+    const auto a = lanes_of(in, 0, std::make_index_sequence<kLength>());
+    const auto b = lanes_of(in, 1, std::make_index_sequence<kLength>());
     const Lanes* addend = kAddend ? &in(2, 0) : nullptr;
     for_quads(
         count, [&](int lane) __attribute__((always_inline)) {
             const auto product = [&](unsigned i) __attribute__((always_inline)) {
                 if constexpr (kUniform == UniformSource::First) {
-                    return times(uniform_a[i], load_lanes(*b[i], lane));
+                    return times(uniform[i], load_lanes(*b[i], lane));
                 } else if constexpr (kUniform == UniformSource::Second) {
-                    return times(load_lanes(*a[i], lane), uniform_b[i]);
+                    return times(load_lanes(*a[i], lane), uniform[i]);
                 } else {
                     return times(load_lanes(*a[i], lane), load_lanes(*b[i], lane));
                 }
@@ -258,6 +283,20 @@ template <unsigned kLength, bool kAddend, UniformSource kUniform>
             if constexpr (kLength >= 3) sum = sum + product(1);
             store_lanes(out, lane, sum + product(0));
         });
+}
+
+template <unsigned kLength, bool kAddend, UniformSource kUniform>
+[[gnu::always_inline]] inline void dot(const VectorOperands& in, auto count, Lanes& out) {
+    static_assert(kLength >= 2 && kLength <= 4);
+    if constexpr (kUniform == UniformSource::None) {
+        sum_products<kLength, kAddend, kUniform>(in, count, out, 0);
+    } else {
+        const unsigned slot = kUniform == UniformSource::First ? 0 : 1;
+        with_uniforms(lanes_of(in, slot, std::make_index_sequence<kLength>()),
+                      [&](const auto& uniform) {
+                          sum_products<kLength, kAddend, kUniform>(in, count, out, uniform);
+                      });
+    }
 }
 
 void copy(const Lanes& from, auto count, Lanes& to) {

@@ -84,8 +84,9 @@ public:
         with_count(batch.count, [&](auto lanes) {
             for (const std::uint16_t input : input_lanes_) {
                 const unsigned i = input / kChannels, channel = input % kChannels;
-                map_lanes(lanes, machine.reg(i)[channel], [](Float4 value) { return value; },
-                          batch.varyings[i][channel]);
+                map_lanes(
+                    lanes, machine.reg(i)[channel], [](Float4 value) { return value; },
+                    batch.varyings[i][channel]);
             }
         });
         Stage stage;

@@ -37,11 +37,10 @@ constexpr auto multiply = [](Float4 a, Float4 b) {
 // A source that is the same in every lane, such as a constant: its value, and where it is zero,
 // found once for all lanes.
 struct Uniform {
-    Uniform() = default;
     explicit Uniform(const Lanes& lanes) : value(splat(lanes[0])), zero(value == 0.0f) {}
 
-    Float4 value{};
-    Int4 zero{};
+    Float4 value;
+    Int4 zero;
 };
 
 // One that is not zero, so that only the other factor's zeros clear a product.
@@ -72,22 +71,22 @@ template <typename Action>
     action(uniforms);
 }
 
+template <std::size_t... kI, typename Action>
+[[gnu::always_inline]] inline void with_uniforms(
+    std::index_sequence<kI...>, const std::array<const Lanes*, sizeof...(kI)>& sources,
+    Action action) {
+    const std::array uniforms{Uniform(*sources[kI])...};
+    if (((sources[kI]->v[0] == 0) || ...)) {
+        with_zero_uniforms(uniforms, action);
+    } else {
+        action(std::array{NonzeroUniform{uniforms[kI].value}...});
+    }
+}
+
 template <std::size_t kCount, typename Action>
 [[gnu::always_inline]] inline void with_uniforms(const std::array<const Lanes*, kCount>& sources,
                                                  Action action) {
-    std::array<Uniform, kCount> uniforms;
-    std::array<NonzeroUniform, kCount> nonzero;
-    bool any_zero = false;
-    for (std::size_t i = 0; i < kCount; ++i) {
-        uniforms[i] = Uniform(*sources[i]);
-        nonzero[i] = {uniforms[i].value};
-        any_zero |= (*sources[i])[0] == 0;
-    }
-    if (any_zero) {
-        with_zero_uniforms(uniforms, action);
-    } else {
-        action(nonzero);
-    }
+    with_uniforms(std::make_index_sequence<kCount>(), sources, action);
 }
 
 constexpr auto add = [](Float4 a, Float4 b) { return a + b; };
@@ -188,8 +187,8 @@ template <unsigned kSources, UniformSource kUniform = UniformSource::None, typen
     }
 }
 
-// Apart from the maximum that might have been taken instead, so that the compiler does not share
-// the work of finding the lanes between the two at the cost of each.
+// A call of its own, so that the compiler does not share the work of finding the lanes with the
+// operation that might have been computed instead, at the cost of each.
 [[gnu::noinline]] void move_lanes(auto count, const Lanes& from, Lanes& to) {
     map_lanes(
         count, to, [](Float4 a) { return a; }, from);
@@ -518,11 +517,11 @@ template <VectorOp kOp, BatchSize kSize, UniformSource kUniform>
 void in_place(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out) {
     const auto lanes = lanes_of<kSize>(count);
     if constexpr (is_broadcast(kOp)) {
+        if (mask == 0) return;  // never so in place, but it leaves no channel to start from
         const auto first = static_cast<unsigned>(std::countr_zero(mask));
         broadcast_for<kUniform>(kOp, in, lanes, out[first]);
         for (unsigned left = mask & (mask - 1); left != 0; left &= left - 1) {
-            map_lanes(
-                lanes, out[std::countr_zero(left)], [](Float4 a) { return a; }, out[first]);
+            move_lanes(lanes, out[first], out[std::countr_zero(left)]);
         }
     } else {
         compute_per_channel<kUniform>(kOp, in, mask, lanes, out);

@@ -279,6 +279,11 @@ TEST(Differential, ControlFlow) {
             b.If(R(0), Less, R(1)).Do(MemoryExport, {R(0), R(2)}, 1).Else().Do(MemoryExport, {R(0), -R(2)}, 2).EndIf();
             b.Loop(I(0)).Do(MemoryExport, {R(1), R(0)}, 2).Op(Add, R(0), {R(0), R(1)}).EndLoop().Do(MemoryExport, {R(2), R(0)}, 3);
         })},
+        {"exports to memory in a real subroutine, and before and after its calls", Vertex([](Builder& b) {
+            b.Do(NoInline).If(R(0), Less, R(1)).Call(1).EndIf().Do(MemoryExport, {R(1), R(0)}, 1).Call(1).Do(MemoryExport, {R(1), R(2)}, 3);
+        }, [](Builder& b) {
+            b.Label(1).Do(MemoryExport, {R(0), R(1)}, 2).Op(Add, R(1), {R(1), R(2)}).Do(MemoryExport, {R(0), R(1)}, 3).EndSubroutine();
+        })},
         {"an early return", Vertex([](Builder& b) { b.Do(NoInline).Call(1); }, [](Builder& b) {
             b.Label(1).Move(R(0), C(0)).Do(Return).Move(R(1), C(0)).EndSubroutine();
         })},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -430,6 +431,14 @@ constexpr RegisterType kWrittenTypes[] = {
     RegisterType::SecondaryColour,   RegisterType::Depth,         RegisterType::DepthLessEqual,
     RegisterType::DepthGreaterEqual,
 };
+// Outputs that the programs write but that no run shows, so that they are never compared.
+constexpr RegisterType kUnshownOutputs[] = {RegisterType::Fog, RegisterType::PrimaryColour,
+                                            RegisterType::SecondaryColour};
+// Opcodes that this GPU translates, or folds when their sources are literals, but that the random
+// programs never make; their rows show 0.
+constexpr const char* kNeverGenerated[] = {
+    "GradientX", "GradientY", "GradientSum", "TextureLod", "SampleWeights", "FloatToInt",
+};
 constexpr const char* kConstructs[] = {
     "source invert",
     "source bias",
@@ -455,14 +464,15 @@ std::string TypeName(RegisterType type) {
 }
 
 // How often each opcode and each construct was generated, and how many of those stood in programs
-// whose outputs were compared. Every opcode that this GPU runs and every construct has a row, so
-// that what is never made shows as 0.
+// whose outputs were compared. Every opcode that this GPU translates and every construct has a row,
+// so that what is never made shows as 0.
 class Coverage {
 public:
     Coverage() {
         for (Opcode opcode : il::DecodableOpcodes()) rows_[il::OpcodeName(opcode)];
         for (RegisterType type : kReadTypes) rows_["source " + TypeName(type)];
         for (RegisterType type : kWrittenTypes) rows_["destination " + TypeName(type)];
+        for (const char* name : kNeverGenerated) rows_[name];
         for (const char* name : kConstructs) rows_[name];
     }
 
@@ -529,6 +539,7 @@ private:
 
     void Destination(const il::DecodedOperand& destination, bool compared) {
         const Token m = destination.modifier;
+        if (std::ranges::count(kUnshownOutputs, destination.type) > 0) compared = false;
         Count("destination " + TypeName(destination.type), compared);
         if (dst::kSaturate.test(m)) Count("destination saturate", compared);
         if (dst::kScale.get(m) != 0) Count("destination scale", compared);

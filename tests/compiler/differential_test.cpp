@@ -297,6 +297,54 @@ TEST(Differential, ControlFlow) {
     // clang-format on
 }
 
+// The judge lets an export go unstored only where the IL defines no value for it, as for a register
+// that nothing wrote; an export that is open for another reason, a NaN, must still arrive.
+TEST(Differential, AnOpenExportIsStillWanted) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const auto exporting = [](auto body) {
+        Builder b(Stage::Vertex);
+        b.Define(C(40), {kNaN, kNaN, kNaN, kNaN}).Define(C(41), {1, 2, 3, 4});
+        body(b);
+        return b.Finish();
+    };
+    const struct {
+        const char* name;
+        Program program;
+        std::string fault;
+    } cases[] = {
+        {"a NaN", exporting([](Builder& b) {
+             b.Move(R(0), C(40)).Do(MemoryExport, {C(41), R(0)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"a value", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), C(41)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"defaults", exporting([](Builder& b) {
+             b.Op(DeclareDefaults, R(0), {}, 0x69).Do(MemoryExport, {C(41), R(5)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"a register never written", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), R(5)}, 2).Do(MemoryExport, {C(41), R(5)}, 3);
+         }),
+         ""},
+        {"a value, then a register never written", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), C(41)}, 2).Do(MemoryExport, {C(41), R(5)}, 2);
+         }),
+         ""},
+        {"a register never written, then a NaN", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), R(5)}, 2).Do(MemoryExport, {C(41), C(40)}, 2);
+         }),
+         "element 2 was not exported"},
+    };
+    for (const auto& c : cases) {
+        Comparison counts;
+        EXPECT_EQ(FirstDifference(Evaluate(c.program, {}), MicrocodeOutputs{}, false, counts),
+                  c.fault)
+            << c.name;
+    }
+}
+
 // ---- What the evaluator cannot judge, as it sees one invocation and no memory ----
 
 MicrocodeState Compiled(CompilerSession& session, const Program& program) {

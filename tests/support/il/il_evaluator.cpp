@@ -1,6 +1,7 @@
 // The registers and the control flow of the IL evaluator.
 #include "il_evaluator.h"
 
+#include <algorithm>
 #include <bit>
 #include <set>
 
@@ -29,9 +30,11 @@ public:
         if (Stage(version::kStage.get(program[1])) == Stage::Pixel) {
             for (const auto& [name, value] : environment.inputs) {
                 state_.registers[name] = Exactly(value);
+                written_.insert(name);
             }
         } else if (environment.vertexIndex) {
             state_.registers[{RegisterType::VertexIndex, 0}][0] = float(*environment.vertexIndex);
+            written_.insert({RegisterType::VertexIndex, 0});
         }
         for (std::size_t at = 0; at < code_.size(); ++at) Declare(at);
         for (const auto& [number, value] : environment_.floats) {
@@ -86,6 +89,11 @@ private:
         }
     }
 
+    Value4& WrittenAt(Register reg) {
+        written_.insert(reg);
+        return RegisterAt(reg);
+    }
+
     // A temporary comes into being holding the defaults.
     Value4& RegisterAt(Register reg) {
         const auto [place, created] = state_.registers.try_emplace(reg);
@@ -96,7 +104,7 @@ private:
     // The written components take the element's components in order.
     void FetchStream(const DecodedInstruction& inst) {
         const Vec4& element = environment_.streams.at(instruction::kStream.get(inst.token));
-        Value4& target = RegisterAt({inst.dst->type, inst.dst->number});
+        Value4& target = WrittenAt({inst.dst->type, inst.dst->number});
         for (unsigned c = 0, next = 0; c < 4; ++c) {
             if (Write(dst::Mode(c).get(inst.dst->modifier)) == Write::Result) {
                 target[c] = element[next++];
@@ -134,7 +142,7 @@ private:
             return index < int(inst.sources.size()) ? Read(inst.sources[index], row) : Value4();
         };
         const auto target = [&](int row) -> Value4& {
-            return RegisterAt({inst.dst->type, NumberOf(*inst.dst).value() + row});
+            return WrittenAt({inst.dst->type, NumberOf(*inst.dst).value() + row});
         };
         if (inst.opcode == Opcode::MoveAddress && instruction::kControl.test(inst.token)) {
             roundedAddresses_.insert(inst.dst->number);
@@ -178,11 +186,27 @@ private:
             }
             element = found ? Exactly(*found) : Value4{0.0f, 0.0f, 0.0f, 1.0f};
         }
-        Value4& target = RegisterAt({inst.dst->type, inst.dst->number});
+        Value4& target = WrittenAt({inst.dst->type, inst.dst->number});
         for (unsigned c = 0, next = 0; c < 4; ++c) {
             if (Write(dst::Mode(c).get(inst.dst->modifier)) == Write::Result) {
                 target[c] = element[next++];
             }
+        }
+    }
+
+    // Source 1 to the element that the buffer field names; source 0, the index within it, names
+    // nothing more here.
+    void Export(const DecodedInstruction& inst) {
+        const DecodedOperand& data = inst.sources[1];
+        const bool unwritten = data.type != RegisterType::FloatConstant && !data.index &&
+                               !written_.contains({data.type, data.number});
+        const int element = int(instruction::kExportBuffer.get(inst.token));
+        const Value4 value = Read(data);
+        state_.memory[element] = value;
+        if (unwritten && std::ranges::none_of(value, &Value::Known)) {
+            state_.undefinedMemory.insert(element);
+        } else {
+            state_.undefinedMemory.erase(element);
         }
     }
 
@@ -279,7 +303,7 @@ private:
             FetchVertex(inst);
             return Flow::Normal;
         case MemoryExport:
-            state_.memory[instruction::kExportBuffer.get(inst.token)] = Read(inst.sources[1]);
+            Export(inst);
             return Flow::Normal;
         default:
             // What has no sources here is a declaration.
@@ -300,6 +324,7 @@ private:
     std::map<int, Value4> constants_;
     std::map<Token, std::size_t> labels_;
     std::set<int> roundedAddresses_;
+    std::set<Register> written_;
     Value4 tempDefaults_;
     int loopCounter_ = 0;
     Evaluation state_;

@@ -525,13 +525,17 @@ public:
     }
 
     void Add(const Program& program, bool compared) {
-        // Only a vertex batch has memory to export to.
+        // Only a vertex batch has memory to export to, and no run shows the index within an
+        // element, an export's source 0.
         const bool exports = Stage(version::kStage.get(program[1])) == Stage::Vertex;
         for (const il::DecodedInstruction& inst : il::Decode(program)) {
-            Count(il::OpcodeName(inst.opcode), compared);
-            if (inst.dst) Destination(*inst.dst, compared);
-            for (const il::DecodedOperand& source : inst.sources) Source(source, compared);
-            if (inst.opcode == MemoryExport) Count("memory element", compared && exports);
+            const bool shown = compared && (inst.opcode != MemoryExport || exports);
+            Count(il::OpcodeName(inst.opcode), shown);
+            if (inst.dst) Destination(*inst.dst, shown);
+            for (std::size_t i = 0; i < inst.sources.size(); ++i) {
+                Source(inst.sources[i], shown && (inst.opcode != MemoryExport || i == 1));
+            }
+            if (inst.opcode == MemoryExport) Count("memory element", shown);
         }
     }
 

@@ -145,6 +145,11 @@ TEST(Differential, OperandsAndConstants) {
             b.Op(Add, R(0), {C(4).ByAddress(0, 1), C(8).ByAddress(1, 3)});
             b.Loop(I(0)).Op(MulAdd, R(1), {R(1), C(2).ByLoop(), C(5).ByLoop()}).EndLoop();
         })},
+        {"fetches whose destinations scale, saturate, mask or set components", Vertex([](Builder& b) {
+            const Operand index(RegisterType::VertexIndex, 0);
+            b.Op(Fetch, R(0).Scaled(Scale::Times2).Saturate(), {index}, 1).Op(Fetch, R(1).Modes("x0_1"), {index["x"]}, 2);
+            b.Define(C(40), {0.5f, 1.5f, 2.5f, 7.5f}).Op(Fetch, R(1).Only("yw"), {C(40)["y"]}, 2).Op(Fetch, R(0).Only("z"), {C(40)["w"]}, 1);
+        })},
         {"dependent texture reads", Pixel([](Builder& b) {
             b.Sampler(0).Sampler(2).Op(Sample, R(0), {R(0)}, 0).Op(Sample, R(1).Only("xw"), {-R(0)["zyxw"]}, 2);
             b.Op(Sample, R(2).Saturate(), {R(1)}, 0).Op(Mul, R(0), {R(0), R(2)});

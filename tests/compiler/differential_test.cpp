@@ -329,6 +329,10 @@ TEST(Differential, AnOpenExportIsStillWanted) {
              b.Op(DeclareDefaults, R(0), {}, 0x69).Do(MemoryExport, {C(41), R(5)}, 2);
          }),
          "element 2 was not exported"},
+        {"a constant-buffer register, unknown here", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), Operand(RegisterType::ConstantBuffer, 0)}, 2);
+         }),
+         "element 2 was not exported"},
         {"a register never written", exporting([](Builder& b) {
              b.Do(MemoryExport, {C(41), R(5)}, 2).Do(MemoryExport, {C(41), R(5)}, 3);
          }),

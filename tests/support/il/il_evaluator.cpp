@@ -198,7 +198,7 @@ private:
     // nothing more here.
     void Export(const DecodedInstruction& inst) {
         const DecodedOperand& data = inst.sources[1];
-        const bool unwritten = data.type != RegisterType::FloatConstant && !data.index &&
+        const bool unwritten = data.type == RegisterType::Temp && !data.index &&
                                !written_.contains({data.type, data.number});
         const int element = int(instruction::kExportBuffer.get(inst.token));
         const Value4 value = Read(data);

@@ -45,7 +45,7 @@ struct Evaluation {
     std::map<Register, Value4>
         registers;                 // inputs, temporaries and outputs as the program left them
     std::map<int, Value4> memory;  // what it exported, by element
-    // Elements whose last export stored a register that nothing had written and whose defaults
+    // Elements whose last export stored a temporary that nothing had written and whose defaults
     // leave wholly open: the IL defines no value there, and a compiler may store none.
     std::set<int> undefinedMemory;
     bool killed = false;

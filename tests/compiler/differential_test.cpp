@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 #include "il_decoder.h"
 #include "il_random.h"
@@ -46,13 +48,18 @@ Program Vertex(
     return b.Finish();
 }
 
-template <typename Body>
-Program Pixel(Body body) {
+template <typename Body, typename Subroutines = std::nullptr_t>
+Program Pixel(Body body, Subroutines subroutines = nullptr) {
     Builder b(Stage::Pixel);
     for (unsigned n = 0; n < kRandomInputs; ++n)
         b.PixelInput(Interpolant(n)).Move(R(n), Interpolant(n));
     body(b);
-    return b.Move(Colour(), R(0)).Finish();
+    b.Move(Colour(), R(0));
+    if constexpr (!std::is_null_pointer_v<Subroutines>) {
+        b.EndMain();
+        subroutines(b);
+    }
+    return b.Finish();
 }
 
 void ExpectAgreement(const std::map<std::string, Program>& programs,
@@ -274,6 +281,8 @@ TEST(Differential, ControlFlow) {
             .EndSubroutine();
         b.Label(2).Op(Add, R(1).Only("yz"), {R(1), R(0)["wzyx"]}).EndSubroutine();
     };
+    // A kill by a texel fetches straight from the register that it names.
+    const Token texel = instruction::kControl.get(instruction::kKillByTexel(1));
     // clang-format off
     ExpectAgreement({
         {"nested branches", Vertex([](Builder& b) {
@@ -338,6 +347,16 @@ TEST(Differential, ControlFlow) {
         {"a fetch in a branch that ends a loop's body, read as the body starts again", Pixel([](Builder& b) {
             b.Sampler(0).DefineLoop(I(2), 3, 0, 1).Loop(I(2)).Op(Add, R(2), {R(2), R(0)});
             b.If(R(1), Less, R(2)).Op(Sample, R(0), {R(1)}, 0).EndIf().EndLoop();
+        })},
+        {"a fetch that ends a subroutine, still under way as the other arm of the caller's branch reads its register", Pixel([&](Builder& b) {
+            b.Sampler(0).Do(NoInline).Call(1).Move(R(3), R(2)).If(R(0), Less, R(1)).Call(1).Else();
+            b.Do(Kill, {R(2)}, 1 | texel).EndIf().Op(Add, R(0), {R(0), R(3)});
+        }, [](Builder& b) { b.Label(1).Op(Sample, R(2), {C(3)}, 0).EndSubroutine(); })},
+        {"a fetch under way at a call of a subroutine emitted before the caller, which reads its register", Pixel([](Builder& b) {
+            b.Sampler(0).Do(NoInline).Call(1);
+        }, [&](Builder& b) {
+            b.Label(2).Do(Kill, {R(2)}, 1 | texel).EndSubroutine();
+            b.Label(1).Op(Sample, R(2), {R(1)}, 0).Call(2).EndSubroutine();
         })},
         {"a return from inside a constant branch", Vertex([](Builder& b) {
             b.DefineBool(B(2), true).If(R(0), Less, R(1)).Call(1).Else().Move(R(0), C(5)).EndIf();

@@ -243,10 +243,6 @@ void fill_quad(Vec4Lanes& out, int first, Float4 value) {
 
 }  // namespace
 
-void TextureUnits::level_of_detail(int, const SampleRequest&, int count, Vec4Lanes& out) const {
-    for (int first = 0; first < count; first += kQuadLanes) fill_quad(out, first, Float4{});
-}
-
 void TextureSlots::level_of_detail(int slot, const SampleRequest& request, int count,
                                    Vec4Lanes& out) const {
     const Texture* texture = slot >= 0 && slot < kMaxTextureSlots ? slots_[slot] : nullptr;

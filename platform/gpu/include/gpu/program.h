@@ -4,6 +4,7 @@
 // draw lives in the scratch memory that the pipeline lends it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +58,9 @@ public:
     // or not the texture's filters then use it: from the steps in texels of the base level, with
     // the biases, from 0 up. An empty slot or an incomplete texture gives 0, and so do units
     // that hold no textures, unless they say otherwise.
-    virtual void level_of_detail(int slot, const SampleRequest& request, int count,
-                                 Vec4Lanes& out) const;
+    virtual void level_of_detail(int, const SampleRequest&, int count, Vec4Lanes& out) const {
+        for (Lanes& channel : out.c) std::fill_n(channel.v, count, 0.0f);
+    }
 
 protected:
     ~TextureUnits() = default;

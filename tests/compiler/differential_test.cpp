@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -144,6 +145,11 @@ TEST(Differential, OperandsAndConstants) {
             b.Op(MoveAddress, A(0), {R(2)}).Op(MoveAddress, A(1), {R(2)}, 1);
             b.Op(Add, R(0), {C(4).ByAddress(0, 1), C(8).ByAddress(1, 3)});
             b.Loop(I(0)).Op(MulAdd, R(1), {R(1), C(2).ByLoop(), C(5).ByLoop()}).EndLoop();
+        })},
+        {"fetches whose destinations scale, saturate, mask or set components", Vertex([](Builder& b) {
+            const Operand index(RegisterType::VertexIndex, 0);
+            b.Op(Fetch, R(0).Scaled(Scale::Times2).Saturate(), {index}, 1).Op(Fetch, R(1).Modes("x0_1"), {index["x"]}, 2);
+            b.Define(C(40), {0.5f, 1.5f, 2.5f, 7.5f}).Op(Fetch, R(1).Only("yw"), {C(40)["y"]}, 2).Op(Fetch, R(0).Only("z"), {C(40)["w"]}, 1);
         })},
         {"dependent texture reads", Pixel([](Builder& b) {
             b.Sampler(0).Sampler(2).Op(Sample, R(0), {R(0)}, 0).Op(Sample, R(1).Only("xw"), {-R(0)["zyxw"]}, 2);
@@ -316,6 +322,11 @@ TEST(Differential, ControlFlow) {
             b.If(R(0), Less, R(1)).Do(MemoryExport, {R(0), R(2)}, 1).Else().Do(MemoryExport, {R(0), -R(2)}, 2).EndIf();
             b.Loop(I(0)).Do(MemoryExport, {R(1), R(0)}, 2).Op(Add, R(0), {R(0), R(1)}).EndLoop().Do(MemoryExport, {R(2), R(0)}, 3);
         })},
+        {"exports to memory in a real subroutine, and before and after its calls", Vertex([](Builder& b) {
+            b.Do(NoInline).If(R(0), Less, R(1)).Call(1).EndIf().Do(MemoryExport, {R(1), R(0)}, 1).Call(1).Do(MemoryExport, {R(1), R(2)}, 3);
+        }, [](Builder& b) {
+            b.Label(1).Do(MemoryExport, {R(0), R(1)}, 2).Op(Add, R(1), {R(1), R(2)}).Do(MemoryExport, {R(0), R(1)}, 3).EndSubroutine();
+        })},
         {"an early return", Vertex([](Builder& b) { b.Do(NoInline).Call(1); }, [](Builder& b) {
             b.Label(1).Move(R(0), C(0)).Do(Return).Move(R(1), C(0)).EndSubroutine();
         })},
@@ -339,6 +350,58 @@ TEST(Differential, ControlFlow) {
         })},
     });
     // clang-format on
+}
+
+// The judge lets an export go unstored only where the IL defines no value for it, as for a register
+// that nothing wrote; an export that is open for another reason, a NaN, must still arrive.
+TEST(Differential, AnOpenExportIsStillWanted) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const auto exporting = [](auto body) {
+        Builder b(Stage::Vertex);
+        b.Define(C(40), {kNaN, kNaN, kNaN, kNaN}).Define(C(41), {1, 2, 3, 4});
+        body(b);
+        return b.Finish();
+    };
+    const struct {
+        const char* name;
+        Program program;
+        std::string fault;
+    } cases[] = {
+        {"a NaN", exporting([](Builder& b) {
+             b.Move(R(0), C(40)).Do(MemoryExport, {C(41), R(0)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"a value", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), C(41)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"defaults", exporting([](Builder& b) {
+             b.Op(DeclareDefaults, R(0), {}, 0x69).Do(MemoryExport, {C(41), R(5)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"a constant-buffer register, unknown here", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), Operand(RegisterType::ConstantBuffer, 0)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"a register never written", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), R(5)}, 2).Do(MemoryExport, {C(41), R(5)}, 3);
+         }),
+         ""},
+        {"a value, then a register never written", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), C(41)}, 2).Do(MemoryExport, {C(41), R(5)}, 2);
+         }),
+         ""},
+        {"a register never written, then a NaN", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), R(5)}, 2).Do(MemoryExport, {C(41), C(40)}, 2);
+         }),
+         "element 2 was not exported"},
+    };
+    for (const auto& c : cases) {
+        Comparison counts;
+        EXPECT_EQ(FirstDifference(Evaluate(c.program, {}), MicrocodeOutputs{}, false, counts),
+                  c.fault)
+            << c.name;
+    }
 }
 
 // ---- What the evaluator cannot judge, as it sees one invocation and no memory ----
@@ -484,6 +547,12 @@ constexpr RegisterType kWrittenTypes[] = {
     RegisterType::SecondaryColour,   RegisterType::Depth,         RegisterType::DepthLessEqual,
     RegisterType::DepthGreaterEqual,
 };
+// Outputs that the programs write but that no run shows, so that they are never compared.
+constexpr RegisterType kUnshownOutputs[] = {RegisterType::Fog, RegisterType::PrimaryColour,
+                                            RegisterType::SecondaryColour};
+// Opcodes that this GPU folds when their sources are literals, but that the random programs never
+// make; their rows show 0.
+constexpr const char* kNeverGenerated[] = {"FloatToInt"};
 constexpr const char* kConstructs[] = {
     "source invert",
     "source bias",
@@ -509,26 +578,31 @@ std::string TypeName(RegisterType type) {
 }
 
 // How often each opcode and each construct was generated, and how many of those stood in programs
-// whose outputs were compared. Every opcode that this GPU runs and every construct has a row, so
-// that what is never made shows as 0.
+// whose outputs were compared. Every opcode that this GPU translates and every construct has a row,
+// so that what is never made shows as 0.
 class Coverage {
 public:
     Coverage() {
         for (Opcode opcode : il::DecodableOpcodes()) rows_[il::OpcodeName(opcode)];
         for (RegisterType type : kReadTypes) rows_["source " + TypeName(type)];
         for (RegisterType type : kWrittenTypes) rows_["destination " + TypeName(type)];
+        for (const char* name : kNeverGenerated) rows_[name];
         for (const char* name : kConstructs) rows_[name];
     }
 
     void Add(const Program& program, bool compared) {
-        // Only a vertex batch has memory to export to.
+        // Only a vertex batch has memory to export to, and no run shows the index within an
+        // element, an export's source 0.
         const bool exports = Stage(version::kStage.get(program[1])) == Stage::Vertex;
         for (const il::DecodedInstruction& inst : il::Decode(program)) {
-            Count(il::OpcodeName(inst.opcode), compared);
-            Sampling(inst, compared);
-            if (inst.dst) Destination(*inst.dst, compared);
-            for (const il::DecodedOperand& source : inst.sources) Source(source, compared);
-            if (inst.opcode == MemoryExport) Count("memory element", compared && exports);
+            const bool shown = compared && (inst.opcode != MemoryExport || exports);
+            Count(il::OpcodeName(inst.opcode), shown);
+            Sampling(inst, shown);
+            if (inst.dst) Destination(*inst.dst, shown);
+            for (std::size_t i = 0; i < inst.sources.size(); ++i) {
+                Source(inst.sources[i], shown && (inst.opcode != MemoryExport || i == 1));
+            }
+            if (inst.opcode == MemoryExport) Count("memory element", shown);
         }
     }
 
@@ -598,6 +672,7 @@ private:
 
     void Destination(const il::DecodedOperand& destination, bool compared) {
         const Token m = destination.modifier;
+        if (std::ranges::count(kUnshownOutputs, destination.type) > 0) compared = false;
         Count("destination " + TypeName(destination.type), compared);
         if (dst::kSaturate.test(m)) Count("destination saturate", compared);
         if (dst::kScale.get(m) != 0) Count("destination scale", compared);

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <limits>
 
 #include "il_decoder.h"
@@ -241,6 +242,70 @@ TEST(IlEvaluator, FollowsEachOpcodesRuleAtTheEdges) {
 }
 
 // A comparison with the compiler is only worth as much as the evaluator can say.
+// A fetch reads the vertex at its index's x rounded to the nearest, halves up, and gives the
+// components that its destination writes the element's components in order, with no other
+// modifier; modes 0.0 and 1.0 leave their components alone. An export keeps the last value of each
+// element. A temporary read unwritten holds its defaults, which mode 3 leaves as they were.
+TEST(IlEvaluator, FetchesExportsAndDefaultsByTheirDeclarations) {
+    using enum Opcode;
+    Environment environment = kEnvironment;
+    environment.floats[7] = {1.5f, 0.49f, 2.5f, -0.2f};
+    environment.floats[8] = {-0.6f, 0, 0, 0};
+    for (int vertex = 0; vertex < 3; ++vertex) {
+        const float base = float(10 * vertex);
+        environment.vertexBuffer.push_back({{0, {base + 1, base + 2, base + 3, base + 4}}});
+    }
+    environment.vertexIndex = 1;
+    const Operand index(RegisterType::VertexIndex, 0);
+    const auto fetching = [](auto body) {
+        // Unwritten, r0 holds (0, 1, 1, 0).
+        Builder b(Stage::Vertex);
+        b.Op(DeclareDefaults, R(0), {}, 0x69);
+        body(b);
+        return b.Finish();
+    };
+    constexpr float kOpen = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        Program program;
+        Vec4 expected;
+    } cases[] = {
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(7)}); }), {21, 22, 23, 24}},
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(7)["y"]}); }), {1, 2, 3, 4}},
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(7)["z"]}); }), {0, 0, 0, 1}},
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(7)["w"]}); }), {1, 2, 3, 4}},
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(8)}); }), {kOpen, kOpen, kOpen, kOpen}},
+        {fetching([&](Builder& b) { b.Op(Fetch, R(0).Only("yw"), {index}); }), {0, 11, 1, 12}},
+        {fetching([&](Builder& b) { b.Op(Fetch, R(0).Modes("x0_1"), {index}); }), {11, 1, 1, 0}},
+        {fetching([&](Builder& b) { b.Op(Fetch, R(0).Scaled(Scale::Times2).Saturate(), {index}); }),
+         {11, 12, 13, 14}},
+        {fetching([&](Builder& b) { b.Op(Fetch, R(0), {index}, 1); }), {0, 0, 0, 1}},
+        {fetching([](Builder& b) { b.Op(DeclareDefaults, R(3), {}, 0x8f).Move(R(0), R(5)); }),
+         {0, 1, kOpen, 1}},
+    };
+    for (const auto& c : cases) {
+        const Evaluation result = Evaluate(c.program, environment);
+        SCOPED_TRACE(Listing(c.program));
+        for (int k = 0; k < 4; ++k) {
+            const Value value = result(RegisterType::Temp)[k];
+            if (std::isnan(c.expected[k])) {
+                EXPECT_FALSE(value.Known()) << "component " << k;
+            } else {
+                EXPECT_TRUE(value.Exact() && value.low == c.expected[k]) << "component " << k;
+            }
+        }
+    }
+
+    Builder exporting(Stage::Vertex);
+    exporting.Do(MemoryExport, {C(7), C(3)}, 2).Do(MemoryExport, {index, C(6)}, 1 | 3 << 7);
+    exporting.Do(MemoryExport, {C(8), -C(3)}, 2);
+    const Evaluation exported = Evaluate(exporting.Finish(), environment);
+    ASSERT_EQ(exported.memory.size(), 2u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(exported.memory.at(2)[k].low, -kEnvironment.floats.at(3)[k]);
+        EXPECT_EQ(exported.memory.at(1)[k].low, kEnvironment.floats.at(6)[k]);
+    }
+}
+
 TEST(IlEvaluator, PinsDownMostResultsOfRandomPrograms) {
     int components = 0, tight = 0;
     for (unsigned seed = 0; seed < 200; ++seed) {

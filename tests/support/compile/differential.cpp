@@ -122,13 +122,14 @@ bool Admitted(il::Value expected, float actual, Comparison& counts) {
     return expected.Admits(actual);
 }
 
-// Every element that the evaluator says was exported, and no other, with its four components. A
-// value that the IL leaves wholly open, as one never written is, may be stored or not.
+// Every element that the evaluator says was exported, and no other, with its four components. An
+// element whose value the IL does not define, as that of a register never written, may be stored or
+// not; one that is open for another reason, a NaN say, must still be stored.
 std::string MemoryDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
                              Comparison& counts) {
     for (const auto& [element, values] : expected.memory) {
         const auto stored = actual.memory.find(element);
-        if (stored == actual.memory.end() && std::ranges::none_of(values, &il::Value::Known)) {
+        if (stored == actual.memory.end() && expected.undefinedMemory.contains(element)) {
             counts.open += 4;
             continue;
         }
@@ -147,23 +148,6 @@ std::string MemoryDifference(const il::Evaluation& expected, const MicrocodeOutp
         }
     }
     return {};
-}
-
-std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
-                            bool pixel, Comparison& counts) {
-    if (!expected.decided) return {};
-    if (pixel && expected.killed != actual.killed) return actual.killed ? "killed" : "not killed";
-    if (expected.killed) return {};
-    for (const auto& [reg, values] : expected.registers) {
-        const std::span<const float> output = OutputFor(reg, pixel, actual);
-        for (std::size_t c = 0; c < output.size(); ++c) {
-            if (Admitted(values[c], output[c], counts)) continue;
-            return Mismatch(il::RegisterName(reg.type, reg.number) + '.' + "xyzw"[c], output[c],
-                            values[c]);
-        }
-    }
-    // A pixel batch has nowhere to export to.
-    return pixel ? std::string() : MemoryDifference(expected, actual, counts);
 }
 
 // How many inputs a read by the loop counter reaches: those of the declared input range that the
@@ -208,6 +192,23 @@ std::optional<il::Program> Without(const il::Program& program, std::size_t first
 }
 
 }  // namespace
+
+std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
+                            bool pixel, Comparison& counts) {
+    if (!expected.decided) return {};
+    if (pixel && expected.killed != actual.killed) return actual.killed ? "killed" : "not killed";
+    if (expected.killed) return {};
+    for (const auto& [reg, values] : expected.registers) {
+        const std::span<const float> output = OutputFor(reg, pixel, actual);
+        for (std::size_t c = 0; c < output.size(); ++c) {
+            if (Admitted(values[c], output[c], counts)) continue;
+            return Mismatch(il::RegisterName(reg.type, reg.number) + '.' + "xyzw"[c], output[c],
+                            values[c]);
+        }
+    }
+    // A pixel batch has nowhere to export to.
+    return pixel ? std::string() : MemoryDifference(expected, actual, counts);
+}
 
 MicrocodeState LoadConstants(const CompilerSession& session, const il::Environment& environment) {
     MicrocodeState state;

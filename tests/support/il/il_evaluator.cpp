@@ -3,6 +3,7 @@
 // condition takes out until the construct that they left ends.
 #include "il_evaluator.h"
 
+#include <algorithm>
 #include <bit>
 #include <set>
 #include <stdexcept>
@@ -57,6 +58,8 @@ struct Lane {
     std::set<int> roundedAddresses;
     // What a temporary holds where it is read before it is written.
     Value4 tempDefaults;
+    // The registers that an input, a declaration or an instruction wrote.
+    std::set<Register> written;
     Evaluation state;
 };
 
@@ -75,10 +78,12 @@ public:
             if (pixel_) {
                 for (const auto& [name, value] : environments[l].inputs) {
                     lane.state.registers[name] = Exactly(value);
+                    lane.written.insert(name);
                 }
             } else if (environments[l].vertexIndex) {
                 lane.state.registers[{RegisterType::VertexIndex, 0}][0] =
                     float(*environments[l].vertexIndex);
+                lane.written.insert({RegisterType::VertexIndex, 0});
             }
         }
         for (std::size_t at = 0; at < code_.size(); ++at) {
@@ -141,6 +146,11 @@ private:
         }
     }
 
+    static Value4& WrittenAt(Lane& lane, Register reg) {
+        lane.written.insert(reg);
+        return RegisterAt(lane, reg);
+    }
+
     // A temporary comes into being holding the defaults.
     static Value4& RegisterAt(Lane& lane, Register reg) {
         const auto [place, created] = lane.state.registers.try_emplace(reg);
@@ -151,7 +161,7 @@ private:
     // The written components take the element's components in order.
     static void FetchStream(Lane& lane, const DecodedInstruction& inst) {
         const Vec4& element = lane.environment.streams.at(instruction::kStream.get(inst.token));
-        Value4& target = RegisterAt(lane, {inst.dst->type, inst.dst->number});
+        Value4& target = WrittenAt(lane, {inst.dst->type, inst.dst->number});
         for (unsigned c = 0, next = 0; c < 4; ++c) {
             if (Write(dst::Mode(c).get(inst.dst->modifier)) == Write::Result) {
                 target[c] = element[next++];
@@ -276,7 +286,7 @@ private:
                                                         : Value4();
             };
             const auto target = [&](int row) -> Value4& {
-                return RegisterAt(lane, {inst.dst->type, NumberOf(lane, *inst.dst).value() + row});
+                return WrittenAt(lane, {inst.dst->type, NumberOf(lane, *inst.dst).value() + row});
             };
             if (inst.opcode == Opcode::MoveAddress && instruction::kControl.test(inst.token)) {
                 lane.roundedAddresses.insert(inst.dst->number);
@@ -303,7 +313,7 @@ private:
             for (int row = 0; row < rows; ++row) {
                 ApplyDestinationModifier(
                     outcomes[l][row], inst.dst->modifier,
-                    RegisterAt(lane, {inst.dst->type, NumberOf(lane, *inst.dst).value() + row}));
+                    WrittenAt(lane, {inst.dst->type, NumberOf(lane, *inst.dst).value() + row}));
             }
         }
     }
@@ -334,11 +344,27 @@ private:
             }
             element = found ? Exactly(*found) : Value4{0.0f, 0.0f, 0.0f, 1.0f};
         }
-        Value4& target = RegisterAt(lane, {inst.dst->type, inst.dst->number});
+        Value4& target = WrittenAt(lane, {inst.dst->type, inst.dst->number});
         for (unsigned c = 0, next = 0; c < 4; ++c) {
             if (Write(dst::Mode(c).get(inst.dst->modifier)) == Write::Result) {
                 target[c] = element[next++];
             }
+        }
+    }
+
+    // Source 1 to the element that the buffer field names; source 0, the index within it, names
+    // nothing more here.
+    void Export(Lane& lane, const DecodedInstruction& inst) const {
+        const DecodedOperand& data = inst.sources[1];
+        const bool unwritten = data.type == RegisterType::Temp && !data.index &&
+                               !lane.written.contains({data.type, data.number});
+        const int element = int(instruction::kExportBuffer.get(inst.token));
+        const Value4 value = Read(lane, data);
+        lane.state.memory[element] = value;
+        if (unwritten && std::ranges::none_of(value, &Value::Known)) {
+            lane.state.undefinedMemory.insert(element);
+        } else {
+            lane.state.undefinedMemory.erase(element);
         }
     }
 
@@ -472,9 +498,7 @@ private:
             return;
         case MemoryExport:
             for (std::size_t l = 0; l < lanes_.size(); ++l) {
-                if (!Has(active, l)) continue;
-                lanes_[l].state.memory[instruction::kExportBuffer.get(inst.token)] =
-                    Read(lanes_[l], inst.sources[1]);
+                if (Has(active, l)) Export(lanes_[l], inst);
             }
             return;
         default:

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct Evaluation {
     std::map<Register, Value4>
         registers;                 // inputs, temporaries and outputs as the program left them
     std::map<int, Value4> memory;  // what it exported, by element
+    // Elements whose last export stored a temporary that nothing had written and whose defaults
+    // leave wholly open: the IL defines no value there, and a compiler may store none.
+    std::set<int> undefinedMemory;
     bool killed = false;
     // False when a branch hung on an unknown or inexact value; nothing else is meaningful then.
     bool decided = true;

@@ -235,6 +235,10 @@ TEST(Differential, GradientsAndLevelsOfAQuad) {
             b.Sampler(0).Sampler(1).Op(Sample, R(0), {R(0)}, 0).Op(SampleBias, R(1), {R(1), C(2)}, 1);
             b.Op(SampleBias, R(2), {R(2), R(0)["w"]}, 1 | atLevel).Op(MulAdd, R(0), {R(0), R(1), R(2)});
         })},
+        {"the level asked for, after a branch that every lane takes", Pixel([](Builder& b) {
+            b.Sampler(1).If(R(0), Less, R(1)).EndIf().Op(TextureLod, R(1), {R(2)}, 1);
+            b.Op(TextureLod, R(2).Only("yw"), {Interpolant(0)["yx"]}, 1).Op(Add, R(0), {R(1), R(2)});
+        })},
         {"gradients given", Pixel([](Builder& b) {
             b.Sampler(2).Op(SampleGradients, R(0), {R(1), R(2)["yx"], C(3)}, 2);
         })},

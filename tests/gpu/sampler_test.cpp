@@ -118,6 +118,42 @@ TEST_F(Sampling, BiasExplicitLevelAndGradientsWorkPerLane) {
     EXPECT_THAT(quad({}), IsColor({0, 0, 0, 0}, kClose));
 }
 
+// The level that the sampler would take, asked for on its own.
+TEST_F(Sampling, TheLevelOfDetailIsTheOneSamplingComputes) {
+    define_levels();
+    sampler.lod_bias = 0.5f;
+    const auto level = [&](Point dx, Point dy) {
+        std::array<Lanes, 3> coord{};
+        for (int axis = 0; axis < 3; ++axis) {
+            coord[axis] = {{0, dx[axis], dy[axis], dx[axis] + dy[axis]}};
+            request.coord[axis] = &coord[axis];
+        }
+        TextureSlots slots;
+        slots.bind(5, &texture);
+        slots.level_of_detail(5, request, kQuadLanes, out);
+        for (int c = 1; c < 4; ++c) {
+            for (int lane = 0; lane < kQuadLanes; ++lane) EXPECT_EQ(out[c][lane], out[0][lane]);
+        }
+        return std::array{out[0][0], out[0][1], out[0][2], out[0][3]};
+    };
+    // 8 texels a side: a step of (0.3, 0.4) is 4 texels, level 2, and the bias adds a half;
+    // the longer step counts, whether along x or along y.
+    EXPECT_THAT(level({0.3f, 0.4f}, {0, 0.125f}), IsColor({2.5f, 2.5f, 2.5f, 2.5f}, kClose));
+    EXPECT_THAT(level({0, 0.125f}, {-0.5f, 0}), IsColor({2.5f, 2.5f, 2.5f, 2.5f}, kClose));
+    // No step at all is level 0, not minus infinity.
+    EXPECT_THAT(level({}, {}), IsColor({0, 0, 0, 0}, kClose));
+    sampler.lod_bias = 0;
+    const Lanes bias{{1, -1, 0.25f, 0}};
+    request.lod = &bias;
+    EXPECT_THAT(level({0.25f}, {}), IsColor({2, 0, 1.25f, 1}, kClose));
+    request = {.lod_source = LodSource::Explicit, .lod = &bias};
+    EXPECT_THAT(level({0.25f}, {}), IsColor({1, 0, 0.25f, 0}, kClose));
+    TextureSlots empty;
+    empty.level_of_detail(2, request, kQuadLanes, out);
+    EXPECT_THAT((std::array{out[0][0], out[1][1], out[2][2], out[3][3]}),
+                IsColor({0, 0, 0, 0}, kClose));
+}
+
 TEST_F(Sampling, MagnificationAndMinificationHaveTheirOwnFilters) {
     define(0, 0, 2, 1, 1, [](int x, int, int) { return 100 * x; });
     sampler.mag_filter = Filter::Linear;

@@ -391,6 +391,23 @@ TEST(Interpreter, SamplingTakesItsLodAndGradientsFromTheQuad) {
                 ElementsAre(3, 7, 1, 5));
 }
 
+// The query computes the level from the quad even where the word would not sample by it.
+TEST(Interpreter, TheLevelQueryAsksTheTextureForTheLevelOfTheQuad) {
+    MicrocodeState state;
+    state.texture = [](const TextureLookup& at) {
+        return Float4{at.asks_level ? 1.0f : 0.0f, static_cast<float>(at.lod_source), at.ddx[0],
+                      at.ddy[1] + static_cast<float>(at.slot)};
+    };
+    const std::vector<MicrocodeInputs> quad{
+        {{0, {1, 2, 0, 5}}}, {{0, {4, 3, 0, 5}}}, {{0, {8, 7, 0, 5}}}, {{0, {0, 0, 0, 5}}}};
+    Slot query = fetch_slot(FetchOp::GetComputedLod, 9, 1, "xyzw", r(0));
+    query.word.set(texture_fetch::kUseComputedLod, false);
+    const auto colors =
+        run_pixels(one_clause({query, Alu().move(out(0), r(1))}).dwords(), state, quad);
+    const float derivatives = static_cast<float>(gpu::LodSource::Derivatives);
+    EXPECT_THAT(colors[2].color, ElementsAre(1, derivatives, 3, 5 + 9));
+}
+
 TEST(Interpreter, AsksOnlyForTheInterpolantsItReads) {
     const Builder image = one_clause({
         Alu().move(to(2, "x"), r(0, "z")),

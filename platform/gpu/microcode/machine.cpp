@@ -616,6 +616,7 @@ void Machine::execute(const FetchStep& step, LaneMask lanes) {
     case FetchOp::Sample3dNoise:
     case FetchOp::SampleShadowMap:
     case FetchOp::SampleMultisample:
+    case FetchOp::GetComputedLod:
         sample(step.word, coord, result);
         break;
     case FetchOp::GetGradient:
@@ -681,13 +682,16 @@ void Machine::sample(const FetchInstruction& word, const std::array<const Lanes*
         request.ddy[i] = &work_.vertical_gradients[i];
     }
     if (word.has(field::kRegisterLod)) request.lod = &work_.lod;
+    // The query of the level computes it whether or not the word would sample by it.
+    const bool asks_level = fetch::op(word) == FetchOp::GetComputedLod;
     if (word.has(field::kRegisterGradients)) {
         request.lod_source = LodSource::Gradients;
-    } else if (!word.has(field::kUseComputedLod) || !stage_->has_derivatives) {
+    } else if ((!word.has(field::kUseComputedLod) && !asks_level) || !stage_->has_derivatives) {
         request.lod_source = LodSource::Explicit;
     }
-    environment_.textures.sample(static_cast<int>(word.get(fetch::kConstantIndex)), request, count_,
-                                 out);
+    const int slot = static_cast<int>(word.get(fetch::kConstantIndex));
+    if (asks_level) return environment_.textures.level_of_detail(slot, request, count_, out);
+    environment_.textures.sample(slot, request, count_, out);
 }
 
 }  // namespace k17::gpu::mc

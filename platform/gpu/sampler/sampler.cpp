@@ -89,6 +89,15 @@ public:
         return sample_lanes(splat(0), level_of_detail(longer_step(gradients), first), at);
     }
 
+    // The level that sample_quad() takes, or would take if its filters used one.
+    Float4 level_quad(int first) const {
+        const Coordinates at = load(request_.coord, first);
+        if (texture_.shape == TextureShape::Cube) return cube_level(at, CubeProjection(at), first);
+        const Gradients gradients = find_gradients(at, first);
+        if (anisotropic_) return anisotropic_footprint(gradients, first).lod;
+        return level_of_detail(longer_step(gradients), first);
+    }
+
 private:
     Coordinates load(const std::array<const Lanes*, 3>& lanes, int first) const {
         Coordinates values{load_or_zero(lanes[0], first), load_or_zero(lanes[1], first),
@@ -131,25 +140,40 @@ private:
 
     Rgba4 sample_cube(const Coordinates& direction, int first) const {
         const CubeProjection projection(direction);
-        Float4 lod{};
-        if (needs_lod_) {
-            const Gradients gradients = find_gradients(direction, first);
-            lod = level_of_detail(
-                longer_step({projection.gradient(gradients.dx), projection.gradient(gradients.dy)}),
-                first);
-        }
+        const Float4 lod = needs_lod_ ? cube_level(direction, projection, first) : Float4{};
         return sample_lanes(projection.face(), lod, projection.position());
     }
 
-    // Averages several taps along the pixel's longer axis, each from a correspondingly finer level.
-    Rgba4 sample_anisotropic(const Coordinates& at, const Gradients& gradients, int first) const {
+    Float4 cube_level(const Coordinates& direction, const CubeProjection& projection,
+                      int first) const {
+        const Gradients gradients = find_gradients(direction, first);
+        return level_of_detail(
+            longer_step({projection.gradient(gradients.dx), projection.gradient(gradients.dy)}),
+            first);
+    }
+
+    struct Footprint {
+        float taps;
+        Float4 lod;
+    };
+
+    // As many taps as the longer axis is longer than the shorter, within the limit, each from a
+    // correspondingly finer level.
+    Footprint anisotropic_footprint(const Gradients& gradients, int first) const {
         const Float4 x_length = step_length(gradients.dx);
         const Float4 y_length = step_length(gradients.dy);
         const Float4 longer = max(x_length, y_length);
         const Float4 ratio = longer / max(min(x_length, y_length), splat(1.0f));
         const auto limit = static_cast<float>(texture_.sampler.max_anisotropy);
         const float taps = std::ceil(std::sqrt(clamp(ratio, 1, limit * limit)[0]));
-        const Float4 lod = level_of_detail(longer / (taps * taps), first);
+        return {taps, level_of_detail(longer / (taps * taps), first)};
+    }
+
+    // Averages the taps along the pixel's longer axis.
+    Rgba4 sample_anisotropic(const Coordinates& at, const Gradients& gradients, int first) const {
+        const Float4 x_length = step_length(gradients.dx);
+        const Float4 y_length = step_length(gradients.dy);
+        const auto [taps, lod] = anisotropic_footprint(gradients, first);
 
         Rgba4 mean{};
         for (float tap = 0; tap < taps; ++tap) {
@@ -213,7 +237,23 @@ void store_color(Vec4Lanes& out, int first, const Rgba4& color) {
     for (int c = 0; c < 4; ++c) store_quad(out[c], first, color[c]);
 }
 
+void fill_quad(Vec4Lanes& out, int first, Float4 value) {
+    for (int c = 0; c < 4; ++c) store_quad(out[c], first, value);
+}
+
 }  // namespace
+
+void TextureSlots::level_of_detail(int slot, const SampleRequest& request, int count,
+                                   Vec4Lanes& out) const {
+    const Texture* texture = slot >= 0 && slot < kMaxTextureSlots ? slots_[slot] : nullptr;
+    if (!texture || texture->level_count == 0) {
+        return TextureUnits::level_of_detail(slot, request, count, out);
+    }
+    const Sampler sampler(*texture, request);
+    for (int first = 0; first < count; first += kQuadLanes) {
+        fill_quad(out, first, sampler.level_quad(first));
+    }
+}
 
 void TextureSlots::sample(int slot, const SampleRequest& request, int count, Vec4Lanes& out) const {
     const Texture* texture = slot >= 0 && slot < kMaxTextureSlots ? slots_[slot] : nullptr;

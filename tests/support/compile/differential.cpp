@@ -65,6 +65,7 @@ il::Environment EnvironmentOf(std::uint64_t inputSeed, il::Edition edition, int 
         environment.textureAtLevel = [](int sampler, const il::Value4& at, il::Value level) {
             return TexelAtLevel(sampler, at[0], at[1], level);
         };
+        environment.levelOfDetail = [](int, il::Value level) { return LevelTaken(level); };
     }
     return environment;
 }
@@ -259,6 +260,10 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
     MicrocodeState state = LoadConstants(session, environments[0]);
     if (il::TakesGradients(edition)) {
         state.texture = [](const TextureLookup& at) {
+            if (at.asks_level) {
+                const float level = LevelTaken(LevelOf(at));
+                return Float4{level, level, level, level};
+            }
             return TexelAtLevel(at.slot, at.coord[0], at.coord[1], LevelOf(at));
         };
     }

@@ -31,12 +31,6 @@ bool IsGradient(Opcode opcode) {
            opcode == Opcode::GradientSum;
 }
 
-// What the test's textures cannot answer: they have no filter, and the query of the level would
-// need the texture's own rule for it.
-bool IsTextureQuery(Opcode opcode) {
-    return opcode == Opcode::TextureLod || opcode == Opcode::SampleWeights;
-}
-
 Value4 Exactly(const Vec4& v) { return {v[0], v[1], v[2], v[3]}; }
 
 Value Square(Value v) {
@@ -252,10 +246,20 @@ private:
             return computed() + given;
         }
         case Opcode::SampleGradients:
-            return LevelOfSteps(Read(lane, inst.sources[1]), Read(lane, inst.sources[2]));
+            // Source 1 is the step along y, source 2 along x.
+            return LevelOfSteps(Read(lane, inst.sources[2]), Read(lane, inst.sources[1]));
         default:
             return computed();
         }
+    }
+
+    // The level of detail in every component, as the texture tells it.
+    Value4 QueryLevel(const DecodedInstruction& inst, Lane& lane, Mask active) {
+        const auto& query = lane.environment.levelOfDetail;
+        if (!query) return {};
+        const Value level =
+            query(int(instruction::kSampler.get(inst.token)), LevelOf(inst, lane, active));
+        return {level, level, level, level};
     }
 
     Value4 Sample(const DecodedInstruction& inst, Lane& lane, Mask active) {
@@ -293,7 +297,10 @@ private:
                     std::ranges::copy(*gradient, outcome.begin());
                 } else if (IsSample(inst.opcode)) {
                     std::ranges::copy(Sample(inst, lane, active), outcome.begin());
-                } else if (IsTextureQuery(inst.opcode)) {
+                } else if (inst.opcode == Opcode::TextureLod) {
+                    std::ranges::copy(QueryLevel(inst, lane, active), outcome.begin());
+                } else if (inst.opcode == Opcode::SampleWeights) {
+                    // The IL names no filter, nor how the weights lie in the components.
                     outcome = {Value(), Value(), Value(), Value()};
                 } else {
                     outcome = Compute(inst.opcode, inst.token, source, target(row), row);

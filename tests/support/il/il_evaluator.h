@@ -44,6 +44,9 @@ struct Environment {
     // of the two screen steps of (s, t) across a quad, for a texture of kTextureSize texels a
     // side, plus any bias; or the level that the program names. An unknown level is open.
     std::function<Value4(int sampler, const Value4& coordinates, Value level)> textureAtLevel;
+    // What TextureLod gives in every component for the level worked out as above, with no bias;
+    // without it, or where that level is open, the query is open.
+    std::function<Value(int sampler, Value level)> levelOfDetail;
 };
 
 // The side of the texture whose levels of detail the evaluator works out.

@@ -74,16 +74,11 @@ public:
     }
 
     void sample(int slot, const SampleRequest& request, int count, Vec4Lanes& out) const override {
-        for (int lane = 0; lane < count; ++lane) {
-            const auto value = [lane](const Lanes* lanes) { return lanes ? (*lanes)[lane] : 0.0f; };
-            TextureLookup lookup{.slot = slot, .lod_source = request.lod_source};
-            lookup.lod = value(request.lod);
-            std::ranges::transform(request.coord, lookup.coord.begin(), value);
-            std::ranges::transform(request.ddx, lookup.ddx.begin(), value);
-            std::ranges::transform(request.ddy, lookup.ddy.begin(), value);
-            if (request.lod_source == LodSource::Derivatives) quad_steps(request, lane, lookup);
-            put(out, lane, state_.texture ? state_.texture(lookup) : kMissing);
-        }
+        look_up(slot, request, count, false, out);
+    }
+    void level_of_detail(int slot, const SampleRequest& request, int count,
+                         Vec4Lanes& out) const override {
+        look_up(slot, request, count, true, out);
     }
 
     void fetch(int slot, const std::uint32_t* indices, int count, Vec4Lanes& out) const override {
@@ -105,6 +100,22 @@ public:
     }
 
 private:
+    void look_up(int slot, const SampleRequest& request, int count, bool asks_level,
+                 Vec4Lanes& out) const {
+        for (int lane = 0; lane < count; ++lane) {
+            const auto value = [lane](const Lanes* lanes) { return lanes ? (*lanes)[lane] : 0.0f; };
+            TextureLookup lookup{
+                .slot = slot, .lod_source = request.lod_source, .asks_level = asks_level};
+            lookup.lod = value(request.lod);
+            std::ranges::transform(request.coord, lookup.coord.begin(), value);
+            std::ranges::transform(request.ddx, lookup.ddx.begin(), value);
+            std::ranges::transform(request.ddy, lookup.ddy.begin(), value);
+            if (request.lod_source == LodSource::Derivatives) quad_steps(request, lane, lookup);
+            const Float4 missing = asks_level ? Float4{} : kMissing;
+            put(out, lane, state_.texture ? state_.texture(lookup) : missing);
+        }
+    }
+
     const MicrocodeState& state_;
     const std::vector<MicrocodeInputs>& inputs_;
 

@@ -23,12 +23,14 @@ struct TextureLookup {
     // across the quad.
     std::array<float, 3> ddx{};
     std::array<float, 3> ddy{};
+    // A query of the level of detail, which the answer's four components give.
+    bool asks_level = false;
 };
 
 struct MicrocodeState {
     gpu::MicrocodeConstants program;
     std::array<Float4, gpu::kConstantRegisters> constants{};
-    // Without one, a texture reads as (0, 0, 0, 1).
+    // Without one, a texture reads as (0, 0, 0, 1), and its level of detail as 0.
     std::function<Float4(const TextureLookup&)> texture;
 };
 

@@ -4,6 +4,7 @@
 // draw lives in the scratch memory that the pipeline lends it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,14 @@ public:
     // empty slot or an incomplete texture gives (0, 0, 0, 1); YUV textures arrive converted to RGB.
     virtual void sample(int slot, const SampleRequest& request, int count,
                         Vec4Lanes& out) const = 0;
+    // Writes to all four channels of the first `count` lanes of `out`, which may alias the
+    // request's lanes, the level of detail that sample() works out for the same request, whether
+    // or not the texture's filters then use it: from the steps in texels of the base level, with
+    // the biases, from 0 up. An empty slot or an incomplete texture gives 0, and so do units
+    // that hold no textures, unless they say otherwise.
+    virtual void level_of_detail(int, const SampleRequest&, int count, Vec4Lanes& out) const {
+        for (Lanes& channel : out.c) std::fill_n(channel.v, count, 0.0f);
+    }
 
 protected:
     ~TextureUnits() = default;

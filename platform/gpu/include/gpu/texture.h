@@ -51,6 +51,8 @@ public:
     void bind(int slot, const Texture* texture) { slots_[slot] = texture; }
 
     void sample(int slot, const SampleRequest& request, int count, Vec4Lanes& out) const override;
+    void level_of_detail(int slot, const SampleRequest& request, int count,
+                         Vec4Lanes& out) const override;
 
 private:
     std::array<const Texture*, kMaxTextureSlots> slots_{};

@@ -71,6 +71,31 @@ protected:
         return at;
     }
 
+    // Samples `count` lanes of random quads through slot 0, which takes the batch path, and slot 1,
+    // which takes the quad path, and tells whether every channel of them holds the same bits.
+    testing::AssertionResult batch_matches_quads(TextureSlots& slots,
+                                                 const std::vector<float>& u_values,
+                                                 const std::vector<float>& v_values,
+                                                 SampleRequest request = {}, int count = kLanes) {
+        Vec4Lanes coord{};
+        for (int first = 0; first < count; first += kQuadLanes) {
+            const Coordinates at = random_quad(u_values, v_values);
+            store_quad(coord[0], first, at[0]);
+            store_quad(coord[1], first, at[1]);
+        }
+        request.coord = {&coord[0], &coord[1], nullptr};
+        Vec4Lanes batch{};
+        Vec4Lanes quads{};
+        slots.sample(0, request, count, batch);
+        slots.sample(1, request, count, quads);
+        for (int c = 0; c < 4; ++c) {
+            if (std::memcmp(batch[c].v, quads[c].v, count * sizeof(float)) != 0) {
+                return testing::AssertionFailure() << "channel " << c;
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
     std::mt19937 random_{17};
 
 private:
@@ -164,30 +189,15 @@ TEST_P(SamplerPaths, BatchesOfAFlatTextureMatchTheQuadPathBitForBit) {
                                                 .wrap = {wrap_x, wrap_y, Wrap::Repeat},
                                                 .swizzle = swizzle};
                                 volume.sampler = flat.sampler;
-                                Vec4Lanes coord{};
-                                for (int first = 0; first < count; first += kQuadLanes) {
-                                    const Coordinates at = random_quad(u_values, v_values);
-                                    store_quad(coord[0], first, at[0]);
-                                    store_quad(coord[1], first, at[1]);
-                                }
                                 SampleRequest request;
-                                request.coord = {&coord[0], &coord[1], nullptr};
                                 request.unnormalized = unnormalized;
                                 request.texel_offset = {offset, 0.5f, 0};
-                                Vec4Lanes batch{};
-                                Vec4Lanes quads{};
-                                slots.sample(0, request, count, batch);
-                                slots.sample(1, request, count, quads);
-                                for (int c = 0; c < 4; ++c) {
-                                    ASSERT_EQ(
-                                        std::memcmp(batch[c].v, quads[c].v, count * sizeof(float)),
-                                        0)
-                                        << "size " << size.width << "x" << size.height << ", wraps "
-                                        << static_cast<int>(wrap_x) << static_cast<int>(wrap_y)
-                                        << ", filter " << static_cast<int>(mode)
-                                        << ", unnormalized " << unnormalized << ", offset "
-                                        << offset << ", count " << count << ", channel " << c;
-                                }
+                                ASSERT_TRUE(
+                                    batch_matches_quads(slots, u_values, v_values, request, count))
+                                    << "size " << size.width << "x" << size.height << ", wraps "
+                                    << static_cast<int>(wrap_x) << static_cast<int>(wrap_y)
+                                    << ", filter " << static_cast<int>(mode) << ", unnormalized "
+                                    << unnormalized << ", offset " << offset << ", count " << count;
                             }
                         }
                     }
@@ -227,23 +237,9 @@ TEST_P(SamplerPaths, BatchesOfAnImageWithFarApartRowsMatchTheQuadPathBitForBit) 
             for (const Filter mode : {Filter::Nearest, Filter::Linear}) {
                 flat.sampler = {.mag_filter = mode, .min_filter = mode, .wrap = {wrap, wrap}};
                 volume.sampler = flat.sampler;
-                Vec4Lanes coord{};
-                for (int first = 0; first < kLanes; first += kQuadLanes) {
-                    const Coordinates at = random_quad(u_values, v_values);
-                    store_quad(coord[0], first, at[0]);
-                    store_quad(coord[1], first, at[1]);
-                }
-                SampleRequest request;
-                request.coord = {&coord[0], &coord[1], nullptr};
-                Vec4Lanes batch{};
-                Vec4Lanes quads{};
-                slots.sample(0, request, kLanes, batch);
-                slots.sample(1, request, kLanes, quads);
-                for (int c = 0; c < 4; ++c) {
-                    ASSERT_EQ(std::memcmp(batch[c].v, quads[c].v, sizeof batch[c].v), 0)
-                        << (flipped ? "flipped, " : "") << "wrap " << static_cast<int>(wrap)
-                        << ", filter " << static_cast<int>(mode) << ", channel " << c;
-                }
+                ASSERT_TRUE(batch_matches_quads(slots, u_values, v_values))
+                    << (flipped ? "flipped, " : "") << "wrap " << static_cast<int>(wrap)
+                    << ", filter " << static_cast<int>(mode);
             }
         }
     }
@@ -292,25 +288,11 @@ TEST_P(SamplerPaths, BatchesAtTheEdgesOfTheSmallImagesMatchTheQuadPathBitForBit)
                         flat.sampler = {
                             .mag_filter = mode, .min_filter = mode, .wrap = {wrap_x, wrap_y}};
                         volume.sampler = flat.sampler;
-                        Vec4Lanes coord{};
-                        for (int first = 0; first < kLanes; first += kQuadLanes) {
-                            const Coordinates at = random_quad(u_values, v_values);
-                            store_quad(coord[0], first, at[0]);
-                            store_quad(coord[1], first, at[1]);
-                        }
-                        SampleRequest request;
-                        request.coord = {&coord[0], &coord[1], nullptr};
-                        Vec4Lanes batch{};
-                        Vec4Lanes quads{};
-                        slots.sample(0, request, kLanes, batch);
-                        slots.sample(1, request, kLanes, quads);
-                        for (int c = 0; c < 4; ++c) {
-                            ASSERT_EQ(std::memcmp(batch[c].v, quads[c].v, sizeof batch[c].v), 0)
-                                << "size " << size.width << "x" << size.height << ", pitch "
-                                << size.pitch << (flipped ? " flipped" : "") << ", wraps "
-                                << static_cast<int>(wrap_x) << static_cast<int>(wrap_y)
-                                << ", filter " << static_cast<int>(mode) << ", channel " << c;
-                        }
+                        ASSERT_TRUE(batch_matches_quads(slots, u_values, v_values))
+                            << "size " << size.width << "x" << size.height << ", pitch "
+                            << size.pitch << (flipped ? " flipped" : "") << ", wraps "
+                            << static_cast<int>(wrap_x) << static_cast<int>(wrap_y) << ", filter "
+                            << static_cast<int>(mode);
                     }
                 }
             }

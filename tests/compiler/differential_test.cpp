@@ -282,6 +282,19 @@ TEST(Differential, ControlFlow) {
         {"an early return", Vertex([](Builder& b) { b.Do(NoInline).Call(1); }, [](Builder& b) {
             b.Label(1).Move(R(0), C(0)).Do(Return).Move(R(1), C(0)).EndSubroutine();
         })},
+        {"a fetch in one arm of a branch that a call in the other reads, the copy of its value gone", [] {
+            Builder b(Stage::Pixel);
+            for (unsigned n = 0; n < kRandomInputs; ++n) b.PixelInput(Interpolant(n));
+            b.Sampler(0).If(Interpolant(0), Greater, Interpolant(2));
+            b.Op(SampleGradients, R(2).Only("yz"), {Interpolant(1), R(0)["zxww"], R(0)}, 0).Else().Call(0).EndIf();
+            b.Move(Colour(), R(2)).EndMain();
+            b.Label(0).Do(Kill, {R(2)["wzyw"]}, instruction::kControl.get(instruction::kKillByTexel(1))).EndSubroutine();
+            return b.Finish();
+        }()},
+        {"a fetch in a branch that ends a loop's body, read as the body starts again", Pixel([](Builder& b) {
+            b.Sampler(0).DefineLoop(I(2), 3, 0, 1).Loop(I(2)).Op(Add, R(2), {R(2), R(0)});
+            b.If(R(1), Less, R(2)).Op(Sample, R(0), {R(1)}, 0).EndIf().EndLoop();
+        })},
         {"a return from inside a constant branch", Vertex([](Builder& b) {
             b.DefineBool(B(2), true).If(R(0), Less, R(1)).Call(1).Else().Move(R(0), C(5)).EndIf();
         }, [](Builder& b) {
@@ -386,6 +399,8 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {126, Edition::Memory, kExportOnAnotherPath},
         {203, Edition::Memory, kExportOnAnotherPath},
         {320, Edition::Memory, kExportOnAnotherPath},
+        {14009918460, Edition::Wide,
+         "a wait carried past a copy that was coalesced missed the other arm", false},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };

@@ -204,6 +204,18 @@ bool IfIsSimpleDiamond(const IfHeaderBlock* header) {
     return isArm(header->thenBlock) && isArm(header->elseBlock);
 }
 
+void BlockPassOnWait(Block* block) {
+    for (Block* successor : block->succs) {
+        // A loop's header runs once, before the loop: along the back edge the wait is owed where
+        // the body starts again.
+        const bool backEdge = block->IsLoopFooter() && successor->IsLoopHeader();
+        if (Block* waits = backEdge ? successor->Next() : successor) {
+            waits->flags.set(BlockFlag::SerialiseFirst);
+        }
+    }
+    if (Block* next = block->Next()) next->flags.set(BlockFlag::SerialiseFirst);
+}
+
 void BlockSetLoopDepth(Block* block, int depth) {
     block->loopDepth = depth;
     auto* header = BlockAs<IfHeaderBlock>(block);

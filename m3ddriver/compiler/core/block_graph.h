@@ -68,6 +68,10 @@ bool IfHeaderIsCondJump(const IfHeaderBlock* header, bool* isContinue);
 bool IfIsSimpleDiamond(const IfHeaderBlock* header);
 // For an IF header, also of its THEN, ELSE and footer blocks.
 void BlockSetLoopDepth(Block* block, int depth);
+// A wait owed where the block ends: the first word of whatever can run next waits. That is each
+// successor, but along a loop's back edge the first block of the body; and the block after this
+// one, which in a predicated branch is the other arm.
+void BlockPassOnWait(Block* block);
 void IfHeaderSetChained(IfHeaderBlock* header, IfHeaderBlock* previous);
 
 // Each moves the value to the end of its list.

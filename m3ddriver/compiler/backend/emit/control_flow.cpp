@@ -119,12 +119,10 @@ void AssemblerHw::EnterBlock(Block* block) {
     maxLoopDepth_ = std::max(maxLoopDepth_, block->loopDepth);
 }
 
-// A wait that found no word in the block falls to whatever runs next: its successors, and the
-// block after it, which in a predicated branch is the other arm.
+// A wait that found no word in the block falls to whatever runs next.
 void AssemblerHw::PassOnWait(Block* block) {
     if (!serialiseNext_) return;
-    for (Block* successor : block->succs) successor->flags.set(BlockFlag::SerialiseFirst);
-    if (Block* next = block->Next()) next->flags.set(BlockFlag::SerialiseFirst);
+    BlockPassOnWait(block);
     serialiseNext_ = false;
 }
 

@@ -25,13 +25,7 @@ public:
             anchor_ = nullptr;
             group.forEach([&](IrInstruction* inst) { Visit(inst); });
         });
-        if (!carriedWait_) return;
-        for (Block* successor : block->succs) {
-            successor->flags.set(BlockFlag::SerialiseFirst);
-            if (auto* footer = BlockAs<LoopFooterBlock>(successor)) {
-                footer->header->flags.set(BlockFlag::SerialiseFirst);
-            }
-        }
+        if (carriedWait_) BlockPassOnWait(block);
     }
 
 private:

@@ -194,18 +194,7 @@ void ScheduleBlock(SchedulerState* state, Block* block) {
     IssueAllNodes(state);
     FinishBlockRegisters(state);
 
-    if (state->hazards->HazardBlockDone()) {
-        for (Block* successor : block->succs) {
-            successor->flags.set(BlockFlag::SerialiseFirst);
-            // The words of a loop's header run once, before the loop: a wait carried back to it
-            // belongs to the first block of the body, which every round starts with.
-            if (BlockAs<LoopHeaderBlock>(successor) && successor->Next()) {
-                successor->Next()->flags.set(BlockFlag::SerialiseFirst);
-            }
-        }
-        // A predicated arm runs on into the block after it, the other arm, which is no successor.
-        if (Block* next = block->Next()) next->flags.set(BlockFlag::SerialiseFirst);
-    }
+    if (state->hazards->HazardBlockDone()) BlockPassOnWait(block);
     ReleaseBlockGraph(state);
 }
 

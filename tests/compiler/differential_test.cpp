@@ -195,6 +195,12 @@ TEST(Differential, OperandsAndConstants) {
             b.Sampler(0).If(R(1), Less, R(2)).Op(Sample, R(0), {R(0)}, 0).Else();
             b.Do(Kill, {R(0)}, instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
         })},
+        // r90 is never written and has no default, so only r1.z is known; the loop makes r1 cross
+        // blocks, so that it takes other registers than the add that r1.z comes from.
+        {"a component kept past a move of a temporary that holds nothing", Vertex([](Builder& b) {
+            b.Op(Add, R(1), {R(2), C(3)}).Op(KeptMove, R(1).Modes("xy_w"), {-R(90)});
+            b.Op(Add, R(1).Only("xy"), {R(0), R(2)}).Loop(I(0)).EndLoop();
+        })},
         {"kills", Pixel([](Builder& b) {
             b.Sampler(1).Do(Kill, {R(1)["x"]});
             b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();

@@ -201,6 +201,13 @@ TEST(Differential, OperandsAndConstants) {
             b.Op(Add, R(1), {R(2), C(3)}).Op(KeptMove, R(1).Modes("xy_w"), {-R(90)});
             b.Op(Add, R(1).Only("xy"), {R(0), R(2)}).Loop(I(0)).EndLoop();
         })},
+        // The fetch takes interp0's register, which must still read interp0 when the pixel starts.
+        {"a fetch in a pixel program into the register of an input read before it", [] {
+            Builder b(Stage::Pixel);
+            for (unsigned n = 0; n < kRandomInputs; ++n) b.PixelInput(Interpolant(n));
+            b.Op(Add, R(3), {Interpolant(0), Interpolant(1)}).Op(Fetch, R(1), {Interpolant(0).Abs()}, 2);
+            return b.Op(Add, Colour(), {R(3), R(1)}).Finish();
+        }()},
         {"kills", Pixel([](Builder& b) {
             b.Sampler(1).Do(Kill, {R(1)["x"]});
             b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();

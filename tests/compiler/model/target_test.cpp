@@ -126,6 +126,16 @@ TEST_F(HardwareTarget, OutputsGoToTheInterpolatorsThatThePixelProgramReads) {
                 FieldsAre(kUsageGeneric, 5, 0, 0, ElementsAre(0, kAbsent, 2, kAbsent)));
 }
 
+// Its fetches are no inputs that a vertex program could feed.
+TEST_F(HardwareTarget, APixelProgramListsTheInterpolantsThatItReadsOnly) {
+    Compile(Pixel()
+                .Op(Opcode::Fetch, R(0), {Interpolant(0).Abs()}, 2)
+                .Op(Opcode::Add, Colour(), {Interpolant(0), R(0)}));
+    ASSERT_EQ(session.output().pixelInputCount, 1u);
+    EXPECT_THAT(session.output().inputs[0],
+                FieldsAre(kUsageGeneric, 0, 0, testing::_, ElementsAre(0, 1, 2, 3)));
+}
+
 TEST_F(HardwareTarget, AMissingOutputCanGetItsDefaultValue) {
     constexpr std::uint8_t kOpaqueBlack = 1;
     session.block.links[0] = {kUsageColour, 0, 0, kOpaqueBlack, {0, 1, 2, 3}};

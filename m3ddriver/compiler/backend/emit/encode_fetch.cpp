@@ -95,7 +95,10 @@ void AssemblerHw::AsmEncodeVertexFetch(IrInstruction* inst, MicrocodeWord* word)
         .componentMap = {kX, kY, kZ, kW}};
 }
 
+// The records list a vertex program's fetches. A pixel program's records are its interpolated
+// inputs, which the driver links to the vertex program's outputs, and a fetch is none of them.
 void AssemblerHw::AsmAddFetchInputRecord(const IrInstruction* inst) {
+    if (state_->cfg->stage != Stage::Vertex) return;
     target_->TargetAddPixelInputRecordB(inst->classData.fetch.fetchConstant,
                                         InstDestPhysReg(state_->cfg, inst), inst->dest().mask);
 }

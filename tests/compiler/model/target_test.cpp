@@ -162,6 +162,32 @@ TEST_F(HardwareTarget, ReportsEachVertexFetchAndRefusesAnUnknownElement) {
               CompileResult::BadProgram);
 }
 
+// Each fetch reads at the sum of those before, so that none is a copy of another.
+Builder& Fetches(Builder& b, unsigned count) {
+    for (unsigned n = 0; n < count; ++n)
+        b.Op(Opcode::Fetch, R(1), {R(0)}, 0).Op(Opcode::Add, R(0), {R(0), R(1)});
+    return b;
+}
+
+// The stream's own fetch counts too. The list bounds the program's size, so the answer is the size
+// refusal's, after the attempts that give up inlining.
+TEST_F(HardwareTarget, AVertexProgramFetchesAsOftenAsItsRecordHolds) {
+    for (const unsigned fetches : {kMaxVertexFetches - 1, kMaxVertexFetches}) {
+        Builder b = Builder(il::Stage::Vertex).Stream(V(0), 0).Move(R(0), V(0));
+        Fetches(b, fetches).Move(Position(), R(0));
+        const bool fits = fetches < kMaxVertexFetches;
+        EXPECT_EQ(session.Compile(b.Finish()), fits ? CompileResult::Ok : CompileResult::Failed);
+        if (fits) {
+            EXPECT_EQ(session.output().vertexFetchCount, unsigned(kMaxVertexFetches));
+        }
+    }
+    Builder inlined = Builder(il::Stage::Vertex).Stream(V(0), 0).Move(R(0), V(0));
+    inlined.Call(0).Call(0).Move(Position(), R(0)).EndMain().Label(0);
+    Fetches(inlined, kMaxVertexFetches / 2).EndSubroutine();
+    Compile(inlined);
+    EXPECT_EQ(session.output().vertexFetchCount, kMaxVertexFetches / 2 + 1);
+}
+
 TEST_F(HardwareTarget, AnUndeclaredInputIsFetchedFromTheElementOfItsNumber) {
     Compile(Builder(il::Stage::Vertex).Op(Opcode::Add, Position(), {V(5), V(2)["wzyx"]}));
     EXPECT_THAT(Run({{5, {1, 2, 3, 4}}, {2, {10, 20, 30, 40}}}).position,

@@ -84,9 +84,11 @@ void AssemblerHw::AsmEncodeVertexFetch(IrInstruction* inst, MicrocodeWord* word)
         .set(kStride, format.strideBytes / kDwordBytes)
         .set(kOffset, fields.elementOffset + format.offsetBytes / kDwordBytes);
 
+    // The record bounds how many fetches a program may hold, as the image bounds its length; the
+    // same answer lets the retries give up the inlining that copied a subroutine's fetches.
     d3dm_program_output* output = CompilerStageInfo(compiler_);
     if (output->vertexFetchCount == output->vertexFetches.size()) {
-        CompilerAbort(compiler_, Status::BadProgram);
+        CompilerAbort(compiler_, Status::ProgramTooLong);
     }
     output->vertexFetches[output->vertexFetchCount++] = {
         .fetchConstant = fields.fetchConstant,

@@ -208,6 +208,9 @@ TEST(Differential, OperandsAndConstants) {
             b.Op(Add, R(3), {Interpolant(0), Interpolant(1)}).Op(Fetch, R(1), {Interpolant(0).Abs()}, 2);
             return b.Op(Add, Colour(), {R(3), R(1)}).Finish();
         }()},
+        {"a fetch at an index that nothing defines", Vertex([](Builder& b) {
+            b.Op(Fetch, R(3), {R(90).Abs()}, 2).Op(Add, R(1).Only("x"), {R(1), R(3)});
+        })},
         {"kills", Pixel([](Builder& b) {
             b.Sampler(1).Do(Kill, {R(1)["x"]});
             b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();

@@ -17,6 +17,15 @@ bool BeginsWord(const IrInstruction* inst) {
     return !inst->Prev() || !inst->Prev()->has(InstFlag::GroupedWithNext);
 }
 
+// A value that nothing defines is read from register 0, where a fetch may still be delivering, and
+// no dependence makes the word wait for that fetch.
+bool ReadsUndefinedValue(const IrInstruction* inst) {
+    for (int i = 1; i <= InstFixedSourceCount(inst); ++i) {
+        if (inst->def(i) && inst->def(i)->is(OpClass::Anchor)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void AssemblerHw::AssemblerBuildClauses(Block* block, bool serialiseFirst) {
@@ -106,7 +115,7 @@ void AssemblerHw::EncodeIntoWord(IrInstruction* inst) {
     clause_.vectorUsed |= takesVector;
     clause_.scalarUsed |= takesScalar;
 
-    if (inst->has(InstFlag::Wait) || serialiseNext_) {
+    if (inst->has(InstFlag::Wait) || serialiseNext_ || ReadsUndefinedValue(inst)) {
         clause_.sequence |= cf::wait_slot_bit(clause_.words);
         serialiseNext_ = false;
     }

@@ -573,8 +573,8 @@ TEST(Differential, RandomPrograms) {
     constexpr int kFailuresShown = 5;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 0);
     const std::uint64_t count = Setting("K17_SEED_COUNT", 400);
-    // K17_EDITION 0, 1 and 2 choose the first, the wide and the memory edition.
-    const auto edition = Edition(Setting("K17_EDITION", Setting("K17_FIRST_EDITION", 0) ? 0 : 2));
+    // K17_EDITION 0, 1, 2 and 3 choose the first, the wide, the memory and the unguarded edition.
+    const auto edition = Edition(Setting("K17_EDITION", Setting("K17_FIRST_EDITION", 0) ? 0 : 3));
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     std::uint64_t compared = 0, open = 0;

@@ -18,8 +18,11 @@ constexpr unsigned kRandomBooleans = 2;
 // its seeds stay what they were; the wide edition reaches the edges of the format, of the
 // register file and of the nesting limits. The memory edition makes what the wide one makes and
 // also fetches from the vertex buffer, exports to memory, declares usages, defaults and arrays, and
-// writes the point size, the depth and the other kinds of output.
-enum class Edition { First, Wide, Memory };
+// writes the point size, the depth and the other kinds of output. The unguarded edition makes what
+// the memory one makes without the guards that kept it from faults since mended: it reads a
+// temporary never written whatever its defaults, and fetches in pixel programs and subroutines, as
+// often as its statements draw.
+enum class Edition { First, Wide, Memory, Unguarded };
 
 // The seed also picks the stage, the length, and which features take part, so that some failing
 // seed is usually a small program.

@@ -379,6 +379,12 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         "an export to memory after one on another path was refused for want of its address";
     constexpr const char* kIndexedInput =
         "a copy of an input written in its register, which the loop counter still reaches";
+    constexpr const char* kKeptBesideNothing =
+        "a move of a temporary never written wrote nothing, and lost the components it kept";
+    constexpr const char* kPixelFetchRecord =
+        "a fetch in a pixel program was listed as an input, and the runner filled its register";
+    constexpr const char* kIndexThatNothingDefines =
+        "a fetch read its index that nothing defines from a register still being fetched";
     const struct {
         std::uint64_t seed;
         Edition edition;
@@ -417,6 +423,12 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {320, Edition::Memory, kExportOnAnotherPath},
         {14009918460, Edition::Wide,
          "a wait carried past a copy that was coalesced missed the other arm", false},
+        {14019, Edition::Unguarded, kKeptBesideNothing},
+        {4615, Edition::Unguarded, kKeptBesideNothing},
+        {136, Edition::Unguarded, kPixelFetchRecord},
+        {1259, Edition::Unguarded, kPixelFetchRecord},
+        {2319, Edition::Unguarded, kIndexThatNothingDefines, false},
+        {7542, Edition::Unguarded, kIndexThatNothingDefines, false},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };

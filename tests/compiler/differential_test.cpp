@@ -385,6 +385,8 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         "a fetch in a pixel program was listed as an input, and the runner filled its register";
     constexpr const char* kIndexThatNothingDefines =
         "a fetch read its index that nothing defines from a register still being fetched";
+    constexpr const char* kChannelsThatNothingDefines =
+        "a sample read channels that its coordinates' value leaves undefined, still being fetched";
     const struct {
         std::uint64_t seed;
         Edition edition;
@@ -429,6 +431,8 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {1259, Edition::Unguarded, kPixelFetchRecord},
         {2319, Edition::Unguarded, kIndexThatNothingDefines, false},
         {7542, Edition::Unguarded, kIndexThatNothingDefines, false},
+        {19000174551, Edition::Unguarded, kChannelsThatNothingDefines},
+        {19000202230, Edition::Unguarded, kChannelsThatNothingDefines},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
     };

@@ -17,11 +17,25 @@ bool BeginsWord(const IrInstruction* inst) {
     return !inst->Prev() || !inst->Prev()->has(InstFlag::GroupedWithNext);
 }
 
-// A value that nothing defines is read from register 0, where a fetch may still be delivering, and
-// no dependence makes the word wait for that fetch.
+// Whether some instruction along the value's chain writes channel c. One that nothing writes is
+// what the register holds, which register assignment lets a fetch deliver into meanwhile.
+bool DefinesChannel(const IrInstruction* value, int c) {
+    for (; value && !value->is(OpClass::Anchor); value = value->previousValue()) {
+        if (value->dest().mask.writes(c)) return true;
+    }
+    return false;
+}
+
+// No dependence makes such a read wait for a fetch that is still delivering into its register. A
+// value that nothing defines at all is read from register 0.
 bool ReadsUndefinedValue(const IrInstruction* inst) {
     for (int i = 1; i <= InstFixedSourceCount(inst); ++i) {
-        if (inst->def(i) && inst->def(i)->is(OpClass::Anchor)) return true;
+        const IrInstruction* value = inst->def(i);
+        if (!value || !(value->is(OpClass::Anchor) || InstWritesAllocatable(value))) continue;
+        const Swizzle select = inst->operand(i).select;
+        for (int c = 0; c < kComponents; ++c) {
+            if (select.uses(c) && !DefinesChannel(value, select[c])) return true;
+        }
     }
     return false;
 }

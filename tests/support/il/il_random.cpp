@@ -125,8 +125,8 @@ constexpr unsigned kUsageIndexShift = 5;
 constexpr unsigned kAllComponentModes = 0x55;
 constexpr unsigned kDefaultModeBits = 2;
 // A temporary's default component: 1 is 0.0 and 2 is 1.0; 0 leaves it undefined and 3 keeps what
-// was declared before, here undefined too. Only a temporary whose four defaults are values is read
-// unwritten.
+// was declared before, here undefined too. Short of the unguarded edition, only a temporary whose
+// four defaults are values is read unwritten.
 constexpr unsigned kValueDefaults[] = {1, 2};
 constexpr unsigned kOpenDefaults[] = {0, 3};
 constexpr unsigned kLargestArray = 8;

@@ -1,9 +1,9 @@
 // The microcode interpreter beside a plain loop that computes the same values lane by lane: on a
 // full batch of 64 lanes and on a single quad, the batch that a lone triangle's three vertices
-// make. That batch is a draw of its own, so it also makes its lanes ready as each draw does. Two
-// programs: a lit, transformed pixel, mostly of four-channel instructions, and a mix of the one-
-// and two-channel operations and moves that compiled shaders are mostly made of. Both must give the
-// same bits as their loops.
+// make. That batch is a draw of its own, so it also makes its lanes ready as each draw does. Three
+// programs: a lit, transformed pixel, mostly of four-channel instructions; a mix of the one- and
+// two-channel operations and moves that compiled shaders are mostly made of; and one-channel
+// operations alone. All must give the same bits as their loops.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,6 +81,23 @@ constexpr std::array<Slot, 12> kMixInstructions{
 };
 constexpr auto kMixImage = image_of(kMixInstructions);
 
+// The same inputs and constants, one channel at a time, out to the colour too.
+constexpr std::array<Slot, 12> kOneChannelInstructions{
+    Alu().vector(Mul, to(4, "x"), r(0, "xxxx"), c(0, "xxxx")),
+    Alu().vector(Add, to(4, "y"), r(0, "yyyy"), c(1, "yyyy")),
+    Alu().vector(MulAdd, to(4, "z"), r(4, "xxxx"), c(2, "xxxx"), r(1, "xxxx")),
+    Alu().vector(Max, to(4, "w"), r(4, "yyyy"), c(7, "yyyy")),
+    Alu().vector(Mul, to(5, "x"), r(4, "zzzz"), r(4, "wwww")),
+    Alu().vector(Add, to(5, "y"), r(1, "yyyy"), -r(2, "zzzz")),
+    Alu().move(to(5, "z"), r(3, "wwww")),
+    Alu().vector(Min, to(5, "w"), r(5, "xxxx"), r(5, "yyyy")),
+    Alu().vector(Add, out(0, "x"), r(5, "xxxx"), r(4, "xxxx")),
+    Alu().vector(Mul, out(0, "y"), r(5, "yyyy"), c(3, "yyyy")),
+    Alu().vector(Max, out(0, "z"), r(5, "zzzz"), r(5, "wwww")),
+    Alu().vector(MulAdd, out(0, "w"), r(4, "zzzz"), c(7, "zzzz"), r(5, "yyyy")),
+};
+constexpr auto kOneChannelImage = image_of(kOneChannelInstructions);
+
 float multiply(float a, float b) { return a == 0 || b == 0 ? 0.0f : a * b; }
 
 // Products from the last channel to the first.
@@ -126,6 +143,21 @@ Float4s plain_mix_lane(const Constants& c, const std::array<Float4s, kInputs>& i
     Float4s out;
     for (int i = 0; i < 4; ++i) out[i] = multiply(r7[i] + r9[i], c[7][2]) + r8y;
     return out;
+}
+
+float maximum(float a, float b) { return a >= b ? a : b; }
+float minimum(float a, float b) { return a <= b ? a : b; }
+
+Float4s plain_one_channel_lane(const Constants& c, const std::array<Float4s, kInputs>& in) {
+    const float r4x = multiply(in[0][0], c[0][0]);
+    const float r4y = in[0][1] + c[1][1];
+    const float r4z = multiply(r4x, c[2][0]) + in[1][0];
+    const float r4w = maximum(r4y, c[7][1]);
+    const float r5x = multiply(r4z, r4w);
+    const float r5y = in[1][1] + -in[2][2];
+    const float r5z = in[3][3];
+    const float r5w = minimum(r5x, r5y);
+    return {r5x + r4x, multiply(r5y, c[3][1]), maximum(r5z, r5w), multiply(r4z, c[7][2]) + r5y};
 }
 
 class NoTextures final : public TextureUnits {
@@ -229,10 +261,15 @@ void MixFullBatch(benchmark::State& state) {
 void MixThreeLanes(benchmark::State& state) {
     Interpreter(state, kMixImage, kMixInstructions.size(), plain_mix_lane, 3, kQuadLimit);
 }
+void OneChannelFullBatch(benchmark::State& state) {
+    Interpreter(state, kOneChannelImage, kOneChannelInstructions.size(), plain_one_channel_lane,
+                kLanes, kFullBatchLimit);
+}
 
 BENCHMARK(FullBatch)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ThreeLanes)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(MixFullBatch)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(MixThreeLanes)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(OneChannelFullBatch)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

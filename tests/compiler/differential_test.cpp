@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 #include "il_decoder.h"
 #include "il_random.h"
@@ -45,27 +48,33 @@ Program Vertex(
     return b.Finish();
 }
 
-template <typename Body>
-Program Pixel(Body body) {
+template <typename Body, typename Subroutines = std::nullptr_t>
+Program Pixel(Body body, Subroutines subroutines = nullptr) {
     Builder b(Stage::Pixel);
     for (unsigned n = 0; n < kRandomInputs; ++n)
         b.PixelInput(Interpolant(n)).Move(R(n), Interpolant(n));
     body(b);
-    return b.Move(Colour(), R(0)).Finish();
+    b.Move(Colour(), R(0));
+    if constexpr (!std::is_null_pointer_v<Subroutines>) {
+        b.EndMain();
+        subroutines(b);
+    }
+    return b.Finish();
 }
 
-void ExpectAgreement(const std::map<std::string, Program>& programs) {
+void ExpectAgreement(const std::map<std::string, Program>& programs,
+                     Edition edition = Edition::First) {
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     for (const auto& [name, program] : programs) {
         int compared = 0;
         for (unsigned set = 0; set < kOptionSets; ++set) {
             ChooseOptions(target, set);
-            const Comparison comparison = CompareWithEvaluator(session, program, set);
+            const Comparison comparison = CompareWithEvaluator(session, program, set, edition);
             compared += comparison.compared;
             if (comparison.fault.empty()) continue;
             ADD_FAILURE() << name << ", option set " << set << ": "
-                          << DescribeFailure(session, program, set);
+                          << DescribeFailure(session, program, set, edition);
             break;
         }
         EXPECT_GT(compared, 0) << name;
@@ -144,6 +153,11 @@ TEST(Differential, OperandsAndConstants) {
             b.Op(Add, R(0), {C(4).ByAddress(0, 1), C(8).ByAddress(1, 3)});
             b.Loop(I(0)).Op(MulAdd, R(1), {R(1), C(2).ByLoop(), C(5).ByLoop()}).EndLoop();
         })},
+        {"fetches whose destinations scale, saturate, mask or set components", Vertex([](Builder& b) {
+            const Operand index(RegisterType::VertexIndex, 0);
+            b.Op(Fetch, R(0).Scaled(Scale::Times2).Saturate(), {index}, 1).Op(Fetch, R(1).Modes("x0_1"), {index["x"]}, 2);
+            b.Define(C(40), {0.5f, 1.5f, 2.5f, 7.5f}).Op(Fetch, R(1).Only("yw"), {C(40)["y"]}, 2).Op(Fetch, R(0).Only("z"), {C(40)["w"]}, 1);
+        })},
         {"dependent texture reads", Pixel([](Builder& b) {
             b.Sampler(0).Sampler(2).Op(Sample, R(0), {R(0)}, 0).Op(Sample, R(1).Only("xw"), {-R(0)["zyxw"]}, 2);
             b.Op(Sample, R(2).Saturate(), {R(1)}, 0).Op(Mul, R(0), {R(0), R(2)});
@@ -219,6 +233,38 @@ TEST(Differential, OperandsAndConstants) {
     // clang-format on
 }
 
+// The quad edition's textures tell the level they were read at.
+TEST(Differential, GradientsAndLevelsOfAQuad) {
+    const Token atLevel = instruction::kControl.get(instruction::kAbsoluteLod(1));
+    // clang-format off
+    ExpectAgreement({
+        {"gradients of inputs and of values made from them", Pixel([](Builder& b) {
+            b.Op(GradientX, R(0), {Interpolant(0)}).Op(Mul, R(1), {R(1), R(2)["yxwz"]});
+            b.Op(GradientY, R(1).Only("xz"), {-R(1).Abs()}).Op(GradientSum, R(2).Saturate(), {R(2)["w"]});
+            b.Op(MulAdd, R(0), {R(0), R(1), R(2)});
+        })},
+        {"gradients after a branch and in a loop that every lane runs", Pixel([](Builder& b) {
+            b.If(R(0), Less, R(1)).Move(R(2), C(3)).EndIf().DefineLoop(I(2), 2, 0, 1).Loop(I(2));
+            b.Op(GradientSum, R(0), {R(2)}).Op(Add, R(1), {R(1), R(0)}).EndLoop();
+        })},
+        {"the computed level, a bias on it and a level given", Pixel([](Builder& b) {
+            b.Sampler(0).Sampler(1).Op(Sample, R(0), {R(0)}, 0).Op(SampleBias, R(1), {R(1), C(2)}, 1);
+            b.Op(SampleBias, R(2), {R(2), R(0)["w"]}, 1 | atLevel).Op(MulAdd, R(0), {R(0), R(1), R(2)});
+        })},
+        {"gradients given", Pixel([](Builder& b) {
+            b.Sampler(2).Op(SampleGradients, R(0), {R(1), R(2)["yx"], C(3)}, 2);
+        })},
+        {"sampling by the loop counter", Pixel([](Builder& b) {
+            b.Sampler(0).Do(DeclareInputRange, {Interpolant(0), Interpolant(3)}).DefineLoop(I(2), 3, 0, 1);
+            b.Loop(I(2)).Op(Sample, R(1), {Interpolant(0).ByLoop()}, 0).Op(Add, R(0), {R(0), R(1)}).EndLoop();
+        })},
+        {"a level given in a vertex program", Vertex([](Builder& b) {
+            b.Sampler(1).Op(SampleBias, R(1), {R(2), C(4)}, 1 | atLevel);
+        })},
+    }, Edition::Quad);
+    // clang-format on
+}
+
 TEST(Differential, ValuesAtTheEdgesOfTheFormat) {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     constexpr float kLargest = std::numeric_limits<float>::max();
@@ -251,6 +297,8 @@ TEST(Differential, ControlFlow) {
             .EndSubroutine();
         b.Label(2).Op(Add, R(1).Only("yz"), {R(1), R(0)["wzyx"]}).EndSubroutine();
     };
+    // A kill by a texel fetches straight from the register that it names.
+    const Token texel = instruction::kControl.get(instruction::kKillByTexel(1));
     // clang-format off
     ExpectAgreement({
         {"nested branches", Vertex([](Builder& b) {
@@ -295,6 +343,11 @@ TEST(Differential, ControlFlow) {
             b.If(R(0), Less, R(1)).Do(MemoryExport, {R(0), R(2)}, 1).Else().Do(MemoryExport, {R(0), -R(2)}, 2).EndIf();
             b.Loop(I(0)).Do(MemoryExport, {R(1), R(0)}, 2).Op(Add, R(0), {R(0), R(1)}).EndLoop().Do(MemoryExport, {R(2), R(0)}, 3);
         })},
+        {"exports to memory in a real subroutine, and before and after its calls", Vertex([](Builder& b) {
+            b.Do(NoInline).If(R(0), Less, R(1)).Call(1).EndIf().Do(MemoryExport, {R(1), R(0)}, 1).Call(1).Do(MemoryExport, {R(1), R(2)}, 3);
+        }, [](Builder& b) {
+            b.Label(1).Do(MemoryExport, {R(0), R(1)}, 2).Op(Add, R(1), {R(1), R(2)}).Do(MemoryExport, {R(0), R(1)}, 3).EndSubroutine();
+        })},
         {"an early return", Vertex([](Builder& b) { b.Do(NoInline).Call(1); }, [](Builder& b) {
             b.Label(1).Move(R(0), C(0)).Do(Return).Move(R(1), C(0)).EndSubroutine();
         })},
@@ -311,6 +364,16 @@ TEST(Differential, ControlFlow) {
             b.Sampler(0).DefineLoop(I(2), 3, 0, 1).Loop(I(2)).Op(Add, R(2), {R(2), R(0)});
             b.If(R(1), Less, R(2)).Op(Sample, R(0), {R(1)}, 0).EndIf().EndLoop();
         })},
+        {"a fetch that ends a subroutine, still under way as the other arm of the caller's branch reads its register", Pixel([&](Builder& b) {
+            b.Sampler(0).Do(NoInline).Call(1).Move(R(3), R(2)).If(R(0), Less, R(1)).Call(1).Else();
+            b.Do(Kill, {R(2)}, 1 | texel).EndIf().Op(Add, R(0), {R(0), R(3)});
+        }, [](Builder& b) { b.Label(1).Op(Sample, R(2), {C(3)}, 0).EndSubroutine(); })},
+        {"a fetch under way at a call of a subroutine emitted before the caller, which reads its register", Pixel([](Builder& b) {
+            b.Sampler(0).Do(NoInline).Call(1);
+        }, [&](Builder& b) {
+            b.Label(2).Do(Kill, {R(2)}, 1 | texel).EndSubroutine();
+            b.Label(1).Op(Sample, R(2), {R(1)}, 0).Call(2).EndSubroutine();
+        })},
         {"a return from inside a constant branch", Vertex([](Builder& b) {
             b.DefineBool(B(2), true).If(R(0), Less, R(1)).Call(1).Else().Move(R(0), C(5)).EndIf();
         }, [](Builder& b) {
@@ -318,6 +381,58 @@ TEST(Differential, ControlFlow) {
         })},
     });
     // clang-format on
+}
+
+// The judge lets an export go unstored only where the IL defines no value for it, as for a register
+// that nothing wrote; an export that is open for another reason, a NaN, must still arrive.
+TEST(Differential, AnOpenExportIsStillWanted) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const auto exporting = [](auto body) {
+        Builder b(Stage::Vertex);
+        b.Define(C(40), {kNaN, kNaN, kNaN, kNaN}).Define(C(41), {1, 2, 3, 4});
+        body(b);
+        return b.Finish();
+    };
+    const struct {
+        const char* name;
+        Program program;
+        std::string fault;
+    } cases[] = {
+        {"a NaN", exporting([](Builder& b) {
+             b.Move(R(0), C(40)).Do(MemoryExport, {C(41), R(0)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"a value", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), C(41)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"defaults", exporting([](Builder& b) {
+             b.Op(DeclareDefaults, R(0), {}, 0x69).Do(MemoryExport, {C(41), R(5)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"a constant-buffer register, unknown here", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), Operand(RegisterType::ConstantBuffer, 0)}, 2);
+         }),
+         "element 2 was not exported"},
+        {"a register never written", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), R(5)}, 2).Do(MemoryExport, {C(41), R(5)}, 3);
+         }),
+         ""},
+        {"a value, then a register never written", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), C(41)}, 2).Do(MemoryExport, {C(41), R(5)}, 2);
+         }),
+         ""},
+        {"a register never written, then a NaN", exporting([](Builder& b) {
+             b.Do(MemoryExport, {C(41), R(5)}, 2).Do(MemoryExport, {C(41), C(40)}, 2);
+         }),
+         "element 2 was not exported"},
+    };
+    for (const auto& c : cases) {
+        Comparison counts;
+        EXPECT_EQ(FirstDifference(Evaluate(c.program, {}), MicrocodeOutputs{}, false, counts),
+                  c.fault)
+            << c.name;
+    }
 }
 
 // ---- What the evaluator cannot judge, as it sees one invocation and no memory ----
@@ -377,6 +492,9 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         "a loop wrote a copy of an input in its register, which a scalar read by index reached";
     constexpr const char* kExportOnAnotherPath =
         "an export to memory after one on another path was refused for want of its address";
+    constexpr const char* kLoopReach =
+        "the validator took a read by the loop counter to reach past the inputs, to a fetch under "
+        "way";
     constexpr const char* kIndexedInput =
         "a copy of an input written in its register, which the loop counter still reaches";
     constexpr const char* kKeptBesideNothing =
@@ -435,6 +553,10 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {19000202230, Edition::Unguarded, kChannelsThatNothingDefines},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
+        // Every lane hangs on an open value; what failed was the microcode's validation.
+        {186, Edition::Quad, kLoopReach, false},
+        {1813, Edition::Quad, kLoopReach, false},
+        {16000001085, Edition::Quad, kLoopReach},
     };
     CompilerSession session;
     TestTarget& target = session.UseTarget();
@@ -472,6 +594,12 @@ constexpr RegisterType kWrittenTypes[] = {
     RegisterType::SecondaryColour,   RegisterType::Depth,         RegisterType::DepthLessEqual,
     RegisterType::DepthGreaterEqual,
 };
+// Outputs that the programs write but that no run shows, so that they are never compared.
+constexpr RegisterType kUnshownOutputs[] = {RegisterType::Fog, RegisterType::PrimaryColour,
+                                            RegisterType::SecondaryColour};
+// Opcodes that this GPU folds when their sources are literals, but that the random programs never
+// make; their rows show 0.
+constexpr const char* kNeverGenerated[] = {"FloatToInt"};
 constexpr const char* kConstructs[] = {
     "source invert",
     "source bias",
@@ -497,25 +625,31 @@ std::string TypeName(RegisterType type) {
 }
 
 // How often each opcode and each construct was generated, and how many of those stood in programs
-// whose outputs were compared. Every opcode that this GPU runs and every construct has a row, so
-// that what is never made shows as 0.
+// whose outputs were compared. Every opcode that this GPU translates and every construct has a row,
+// so that what is never made shows as 0.
 class Coverage {
 public:
     Coverage() {
         for (Opcode opcode : il::DecodableOpcodes()) rows_[il::OpcodeName(opcode)];
         for (RegisterType type : kReadTypes) rows_["source " + TypeName(type)];
         for (RegisterType type : kWrittenTypes) rows_["destination " + TypeName(type)];
+        for (const char* name : kNeverGenerated) rows_[name];
         for (const char* name : kConstructs) rows_[name];
     }
 
     void Add(const Program& program, bool compared) {
-        // Only a vertex batch has memory to export to.
+        // Only a vertex batch has memory to export to, and no run shows the index within an
+        // element, an export's source 0.
         const bool exports = Stage(version::kStage.get(program[1])) == Stage::Vertex;
         for (const il::DecodedInstruction& inst : il::Decode(program)) {
-            Count(il::OpcodeName(inst.opcode), compared);
-            if (inst.dst) Destination(*inst.dst, compared);
-            for (const il::DecodedOperand& source : inst.sources) Source(source, compared);
-            if (inst.opcode == MemoryExport) Count("memory element", compared && exports);
+            const bool shown = compared && (inst.opcode != MemoryExport || exports);
+            Count(il::OpcodeName(inst.opcode), shown);
+            Sampling(inst, shown);
+            if (inst.dst) Destination(*inst.dst, shown);
+            for (std::size_t i = 0; i < inst.sources.size(); ++i) {
+                Source(inst.sources[i], shown && (inst.opcode != MemoryExport || i == 1));
+            }
+            if (inst.opcode == MemoryExport) Count("memory element", shown);
         }
     }
 
@@ -569,8 +703,23 @@ private:
         }
     }
 
+    void Sampling(const il::DecodedInstruction& inst, bool compared) {
+        const bool samples = inst.opcode == Sample || inst.opcode == SampleBias ||
+                             inst.opcode == SampleGradients || inst.opcode == SampleMultisample ||
+                             (inst.opcode == Kill && instruction::kKillByTexel.test(inst.token));
+        if (!samples) return;
+        const std::optional<Token>& index = inst.sources[0].index;
+        if (index && index::kLoopCounter.test(*index)) {
+            Count("sample coordinates by the loop counter", compared);
+        }
+        if (inst.opcode == SampleBias && instruction::kAbsoluteLod.test(inst.token)) {
+            Count("sample at the level given", compared);
+        }
+    }
+
     void Destination(const il::DecodedOperand& destination, bool compared) {
         const Token m = destination.modifier;
+        if (std::ranges::count(kUnshownOutputs, destination.type) > 0) compared = false;
         Count("destination " + TypeName(destination.type), compared);
         if (dst::kSaturate.test(m)) Count("destination saturate", compared);
         if (dst::kScale.get(m) != 0) Count("destination scale", compared);
@@ -589,8 +738,11 @@ TEST(Differential, RandomPrograms) {
     constexpr int kFailuresShown = 5;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 0);
     const std::uint64_t count = Setting("K17_SEED_COUNT", 400);
-    // K17_EDITION 0, 1, 2 and 3 choose the first, the wide, the memory and the unguarded edition.
-    const auto edition = Edition(Setting("K17_EDITION", Setting("K17_FIRST_EDITION", 0) ? 0 : 3));
+    // K17_EDITION 0 to 5 chooses the first, wide, memory, quad, whole or unguarded edition;
+    // K17_FIRST_EDITION=1 the first.
+    const Edition edition = Setting("K17_FIRST_EDITION", 0)
+                                ? Edition::First
+                                : Edition(Setting("K17_EDITION", unsigned(Edition::Whole)));
     CompilerSession session;
     TestTarget& target = session.UseTarget();
     std::uint64_t compared = 0, open = 0;

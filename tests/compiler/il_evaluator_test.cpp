@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <limits>
 
 #include "il_decoder.h"
@@ -120,6 +121,89 @@ TEST(IlEvaluator, DoesNotGuessAtInexactBranches) {
     EXPECT_FALSE(Evaluate(b.Finish(), kEnvironment).decided);
 }
 
+// The pixels of a quad: lane 1 lies to the right of lane 0, lane 2 below it.
+std::vector<Environment> Quad() {
+    const Vec4 inputs[] = {{0, 0, 0, 0}, {1, 2, 3, 4}, {-8, -6, -4, -2}, {-7, -4, -1, 2}};
+    std::vector<Environment> lanes;
+    for (const Vec4& input : inputs) {
+        Environment lane = kEnvironment;
+        lane.inputs[{RegisterType::Interpolant, 0}] = input;
+        lane.textureAtLevel = [](int, const Value4& at, Value level) {
+            return Value4{at[0], at[1], level, 0.0f};
+        };
+        lanes.push_back(lane);
+    }
+    return lanes;
+}
+
+TEST(IlEvaluator, TakesGradientsAndLevelsAcrossAQuad) {
+    using enum Opcode;
+    const auto pixel = [] {
+        Builder b(Stage::Pixel);
+        b.PixelInput(Interpolant(0)).Sampler(0).Move(R(0), C(2));
+        return b;
+    };
+    const float level = std::log2(10.0f) + 2;  // the longer step is (-8, -6)
+    const unsigned atLevel = instruction::kControl.get(instruction::kAbsoluteLod(1));
+    const struct {
+        const char* name;
+        Builder program;
+        std::optional<Vec4> expected;  // in every lane; none when it is open
+    } cases[] = {
+        {"x", pixel().Op(GradientX, R(0), {Interpolant(0)}), Vec4{1, 2, 3, 4}},
+        {"y", pixel().Op(GradientY, R(0), {-Interpolant(0)["wzyx"]}), Vec4{2, 4, 6, 8}},
+        {"sum", pixel().Op(GradientSum, R(0), {Interpolant(0)}), Vec4{9, 8, 7, 6}},
+        {"the level given", pixel().Op(SampleBias, R(0), {C(3), C(1)}, atLevel),
+         Vec4{1, 2, 1.25f, 0}},
+        {"gradients", pixel().Op(SampleGradients, R(0), {C(3), C(3)["zw"], C(4)}, 0),
+         Vec4{1, 2, std::log2(5.0f) + 2, 0}},
+        {"after a branch",
+         pixel()
+             .If(Interpolant(0), Relation::Greater, C(4))
+             .EndIf()
+             .Op(GradientX, R(0), {Interpolant(0)}),
+         Vec4{1, 2, 3, 4}},
+        {"in both arms of a branch",
+         pixel()
+             .If(Interpolant(0), Relation::Less, C(4))
+             .Op(GradientX, R(0), {Interpolant(0)})
+             .Else()
+             .Op(GradientX, R(0), {Interpolant(0)})
+             .EndIf(),
+         std::nullopt},
+        {"after a kill",
+         pixel().Do(Kill, {Interpolant(0)["w"]}).Op(GradientY, R(0), {Interpolant(0)}),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Evaluation> lanes = EvaluateQuad(c.program.Finish(), Quad());
+        ASSERT_EQ(lanes.size(), 4u);
+        for (const Evaluation& lane : lanes) {
+            ASSERT_TRUE(lane.decided);
+            const Value4& value = lane(RegisterType::Temp);
+            for (int c4 = 0; c4 < 4; ++c4) {
+                if (!c.expected) {
+                    EXPECT_FALSE(value[c4].Known()) << c4;
+                    continue;
+                }
+                EXPECT_NEAR(value[c4].low, (*c.expected)[c4], 1e-5f) << c4;
+                EXPECT_NEAR(value[c4].high, (*c.expected)[c4], 1e-5f) << c4;
+            }
+        }
+    }
+    // The computed level of a sample, and a bias on it; a lone pixel has no gradient.
+    const auto levelOf = [](Builder program) {
+        return EvaluateQuad(program.Finish(), Quad())[3](RegisterType::Temp)[2];
+    };
+    EXPECT_NEAR(levelOf(pixel().Op(Sample, R(0), {Interpolant(0)}, 0)).low, level, 1e-5f);
+    EXPECT_NEAR(levelOf(pixel().Op(SampleBias, R(0), {Interpolant(0), C(1)}, 0)).high,
+                level + 1.25f, 1e-5f);
+    EXPECT_FALSE(Evaluate(pixel().Op(GradientX, R(0), {Interpolant(0)}).Finish(),
+                          Quad()[1])(RegisterType::Temp)[0]
+                     .Known());
+}
+
 // Each opcode follows its own rule at the edges: the natural logarithm answers -FLT_MAX at zero
 // itself, the clamped forms the largest float for an infinity, and the determinant overflows in
 // the order of its cofactors.
@@ -158,6 +242,70 @@ TEST(IlEvaluator, FollowsEachOpcodesRuleAtTheEdges) {
 }
 
 // A comparison with the compiler is only worth as much as the evaluator can say.
+// A fetch reads the vertex at its index's x rounded to the nearest, halves up, and gives the
+// components that its destination writes the element's components in order, with no other
+// modifier; modes 0.0 and 1.0 leave their components alone. An export keeps the last value of each
+// element. A temporary read unwritten holds its defaults, which mode 3 leaves as they were.
+TEST(IlEvaluator, FetchesExportsAndDefaultsByTheirDeclarations) {
+    using enum Opcode;
+    Environment environment = kEnvironment;
+    environment.floats[7] = {1.5f, 0.49f, 2.5f, -0.2f};
+    environment.floats[8] = {-0.6f, 0, 0, 0};
+    for (int vertex = 0; vertex < 3; ++vertex) {
+        const float base = float(10 * vertex);
+        environment.vertexBuffer.push_back({{0, {base + 1, base + 2, base + 3, base + 4}}});
+    }
+    environment.vertexIndex = 1;
+    const Operand index(RegisterType::VertexIndex, 0);
+    const auto fetching = [](auto body) {
+        // Unwritten, r0 holds (0, 1, 1, 0).
+        Builder b(Stage::Vertex);
+        b.Op(DeclareDefaults, R(0), {}, 0x69);
+        body(b);
+        return b.Finish();
+    };
+    constexpr float kOpen = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        Program program;
+        Vec4 expected;
+    } cases[] = {
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(7)}); }), {21, 22, 23, 24}},
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(7)["y"]}); }), {1, 2, 3, 4}},
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(7)["z"]}); }), {0, 0, 0, 1}},
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(7)["w"]}); }), {1, 2, 3, 4}},
+        {fetching([](Builder& b) { b.Op(Fetch, R(0), {C(8)}); }), {kOpen, kOpen, kOpen, kOpen}},
+        {fetching([&](Builder& b) { b.Op(Fetch, R(0).Only("yw"), {index}); }), {0, 11, 1, 12}},
+        {fetching([&](Builder& b) { b.Op(Fetch, R(0).Modes("x0_1"), {index}); }), {11, 1, 1, 0}},
+        {fetching([&](Builder& b) { b.Op(Fetch, R(0).Scaled(Scale::Times2).Saturate(), {index}); }),
+         {11, 12, 13, 14}},
+        {fetching([&](Builder& b) { b.Op(Fetch, R(0), {index}, 1); }), {0, 0, 0, 1}},
+        {fetching([](Builder& b) { b.Op(DeclareDefaults, R(3), {}, 0x8f).Move(R(0), R(5)); }),
+         {0, 1, kOpen, 1}},
+    };
+    for (const auto& c : cases) {
+        const Evaluation result = Evaluate(c.program, environment);
+        SCOPED_TRACE(Listing(c.program));
+        for (int k = 0; k < 4; ++k) {
+            const Value value = result(RegisterType::Temp)[k];
+            if (std::isnan(c.expected[k])) {
+                EXPECT_FALSE(value.Known()) << "component " << k;
+            } else {
+                EXPECT_TRUE(value.Exact() && value.low == c.expected[k]) << "component " << k;
+            }
+        }
+    }
+
+    Builder exporting(Stage::Vertex);
+    exporting.Do(MemoryExport, {C(7), C(3)}, 2).Do(MemoryExport, {index, C(6)}, 1 | 3 << 7);
+    exporting.Do(MemoryExport, {C(8), -C(3)}, 2);
+    const Evaluation exported = Evaluate(exporting.Finish(), environment);
+    ASSERT_EQ(exported.memory.size(), 2u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(exported.memory.at(2)[k].low, -kEnvironment.floats.at(3)[k]);
+        EXPECT_EQ(exported.memory.at(1)[k].low, kEnvironment.floats.at(6)[k]);
+    }
+}
+
 TEST(IlEvaluator, PinsDownMostResultsOfRandomPrograms) {
     int components = 0, tight = 0;
     for (unsigned seed = 0; seed < 200; ++seed) {

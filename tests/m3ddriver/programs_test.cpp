@@ -171,6 +171,11 @@ std::uint32_t FirstSeed() {
 struct RandomStates : Programs {
     std::mt19937 random{FirstSeed()};
     int compared = 0;
+    d3dm_handle stream = 0;  // the vertices of the current round
+
+    // A round's buffers go once nothing draws from them: thousands of rounds of them would fill
+    // the heap that the programs share.
+    void release(d3dm_handle buffer) { EXPECT_EQ(runtime.destroy(buffer), S_OK); }
 
     uint32_t below(uint32_t limit) { return random() % limit; }
     // Now and then a value at the edge of the format.
@@ -221,7 +226,9 @@ struct RandomStates : Programs {
             if (below(4)) device.add(LightRecord{i, LightAction::Disable});
         }
         for (uint16_t s = 0; s < kStageCount; ++s) randomize_stage(s, texture);
-        bind(below(4) | below(3) << 3 | below(4) << 6 | coordinate_sets(below(5)), Pixels(32));
+        stream = device.make_vertices(
+            below(4) | below(3) << 3 | below(4) << 6 | coordinate_sets(below(5)), Pixels(32));
+        device.add(VertexStreamRecord{0, stream});
     }
 
     void randomize_stage(uint16_t s, d3dm_handle texture) {
@@ -290,9 +297,11 @@ struct RandomStates : Programs {
     d3dm_result process_one_vertex(uint32_t flags) {
         uint32_t roomiest = kWindowPositionFloat | kDiffuse | kSpecular | coordinate_sets(4);
         for (uint32_t set = 0; set < 4; ++set) roomiest |= coordinate_size(set, 3);
-        device.add(
-            ProcessVerticesRecord{0, 0, 1, device.make_vertices(roomiest, Pixels(32)), flags});
-        return device.submit();
+        const d3dm_handle target = device.make_vertices(roomiest, Pixels(32));
+        device.add(ProcessVerticesRecord{0, 0, 1, target, flags});
+        const d3dm_result result = device.submit();
+        release(target);
+        return result;
     }
 
     void compare_vertex_program() {
@@ -341,8 +350,10 @@ struct RandomStates : Programs {
         const d3dm_handle texture = device.make_texture(1, 1, {kWhite});
         for (int round = 0; round < rounds && !HasFailure(); ++round) {
             SCOPED_TRACE(round);
+            const d3dm_handle previous = stream;
             randomize(texture);
             ASSERT_EQ(frame(), S_OK);
+            if (previous) release(previous);
             compare_vertex_program();
             compare_pixel_program();
             if (device.context->stream->format.pretransformed()) continue;
@@ -364,7 +375,8 @@ TEST_F(RandomStates, CompileAndAgreeWithTheEvaluator) {
 
 // Each seed once failed in the last of its rounds, for a fault that is mended now. Thousands of
 // rounds take minutes on the slowest hosts, so the rows run when K17_SEED_COUNT widens the random
-// runs; Rendering.AFullHeapEmptiesWhicheverCacheHoldsIt guards the same fault in every run.
+// runs; Rendering.AFullHeapEmptiesWhicheverCacheHoldsIt and
+// Rendering.AHeapFullOfBuffersEmptiesEvenASmallCache guard the same faults in every run.
 TEST_F(RandomStates, SeedsThatOnceFailed) {
     if (!std::getenv("K17_SEED_COUNT")) GTEST_SKIP() << "set K17_SEED_COUNT to run these seeds";
     const struct {
@@ -373,6 +385,10 @@ TEST_F(RandomStates, SeedsThatOnceFailed) {
         const char* fault;
     } seeds[] = {
         {424242, 6400, "the pixel cache held the heap, and no vertex program could be made"},
+        {31000001, 14285,
+         "the rounds' buffers filled the heap, and caches of 256 programs or fewer stayed full"},
+        {31000002, 14492,
+         "the rounds' buffers filled the heap, and caches of 256 programs or fewer stayed full"},
     };
     for (const auto& row : seeds) {
         SCOPED_TRACE(row.fault);

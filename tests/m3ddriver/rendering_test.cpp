@@ -510,30 +510,67 @@ TEST_F(Rendering, AFailedAllocationFailsOnlyThatDraw) {
     expect_point(unpacked(kVertexColor | kBlack));
 }
 
-// Many pixel states beside one vertex state fill the heap with pixel programs; the next vertex
-// program must still be made.
-TEST_F(Rendering, AFullHeapEmptiesWhicheverCacheHoldsIt) {
+// Over 256 pixel states beside one vertex state, each drawn once: more programs than a full heap
+// spares.
+void draw_many_states(Rendering& test) {
     constexpr Op kOperations[] = {Op::SelectArgument1, Op::SelectArgument2, Op::Modulate,
                                   Op::Modulate2x,      Op::Modulate4x,      Op::Add,
                                   Op::AddSigned,       Op::AddSigned2x,     Op::Subtract};
-    test::HeapWatch heap;
     int states = 0;
     for (const Op second : {Op::Modulate, Op::Add, Op::Subtract, Op::SelectArgument1}) {
         for (const Op color : kOperations) {
             for (const Op alpha : kOperations) {
-                combine(0, color, kArgumentDiffuse, kArgumentDiffuse);
-                device.set(0, StageState::AlphaOperation, alpha);
-                combine(1, second, kArgumentCurrent, kArgumentCurrent);
-                ASSERT_EQ(frame(), S_OK) << states;
+                test.combine(0, color, kArgumentDiffuse, kArgumentDiffuse);
+                test.device.set(0, StageState::AlphaOperation, alpha);
+                test.combine(1, second, kArgumentCurrent, kArgumentCurrent);
+                ASSERT_EQ(test.frame(), S_OK) << states;
                 ++states;
             }
         }
     }
     ASSERT_GT(states, 256);
+}
+
+// The pixel programs fill the heap; the next vertex program must still be made.
+TEST_F(Rendering, AFullHeapEmptiesWhicheverCacheHoldsIt) {
+    test::HeapWatch heap;
+    draw_many_states(*this);
     heap.most_live = heap.live.size();
     combine(0, Op::SelectArgument1, kArgumentDiffuse, kArgumentDiffuse);
     device.set(1, StageState::ColorOperation, Op::Disable)
         .set(1, StageState::AlphaOperation, Op::Disable);
+    device.set_transform(kWorld, kToMiddle);  // a vertex program of its own
+    expect_point(unpacked(kVertexColor));
+}
+
+// Emptying the caches gives memory and nothing else, so a state that cannot be drawn keeps them.
+TEST_F(Rendering, AStateThatCannotBeDrawnEmptiesNoCache) {
+    draw_many_states(*this);
+    // There is no material source 3.
+    device.set(State::Lighting, true).set(State::ColorVertex, true).set(State::DiffuseSource, 3);
+    ASSERT_EQ(frame(), E_FAIL);
+    device.set(State::Lighting, false).set(State::DiffuseSource, 0);
+    test::HeapWatch heap;
+    draw_many_states(*this);
+    EXPECT_EQ(heap.requests, 0);
+}
+
+// The application's buffers fill the heap beside a few cached programs; a new state must still
+// draw, in their place.
+TEST_F(Rendering, AHeapFullOfBuffersEmptiesEvenASmallCache) {
+    test::HeapWatch heap;
+    for (const Op color : {Op::Modulate, Op::Add, Op::Subtract}) {
+        combine(0, color, kArgumentDiffuse, kArgumentDiffuse);
+        ASSERT_EQ(frame(), S_OK);
+    }
+    heap.most_live = heap.live.size() + 400;
+    int buffers = 0;
+    while (device.create({.kind = ResourceKind::VertexBuffer, .size = 64, .vertex_flags = kDiffuse})
+               .result == S_OK) {
+        ++buffers;
+    }
+    ASSERT_GT(buffers, 10);
+    combine(0, Op::SelectArgument1, kArgumentDiffuse, kArgumentDiffuse);
     device.set_transform(kWorld, kToMiddle);  // a vertex program of its own
     expect_point(unpacked(kVertexColor));
 }

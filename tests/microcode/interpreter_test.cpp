@@ -451,7 +451,8 @@ TEST(Interpreter, DamagedImagesAreRefusedOrRunSafely) {
 // Runs `image` on batches of several sizes: part of a quad, one quad, an odd count of quads with a
 // partial last one, and a full batch. Lane n's inputs are scaled by n + 1.
 template <typename Check>
-void on_batch_sizes(const Builder& image, const MicrocodeInputs& in, Check check) {
+void on_batch_sizes(const Builder& image, const MicrocodeInputs& in, Check check,
+                    const MicrocodeState& state = {}) {
     for (const size_t count : {size_t{3}, size_t{4}, size_t{9}, size_t{12}, size_t{gpu::kLanes}}) {
         std::vector<MicrocodeInputs> pixels(count, in);
         for (size_t lane = 0; lane < count; ++lane) {
@@ -459,7 +460,7 @@ void on_batch_sizes(const Builder& image, const MicrocodeInputs& in, Check check
                 for (float& v : value) v *= static_cast<float>(lane + 1);
             }
         }
-        const auto results = run_pixels(image.dwords(), {}, pixels);
+        const auto results = run_pixels(image.dwords(), state, pixels);
         ASSERT_EQ(results.size(), count);
         for (size_t lane = 0; lane < count; ++lane) {
             check(results[lane].color, static_cast<float>(lane + 1), count);
@@ -506,6 +507,54 @@ TEST(Interpreter, ZeroTimesAnythingIsPositiveZeroInEveryMultiplyAndBatchSize) {
                                               bits(color[3])};
             EXPECT_EQ(got, cases[i].second) << "case " << i << ", batch of " << count;
         });
+    }
+}
+
+TEST(Interpreter, ZeroTimesAnythingIsPositiveZeroWhenAConstantIsAFactor) {
+    constexpr float kNan = NAN;
+    constexpr float kTiny = 1e-30f;
+    MicrocodeState state;
+    state.constants[0] = {kInf, 5, -0.0f, kTiny};
+    state.constants[1] = {0, -0.0f, 0, 2};
+    state.constants[2] = {2, -3, kInf, 0.5f};  // no zero among them
+    const MicrocodeInputs in{{0, {0, -0.0f, kNan, -kTiny}},
+                             {1, {kInf, kNan, -kInf, 3}},
+                             {2, {-0.0f, -0.0f, -0.0f, -0.0f}}};
+    const uint32_t kPlusZero = 0, kMinusZero = 0x8000'0000u;
+    using Expected = std::array<uint32_t, 4> (*)(float);
+    const auto zeros = [](float) { return std::array<uint32_t, 4>{}; };
+    // The last channel underflows to a negative zero from two non-zero factors.
+    const auto underflow = [](float) {
+        return std::array<uint32_t, 4>{kPlusZero, kPlusZero, kPlusZero, kMinusZero};
+    };
+    const auto six = [](float s) { return std::array<uint32_t, 4>{0, 0, 0, bits(6 * s)}; };
+    const auto minus_six = [](float s) { return std::array<uint32_t, 4>{0, 0, 0, bits(-6 * s)}; };
+    const auto six_everywhere = [](float s) {
+        return std::array<uint32_t, 4>{bits(6 * s), bits(6 * s), bits(6 * s), bits(6 * s)};
+    };
+    const std::pair<Slot, Expected> cases[] = {
+        {Alu().vector(VectorOp::Mul, out(0), r(0), c(0)), underflow},
+        {Alu().vector(VectorOp::Mul, out(0), c(0), r(0)), underflow},
+        {Alu().vector(VectorOp::Mul, out(0), r(1), -c(1)), minus_six},
+        {Alu().vector(VectorOp::MulAdd, out(0), r(1), c(1), r(2)), six},
+        {Alu().vector(VectorOp::MulAdd, out(0), c(1), r(1), r(2)), six},
+        {Alu().vector(VectorOp::Dot4, out(0), r(1), c(1)), six_everywhere},
+        {Alu().vector(VectorOp::Dot3, out(0), r(1), c(1)), zeros},
+        {Alu().vector(VectorOp::Dot3, out(0), c(1), r(1)), zeros},
+        {Alu().vector(VectorOp::Dot2Add, out(0), c(1), r(1), r(2)), zeros},
+        {Alu().vector(VectorOp::Dot2Add, out(0), r(1), c(1), r(2)), zeros},
+        {Alu().vector(VectorOp::Dot4, out(0), r(2), c(2)), zeros},
+        {Alu().vector(VectorOp::Dot3, out(0), c(2), r(2)), zeros},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        on_batch_sizes(
+            one_clause({cases[i].first}), in,
+            [&](const Float4& color, float scale, size_t count) {
+                const std::array<uint32_t, 4> got{bits(color[0]), bits(color[1]), bits(color[2]),
+                                                  bits(color[3])};
+                EXPECT_EQ(got, cases[i].second(scale)) << "case " << i << ", batch of " << count;
+            },
+            state);
     }
 }
 

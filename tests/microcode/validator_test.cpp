@@ -30,6 +30,21 @@ TEST(Validator, WantsAWaitBeforeAFetchedValueIsRead) {
     EXPECT_THAT(check(relative), HasSubstr("without a wait"));
 }
 
+TEST(Validator, LetsAReadByTheLoopIndexReachOnlyAsFarAsTheProgramPromises) {
+    const auto check = [](std::optional<unsigned> reach) {
+        const Slot relative = Alu().move(out(0), r(0).by(Source::Index::Loop));
+        return validate_microcode(ImageBuilder<3>()
+                                      .add(alloc(AllocType::Parameter))
+                                      .exec(CfOp::ExecEnd, {kSample, relative})
+                                      .dwords(),
+                                  reach);
+    };
+    // The sample writes register 1, the second from the read's base.
+    EXPECT_EQ(check(1), "");
+    EXPECT_THAT(check(2), HasSubstr("without a wait"));
+    EXPECT_THAT(check(std::nullopt), HasSubstr("without a wait"));
+}
+
 TEST(Validator, LetsOnlyAnUnpredicatedWriteReplaceAFetchedValue) {
     const auto check = [](Slot overwrite) {
         return validate_microcode(ImageBuilder<4>()

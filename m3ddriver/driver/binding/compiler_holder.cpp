@@ -154,17 +154,22 @@ bool compiler_holder::run(const Job& job) {
     const WorkArray integer_literals(output.intLiterals, kIntegerListCapacity);
     const WorkArray float_definitions(output.floatDefinitions, kFloatListCapacity);
     const WorkArray integer_definitions(output.intDefinitions, kIntegerListCapacity);
-    if (!float_literals || !integer_literals || !float_definitions || !integer_definitions ||
-        sc::CompilerCompile(handle_, &input, &output) != sc::CompileResult::Ok) {
-        return false;
-    }
+    if (!float_literals || !integer_literals || !float_definitions || !integer_definitions)
+        return fail(true);
+    const sc::CompileResult result = sc::CompilerCompile(handle_, &input, &output);
+    if (result != sc::CompileResult::Ok) return fail(result == sc::CompileResult::OutOfMemory);
     if (listing) list_microcode(job.block);
-    return keep_link_records(job.block);
+    return keep_link_records(job.block) || fail(true);
+}
+
+bool compiler_holder::fail(bool for_memory) {
+    short_of_memory_ = for_memory;
+    return false;
 }
 
 bool compiler_holder::compile(fft_pixel_program& program) {
     auto block = os_make<pixel_binding_block>();
-    if (!block) return false;
+    if (!block) return fail(true);
     block->output.stage = sc::Stage::Pixel;
     if (!run({program.tokens, sc::d3dm_compile_block{},
               constants_from(program.const_count, program.cache->max_constants), *block})) {
@@ -182,7 +187,7 @@ bool compiler_holder::compile(fft_pixel_program& program) {
 bool compiler_holder::compile(fft_vertex_program& program, const fft_pixel_program& pixel) {
     if (select_block(program, *pixel.binding_block)) return true;
     auto block = os_make<vertex_binding_block>();
-    if (!block) return false;
+    if (!block) return fail(true);
 
     const auto links = pixel.binding_block->inputs();
     block->linked_to.isVertex = 1;

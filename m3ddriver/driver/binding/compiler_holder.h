@@ -19,14 +19,18 @@ public:
     // Makes the program's first binding block one that feeds `pixel`, compiling only if it has
     // none.
     bool compile(fft_vertex_program& program, const fft_pixel_program& pixel);
+    // Whether the compile that failed last could not allocate, which cached programs can mend.
+    bool short_of_memory() const { return short_of_memory_; }
 
     bool listing = false;  // for a debugger to set: prints every program before and after
 
 private:
     struct Job;
     bool run(const Job& job);
+    bool fail(bool for_memory);
 
     sc::CompilerHandle* handle_ = nullptr;
+    bool short_of_memory_ = false;
 };
 
 // Fills `data` and hands it to the back end's program.

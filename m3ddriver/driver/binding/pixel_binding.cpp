@@ -82,11 +82,17 @@ const fft_pixel_program* pixel_program_binding::prepare() {
 
 fft_pixel_program* pixel_program_binding::find_or_make(const fft_pixel_key& wanted) {
     if (fft_pixel_program* cached = fft_pixel_cache_find(cache, wanted)) return cached;
+    compiler_holder& compiler = context->driver->compiler;
     ProgramPtr<fft_pixel_program> program(fft_pixel_program_create(cache, wanted));
-    if (!program) return nullptr;
-    fft_pixel_program_generate(cache, *program);
-    if (cache.status != fft_status::Success || !context->driver->compiler.compile(*program))
+    if (program) fft_pixel_program_generate(cache, *program);
+    if (cache.status != fft_status::Success) {
+        short_of_memory = cache.status == fft_status::OutOfMemory;
         return nullptr;
+    }
+    if (!compiler.compile(*program)) {
+        short_of_memory = compiler.short_of_memory();
+        return nullptr;
+    }
     fft_pixel_cache_insert(cache, program.get());
     return program.release();
 }

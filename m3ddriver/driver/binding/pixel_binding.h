@@ -15,6 +15,8 @@ struct pixel_program_binding {
 
     // Answers the program that it has bound, or null when none could be made.
     const fft_pixel_program* prepare();
+    // Whether the last prepare that answered null could not allocate.
+    bool short_of_memory = false;
 
     d3dm_context* context = nullptr;
     FogParameters fog;

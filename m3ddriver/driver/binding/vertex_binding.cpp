@@ -81,16 +81,24 @@ fft_status generate(fft_vertex_program& program) {
     return program.cache->status;
 }
 
-// Null unless `write` and the compiler both succeed.
+// Null unless `write` and the compiler both succeed; the binding then knows why.
 ProgramPtr<fft_vertex_program> make_program(vertex_program_binding& binding,
                                             const fft_vertex_key& key,
                                             fft_status (*write)(fft_vertex_program&),
                                             const fft_pixel_program& pixel) {
+    compiler_holder& compiler = binding.context->driver->compiler;
     ProgramPtr<fft_vertex_program> program(
         fft_vertex_program_create(binding.cache, key, binding.context));
-    const bool made = program && write(*program) == fft_status::Success &&
-                      binding.context->driver->compiler.compile(*program, pixel);
-    return made ? std::move(program) : nullptr;
+    const fft_status written = program ? write(*program) : fft_status::OutOfMemory;
+    if (written != fft_status::Success) {
+        binding.short_of_memory = written == fft_status::OutOfMemory;
+        return nullptr;
+    }
+    if (!compiler.compile(*program, pixel)) {
+        binding.short_of_memory = compiler.short_of_memory();
+        return nullptr;
+    }
+    return program;
 }
 
 }  // namespace
@@ -134,8 +142,12 @@ const fft_vertex_program* vertex_program_binding::prepare(const fft_pixel_progra
 }
 
 fft_vertex_program* vertex_program_binding::find_or_make(const fft_pixel_program& pixel) {
-    if (fft_vertex_program* cached = fft_vertex_cache_find(cache, key))
-        return context->driver->compiler.compile(*cached, pixel) ? cached : nullptr;
+    if (fft_vertex_program* cached = fft_vertex_cache_find(cache, key)) {
+        compiler_holder& compiler = context->driver->compiler;
+        if (compiler.compile(*cached, pixel)) return cached;
+        short_of_memory = compiler.short_of_memory();
+        return nullptr;
+    }
     // A new program may take the place of one that the cache has freed.
     loaded_ = {};
     fft_vertex_program* program = make_program(*this, key, generate, pixel).release();

@@ -21,6 +21,8 @@ struct vertex_program_binding {
 
     // Answers the program that it has bound, linked to `pixel`, or null when none could be made.
     const fft_vertex_program* prepare(const fft_pixel_program& pixel);
+    // Whether the last prepare that answered null could not allocate.
+    bool short_of_memory = false;
     // The program of the binning pass, which computes the position only.
     const fft_vertex_program& utility_program_for(const fft_vertex_program& program) const;
 

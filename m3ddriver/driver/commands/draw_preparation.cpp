@@ -13,10 +13,6 @@ constexpr int kWrapBitsPerInterpolator = 4;
 constexpr int32_t kLowInterpolators = 0, kHighInterpolators = 1;
 // Asks for the load even when the program is the one loaded already.
 constexpr int32_t kForceLoad = 1;
-// The heap ends long before either cache's own limit, so a large cache gives way to a program that
-// could not be made. A small one stays: a state that never compiles must not empty it at every
-// draw.
-constexpr uint32_t kProgramsWorthPurging = 256;
 
 void analyse_stages(d3dm_context& context) {
     bool first = true;  // until a stage has run, the current colour is the diffuse one
@@ -90,12 +86,14 @@ void load_samplers(const d3dm_context& context) {
         dw_gpuprogram_loadsamplers(context.backend, count, slots.data(), textures.data());
 }
 
-// Either cache may hold most of the heap, whichever of the two programs could not be made.
+// The heap ends long before either cache's own limit, and the application's own objects share it,
+// so a program that could not allocate takes the place of every cached one, whichever of the two
+// programs it is. Answers whether there were any.
 bool give_way(d3dm_context& context) {
     fft_pixel_cache& pixels = context.pixel_binding.cache;
     fft_vertex_cache& vertices = context.vertex_binding.cache;
-    const bool pixels_give_way = pixels.program_count > kProgramsWorthPurging;
-    const bool vertices_give_way = vertices.program_count > kProgramsWorthPurging;
+    const bool pixels_give_way = pixels.program_count > 0;
+    const bool vertices_give_way = vertices.program_count > 0;
     if (pixels_give_way) fft_pixel_cache_purge(pixels);
     if (vertices_give_way) fft_vertex_cache_purge(vertices);
     return pixels_give_way || vertices_give_way;
@@ -119,7 +117,14 @@ bool prepare_programs(d3dm_context& context) {
         vertex = pixel ? context.vertex_binding.prepare(*pixel) : nullptr;
         return vertex != nullptr;
     };
-    if (!bind_programs() && !(give_way(context) && bind_programs())) return false;
+    // Memory is all that emptying the caches can give; a program that the GPU cannot run keeps
+    // failing, and must not empty them at every draw.
+    const auto short_of_memory = [&] {
+        return pixel ? context.vertex_binding.short_of_memory
+                     : context.pixel_binding.short_of_memory;
+    };
+    if (!bind_programs() && !(short_of_memory() && give_way(context) && bind_programs()))
+        return false;
     build_linker_data(context.backend, context.program, context.linker_data, *vertex,
                       context.vertex_binding.utility_program_for(*vertex), *pixel);
     send_interpolation(context, *pixel);

@@ -34,6 +34,61 @@ constexpr auto multiply = [](Float4 a, Float4 b) {
     const Int4 either_zero = (a == 0.0f) | (b == 0.0f);
     return std::bit_cast<Float4>(std::bit_cast<Int4>(a * b) & ~either_zero);
 };
+// A source that is the same in every lane, such as a constant: its value, and where it is zero,
+// found once for all lanes.
+struct Uniform {
+    explicit Uniform(const Lanes& lanes) : value(splat(lanes[0])), zero(value == 0.0f) {}
+
+    Float4 value;
+    Int4 zero;
+};
+
+// One that is not zero, so that only the other factor's zeros clear a product.
+struct NonzeroUniform {
+    Float4 value;
+};
+
+// multiply() with either factor uniform, its operands in the same order.
+Float4 times(Float4 a, Float4 b) { return multiply(a, b); }
+Float4 times(Float4 a, Uniform b) {
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(a * b.value) & ~((a == 0.0f) | b.zero));
+}
+Float4 times(Uniform a, Float4 b) {
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(a.value * b) & ~(a.zero | (b == 0.0f)));
+}
+Float4 times(Float4 a, NonzeroUniform b) {
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(a * b.value) & ~(a == 0.0f));
+}
+Float4 times(NonzeroUniform a, Float4 b) {
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(a.value * b) & ~(b == 0.0f));
+}
+
+// Calls `action` with the uniform values of `sources`: NonzeroUniforms where none is zero, and
+// Uniforms otherwise, by a call of its own so that the compiler keeps the two apart. Worth it
+// where each quad has several products.
+template <typename Action>
+[[gnu::noinline]] void with_zero_uniforms(const auto& uniforms, Action action) {
+    action(uniforms);
+}
+
+template <std::size_t... kI, typename Action>
+[[gnu::always_inline]] inline void with_uniforms(
+    std::index_sequence<kI...>, const std::array<const Lanes*, sizeof...(kI)>& sources,
+    Action action) {
+    const std::array uniforms{Uniform(*sources[kI])...};
+    if (((sources[kI]->v[0] == 0) || ...)) {
+        with_zero_uniforms(uniforms, action);
+    } else {
+        action(std::array{NonzeroUniform{uniforms[kI].value}...});
+    }
+}
+
+template <std::size_t kCount, typename Action>
+[[gnu::always_inline]] inline void with_uniforms(const std::array<const Lanes*, kCount>& sources,
+                                                 Action action) {
+    with_uniforms(std::make_index_sequence<kCount>(), sources, action);
+}
+
 constexpr auto add = [](Float4 a, Float4 b) { return a + b; };
 constexpr auto subtract = [](Float4 a, Float4 b) { return a - b; };
 constexpr auto maximum = [](Float4 a, Float4 b) { return a >= b ? a : b; };
@@ -64,7 +119,9 @@ constexpr std::array kPredicateOrder{Relation::Equal, Relation::NotEqual, Relati
                                      Relation::GreaterEqual};
 
 template <typename Op, typename Action>
-bool with_relation(Op op, Op first, const std::array<Relation, 4>& order, Action action) {
+[[gnu::always_inline]] inline bool with_relation(Op op, Op first,
+                                                 const std::array<Relation, 4>& order,
+                                                 Action action) {
     const auto index = static_cast<unsigned>(op) - static_cast<unsigned>(first);
     if (index >= order.size()) return false;
     switch (order[index]) {
@@ -84,34 +141,57 @@ bool with_relation(Op op, Op first, const std::array<Relation, 4>& order, Action
     return true;
 }
 
-// Applies `function` to the channels in `mask` of three sources.
-template <typename Function>
+// A loop over the lanes that calls a function for each lane may stay a loop in a full batch.
+auto rolled(auto count) {
+    if constexpr (std::is_same_v<decltype(count), FullBatch>) {
+        return int{count};
+    } else {
+        return count;
+    }
+}
+
+// Applies `function` to the channels in `mask` of its `kSources` sources. A uniform source comes to
+// it as a Uniform.
+template <unsigned kSources, UniformSource kUniform = UniformSource::None, typename Function>
 [[gnu::always_inline]] inline void per_channel(const VectorOperands& in, unsigned mask, auto count,
                                                Vec4Lanes& out, Function function) {
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
-        map_lanes(count, out[i], function, in(0, i), in(1, i), in(2, i));
+        if constexpr (kUniform == UniformSource::First) {
+            const Uniform a(in(0, i));
+            if constexpr (kSources == 2) {
+                map_lanes(
+                    count, out[i], [=](Float4 b) { return function(a, b); }, in(1, i));
+            } else {
+                map_lanes(
+                    count, out[i], [=](Float4 b, Float4 c) { return function(a, b, c); }, in(1, i),
+                    in(2, i));
+            }
+        } else if constexpr (kUniform == UniformSource::Second) {
+            const Uniform b(in(1, i));
+            if constexpr (kSources == 2) {
+                map_lanes(
+                    count, out[i], [=](Float4 a) { return function(a, b); }, in(0, i));
+            } else {
+                map_lanes(
+                    count, out[i], [=](Float4 a, Float4 c) { return function(a, b, c); }, in(0, i),
+                    in(2, i));
+            }
+        } else if constexpr (kSources == 1) {
+            map_lanes(count, out[i], function, in(0, i));
+        } else if constexpr (kSources == 2) {
+            map_lanes(count, out[i], function, in(0, i), in(1, i));
+        } else {
+            map_lanes(count, out[i], function, in(0, i), in(1, i), in(2, i));
+        }
     }
 }
 
-template <typename Function>
-[[gnu::always_inline]] inline void per_channel_unary(const VectorOperands& in, unsigned mask,
-                                                     auto count, Vec4Lanes& out,
-                                                     Function function) {
-    for (unsigned left = mask; left != 0; left &= left - 1) {
-        const auto i = static_cast<unsigned>(std::countr_zero(left));
-        map_lanes(count, out[i], function, in(0, i));
-    }
-}
-
-template <typename Function>
-[[gnu::always_inline]] inline void per_channel_binary(const VectorOperands& in, unsigned mask,
-                                                      auto count, Vec4Lanes& out,
-                                                      Function function) {
-    for (unsigned left = mask; left != 0; left &= left - 1) {
-        const auto i = static_cast<unsigned>(std::countr_zero(left));
-        map_lanes(count, out[i], function, in(0, i), in(1, i));
-    }
+// A call of its own, so that the compiler does not share the work of finding the lanes with the
+// operation that might have been computed instead, at the cost of each.
+[[gnu::noinline]] void move_lanes(auto count, const Lanes& from, Lanes& to) {
+    map_lanes(
+        count, to, [](Float4 a) { return a; }, from);
 }
 
 // A move is MAX of a source with itself, and max(a, a) is a, NaN included.
@@ -120,38 +200,41 @@ template <typename Function>
     for (unsigned left = mask; left != 0; left &= left - 1) {
         const auto i = static_cast<unsigned>(std::countr_zero(left));
         if (&in(0, i) == &in(1, i)) {
-            copy_lanes(count, in(0, i), out[i]);
+            move_lanes(count, in(0, i), out[i]);
         } else {
             map_lanes(count, out[i], maximum, in(0, i), in(1, i));
         }
     }
 }
 
-// Inlined, so that a kernel for one operation keeps only that operation's loop.
+// Inlined, so that a kernel for one operation keeps only that operation's loop. Only the
+// operations that multiply take a uniform source apart.
+template <UniformSource kUniform = UniformSource::None>
 [[gnu::always_inline]] inline void compute_per_channel(VectorOp op, const VectorOperands& in,
                                                        unsigned mask, auto count, Vec4Lanes& out) {
     const auto select = [&](auto holds) {
-        per_channel(in, mask, count, out,
-                    [=](Float4 x, Float4 y, Float4 z) { return holds(x, kZeros) ? y : z; });
+        per_channel<3>(in, mask, count, out,
+                       [=](Float4 x, Float4 y, Float4 z) { return holds(x, kZeros) ? y : z; });
     };
     switch (op) {
     case VectorOp::Add:
-        return per_channel_binary(in, mask, count, out, add);
+        return per_channel<2>(in, mask, count, out, add);
     case VectorOp::Mul:
-        return per_channel_binary(in, mask, count, out, multiply);
+        return per_channel<2, kUniform>(in, mask, count, out,
+                                        [](auto x, auto y) { return times(x, y); });
     case VectorOp::Max:
         return maximum_per_channel(in, mask, count, out);
     case VectorOp::Min:
-        return per_channel_binary(in, mask, count, out, minimum);
+        return per_channel<2>(in, mask, count, out, minimum);
     case VectorOp::Frac:
-        return per_channel_unary(in, mask, count, out, fraction);
+        return per_channel<1>(in, mask, rolled(count), out, fraction);
     case VectorOp::Trunc:
-        return per_channel_unary(in, mask, count, out, truncate);
+        return per_channel<1>(in, mask, rolled(count), out, truncate);
     case VectorOp::Floor:
-        return per_channel_unary(in, mask, count, out, round_down);
+        return per_channel<1>(in, mask, rolled(count), out, round_down);
     case VectorOp::MulAdd:
-        return per_channel(in, mask, count, out,
-                           [](Float4 x, Float4 y, Float4 z) { return multiply(x, y) + z; });
+        return per_channel<3, kUniform>(in, mask, count, out,
+                                        [](auto x, auto y, Float4 z) { return times(x, y) + z; });
     case VectorOp::CndE:
         return select(std::equal_to<>());
     case VectorOp::CndGte:
@@ -160,35 +243,58 @@ template <typename Function>
         return select(std::greater<>());
     default:
         with_relation(op, VectorOp::SetE, kSetOrder, [&](auto holds) {
-            per_channel_binary(in, mask, count, out,
-                               [=](Float4 x, Float4 y) { return holds(x, y) ? kOnes : kZeros; });
+            per_channel<2>(in, mask, count, out,
+                           [=](Float4 x, Float4 y) { return holds(x, y) ? kOnes : kZeros; });
         });
     }
 }
 
-// Adds the products of channels `length` - 1 down to 0, in that order, to `sum`.
-void add_products(const VectorOperands& in, unsigned length, auto count, Lanes& sum) {
-    for (unsigned i = length; i-- > 0;) {
-        map_lanes(
-            count, sum, [](Float4 s, Float4 a, Float4 b) { return s + multiply(a, b); }, sum,
-            in(0, i), in(1, i));
-    }
+// Positions 0 to kLength - 1 of source `slot`.
+template <std::size_t... kI>
+std::array<const Lanes*, sizeof...(kI)> lanes_of(const VectorOperands& in, unsigned slot,
+                                                 std::index_sequence<kI...>) {
+    return {&in(slot, kI)...};
 }
 
-// The sum of products from the last channel to the first, in one pass over the lanes.
-template <unsigned kLength>
-void dot(const VectorOperands& in, auto count, Lanes& out) {
-    const Lanes &a0 = in(0, 0), &a1 = in(0, 1), &a2 = in(0, 2), &b0 = in(1, 0), &b1 = in(1, 1),
-                &b2 = in(1, 2);
-    const Lanes& a3 = kLength == 4 ? in(0, 3) : a2;
-    const Lanes& b3 = kLength == 4 ? in(1, 3) : b2;
-    for (int lane = 0; lane < count; lane += kQuadLanes) {
-        const auto times = [lane](const Lanes& x, const Lanes& y) {
-            return multiply(load_quad(x, lane), load_quad(y, lane));
-        };
-        Float4 sum = kLength == 4 ? times(a3, b3) + times(a2, b2) : times(a2, b2);
-        sum = sum + times(a1, b1);
-        store_quad(out, lane, sum + times(a0, b0));
+// The sum of the products of the first kLength channels, from the last to the first, in one pass
+// over the lanes. Dot2Add adds them to the x of source 2, before the first product. A uniform
+// source's values come as `uniform`.
+template <unsigned kLength, bool kAddend, UniformSource kUniform>
+[[gnu::always_inline]] inline void sum_products(const VectorOperands& in, auto count, Lanes& out,
+                                                const auto& uniform) {
+    const auto a = lanes_of(in, 0, std::make_index_sequence<kLength>());
+    const auto b = lanes_of(in, 1, std::make_index_sequence<kLength>());
+    const Lanes* addend = kAddend ? &in(2, 0) : nullptr;
+    for_quads(
+        count, [&](int lane) __attribute__((always_inline)) {
+            const auto product = [&](unsigned i) __attribute__((always_inline)) {
+                if constexpr (kUniform == UniformSource::First) {
+                    return times(uniform[i], load_lanes(*b[i], lane));
+                } else if constexpr (kUniform == UniformSource::Second) {
+                    return times(load_lanes(*a[i], lane), uniform[i]);
+                } else {
+                    return times(load_lanes(*a[i], lane), load_lanes(*b[i], lane));
+                }
+            };
+            Float4 sum = product(kLength - 1);
+            if constexpr (kAddend) sum = load_lanes(*addend, lane) + sum;
+            if constexpr (kLength == 4) sum = sum + product(2);
+            if constexpr (kLength >= 3) sum = sum + product(1);
+            store_lanes(out, lane, sum + product(0));
+        });
+}
+
+template <unsigned kLength, bool kAddend, UniformSource kUniform>
+[[gnu::always_inline]] inline void dot(const VectorOperands& in, auto count, Lanes& out) {
+    static_assert(kLength >= 2 && kLength <= 4);
+    if constexpr (kUniform == UniformSource::None) {
+        sum_products<kLength, kAddend, kUniform>(in, count, out, 0);
+    } else {
+        const unsigned slot = kUniform == UniformSource::First ? 0 : 1;
+        with_uniforms(lanes_of(in, slot, std::make_index_sequence<kLength>()),
+                      [&](const auto& uniform) {
+                          sum_products<kLength, kAddend, kUniform>(in, count, out, uniform);
+                      });
     }
 }
 
@@ -235,7 +341,7 @@ Float4 gated_exponent(Float4 exponent, Float4 gate, Float4 log_base) {
 void compute_scalar_value(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous,
                           auto count, Lanes& out) {
     const auto unary = [&](auto function) { map_lanes(count, out, function, a); };
-    const auto each = [&](auto function) { unary(each_lane(function)); };
+    const auto each = [&](auto function) { map_lanes(rolled(count), out, each_lane(function), a); };
     switch (op) {
     case ScalarOp::Add:
     case ScalarOp::AddConst0:
@@ -318,7 +424,9 @@ void compute_scalar_value(ScalarOp op, const Lanes& a, const Lanes& b, const Lan
     with_relation(op, ScalarOp::PredSetE, kPredicateOrder, test(0, 1));
 }
 
-Effect broadcast_for(VectorOp op, const VectorOperands& in, auto count, Lanes& out) {
+template <UniformSource kUniform = UniformSource::None>
+[[gnu::always_inline]] inline Effect broadcast_for(VectorOp op, const VectorOperands& in,
+                                                   auto count, Lanes& out) {
     const auto push = [&](auto holds) {
         map_lanes(
             count, out,
@@ -343,14 +451,13 @@ Effect broadcast_for(VectorOp op, const VectorOperands& in, auto count, Lanes& o
 
     switch (op) {
     case VectorOp::Dot4:
-        dot<4>(in, count, out);
+        dot<4, false, kUniform>(in, count, out);
         break;
     case VectorOp::Dot3:
-        dot<3>(in, count, out);
+        dot<3, false, kUniform>(in, count, out);
         break;
     case VectorOp::Dot2Add:
-        copy(in(2, 0), count, out);
-        add_products(in, 2, count, out);
+        dot<2, true, kUniform>(in, count, out);
         break;
     case VectorOp::Max4:
         copy(in(0, 0), count, out);
@@ -386,86 +493,100 @@ Effect scalar_for(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& prev
     return Effect::None;
 }
 
-// A batch of one quad is common: it gets code of its own, without loops.
-constexpr std::integral_constant<int, kQuadLanes> kOneQuad;
-
-// An operation that may compute into its destination, for one quad or any count of lanes. The value
-// of a broadcast goes to the first channel written, and from there to the others.
-template <VectorOp kOp, bool kOneQuadOnly>
-void in_place(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out) {
-    const auto lanes = [count] {
-        if constexpr (kOneQuadOnly) {
-            return kOneQuad;
-        } else {
-            return count;
-        }
-    }();
-    if constexpr (is_broadcast(kOp)) {
-        const auto first = static_cast<unsigned>(std::countr_zero(mask));
-        broadcast_for(kOp, in, lanes, out[first]);
-        for (unsigned left = mask & (mask - 1); left != 0; left &= left - 1) {
-            copy_lanes(lanes, out[first], out[std::countr_zero(left)]);
-        }
+// The count of lanes for batches of `kSize`.
+template <BatchSize kSize>
+auto lanes_of(int count) {
+    if constexpr (kSize == BatchSize::OneQuad) {
+        return OneQuad();
+    } else if constexpr (kSize == BatchSize::Full) {
+        return FullBatch();
     } else {
-        compute_per_channel(kOp, in, mask, lanes, out);
+        return count;
     }
 }
+
+// Whether a uniform source of `op` has code of its own.
+constexpr bool takes_uniform(VectorOp op) {
+    return op == VectorOp::Mul || op == VectorOp::MulAdd || op == VectorOp::Dot4 ||
+           op == VectorOp::Dot3 || op == VectorOp::Dot2Add;
+}
+
+// An operation that may compute into its destination, for batches of one size. The value of a
+// broadcast goes to the first channel written, and from there to the others.
+template <VectorOp kOp, BatchSize kSize, UniformSource kUniform>
+void in_place(const VectorOperands& in, unsigned mask, int count, Vec4Lanes& out) {
+    const auto lanes = lanes_of<kSize>(count);
+    if constexpr (is_broadcast(kOp)) {
+        if (mask == 0) return;  // never so in place, but it leaves no channel to start from
+        const auto first = static_cast<unsigned>(std::countr_zero(mask));
+        broadcast_for<kUniform>(kOp, in, lanes, out[first]);
+        for (unsigned left = mask & (mask - 1); left != 0; left &= left - 1) {
+            move_lanes(lanes, out[first], out[std::countr_zero(left)]);
+        }
+    } else {
+        compute_per_channel<kUniform>(kOp, in, mask, lanes, out);
+    }
+}
+
+// A uniform source saves work on each quad after the first, so one quad reads it as lanes.
+template <VectorOp kOp, UniformSource kUniform>
+constexpr std::array<InPlaceKernel, kBatchSizes> in_place_sizes() {
+    constexpr UniformSource uniform = takes_uniform(kOp) ? kUniform : UniformSource::None;
+    return {&in_place<kOp, BatchSize::Any, uniform>,
+            &in_place<kOp, BatchSize::OneQuad, UniformSource::None>,
+            &in_place<kOp, BatchSize::Full, uniform>};
+}
+
+constexpr std::size_t kUniformSources = 3;
+using InPlaceKernels = std::array<std::array<InPlaceKernel, kBatchSizes>, kUniformSources>;
 
 template <std::size_t... kOps>
-constexpr auto in_place_kernels(std::index_sequence<kOps...>) {
-    return std::array<std::array<InPlaceKernel, 2>, sizeof...(kOps)>{
-        {{&in_place<static_cast<VectorOp>(kOps), false>,
-          &in_place<static_cast<VectorOp>(kOps), true>}...}};
+constexpr auto in_place_table(std::index_sequence<kOps...>) {
+    return std::array<InPlaceKernels, sizeof...(kOps)>{
+        {{in_place_sizes<static_cast<VectorOp>(kOps), UniformSource::None>(),
+          in_place_sizes<static_cast<VectorOp>(kOps), UniformSource::First>(),
+          in_place_sizes<static_cast<VectorOp>(kOps), UniformSource::Second>()}...}};
 }
 
-template <ScalarOp kOp, bool kOneQuadOnly>
+template <ScalarOp kOp, BatchSize kSize>
 Effect scalar_kernel(const Lanes& a, const Lanes& b, const Lanes& previous, int count, Lanes& out) {
-    if constexpr (kOneQuadOnly) {
-        return scalar_for(kOp, a, b, previous, kOneQuad, out);
-    } else {
-        return scalar_for(kOp, a, b, previous, count, out);
-    }
+    return scalar_for(kOp, a, b, previous, lanes_of<kSize>(count), out);
 }
 
 using ScalarKernel = Effect (*)(const Lanes& a, const Lanes& b, const Lanes& previous, int count,
                                 Lanes& out);
 
 template <std::size_t... kOps>
-constexpr auto scalar_kernels(std::index_sequence<kOps...>) {
-    return std::array<std::array<ScalarKernel, 2>, sizeof...(kOps)>{
-        {{&scalar_kernel<static_cast<ScalarOp>(kOps), false>,
-          &scalar_kernel<static_cast<ScalarOp>(kOps), true>}...}};
+constexpr auto scalar_table(std::index_sequence<kOps...>) {
+    return std::array<std::array<ScalarKernel, kBatchSizes>, sizeof...(kOps)>{
+        {{&scalar_kernel<static_cast<ScalarOp>(kOps), BatchSize::Any>,
+          &scalar_kernel<static_cast<ScalarOp>(kOps), BatchSize::OneQuad>,
+          &scalar_kernel<static_cast<ScalarOp>(kOps), BatchSize::Full>}...}};
 }
 
-// By operation, for any count and for one quad.
+// By operation and batch size.
 constexpr auto kScalarKernels =
-    scalar_kernels(std::make_index_sequence<static_cast<std::size_t>(ScalarOp::Cos) + 1>());
+    scalar_table(std::make_index_sequence<static_cast<std::size_t>(ScalarOp::Cos) + 1>());
 
-// By operation, for any count and for one quad.
+// By operation, uniform source and batch size.
 constexpr auto kInPlaceKernels =
-    in_place_kernels(std::make_index_sequence<static_cast<std::size_t>(VectorOp::MovA) + 1>());
+    in_place_table(std::make_index_sequence<static_cast<std::size_t>(VectorOp::MovA) + 1>());
 
 }  // namespace
 
-InPlaceKernel in_place_kernel(VectorOp op, bool one_quad) {
-    return kInPlaceKernels[static_cast<std::size_t>(op)][one_quad ? 1 : 0];
-}
-
-Effect compute_broadcast(VectorOp op, const VectorOperands& in, int count, Lanes& out) {
-    return count == kOneQuad ? broadcast_for(op, in, kOneQuad, out)
-                             : broadcast_for(op, in, count, out);
+std::array<InPlaceKernel, kBatchSizes> in_place_kernels(VectorOp op, UniformSource uniform) {
+    return kInPlaceKernels[static_cast<std::size_t>(op)][static_cast<std::size_t>(uniform)];
 }
 
 Effect compute_vector(VectorOp op, const VectorOperands& in, unsigned mask, int count,
                       Vec4Lanes& out) {
-    return count == kOneQuad ? vector_for(op, in, mask, kOneQuad, out)
-                             : vector_for(op, in, mask, count, out);
+    return with_count(count, [&](auto lanes) { return vector_for(op, in, mask, lanes, out); });
 }
 
 Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
                       Lanes& out) {
-    return kScalarKernels[static_cast<std::size_t>(op)][count == kOneQuad](a, b, previous, count,
-                                                                           out);
+    return kScalarKernels[static_cast<std::size_t>(op)]
+                         [static_cast<std::size_t>(batch_size(count))](a, b, previous, count, out);
 }
 
 }  // namespace k17::gpu::mc

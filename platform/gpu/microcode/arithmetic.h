@@ -3,13 +3,21 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "decoder.h"
 #include "gpu/lanes.h"
 #include "quad.h"
 
 namespace k17::gpu::mc {
+
+// The counts of lanes in a batch of one quad and in a full one, known when compiling.
+using OneQuad = std::integral_constant<int, kQuadLanes>;
+using FullBatch = std::integral_constant<int, kLanes>;
 
 // What an operation does with its result beside writing it.
 enum class Effect { None, SetPredicate, Kill, RoundToAddress, FloorToAddress };
@@ -34,35 +42,71 @@ private:
 Effect compute_vector(VectorOp op, const VectorOperands& operands, unsigned mask, int count,
                       Vec4Lanes& out);
 
-// Computes an operation that decode() let compute in place straight into the channels in `mask`
-// of its destination; `one_quad` gives one for batches of one quad.
-InPlaceKernel in_place_kernel(VectorOp op, bool one_quad);
+// Which source of an operation that multiplies is the same in every lane, and computed as such.
+enum class UniformSource : std::uint8_t { None, First, Second };
 
-// Computes the one value of a broadcast operation into `out`.
-Effect compute_broadcast(VectorOp op, const VectorOperands& operands, int count, Lanes& out);
+// The kernels, by BatchSize, of an operation that decode() let compute in place straight into the
+// channels in `mask` of its destination.
+std::array<InPlaceKernel, kBatchSizes> in_place_kernels(VectorOp op, UniformSource uniform);
 
 Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
                       Lanes& out);
 
-// out[lanes] = function(in[lanes]...), a quad of lanes at a time; `count` is a multiple of
-// kQuadLanes. Each quad is read before it is written, so `out` may be one of the inputs.
-template <typename Function, typename... In>
-void map_lanes(int count, Lanes& out, Function function, const In&... in) {
-#pragma GCC unroll 2
-    for (int lane = 0; lane < count; lane += kQuadLanes) {
-        store_quad(out, lane, function(load_quad(in, lane)...));
-    }
+// Calls `action` with the count, as a constant where the batch size has code of its own.
+template <typename Action>
+[[gnu::always_inline]] inline decltype(auto) with_count(int count, Action action) {
+    if (count == kQuadLanes) return action(OneQuad());
+    if (count == kLanes) return action(FullBatch());
+    return action(count);
 }
 
-// `from` and `to` are different lanes. Batches of one quad and full ones are the common sizes.
+// The lanes of a quad. Lanes are aligned to a quad, so the processor may take them straight from
+// memory as an operand.
+inline Float4 load_lanes(const Lanes& lanes, int first) {
+    Float4 value;
+    std::memcpy(&value, __builtin_assume_aligned(&lanes.v[first], sizeof value), sizeof value);
+    return value;
+}
+
+inline void store_lanes(Lanes& lanes, int first, Float4 value) {
+    std::memcpy(__builtin_assume_aligned(&lanes.v[first], sizeof value), &value, sizeof value);
+}
+
+// Calls `body` with the first lane of each quad; `count` is a multiple of kQuadLanes.
+template <typename Body>
+[[gnu::always_inline]] inline void for_quads(int count, Body body) {
+#pragma GCC unroll 2
+    for (int lane = 0; lane < count; lane += kQuadLanes) body(lane);
+}
+
+template <std::size_t... kQuads, typename Body>
+[[gnu::always_inline]] inline void for_quads(std::index_sequence<kQuads...>, Body body) {
+    (body(static_cast<int>(kQuads) * kQuadLanes), ...);
+}
+
+// The same for a count known when compiling, without a loop.
+template <int kCount, typename Body>
+[[gnu::always_inline]] inline void for_quads(std::integral_constant<int, kCount>, Body body) {
+    for_quads(std::make_index_sequence<kCount / kQuadLanes>(), body);
+}
+
+// out[lanes] = function(in[lanes]...), a quad of lanes at a time. Each quad is read before it is
+// written, so `out` may be one of the inputs.
+template <typename Count, typename Function, typename... In>
+[[gnu::always_inline]] inline void map_lanes(Count count, Lanes& out, Function function,
+                                             const In&... in) {
+    for_quads(
+        count, [&](int lane) __attribute__((always_inline)) {
+            store_lanes(out, lane, function(load_lanes(in, lane)...));
+        });
+}
+
+// `from` and `to` are different lanes.
 inline void copy_lanes(int count, const Lanes& from, Lanes& to) {
-    if (count == kQuadLanes) {
-        store_quad(to, 0, load_quad(from, 0));
-    } else if (count == kLanes) {
-        to = from;
-    } else {
-        std::memcpy(to.v, from.v, static_cast<std::size_t>(count) * sizeof(float));
-    }
+    with_count(count, [&](auto lanes) {
+        map_lanes(
+            lanes, to, [](Float4 value) { return value; }, from);
+    });
 }
 
 }  // namespace k17::gpu::mc

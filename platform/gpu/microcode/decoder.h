@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -45,6 +46,16 @@ constexpr bool is_broadcast(VectorOp op) {
     return op >= VectorOp::Dot4 && op != VectorOp::Cube && op != VectorOp::Dst;
 }
 
+// Batch sizes with code of their own, where loops over the lanes unroll whole: a lone quad, the
+// batch of a lone triangle, and a full batch, the common case of a large draw.
+enum class BatchSize : std::uint8_t { Any, OneQuad, Full };
+inline constexpr std::size_t kBatchSizes = 3;
+
+constexpr BatchSize batch_size(int count) {
+    if (count == kQuadLanes) return BatchSize::OneQuad;
+    return count == kLanes ? BatchSize::Full : BatchSize::Any;
+}
+
 class VectorOperands;
 using InPlaceKernel = void (*)(const VectorOperands& operands, unsigned mask, int count,
                                Vec4Lanes& out);
@@ -78,7 +89,7 @@ struct AluStep {
     std::uint16_t vector_staged = 0;
     std::array<std::uint32_t, 2> scalar_offsets{};
     std::uint8_t scalar_staged = 0;
-    std::array<InPlaceKernel, 2> in_place_kernels{};  // for any count, and for one quad
+    std::array<InPlaceKernel, kBatchSizes> in_place_kernels{};  // by BatchSize
     // A word that is only such a vector operation into a register, reading operands where they
     // lie or from their staging lanes, and the offset of that register's lanes.
     bool only_in_place = false;

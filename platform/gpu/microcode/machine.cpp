@@ -149,8 +149,15 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
         auto* step = std::get_if<AluStep>(&any);
         if (!step) continue;
         if (step->vector_in_place) {
-            step->in_place_kernels = {in_place_kernel(*step->vector_op, false),
-                                      in_place_kernel(*step->vector_op, true)};
+            // Constants are the same in every lane, unless an index picks them lane by lane.
+            const auto uniform = [&](unsigned slot) {
+                const Operand& source = step->vector_sources[slot];
+                return source.bank != Bank::Register && source.indexing == Indexing::None;
+            };
+            const UniformSource uniform_source = uniform(1)   ? UniformSource::Second
+                                                 : uniform(0) ? UniformSource::First
+                                                              : UniformSource::None;
+            step->in_place_kernels = in_place_kernels(*step->vector_op, uniform_source);
         }
         for (unsigned slot = 0; slot < step->vector_sources.size(); ++slot) {
             const Operand& source = step->vector_sources[slot];
@@ -260,6 +267,7 @@ bool Machine::overrun(const Environment& environment) {
 LaneMask Machine::run(const Stage& stage) {
     stage_ = &stage;
     count_ = stage.count;
+    size_ = batch_size(count_);
     all_ = first_lanes(count_);
 
     const std::uint32_t limit =
@@ -384,8 +392,10 @@ const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spa
     if (operand.bank == Bank::Register) {
         const Lanes& values = registers_[register_number(operand.number, by_loop_index)][channel];
         if (!operand.absolute && !operand.negate) return values;
-        map_lanes(
-            count_, spare, [=](Float4 v) { return with_sign_bits(v, kept, flipped); }, values);
+        with_count(count_, [&](auto lanes) {
+            map_lanes(
+                lanes, spare, [=](Float4 v) { return with_sign_bits(v, kept, flipped); }, values);
+        });
     } else if (operand.indexing == Indexing::AddressRegister) {
         for (int lane = 0; lane < count_; ++lane) {
             spare[lane] = with_sign_bits(
@@ -397,7 +407,7 @@ const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spa
                 ? constants_.literals[operand.number][channel]
                 : constant(wrapping_add(operand.number, by_loop_index ? loop_index_ : 0), channel);
         const Float4 values = with_sign_bits(splat(value), kept, flipped);
-        map_lanes(count_, spare, [=] { return values; });
+        with_count(count_, [&](auto lanes) { map_lanes(lanes, spare, [=] { return values; }); });
     }
     return spare;
 }
@@ -410,7 +420,7 @@ void Machine::stage(const Operand& operand, unsigned position, Lanes& spare) {
 void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
     if (lanes == all_) {
         if (clamp) {
-            map_lanes(count_, to, saturate, value);
+            with_count(count_, [&](auto lanes) { map_lanes(lanes, to, saturate, value); });
         } else {
             copy_lanes(count_, value, to);
         }
@@ -445,11 +455,11 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
                                                              const VectorOperands& operands,
                                                              Vec4Lanes& out) {
     const Destination& destination = step.vector_destination;
-    step.in_place_kernels[count_ == kQuadLanes](operands, destination.mask, count_, out);
+    step.in_place_kernels[static_cast<std::size_t>(size_)](operands, destination.mask, count_, out);
     if (!destination.clamp) return;
     for (unsigned left = destination.mask; left != 0; left &= left - 1) {
         Lanes& channel = out[std::countr_zero(left)];
-        map_lanes(count_, channel, saturate, channel);
+        with_count(count_, [&](auto lanes) { map_lanes(lanes, channel, saturate, channel); });
     }
 }
 

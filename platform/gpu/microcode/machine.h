@@ -132,6 +132,7 @@ private:
 
     const Stage* stage_ = nullptr;
     int count_ = 0;
+    BatchSize size_ = BatchSize::Any;
     LaneMask all_ = 0;
     LaneMask predicate_ = 0;
     LaneMask killed_ = 0;

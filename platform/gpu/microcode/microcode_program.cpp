@@ -73,8 +73,7 @@ public:
         for (std::uint32_t i = 0; i < kMaxVaryings; ++i) {
             for (unsigned channel = 0; channel < kChannels; ++channel) {
                 if (has_channel(traits_.varying_components[i], channel)) {
-                    input_lanes_.push_back(
-                        {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(channel)});
+                    input_lanes_.push_back(static_cast<std::uint16_t>(kChannels * i + channel));
                 }
             }
         }
@@ -82,15 +81,14 @@ public:
 
     void run(const Environment& environment, FragmentBatch& batch) const override {
         Machine machine(code_, constants_, environment, batch.count);
-        if (batch.count == kQuadLanes) {
-            for (const auto [i, channel] : input_lanes_) {
-                store_quad(machine.reg(i)[channel], 0, load_quad(batch.varyings[i][channel], 0));
+        with_count(batch.count, [&](auto lanes) {
+            for (const std::uint16_t input : input_lanes_) {
+                const unsigned i = input / kChannels, channel = input % kChannels;
+                map_lanes(
+                    lanes, machine.reg(i)[channel], [](Float4 value) { return value; },
+                    batch.varyings[i][channel]);
             }
-        } else {
-            for (const auto [i, channel] : input_lanes_) {
-                copy_lanes(batch.count, batch.varyings[i][channel], machine.reg(i)[channel]);
-            }
-        }
+        });
         Stage stage;
         stage.count = batch.count;
         stage.live = batch.live;
@@ -103,12 +101,9 @@ public:
     }
 
 private:
-    // The varying and channel of each input that the program reads, in order.
-    struct InputLanes {
-        std::uint8_t varying;
-        std::uint8_t channel;
-    };
-    std::vector<InputLanes> input_lanes_;
+    // The varying and channel of each input that the program reads, as 4 * varying + channel:
+    // the same lanes among the varyings and among the registers.
+    std::vector<std::uint16_t> input_lanes_;
 };
 
 template <class Made>

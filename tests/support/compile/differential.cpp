@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -16,13 +18,37 @@ namespace {
 
 using il::RegisterType;
 
-constexpr int kInvocations = 8;
+constexpr int kInvocations = 8;  // two quads of pixels
+constexpr int kQuadLanes = 4;
 
 // Every texel tells its sampler and its coordinates.
 template <typename Number>
 std::array<Number, 4> Texel(int sampler, Number s, Number t) {
     const auto tint = static_cast<float>(sampler);
     return {s - t, t + tint, Number(0.25f) - s, Number(tint / 2)};
+}
+
+// The quad edition's textures have levels 0 to 8, and tell in w which one the sampler took.
+constexpr float kDeepestLevel = 8;
+
+float LevelTaken(float level) { return std::clamp(level, 0.0f, kDeepestLevel); }
+il::Value LevelTaken(il::Value level) { return il::Clamp(level, 0.0f, kDeepestLevel); }
+
+template <typename Number>
+std::array<Number, 4> TexelAtLevel(int sampler, Number s, Number t, Number level) {
+    std::array<Number, 4> texel = Texel(sampler, s, t);
+    texel[3] = texel[3] + LevelTaken(level);
+    return texel;
+}
+
+// The level that the sampler's inputs give, worked out as the evaluator does from the IL, for a
+// texture il::kTextureSize texels a side.
+float LevelOf(const TextureLookup& at) {
+    if (at.lod_source == gpu::LodSource::Explicit) return at.lod;
+    const auto square = [](float step) { return step * step; };
+    const float longer =
+        std::max(square(at.ddx[0]) + square(at.ddx[1]), square(at.ddy[0]) + square(at.ddy[1]));
+    return std::log2(longer) * 0.5f + std::log2(il::kTextureSize) + at.lod;
 }
 
 il::Environment EnvironmentOf(std::uint64_t inputSeed, il::Edition edition, int invocation) {
@@ -35,6 +61,11 @@ il::Environment EnvironmentOf(std::uint64_t inputSeed, il::Edition edition, int 
     environment.texture = [](int sampler, const il::Value4& at) {
         return Texel(sampler, at[0], at[1]);
     };
+    if (il::TakesGradients(edition)) {
+        environment.textureAtLevel = [](int sampler, const il::Value4& at, il::Value level) {
+            return TexelAtLevel(sampler, at[0], at[1], level);
+        };
+    }
     return environment;
 }
 
@@ -90,13 +121,14 @@ bool Admitted(il::Value expected, float actual, Comparison& counts) {
     return expected.Admits(actual);
 }
 
-// Every element that the evaluator says was exported, and no other, with its four components. A
-// value that the IL leaves wholly open, as one never written is, may be stored or not.
+// Every element that the evaluator says was exported, and no other, with its four components. An
+// element whose value the IL does not define, as that of a register never written, may be stored or
+// not; one that is open for another reason, a NaN say, must still be stored.
 std::string MemoryDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
                              Comparison& counts) {
     for (const auto& [element, values] : expected.memory) {
         const auto stored = actual.memory.find(element);
-        if (stored == actual.memory.end() && std::ranges::none_of(values, &il::Value::Known)) {
+        if (stored == actual.memory.end() && expected.undefinedMemory.contains(element)) {
             counts.open += 4;
             continue;
         }
@@ -117,21 +149,25 @@ std::string MemoryDifference(const il::Evaluation& expected, const MicrocodeOutp
     return {};
 }
 
-std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
-                            bool pixel, Comparison& counts) {
-    if (!expected.decided) return {};
-    if (pixel && expected.killed != actual.killed) return actual.killed ? "killed" : "not killed";
-    if (expected.killed) return {};
-    for (const auto& [reg, values] : expected.registers) {
-        const std::span<const float> output = OutputFor(reg, pixel, actual);
-        for (std::size_t c = 0; c < output.size(); ++c) {
-            if (Admitted(values[c], output[c], counts)) continue;
-            return Mismatch(il::RegisterName(reg.type, reg.number) + '.' + "xyzw"[c], output[c],
-                            values[c]);
+// How many inputs a read by the loop counter reaches: those of the declared input range that the
+// program declares one by one too, from the first. What lies beyond has no defined value, and a
+// fetch may be under way there.
+std::optional<unsigned> DeclaredInputs(const il::Program& program) {
+    using enum il::Opcode;
+    std::set<int> inputs;
+    std::optional<std::pair<int, int>> range;
+    for (const il::DecodedInstruction& inst : il::Decode(program)) {
+        if (inst.opcode == DeclarePixelInput || inst.opcode == DeclareStreamInput) {
+            inputs.insert(inst.dst->number);
+        }
+        if (inst.opcode == DeclareInputRange) {
+            range = {inst.sources[0].number, inst.sources[1].number};
         }
     }
-    // A pixel batch has nowhere to export to.
-    return pixel ? std::string() : MemoryDifference(expected, actual, counts);
+    if (!range) return {};
+    int end = range->first;
+    while (end < range->second && inputs.contains(end)) ++end;
+    return unsigned(end - range->first);
 }
 
 // The program without instruction `first`, and without the construct that it opens.
@@ -155,6 +191,23 @@ std::optional<il::Program> Without(const il::Program& program, std::size_t first
 }
 
 }  // namespace
+
+std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
+                            bool pixel, Comparison& counts) {
+    if (!expected.decided) return {};
+    if (pixel && expected.killed != actual.killed) return actual.killed ? "killed" : "not killed";
+    if (expected.killed) return {};
+    for (const auto& [reg, values] : expected.registers) {
+        const std::span<const float> output = OutputFor(reg, pixel, actual);
+        for (std::size_t c = 0; c < output.size(); ++c) {
+            if (Admitted(values[c], output[c], counts)) continue;
+            return Mismatch(il::RegisterName(reg.type, reg.number) + '.' + "xyzw"[c], output[c],
+                            values[c]);
+        }
+    }
+    // A pixel batch has nowhere to export to.
+    return pixel ? std::string() : MemoryDifference(expected, actual, counts);
+}
 
 MicrocodeState LoadConstants(const CompilerSession& session, const il::Environment& environment) {
     MicrocodeState state;
@@ -189,7 +242,7 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
         comparison.fault = "compile result " + std::to_string(int(comparison.result));
         return comparison;
     }
-    comparison.fault = validate_microcode(session.microcode());
+    comparison.fault = validate_microcode(session.microcode(), DeclaredInputs(program));
     if (!comparison.fault.empty()) return comparison;
 
     std::vector<il::Environment> environments;
@@ -203,12 +256,25 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
     for (il::Environment& environment : environments) {
         if (!pixel) environment.vertexBuffer.assign(inputs.begin(), inputs.end());
     }
-    const std::vector<MicrocodeOutputs> outputs = (pixel ? run_pixels : run_vertices)(
-        session.microcode(), LoadConstants(session, environments[0]), inputs);
+    MicrocodeState state = LoadConstants(session, environments[0]);
+    if (il::TakesGradients(edition)) {
+        state.texture = [](const TextureLookup& at) {
+            return TexelAtLevel(at.slot, at.coord[0], at.coord[1], LevelOf(at));
+        };
+    }
+    const std::vector<MicrocodeOutputs> outputs =
+        (pixel ? run_pixels : run_vertices)(session.microcode(), state, inputs);
 
+    // Pixels run as the quads that the GPU makes of them; vertices one by one.
+    std::vector<il::Evaluation> expected;
+    for (int first = 0; first < kInvocations; first += pixel ? kQuadLanes : 1) {
+        const std::span lanes = std::span(environments).subspan(first, pixel ? kQuadLanes : 1);
+        for (il::Evaluation& evaluation : il::EvaluateQuad(program, lanes)) {
+            expected.push_back(std::move(evaluation));
+        }
+    }
     for (int i = 0; i < kInvocations && comparison.fault.empty(); ++i) {
-        comparison.fault =
-            FirstDifference(il::Evaluate(program, environments[i]), outputs[i], pixel, comparison);
+        comparison.fault = FirstDifference(expected[i], outputs[i], pixel, comparison);
     }
     return comparison;
 }

@@ -24,6 +24,11 @@ struct Comparison {
     }
 };
 
+// Where a run of one vertex or pixel first leaves what the evaluator allows, or empty; the
+// components judged and those left open are counted.
+std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
+                            bool pixel, Comparison& counts);
+
 // What a driver would load for the session's latest program.
 MicrocodeState LoadConstants(const CompilerSession& session, const il::Environment& environment);
 

@@ -38,8 +38,7 @@ std::string Listing(std::span<const Token> program);
 std::string RegisterName(RegisterType type, int number);
 std::string OpcodeName(Opcode opcode);
 
-// Every opcode that Decode reads, which are those that this GPU runs; MatrixMultiply stands as
-// the forms that it resolves to.
+// Every opcode that Decode reads; MatrixMultiply stands as the forms that it resolves to.
 std::vector<Opcode> DecodableOpcodes();
 
 }  // namespace k17::il

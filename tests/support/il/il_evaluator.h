@@ -1,11 +1,13 @@
-// Runs an IL program for one vertex or pixel, straight from its tokens. It is the oracle for the
-// shader compiler, with which it shares nothing but the token layouts.
+// Runs an IL program for one vertex or pixel, or for the four pixels of a quad side by side,
+// straight from its tokens. It is the oracle for the shader compiler, with which it shares nothing
+// but the token layouts.
 #pragma once
 
 #include <compare>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -38,12 +40,22 @@ struct Environment {
     std::vector<std::map<int, Vec4>> vertexBuffer;
     std::optional<int> vertexIndex;  // of a vertex program; only its x is defined
     std::function<Value4(int sampler, const Value4& coordinates)> texture;
+    // Where it is given, sampling asks it instead, with the level of detail: log2 of the longer
+    // of the two screen steps of (s, t) across a quad, for a texture of kTextureSize texels a
+    // side, plus any bias; or the level that the program names. An unknown level is open.
+    std::function<Value4(int sampler, const Value4& coordinates, Value level)> textureAtLevel;
 };
+
+// The side of the texture whose levels of detail the evaluator works out.
+constexpr float kTextureSize = 4;
 
 struct Evaluation {
     std::map<Register, Value4>
         registers;                 // inputs, temporaries and outputs as the program left them
     std::map<int, Value4> memory;  // what it exported, by element
+    // Elements whose last export stored a temporary that nothing had written and whose defaults
+    // leave wholly open: the IL defines no value there, and a compiler may store none.
+    std::set<int> undefinedMemory;
     bool killed = false;
     // False when a branch hung on an unknown or inexact value; nothing else is meaningful then.
     bool decided = true;
@@ -54,5 +66,12 @@ struct Evaluation {
 };
 
 Evaluation Evaluate(std::span<const Token> program, const Environment& environment);
+
+// Up to four pixels that form a quad, in the lane order x + 2y: a gradient of a value is its
+// difference from lane 0 to lane 1 (x) or lane 2 (y), the same in all four. It is known only where
+// all four lanes of a whole quad run the instruction together, none of them killed; the lanes
+// share the constants of the first.
+std::vector<Evaluation> EvaluateQuad(std::span<const Token> program,
+                                     std::span<const Environment> lanes);
 
 }  // namespace k17::il

@@ -101,6 +101,10 @@ constexpr Form kMacroForms[] = {
 constexpr Form kWideForms[] = {{KeptMove, 1}};
 constexpr Form kSampleForms[] = {{SampleBias, 2}, {SampleGradients, 3}, {SampleMultisample, 1}};
 
+// What the quad edition adds: the gradients, in every stage, and what only a sampler gives.
+constexpr Form kGradientForms[] = {{GradientX, 1}, {GradientY, 1}, {GradientSum, 1}};
+constexpr Form kTextureQueries[] = {{TextureLod, 1}, {SampleWeights, 1}};
+
 constexpr Opcode kPositiveDomain[] = {Log2, LogPartial, Power, ReciprocalSqrt, Sqrt};
 
 // A few programs outgrow the GPU, which exercises the retries.
@@ -155,7 +159,8 @@ public:
     Generator(std::uint64_t seed, Edition edition)
         : random_(seed, edition),
           wide_(edition != Edition::First),
-          memory_(edition == Edition::Memory || edition == Edition::Unguarded),
+          memory_(ReachesMemory(edition)),
+          quad_(TakesGradients(edition)),
           unguarded_(edition == Edition::Unguarded) {}
 
     Program Build() {
@@ -334,7 +339,7 @@ private:
     }
 
     void Texture(Scope scope) {
-        scope.inputsByLoop = false;
+        scope.inputsByLoop = quad_;
         const unsigned sampler = random_.Below(kSamplers);
         const Operand coordinates = Source(scope);
         if (!wide_ || random_.OneIn(2)) {
@@ -393,7 +398,41 @@ private:
         random_.OneIn(4) ? builder_.CallIf(Boolean(), label) : builder_.Call(label);
     }
 
+    // ---- What needs the pixels of a quad ----
+
+    void Gradient(const Scope& scope) {
+        const Form& form = random_.Among(kGradientForms);
+        const Operand source = Source(scope);
+        builder_.Op(form.opcode, Destination(Temp()), {source});
+    }
+
+    // Sampling at a level that the program names, or a query of the texture.
+    void TextureQuery(const Scope& scope) {
+        const unsigned sampler = random_.Below(kSamplers);
+        if (random_.OneIn(2)) {
+            const unsigned atLevel = instruction::kControl.get(instruction::kAbsoluteLod(1));
+            const std::vector<Operand> sources{Source(scope), Source(scope)};
+            builder_.Op(SampleBias, Destination(Temp()), sources, sampler | atLevel);
+            return;
+        }
+        const Form& form = random_.Among(kTextureQueries);
+        const Operand source = Source(scope);
+        builder_.Op(form.opcode, Destination(Temp()), {source}, sampler);
+    }
+
+    // Gradients are rarer in vertex programs, where they mean nothing.
+    bool QuadStatement(const Scope& scope) {
+        if (!random_.OneIn(pixel_ ? 8 : 40)) return false;
+        if (textures_ && random_.OneIn(2)) {
+            TextureQuery(scope);
+        } else {
+            Gradient(scope);
+        }
+        return true;
+    }
+
     void Statement(const Scope& scope) {
+        if (quad_ && QuadStatement(scope)) return;
         const bool mayNest = scope.nesting < (wide_ ? kWideDeepestNesting : kDeepestNesting);
         if (branches_ && mayNest && random_.OneIn(5)) return Branch(scope);
         if (loops_ && mayNest && scope.loops < scope.loopLimit && random_.OneIn(6)) {
@@ -412,7 +451,7 @@ private:
         if (pixel_ && random_.OneIn(40)) {
             if (wide_ && textures_ && random_.OneIn(3)) {
                 Scope fetching = scope;
-                fetching.inputsByLoop = false;
+                fetching.inputsByLoop = quad_;
                 const unsigned sampler = random_.Below(kSamplers);
                 const Token byTexel = instruction::kControl.get(instruction::kKillByTexel(1));
                 builder_.Do(Kill, {Source(fetching)}, sampler | byTexel);
@@ -530,6 +569,7 @@ private:
     Random random_;
     const bool wide_;
     const bool memory_;
+    const bool quad_;
     const bool unguarded_;
     const bool pixel_ = random_.OneIn(3);
     const bool macros_ = random_.OneIn(2);
@@ -538,7 +578,8 @@ private:
     const bool loops_ = random_.OneIn(2);
     const bool calls_ = random_.OneIn(4);
     const bool relative_ = random_.OneIn(3);
-    const bool textures_ = pixel_ && random_.OneIn(2);
+    // The quad edition samples in vertex programs too.
+    const bool textures_ = pixel_ ? random_.OneIn(2) : quad_ && random_.OneIn(4);
     const bool inputRange_ = wide_ && loops_ && random_.OneIn(3);
     const unsigned temps_ = !wide_              ? kTemps
                             : random_.OneIn(25) ? kCrowdedTemps + random_.Below(kCrowdedTemps)

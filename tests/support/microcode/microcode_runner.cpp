@@ -34,6 +34,18 @@ Float4 input_of(const MicrocodeInputs& inputs, int slot) {
     return found != inputs.end() ? found->second : kMissing;
 }
 
+// The steps of the coordinates from the quad's first lane to the one beside it and the one below,
+// which a sampler that computes its level of detail takes.
+void quad_steps(const SampleRequest& request, int lane, TextureLookup& lookup) {
+    const int corner = lane - lane % kQuadLanes;
+    for (std::size_t i = 0; i < request.coord.size(); ++i) {
+        const Lanes* coord = request.coord[i];
+        if (!coord) continue;
+        lookup.ddx[i] = (*coord)[corner + kQuadRight] - (*coord)[corner];
+        lookup.ddy[i] = (*coord)[corner + kQuadBelow] - (*coord)[corner];
+    }
+}
+
 class Harness final : public TextureUnits, public VertexInputs, public MemoryExports {
 public:
     Harness(const MicrocodeState& state, const std::vector<MicrocodeInputs>& inputs)
@@ -69,6 +81,7 @@ public:
             std::ranges::transform(request.coord, lookup.coord.begin(), value);
             std::ranges::transform(request.ddx, lookup.ddx.begin(), value);
             std::ranges::transform(request.ddy, lookup.ddy.begin(), value);
+            if (request.lod_source == LodSource::Derivatives) quad_steps(request, lane, lookup);
             put(out, lane, state_.texture ? state_.texture(lookup) : kMissing);
         }
     }

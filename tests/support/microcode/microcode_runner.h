@@ -19,6 +19,8 @@ struct TextureLookup {
     std::array<float, 3> coord{};
     gpu::LodSource lod_source = gpu::LodSource::Derivatives;
     float lod = 0;
+    // The register gradients; or, where the sampler computes its level, the coordinates' steps
+    // across the quad.
     std::array<float, 3> ddx{};
     std::array<float, 3> ddy{};
 };

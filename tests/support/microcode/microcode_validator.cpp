@@ -1,6 +1,7 @@
 // Walks a microcode program and reports the rules that it breaks.
 #include "microcode_validator.h"
 
+#include <algorithm>
 #include <bitset>
 #include <map>
 #include <optional>
@@ -69,14 +70,19 @@ AllocType allocation_for(std::uint32_t export_register) {
     return AllocType::Parameter;
 }
 
-// A relatively addressed source may reach any register.
-Channels channels_read(std::span<const Operand> sources) {
+// A relatively addressed source reaches the registers of `reach` from its base; without it, any
+// register.
+Channels channels_read(std::span<const Operand> sources, std::optional<unsigned> reach) {
     Channels channels;
     for (const Operand& source : sources) {
         if (source.bank != Bank::Register) continue;
         const bool relative = source.indexing != Indexing::None;
-        const unsigned end = relative ? kRegisterCount : source.number + 1u;
-        for (unsigned number = relative ? 0 : source.number; number < end; ++number) {
+        unsigned first = source.number, end = source.number + 1u;
+        if (relative) {
+            first = reach ? source.number : 0;
+            end = reach ? std::min(source.number + *reach, kRegisterCount) : kRegisterCount;
+        }
+        for (unsigned number = first; number < end; ++number) {
             for (unsigned i = 0; i < kChannels; ++i) {
                 if (!has_channel(source.positions_read, i)) continue;
                 channels.set(number * kChannels + source.channel[i]);
@@ -103,7 +109,8 @@ struct PathState {
 // call that it ends.
 class PathCheck {
 public:
-    PathCheck(const Image& image, const Code& code) : image_(image), code_(code) {}
+    PathCheck(const Image& image, const Code& code, std::optional<unsigned> reach)
+        : image_(image), code_(code), reach_(reach) {}
 
     void run() {
         reach({0, {}}, {.unallocated = ~0u}, 0);
@@ -164,7 +171,7 @@ private:
         const ControlStep& exec = code_.control[index];
         const std::uint32_t sequence = image_.cf(index).get(cf::kExecSequence);
         const auto read = [&](std::span<const Operand> sources) {
-            require((channels_read(sources) & state.in_flight).none(), index,
+            require((channels_read(sources, reach_) & state.in_flight).none(), index,
                     "a fetched value is read without a wait");
         };
         for (std::uint32_t slot = 0; slot < exec.count; ++slot) {
@@ -192,20 +199,22 @@ private:
 
     const Image& image_;
     const Code& code_;
+    const std::optional<unsigned> reach_;
     std::map<Place, PathState> states_;
     std::vector<Place> work_;
 };
 
 }  // namespace
 
-std::string validate_microcode(std::span<const std::uint32_t> dwords) {
+std::string validate_microcode(std::span<const std::uint32_t> dwords,
+                               std::optional<unsigned> relativeReach) {
     const std::optional<Code> code = decode(dwords);
     if (!code) return "the image does not decode";
     try {
         const Image image(dwords);
         check_layout(image);
         check_loops(image);
-        PathCheck(image, *code).run();
+        PathCheck(image, *code, relativeReach).run();
     } catch (const Fault& fault) {
         return fault.text;
     }

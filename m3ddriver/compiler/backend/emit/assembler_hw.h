@@ -124,6 +124,8 @@ private:
     void EnterBlock(Block* block);
     void PassOnWait(Block* block);
     void RepeatWait();
+    void WaitWhereBegins(int index);
+    void EmitWaitingWord();
 
     int scalarScratch_ = -1;
     IrInstruction* predicateScratch_ = nullptr;  // Its w holds the predicate's counter.

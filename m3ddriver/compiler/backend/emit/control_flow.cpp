@@ -261,19 +261,26 @@ void AssemblerHw::AsmLoopFooter(Block* block) {
     AsmEmitLoopEnd(BlockLoopConstNumber(loop));
 }
 
-// A wait that found no word before the loop's end is owed where the body starts again too. The
-// first clause of the body takes it when it opens the body; anything else, a jump or a nested loop,
-// gets a word that waits here.
-void AssemblerHw::RepeatWait() {
+// A wait that found no word before the loop's end is owed where the body starts again too.
+void AssemblerHw::RepeatWait() { WaitWhereBegins(state_->loopBodies.back()); }
+
+// A wait owed to code emitted already, from control-flow instruction `index` on. Its first clause
+// takes it when it opens that code; anything else, a jump, a call or a loop, gets a word that waits
+// here.
+void AssemblerHw::WaitWhereBegins(int index) {
     if (!serialiseNext_) return;
-    microcode::CfInstruction* first = cfBegin_ + state_->loopBodies.back();
+    microcode::CfInstruction* first = cfBegin_ + index;
     if (first < cfCursor_ && microcode::is_exec(first->op()) &&
         first->get(microcode::cf::kExecCount) > 0) {
         first->set(microcode::cf::kExecSequence,
                    first->get(microcode::cf::kExecSequence) | microcode::cf::wait_slot_bit(0));
         return;
     }
-    // The word goes after whatever the clause holds already, and waits in its own slot.
+    EmitWaitingWord();
+}
+
+// The word goes after whatever the clause holds already, and waits in its own slot.
+void AssemblerHw::EmitWaitingWord() {
     CommitWord();
     if (instCursor_ == instEnd_) CompilerAbort(compiler_, Status::ProgramTooLong);
     *instCursor_ = {microcode::alu::nop()};
@@ -321,8 +328,15 @@ void AssemblerHw::AsmCallBlock(Block* block) {
         }
     }
     EncodeBlock(call);
-    // A wait that found no word before the call is owed to the subroutine as well.
-    if (serialiseNext_ && call->callee) call->callee->flags.set(BlockFlag::SerialiseFirst);
+    // A wait that found no word before the call is owed to the subroutine as well, which may have
+    // been emitted already when another subroutine calls it.
+    if (call->callee && call->calleeOffset >= 0) {
+        // Its first word then waits, before anything that runs after the call.
+        WaitWhereBegins(call->calleeOffset / microcode::kCfBytes);
+        serialiseNext_ = false;
+    } else if (serialiseNext_ && call->callee) {
+        call->callee->flags.set(BlockFlag::SerialiseFirst);
+    }
     call->callOffset = cfCount() * microcode::kCfBytes;
     AsmEmitCall(std::max(call->calleeOffset, 0));
 }
@@ -338,8 +352,11 @@ void AssemblerHw::AsmSubroutineEntry(Block* block) {
     EncodeBlock(block);
 }
 
+// The callers go on where they were emitted, mostly before the subroutine, so a wait still owed
+// at its end is paid before it returns.
 void AssemblerHw::AsmSubroutineExit(Block* block) {
     EncodeBlock(block);
+    if (serialiseNext_) EmitWaitingWord();
     predicateModes_.pop();
     AsmEmitReturn();
 }

@@ -209,6 +209,22 @@ TEST(Differential, OperandsAndConstants) {
             b.Sampler(0).If(R(1), Less, R(2)).Op(Sample, R(0), {R(0)}, 0).Else();
             b.Do(Kill, {R(0)}, instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
         })},
+        // r90 is never written and has no default, so only r1.z is known; the loop makes r1 cross
+        // blocks, so that it takes other registers than the add that r1.z comes from.
+        {"a component kept past a move of a temporary that holds nothing", Vertex([](Builder& b) {
+            b.Op(Add, R(1), {R(2), C(3)}).Op(KeptMove, R(1).Modes("xy_w"), {-R(90)});
+            b.Op(Add, R(1).Only("xy"), {R(0), R(2)}).Loop(I(0)).EndLoop();
+        })},
+        // The fetch takes interp0's register, which must still read interp0 when the pixel starts.
+        {"a fetch in a pixel program into the register of an input read before it", [] {
+            Builder b(Stage::Pixel);
+            for (unsigned n = 0; n < kRandomInputs; ++n) b.PixelInput(Interpolant(n));
+            b.Op(Add, R(3), {Interpolant(0), Interpolant(1)}).Op(Fetch, R(1), {Interpolant(0).Abs()}, 2);
+            return b.Op(Add, Colour(), {R(3), R(1)}).Finish();
+        }()},
+        {"a fetch at an index that nothing defines", Vertex([](Builder& b) {
+            b.Op(Fetch, R(3), {R(90).Abs()}, 2).Op(Add, R(1).Only("x"), {R(1), R(3)});
+        })},
         {"kills", Pixel([](Builder& b) {
             b.Sampler(1).Do(Kill, {R(1)["x"]});
             b.If(R(2), Less, R(1)).Do(Kill, {R(2)}, 1 | instruction::kControl.get(instruction::kKillByTexel(1))).EndIf();
@@ -485,6 +501,14 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         "way";
     constexpr const char* kIndexedInput =
         "a copy of an input written in its register, which the loop counter still reaches";
+    constexpr const char* kKeptBesideNothing =
+        "a move of a temporary never written wrote nothing, and lost the components it kept";
+    constexpr const char* kPixelFetchRecord =
+        "a fetch in a pixel program was listed as an input, and the runner filled its register";
+    constexpr const char* kIndexThatNothingDefines =
+        "a fetch read its index that nothing defines from a register still being fetched";
+    constexpr const char* kChannelsThatNothingDefines =
+        "a sample read channels that its coordinates' value leaves undefined, still being fetched";
     const struct {
         std::uint64_t seed;
         Edition edition;
@@ -523,6 +547,14 @@ TEST(Differential, SeedsThatOnceDisagreed) {
         {320, Edition::Memory, kExportOnAnotherPath},
         {14009918460, Edition::Wide,
          "a wait carried past a copy that was coalesced missed the other arm", false},
+        {14019, Edition::Unguarded, kKeptBesideNothing},
+        {4615, Edition::Unguarded, kKeptBesideNothing},
+        {136, Edition::Unguarded, kPixelFetchRecord},
+        {1259, Edition::Unguarded, kPixelFetchRecord},
+        {2319, Edition::Unguarded, kIndexThatNothingDefines, false},
+        {7542, Edition::Unguarded, kIndexThatNothingDefines, false},
+        {19000174551, Edition::Unguarded, kChannelsThatNothingDefines},
+        {19000202230, Edition::Unguarded, kChannelsThatNothingDefines},
         // Every pixel is killed; what failed was the microcode's validation.
         {5005191137, Edition::Wide, "the validator led a return back to every call at once", false},
         // Every lane hangs on an open value; what failed was the microcode's validation.
@@ -710,7 +742,7 @@ TEST(Differential, RandomPrograms) {
     constexpr int kFailuresShown = 5;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 0);
     const std::uint64_t count = Setting("K17_SEED_COUNT", 400);
-    // K17_EDITION 0 to 4 chooses the first, wide, memory, quad or whole edition;
+    // K17_EDITION 0 to 5 chooses the first, wide, memory, quad, whole or unguarded edition;
     // K17_FIRST_EDITION=1 the first.
     const Edition edition = Setting("K17_FIRST_EDITION", 0)
                                 ? Edition::First

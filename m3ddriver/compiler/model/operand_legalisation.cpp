@@ -71,10 +71,13 @@ int AbsoluteRegisterBesideConstant(const IrInstruction* inst) {
     return 0;
 }
 
+// A partial write still holds the components that it keeps, and writing nothing would leave that
+// value without a register of its own: emission reads such a write as register 0.
 bool MovesUndefinedValue(const IrInstruction* inst) {
     const WriteMask mask = inst->dest().mask;
+    const bool keepsComponents = inst->previousValue() && InstWritesAllocatable(inst);
     return inst->is(Op::Move, Op::Export) && inst->def(1)->is(OpClass::Anchor) &&
-           CompSetFromMask(mask) == MaskFromWriteMask(mask);
+           CompSetFromMask(mask) == MaskFromWriteMask(mask) && !keepsComponents;
 }
 
 }  // namespace

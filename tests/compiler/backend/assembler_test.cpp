@@ -159,7 +159,7 @@ TEST(Assembler, RefusesWhatItCannotEncode) {
              ir.output->vertexFetchCount = kMaxVertexFetches;
              ir.In(1, ir.Add(Op::VertexFetch, "xyzw", {in}));
          },
-         Status::BadProgram},
+         Status::ProgramTooLong},
         {[](PixelIr& ir, IrInstruction*) {
              CfgInsertBlockAfter(ir.cfg, ir.body, BlockNew<JumpTableBlock>(ir.compiler));
          },

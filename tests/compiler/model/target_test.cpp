@@ -126,6 +126,16 @@ TEST_F(HardwareTarget, OutputsGoToTheInterpolatorsThatThePixelProgramReads) {
                 FieldsAre(kUsageGeneric, 5, 0, 0, ElementsAre(0, kAbsent, 2, kAbsent)));
 }
 
+// Its fetches are no inputs that a vertex program could feed.
+TEST_F(HardwareTarget, APixelProgramListsTheInterpolantsThatItReadsOnly) {
+    Compile(Pixel()
+                .Op(Opcode::Fetch, R(0), {Interpolant(0).Abs()}, 2)
+                .Op(Opcode::Add, Colour(), {Interpolant(0), R(0)}));
+    ASSERT_EQ(session.output().pixelInputCount, 1u);
+    EXPECT_THAT(session.output().inputs[0],
+                FieldsAre(kUsageGeneric, 0, 0, testing::_, ElementsAre(0, 1, 2, 3)));
+}
+
 TEST_F(HardwareTarget, AMissingOutputCanGetItsDefaultValue) {
     constexpr std::uint8_t kOpaqueBlack = 1;
     session.block.links[0] = {kUsageColour, 0, 0, kOpaqueBlack, {0, 1, 2, 3}};
@@ -150,6 +160,32 @@ TEST_F(HardwareTarget, ReportsEachVertexFetchAndRefusesAnUnknownElement) {
                                   .Move(Position(), V(0))
                                   .Finish()),
               CompileResult::BadProgram);
+}
+
+// Each fetch reads at the sum of those before, so that none is a copy of another.
+Builder& Fetches(Builder& b, unsigned count) {
+    for (unsigned n = 0; n < count; ++n)
+        b.Op(Opcode::Fetch, R(1), {R(0)}, 0).Op(Opcode::Add, R(0), {R(0), R(1)});
+    return b;
+}
+
+// The stream's own fetch counts too. The list bounds the program's size, so the answer is the size
+// refusal's, after the attempts that give up inlining.
+TEST_F(HardwareTarget, AVertexProgramFetchesAsOftenAsItsRecordHolds) {
+    for (const unsigned fetches : {kMaxVertexFetches - 1, kMaxVertexFetches}) {
+        Builder b = Builder(il::Stage::Vertex).Stream(V(0), 0).Move(R(0), V(0));
+        Fetches(b, fetches).Move(Position(), R(0));
+        const bool fits = fetches < kMaxVertexFetches;
+        EXPECT_EQ(session.Compile(b.Finish()), fits ? CompileResult::Ok : CompileResult::Failed);
+        if (fits) {
+            EXPECT_EQ(session.output().vertexFetchCount, unsigned(kMaxVertexFetches));
+        }
+    }
+    Builder inlined = Builder(il::Stage::Vertex).Stream(V(0), 0).Move(R(0), V(0));
+    inlined.Call(0).Call(0).Move(Position(), R(0)).EndMain().Label(0);
+    Fetches(inlined, kMaxVertexFetches / 2).EndSubroutine();
+    Compile(inlined);
+    EXPECT_EQ(session.output().vertexFetchCount, kMaxVertexFetches / 2 + 1);
 }
 
 TEST_F(HardwareTarget, AnUndeclaredInputIsFetchedFromTheElementOfItsNumber) {

@@ -129,16 +129,15 @@ constexpr unsigned kUsageIndexShift = 5;
 constexpr unsigned kAllComponentModes = 0x55;
 constexpr unsigned kDefaultModeBits = 2;
 // A temporary's default component: 1 is 0.0 and 2 is 1.0; 0 leaves it undefined and 3 keeps what
-// was declared before, here undefined too. Only a temporary whose four defaults are values is read
-// unwritten.
+// was declared before, here undefined too. Short of the unguarded edition, only a temporary whose
+// four defaults are values is read unwritten.
 constexpr unsigned kValueDefaults[] = {1, 2};
 constexpr unsigned kOpenDefaults[] = {0, 3};
 constexpr unsigned kLargestArray = 8;
-// Read and never written, so that it holds the declared defaults.
+// Read and never written, so that it holds the declared defaults, or nothing that the IL defines.
 constexpr unsigned kUnwrittenTemp = 90;
-// The program record lists 64 vertex fetches, and refuses a program with more; inlining copies a
-// subroutine's fetches for each call, so only the main program fetches, and unrolling copies a
-// loop's, so it fetches a few times only.
+// Short of the unguarded edition, only the main program fetches, a few times only, so that no
+// program comes near the 64 fetches that the program record lists, and that inlining multiplies.
 constexpr unsigned kMostFetches = 12;
 constexpr unsigned kWideDeepestNesting = 6;
 
@@ -161,7 +160,8 @@ public:
         : random_(seed, edition),
           wide_(edition != Edition::First),
           memory_(ReachesMemory(edition)),
-          quad_(TakesGradients(edition)) {}
+          quad_(TakesGradients(edition)),
+          unguarded_(edition == Edition::Unguarded) {}
 
     Program Build() {
         if (calls_ && random_.OneIn(2)) builder_.Do(NoInline);
@@ -266,7 +266,7 @@ private:
             return Input(0).ByLoop();
         }
         if (memory_ && !pixel_ && random_.OneIn(16)) return VertexIndex();
-        if (readsDefaults_ && random_.OneIn(24)) return R(kUnwrittenTemp);
+        if ((readsDefaults_ || unguarded_) && random_.OneIn(24)) return R(kUnwrittenTemp);
         if (random_.OneIn(4)) return Constant();
         return random_.OneIn(6) ? Input(random_.Below(kRandomInputs)) : Temp();
     }
@@ -476,11 +476,13 @@ private:
     static Operand VertexIndex() { return {RegisterType::VertexIndex, 0}; }
 
     // A fetch from the vertex buffer at an index that often names a vertex of the batch, or an
-    // export of a value to an element of memory. A pixel program only exports: the interface
-    // record of a fetch there declares its register an input, which the runner then fills.
+    // export of a value to an element of memory. A pixel program has no vertex buffer, and only
+    // an unguarded one fetches from it.
     void MemoryAccess(Scope scope) {
         scope.inputsByLoop = false;
-        if (pixel_ || scope.inSubroutine || fetches_ == kMostFetches || random_.OneIn(3)) {
+        const bool mayFetch =
+            unguarded_ || (!pixel_ && !scope.inSubroutine && fetches_ < kMostFetches);
+        if (!mayFetch || random_.OneIn(3)) {
             const unsigned buffer = random_.Below(kExportBuffers);
             const unsigned slot = random_.Below(kExportSlots);
             const std::vector<Operand> sources{Source(scope), Source(scope)};
@@ -489,9 +491,9 @@ private:
         }
         ++fetches_;
         const unsigned stream = random_.Below(kRandomInputs);
-        const Operand index = random_.OneIn(3)   ? Modified(VertexIndex())
-                              : random_.OneIn(2) ? SourceRegister(scope).Abs()
-                                                 : Source(scope);
+        const Operand index = !pixel_ && random_.OneIn(3) ? Modified(VertexIndex())
+                              : random_.OneIn(2)          ? SourceRegister(scope).Abs()
+                                                          : Source(scope);
         // A fetch knows no destination modifier but the mask.
         const Operand destination = random_.OneIn(2) ? Temp().Only(Components()) : Temp();
         builder_.Op(Fetch, destination, {index}, stream);
@@ -568,6 +570,7 @@ private:
     const bool wide_;
     const bool memory_;
     const bool quad_;
+    const bool unguarded_;
     const bool pixel_ = random_.OneIn(3);
     const bool macros_ = random_.OneIn(2);
     const bool modifiers_ = random_.OneIn(2);

@@ -17,6 +17,29 @@ bool BeginsWord(const IrInstruction* inst) {
     return !inst->Prev() || !inst->Prev()->has(InstFlag::GroupedWithNext);
 }
 
+// Whether some instruction along the value's chain writes channel c. One that nothing writes is
+// what the register holds, which register assignment lets a fetch deliver into meanwhile.
+bool DefinesChannel(const IrInstruction* value, int c) {
+    for (; value && !value->is(OpClass::Anchor); value = value->previousValue()) {
+        if (value->dest().mask.writes(c)) return true;
+    }
+    return false;
+}
+
+// No dependence makes such a read wait for a fetch that is still delivering into its register. A
+// value that nothing defines at all is read from register 0.
+bool ReadsUndefinedValue(const IrInstruction* inst) {
+    for (int i = 1; i <= InstFixedSourceCount(inst); ++i) {
+        const IrInstruction* value = inst->def(i);
+        if (!value || !(value->is(OpClass::Anchor) || InstWritesAllocatable(value))) continue;
+        const Swizzle select = inst->operand(i).select;
+        for (int c = 0; c < kComponents; ++c) {
+            if (select.uses(c) && !DefinesChannel(value, select[c])) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void AssemblerHw::AssemblerBuildClauses(Block* block, bool serialiseFirst) {
@@ -106,7 +129,7 @@ void AssemblerHw::EncodeIntoWord(IrInstruction* inst) {
     clause_.vectorUsed |= takesVector;
     clause_.scalarUsed |= takesScalar;
 
-    if (inst->has(InstFlag::Wait) || serialiseNext_) {
+    if (inst->has(InstFlag::Wait) || serialiseNext_ || ReadsUndefinedValue(inst)) {
         clause_.sequence |= cf::wait_slot_bit(clause_.words);
         serialiseNext_ = false;
     }

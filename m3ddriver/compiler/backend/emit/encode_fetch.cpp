@@ -84,9 +84,11 @@ void AssemblerHw::AsmEncodeVertexFetch(IrInstruction* inst, MicrocodeWord* word)
         .set(kStride, format.strideBytes / kDwordBytes)
         .set(kOffset, fields.elementOffset + format.offsetBytes / kDwordBytes);
 
+    // The record bounds how many fetches a program may hold, as the image bounds its length; the
+    // same answer lets the retries give up the inlining that copied a subroutine's fetches.
     d3dm_program_output* output = CompilerStageInfo(compiler_);
     if (output->vertexFetchCount == output->vertexFetches.size()) {
-        CompilerAbort(compiler_, Status::BadProgram);
+        CompilerAbort(compiler_, Status::ProgramTooLong);
     }
     output->vertexFetches[output->vertexFetchCount++] = {
         .fetchConstant = fields.fetchConstant,
@@ -95,7 +97,10 @@ void AssemblerHw::AsmEncodeVertexFetch(IrInstruction* inst, MicrocodeWord* word)
         .componentMap = {kX, kY, kZ, kW}};
 }
 
+// The records list a vertex program's fetches. A pixel program's records are its interpolated
+// inputs, which the driver links to the vertex program's outputs, and a fetch is none of them.
 void AssemblerHw::AsmAddFetchInputRecord(const IrInstruction* inst) {
+    if (state_->cfg->stage != Stage::Vertex) return;
     target_->TargetAddPixelInputRecordB(inst->classData.fetch.fetchConstant,
                                         InstDestPhysReg(state_->cfg, inst), inst->dest().mask);
 }

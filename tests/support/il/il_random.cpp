@@ -161,7 +161,7 @@ public:
           wide_(edition != Edition::First),
           memory_(ReachesMemory(edition)),
           quad_(TakesGradients(edition)),
-          unguarded_(edition == Edition::Unguarded) {}
+          unguarded_(Unguarded(edition)) {}
 
     Program Build() {
         if (calls_ && random_.OneIn(2)) builder_.Do(NoInline);

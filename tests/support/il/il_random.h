@@ -21,10 +21,10 @@ constexpr unsigned kRandomBooleans = 2;
 // writes the point size, the depth and the other kinds of output. The quad edition makes what the
 // wide one does and more: gradients, the queries of a texture, levels of detail and sampling by the
 // loop counter, which need the pixels of a quad side by side; its textures tell the level they were
-// read at. The whole edition makes what the memory and the quad editions make. The unguarded
-// edition makes what the memory one makes without the guards that kept it from faults since
-// mended: it reads a temporary never written whatever its defaults, and fetches in pixel programs
-// and subroutines, as often as its statements draw.
+// read at. The unguarded edition makes what the memory one makes without the guards that kept it
+// from faults since mended: it reads a temporary never written whatever its defaults, and fetches
+// in pixel programs and subroutines, as often as its statements draw. The whole edition makes what
+// the unguarded and the quad editions make.
 enum class Edition { First, Wide, Memory, Quad, Whole, Unguarded };
 
 // Whether the edition's pixels run as quads, with textures that tell their level.
@@ -35,6 +35,11 @@ constexpr bool TakesGradients(Edition edition) {
 // Whether the edition fetches, exports and declares what the memory edition does.
 constexpr bool ReachesMemory(Edition edition) {
     return edition == Edition::Memory || edition == Edition::Whole || edition == Edition::Unguarded;
+}
+
+// Whether the edition goes without the memory edition's guards.
+constexpr bool Unguarded(Edition edition) {
+    return edition == Edition::Unguarded || edition == Edition::Whole;
 }
 
 // The seed also picks the stage, the length, and which features take part, so that some failing

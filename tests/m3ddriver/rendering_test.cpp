@@ -575,5 +575,41 @@ TEST_F(Rendering, AHeapFullOfBuffersEmptiesEvenASmallCache) {
     expect_point(unpacked(kVertexColor));
 }
 
+// A heap with no room at all: a cached state still draws, a new one fails alone and leaves
+// nothing behind that a later draw would use, whichever of its two programs is new.
+TEST_F(Rendering, ADrawThatFindsNoRoomEvenInTheCachesFailsCleanly) {
+    const auto select_diffuse = [&] { combine(0, Op::SelectArgument1, kArgumentDiffuse, 0); };
+    const auto move = [&](bool moved) {
+        device.set_transform(
+            kWorld, moved ? kToMiddle : Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    };
+    const Vector diffuse = unpacked(kVertexColor);
+    const Vector doubled = each_lane([&](int i) { return 2 * diffuse[i]; });
+    select_diffuse();
+    expect_point(diffuse);
+    combine(0, Op::Add, kArgumentDiffuse, kArgumentDiffuse);
+    expect_point(doubled);
+    {
+        test::HeapWatch heap;
+        heap.exhausted = true;
+        ASSERT_EQ(frame(), S_OK);  // found in both caches
+        move(true);                // a vertex program of its own, beside a cached pixel program
+        EXPECT_EQ(frame(), E_FAIL);
+        move(false);
+        select_diffuse();  // both caches were emptied for it, to no avail
+        EXPECT_EQ(frame(), E_FAIL);
+        combine(0, Op::Subtract, kArgumentDiffuse, kArgumentDiffuse);  // a new pixel program
+        EXPECT_EQ(frame(), E_FAIL);
+    }
+    expect_point({0, 0, 0, 0});
+    move(true);
+    expect_point({0, 0, 0, 0});
+    select_diffuse();
+    expect_point(diffuse);
+    move(false);
+    combine(0, Op::Add, kArgumentDiffuse, kArgumentDiffuse);
+    expect_point(doubled);
+}
+
 }  // namespace
 }  // namespace k17::d3dm

@@ -3,8 +3,11 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "il_decoder.h"
 #include "il_random.h"
@@ -76,6 +79,47 @@ TEST(IlEvaluator, ComputesEachOpcodeByItsDefinition) {
     };
     for (const auto& c : cases)
         ExpectTemp(WithNines().Op(c.opcode, R(0), c.sources, c.control), c.expected);
+}
+
+// The integer truncates toward zero and saturates, and later instructions read its pattern as a
+// float. Patterns that read as a NaN, and the result of a NaN, stay open.
+TEST(IlEvaluator, ConvertsToTheIntegerPatternReadAsAFloat) {
+    using Limits = std::numeric_limits<float>;
+    const struct {
+        float source;
+        std::optional<std::uint32_t> pattern;
+    } cases[] = {
+        {1.5f, 1u},
+        {-0.0f, 0u},
+        {Limits::denorm_min(), 0u},
+        {4194303.5f, 0x003fffffu},
+        {2139095040.0f, 0x7f800000u},   // the infinity's pattern
+        {-2139095040.0f, 0x80800000u},  // the smallest normal float's, negative
+        {-2147483520.0f, 0x80000080u},
+        {-2147483648.0f, 0x80000000u},
+        {-3e9f, 0x80000000u},
+        {-Limits::infinity(), 0x80000000u},
+        {-1.5f, {}},
+        {2139095168.0f, {}},
+        {Limits::infinity(), {}},
+        {Limits::quiet_NaN(), {}},
+    };
+    for (const auto& c : cases) {
+        Builder b(Stage::Vertex);
+        b.Define(C(32), {c.source, c.source, c.source, c.source});
+        b.Op(Opcode::FloatToInt, R(0), {C(32)["x"]});
+        const Evaluation result = Evaluate(b.Finish(), kEnvironment);
+        ASSERT_TRUE(result.decided);
+        const Value v = result(RegisterType::Temp)[2];
+        SCOPED_TRACE(c.source);
+        if (!c.pattern) {
+            EXPECT_FALSE(v.Known());
+            continue;
+        }
+        // Compared as floats, exactly: the evaluator keeps no sign of a zero.
+        EXPECT_EQ(v.low, std::bit_cast<float>(*c.pattern));
+        EXPECT_EQ(v.high, std::bit_cast<float>(*c.pattern));
+    }
 }
 
 TEST(IlEvaluator, AppliesModifiersInOrder) {

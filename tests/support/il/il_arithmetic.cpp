@@ -1,6 +1,8 @@
 // The reference arithmetic of the IL opcodes.
 #include "il_arithmetic.h"
 
+#include <bit>
+#include <cstdint>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,25 @@ Value Fraction(Value a) {
 Value Sign(Value a) {
     if (!a.Known()) return {};
     return Choose(Greater(a, 0.0f), 1.0f, 0.0f) - Choose(Greater(0.0f, a), 1.0f, 0.0f);
+}
+
+// FloatToInt's integer, truncated toward zero and saturated at the ends of its range, as the float
+// that its bit pattern reads as. A NaN gives 0, but an unknown Value may be any number, so the
+// result stays open; so does a pattern that reads as a NaN, every negative integer below
+// -2139095040 among them, since no Value holds one.
+Value IntegerPattern(Value a) {
+    const auto pattern = [](float x) {
+        constexpr float kTwoTo31 = 2147483648.0f;
+        const std::int32_t n = x >= kTwoTo31    ? std::numeric_limits<std::int32_t>::max()
+                               : x <= -kTwoTo31 ? std::numeric_limits<std::int32_t>::min()
+                                                : static_cast<std::int32_t>(x);
+        return std::bit_cast<float>(n);
+    };
+    if (!a.Known()) return {};
+    if (a.Exact()) return pattern(a.low);
+    // The patterns of the integers from 0 up keep their order as floats, to the infinity's.
+    if (a.low >= 0) return {pattern(a.low), pattern(a.high)};
+    return {};
 }
 
 // Where the exact result is infinite, the clamped forms answer the largest float of its sign and
@@ -311,6 +332,8 @@ Outcome Compute(Opcode opcode, Token token, const SourceReader& source, const Va
     case Truncate:
         return Each([](Value v) { return Monotonic(v, [](double x) { return std::trunc(x); }); },
                     a);
+    case FloatToInt:
+        return Each(IntegerPattern, a);
     case Ceil:
         return Each([](Value v) { return v + il::Fraction(-v); }, a);
     case Round:

@@ -35,6 +35,7 @@ constexpr Shape kShapes[] = {
     VALUE(Project, 1), VALUE(Reciprocal, 1), VALUE(Round, 1), VALUE(ReciprocalSqrt, 1),
     VALUE(Sign, 1), VALUE(Sin, 1), VALUE(SinCos, 1), VALUE(Sqrt, 1), VALUE(Tan, 1),
     VALUE(Sample, 1), VALUE(SampleMultisample, 1), VALUE(Transpose, 1), VALUE(Truncate, 1), VALUE(KeptMove, 1),
+    VALUE(FloatToInt, 1),
     VALUE(GradientX, 1), VALUE(GradientY, 1), VALUE(GradientSum, 1), VALUE(TextureLod, 1), VALUE(SampleWeights, 1),
 
     VALUE(Add, 2), VALUE(MoveIfNonZero, 2), VALUE(Cross, 2), VALUE(Distance, 2), VALUE(Divide, 2),

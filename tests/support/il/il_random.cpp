@@ -140,6 +140,39 @@ constexpr unsigned kUnwrittenTemp = 90;
 // program comes near the 64 fetches that the program record lists, and that inlining multiplies.
 constexpr unsigned kMostFetches = 12;
 constexpr unsigned kWideDeepestNesting = 6;
+// The whole edition's FloatToInt reads a literal of its own, since only a literal source folds;
+// it holds the edges of the conversion: signed zeros, infinities, NaN, denormals, halves, and the
+// ends of the integer range, at them and past them.
+constexpr unsigned kIntegerLiteral = kFirstLiteral + 2 * kLiterals;
+// Each conversion folds into a literal register of its own, and those run out.
+constexpr unsigned kMostConversions = 3;
+constexpr float kConversionEdges[] = {
+    0.0f,
+    -0.0f,
+    std::numeric_limits<float>::infinity(),
+    -std::numeric_limits<float>::infinity(),
+    std::numeric_limits<float>::quiet_NaN(),
+    std::numeric_limits<float>::denorm_min(),
+    -std::numeric_limits<float>::denorm_min(),
+    std::numeric_limits<float>::max(),
+    -std::numeric_limits<float>::max(),
+    0.5f,
+    -0.5f,
+    1.5f,
+    -1.5f,
+    2.5f,
+    -2.5f,
+    4194303.5f,
+    2147483520.0f,  // the largest float below 2^31
+    -2147483520.0f,
+    2147483648.0f,
+    -2147483648.0f,
+    3e9f,
+    -3e9f,
+    2139095040.0f,  // its integer's pattern reads as the infinity
+    2139095168.0f,  // and the next one's as a NaN
+    -2139095040.0f,
+};
 
 // Where a statement stands.
 struct Scope {
@@ -161,7 +194,8 @@ public:
           wide_(edition != Edition::First),
           memory_(ReachesMemory(edition)),
           quad_(TakesGradients(edition)),
-          unguarded_(Unguarded(edition)) {}
+          unguarded_(Unguarded(edition)),
+          whole_(edition == Edition::Whole) {}
 
     Program Build() {
         if (calls_ && random_.OneIn(2)) builder_.Do(NoInline);
@@ -202,6 +236,11 @@ private:
         if (loops_) {
             const LoopConstant loop = random_.Loop();
             builder_.DefineLoop(I(kRandomLoopConstants), loop.count, loop.start, loop.step);
+        }
+        if (integers_) {
+            const Vec4 edges{random_.Among(kConversionEdges), random_.Among(kConversionEdges),
+                             random_.Among(kConversionEdges), random_.Among(kConversionEdges)};
+            builder_.Define(C(kIntegerLiteral), edges);
         }
         if (branches_ || calls_) builder_.DefineBool(B(kRandomBooleans), random_.OneIn(2));
         // The inputs then also answer to the loop counter, and some of those it names are none.
@@ -448,6 +487,9 @@ private:
             return;
         }
         if (memory_ && random_.OneIn(pixel_ ? 40 : 8)) return MemoryAccess(scope);
+        if (integers_ && conversions_ < kMostConversions && random_.OneIn(10)) {
+            return IntegerOfLiteral();
+        }
         if (pixel_ && random_.OneIn(40)) {
             if (wide_ && textures_ && random_.OneIn(3)) {
                 Scope fetching = scope;
@@ -469,6 +511,20 @@ private:
             builder_.Do(Return);
             Statement(scope);
         }
+    }
+
+    // ---- What the whole edition adds ----
+
+    // The integer, whose pattern later instructions read as a float.
+    void IntegerOfLiteral() {
+        Operand literal = C(kIntegerLiteral);
+        if (random_.OneIn(2)) literal = literal[Letters("xyzw")];
+        if (random_.OneIn(4)) literal = -literal;
+        if (random_.OneIn(4)) literal = literal.Abs();
+        // A destination modifier means nothing to an integer; the mask is all it takes.
+        const Operand destination = random_.OneIn(2) ? Temp().Only(Components()) : Temp();
+        builder_.Op(FloatToInt, destination, {literal});
+        ++conversions_;
     }
 
     // ---- What the memory edition adds ----
@@ -571,6 +627,7 @@ private:
     const bool memory_;
     const bool quad_;
     const bool unguarded_;
+    const bool whole_;
     const bool pixel_ = random_.OneIn(3);
     const bool macros_ = random_.OneIn(2);
     const bool modifiers_ = random_.OneIn(2);
@@ -587,7 +644,10 @@ private:
     // The memory edition's features; no other edition draws for them.
     const bool declarations_ = memory_ && random_.OneIn(2);
     const bool outputs_ = memory_ && random_.OneIn(2);
+    // Only the whole edition draws for FloatToInt.
+    const bool integers_ = whole_ && random_.OneIn(2);
     unsigned fetches_ = 0;
+    unsigned conversions_ = 0;
     bool readsDefaults_ = false;
     Builder builder_{pixel_ ? Stage::Pixel : Stage::Vertex};
 };

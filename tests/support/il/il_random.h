@@ -24,7 +24,7 @@ constexpr unsigned kRandomBooleans = 2;
 // read at. The unguarded edition makes what the memory one makes without the guards that kept it
 // from faults since mended: it reads a temporary never written whatever its defaults, and fetches
 // in pixel programs and subroutines, as often as its statements draw. The whole edition makes what
-// the unguarded and the quad editions make.
+// the unguarded and the quad editions make, and converts literals to integers too.
 enum class Edition { First, Wide, Memory, Quad, Whole, Unguarded };
 
 // Whether the edition's pixels run as quads, with textures that tell their level.

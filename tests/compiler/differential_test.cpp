@@ -387,6 +387,33 @@ TEST(Differential, ControlFlow) {
     // clang-format on
 }
 
+// The driver links a vertex program's two colours to the pixel program's colour inputs, so the
+// judge reads them from the interpolators that the link block names, and compares all of them.
+TEST(Differential, TheColoursOfAVertexAreCompared) {
+    const Program program = Vertex([](Builder& b) {
+        b.Op(Mul, Operand(RegisterType::PrimaryColour, 0), {R(1), R(2)})
+            .Move(Operand(RegisterType::SecondaryColour, 0), -R(2)["wzyx"]);
+    });
+    CompilerSession session;
+    const Comparison comparison = CompareWithEvaluator(session, program, 7);
+    EXPECT_EQ(comparison.fault, "");
+    // Position, interpolant 0 and the two colours, of every vertex of the batch.
+    constexpr int kVertices = 8, kShownOutputs = 4;
+    EXPECT_EQ(comparison.compared, kVertices * kShownOutputs * 4);
+    EXPECT_EQ(comparison.open, 0);
+
+    Comparison counts;
+    MicrocodeOutputs wrong{};
+    wrong.varyings[kSecondaryColourInterpolator] = {1, 2, 3, 4};
+    const Program colours = [] {
+        Builder b(Stage::Vertex);
+        b.Define(C(4), {1, 2, 3, 5}).Move(Operand(RegisterType::SecondaryColour, 0), C(4));
+        return b.Finish();
+    }();
+    EXPECT_EQ(FirstDifference(Evaluate(colours, {}), wrong, false, DefaultLinks(), counts),
+              "vspecular0.w is 4, not in [5, 5]");
+}
+
 // The judge lets an export go unstored only where the IL defines no value for it, as for a register
 // that nothing wrote; an export that is open for another reason, a NaN, must still arrive.
 TEST(Differential, AnOpenExportIsStillWanted) {
@@ -433,7 +460,8 @@ TEST(Differential, AnOpenExportIsStillWanted) {
     };
     for (const auto& c : cases) {
         Comparison counts;
-        EXPECT_EQ(FirstDifference(Evaluate(c.program, {}), MicrocodeOutputs{}, false, counts),
+        EXPECT_EQ(FirstDifference(Evaluate(c.program, {}), MicrocodeOutputs{}, false,
+                                  DefaultLinks(), counts),
                   c.fault)
             << c.name;
     }
@@ -598,9 +626,9 @@ constexpr RegisterType kWrittenTypes[] = {
     RegisterType::SecondaryColour,   RegisterType::Depth,         RegisterType::DepthLessEqual,
     RegisterType::DepthGreaterEqual,
 };
-// Outputs that the programs write but that no run shows, so that they are never compared.
-constexpr RegisterType kUnshownOutputs[] = {RegisterType::Fog, RegisterType::PrimaryColour,
-                                            RegisterType::SecondaryColour};
+// Outputs that the programs write but that no run shows, so that they are never compared: no pixel
+// program on this GPU declares a fog input, so a vertex's fog is linked to none and dropped.
+constexpr RegisterType kUnshownOutputs[] = {RegisterType::Fog};
 constexpr const char* kConstructs[] = {
     "source invert",
     "source bias",

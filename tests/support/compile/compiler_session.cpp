@@ -11,7 +11,6 @@ namespace {
 
 using namespace sc;
 
-constexpr int kLinkedInterpolants = 8;
 constexpr std::uint32_t kListCapacity = 256;
 
 template <typename T>
@@ -83,12 +82,23 @@ void TestTarget::TargetFinalizeCfg(Cfg* cfg, Compiler* owner) {
     InspectAndStop(beforeScheduling, cfg);
 }
 
+d3dm_compile_block DefaultLinks() {
+    // The records of a pixel program's inputs, as its compile lists them: all four components read.
+    constexpr std::array<std::uint32_t, 4> kAllComponents{0, 1, 2, 3};
+    d3dm_compile_block block{};
+    const auto link = [&](InterfaceUsage usage, int usageIndex, int interpolator) {
+        block.links[block.linkCount++] = {usage, std::int8_t(usageIndex), std::int8_t(interpolator),
+                                          0, kAllComponents};
+    };
+    for (int n = 0; n < kLinkedInterpolants; ++n) link(kUsageGeneric, n, n);
+    // A pixel program numbers its colour inputs as InputColourIndex does: primary 0, secondary 1.
+    link(kUsageColour, 0, kPrimaryColourInterpolator);
+    link(kUsageColour, 1, kSecondaryColourInterpolator);
+    return block;
+}
+
 CompilerSession::CompilerSession() : handle_(client_.Create()) {
     if (!handle_) throw std::runtime_error("no compiler");
-
-    for (int n = 0; n < kLinkedInterpolants; ++n) {
-        block.links[block.linkCount++] = {Semantic::kGeneric, std::int8_t(n), std::int8_t(n)};
-    }
     input.block = &block;
 }
 

@@ -59,6 +59,14 @@ public:
     std::function<void(sc::Cfg*)> beforeScheduling;
 };
 
+// The link block that a session starts with, as the driver makes it from a pixel program that reads
+// interpolant n from interpolator n, for n below kLinkedInterpolants, and the two colours of the
+// front face from the two interpolators after those.
+inline constexpr int kLinkedInterpolants = 8;
+inline constexpr int kPrimaryColourInterpolator = kLinkedInterpolants;
+inline constexpr int kSecondaryColourInterpolator = kLinkedInterpolants + 1;
+sc::d3dm_compile_block DefaultLinks();
+
 class CompilerSession {
 public:
     CompilerSession();
@@ -79,10 +87,10 @@ public:
         return std::span(output_->microcode).first(output_->microcodeBytes / sizeof(std::uint32_t));
     }
 
-    // As Compile passes them, apart from the tokens. A vertex program starts out linked to a pixel
-    // program that reads interpolant n from interpolator n.
+    // As Compile passes them, apart from the tokens. A vertex program starts out linked by
+    // DefaultLinks().
     sc::d3dm_compile_input input{};
-    sc::d3dm_compile_block block{};
+    sc::d3dm_compile_block block = DefaultLinks();
 
 private:
     CountingClient client_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -81,9 +82,21 @@ MicrocodeInputs InputsOf(const sc::d3dm_program_output& output,
     return inputs;
 }
 
-// The components of an output that the run shows: position, varyings and the point size of a
-// vertex, colour and depth of a pixel.
-std::span<const float> OutputFor(il::Register reg, bool pixel, const MicrocodeOutputs& outputs) {
+// The interpolator that the link block gives a colour output: the pixel program's records number
+// the primary and secondary colours of one index apart, as the vertex program's outputs do.
+std::optional<int> ColourInterpolator(il::Register reg, const sc::d3dm_compile_block& links) {
+    const int usageIndex = 2 * reg.number + (reg.type == RegisterType::SecondaryColour ? 1 : 0);
+    for (const sc::d3dm_link_record& link : std::span(links.links).first(links.linkCount)) {
+        if (link.usage == sc::kUsageColour && link.usageIndex == usageIndex) return link.slot;
+    }
+    return {};
+}
+
+// The components of an output that the run shows: position, varyings, the linked colours and the
+// point size of a vertex, colour and depth of a pixel. A vertex's fog reaches no interpolator, as
+// no pixel program on this GPU declares a fog input.
+std::span<const float> OutputFor(il::Register reg, bool pixel, const sc::d3dm_compile_block& links,
+                                 const MicrocodeOutputs& outputs) {
     using enum RegisterType;
     if (pixel) {
         if (reg.type == ColourOutput && reg.number == 0) return outputs.color;
@@ -98,6 +111,12 @@ std::span<const float> OutputFor(il::Register reg, bool pixel, const MicrocodeOu
     case VertexOutput:
     case Output:
         return outputs.varyings.at(reg.number);
+    case PrimaryColour:
+    case SecondaryColour: {
+        const std::optional<int> interpolator = ColourInterpolator(reg, links);
+        return interpolator ? std::span<const float>(outputs.varyings.at(*interpolator))
+                            : std::span<const float>();
+    }
     case Position:
         return outputs.position;
     case PointSize:
@@ -194,12 +213,12 @@ std::optional<il::Program> Without(const il::Program& program, std::size_t first
 }  // namespace
 
 std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
-                            bool pixel, Comparison& counts) {
+                            bool pixel, const sc::d3dm_compile_block& links, Comparison& counts) {
     if (!expected.decided) return {};
     if (pixel && expected.killed != actual.killed) return actual.killed ? "killed" : "not killed";
     if (expected.killed) return {};
     for (const auto& [reg, values] : expected.registers) {
-        const std::span<const float> output = OutputFor(reg, pixel, actual);
+        const std::span<const float> output = OutputFor(reg, pixel, links, actual);
         for (std::size_t c = 0; c < output.size(); ++c) {
             if (Admitted(values[c], output[c], counts)) continue;
             return Mismatch(il::RegisterName(reg.type, reg.number) + '.' + "xyzw"[c], output[c],
@@ -279,7 +298,8 @@ Comparison CompareWithEvaluator(CompilerSession& session, const il::Program& pro
         }
     }
     for (int i = 0; i < kInvocations && comparison.fault.empty(); ++i) {
-        comparison.fault = FirstDifference(expected[i], outputs[i], pixel, comparison);
+        comparison.fault =
+            FirstDifference(expected[i], outputs[i], pixel, session.block, comparison);
     }
     return comparison;
 }

@@ -25,9 +25,9 @@ struct Comparison {
 };
 
 // Where a run of one vertex or pixel first leaves what the evaluator allows, or empty; the
-// components judged and those left open are counted.
+// components judged and those left open are counted. `links` tells where a vertex's outputs went.
 std::string FirstDifference(const il::Evaluation& expected, const MicrocodeOutputs& actual,
-                            bool pixel, Comparison& counts);
+                            bool pixel, const sc::d3dm_compile_block& links, Comparison& counts);
 
 // What a driver would load for the session's latest program.
 MicrocodeState LoadConstants(const CompilerSession& session, const il::Environment& environment);

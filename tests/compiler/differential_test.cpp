@@ -761,24 +761,6 @@ private:
     std::map<std::string, Row> rows_;
 };
 
-// FloatToInt compiles only where it folds, since this GPU has no conversion, and folding stops once
-// the literal registers run out. A program refused for that compiles, or is refused for size,
-// with moves in place of its conversions.
-bool RefusedForAnUnfoldedConversion(CompilerSession& session, const Program& program,
-                                    const Comparison& comparison) {
-    if (comparison.result != sc::CompileResult::BadProgram) return false;
-    Program moved = program;
-    bool converts = false;
-    for (const il::DecodedInstruction& inst : il::Decode(program)) {
-        if (inst.opcode != FloatToInt) continue;
-        instruction::kOpcode.set(moved[inst.begin], Move);
-        converts = true;
-    }
-    if (!converts) return false;
-    const Comparison without{session.Compile(moved)};
-    return without.result == sc::CompileResult::Ok || without.refusedForSize();
-}
-
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(Differential, RandomPrograms) {
     constexpr int kFailuresShown = 5;
@@ -793,7 +775,6 @@ TEST(Differential, RandomPrograms) {
     TestTarget& target = session.UseTarget();
     std::uint64_t compared = 0, open = 0;
     std::map<int, std::uint64_t> refusals;  // by compile result
-    std::uint64_t unfolded = 0;             // FloatToInt left for want of literal registers
     Coverage coverage;
     int failures = 0;
     for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
@@ -805,10 +786,6 @@ TEST(Differential, RandomPrograms) {
         coverage.Add(program, comparison.compared > 0 && comparison.fault.empty());
         if (comparison.refusedForSize()) ++refusals[int(comparison.result)];
         if (comparison.fault.empty() || comparison.refusedForSize()) continue;
-        if (RefusedForAnUnfoldedConversion(session, program, comparison)) {
-            ++unfolded;
-            continue;
-        }
         ++failures;
         ADD_FAILURE() << "seed " << seed << ": "
                       << DescribeFailure(session, program, seed, edition);
@@ -820,9 +797,8 @@ TEST(Differential, RandomPrograms) {
     for (const auto& [result, times] : refusals) {
         std::cout << "refused for size with compile result " << result << ": " << times << '\n';
     }
-    std::cout << "refused with FloatToInt left unfolded: " << unfolded << '\n';
     coverage.Print(std::cout);
-    EXPECT_LE(refused + unfolded, count / 20);
+    EXPECT_LE(refused, count / 20);
     EXPECT_GE(compared, count / 2 * 50);
 }
 

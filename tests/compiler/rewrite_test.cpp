@@ -116,6 +116,35 @@ TEST(Rewrite, StopsFoldingBeforeLiteralRegistersRunOut) {
     EXPECT_GT(comparison.compared, 0);
 }
 
+// This GPU converts to an integer only by folding, so a conversion takes a literal register even
+// past the few that folding keeps back. There are 14; running out of them is a size refusal, as
+// anywhere else.
+TEST(Rewrite, ConversionsFoldWhateverLiteralsTheyTake) {
+    for (const int conversions : {10, 14, 20}) {
+        Builder b = Start();
+        for (int i = 0; i < conversions; ++i) {
+            // A billion and more: the integers read as normal floats near 0.005.
+            const float value = 1.0e9f + 1.0e7f * float(i);
+            b.Define(C(41 + i), {value, value, value, value});
+            b.Op(Opcode::FloatToInt, R(1), {C(41 + i)}).Op(Opcode::Add, R(0), {R(0), R(1)});
+        }
+        CompilerSession session;
+        const Comparison comparison =
+            CompareWithEvaluator(session, b.Move(Position(), R(0)).Finish(), 1);
+        if (conversions > 14) {
+            EXPECT_EQ(comparison.result, sc::CompileResult::Failed);
+            continue;
+        }
+        EXPECT_EQ(comparison.result, sc::CompileResult::Ok) << conversions;
+        EXPECT_EQ(comparison.fault, "") << conversions;
+        EXPECT_GT(comparison.compared, 0) << conversions;
+    }
+    // Nothing folds a register that the program is given.
+    CompilerSession session;
+    Builder b = Start().Op(Opcode::FloatToInt, R(0), {R(0)}).Move(Position(), R(0));
+    EXPECT_EQ(session.Compile(b.Finish()), sc::CompileResult::BadProgram);
+}
+
 TEST(Rewrite, KnowsTheOutputScales) {
     const auto scale = [](float factor) {
         return sc::OutputScaleIndex(std::bit_cast<std::uint32_t>(factor));

@@ -175,6 +175,8 @@ const OpcodeProperties* TargetRow(Op opcode, Compiler* compiler) {
 
 const OpcodeProperties* HwOpcodeInfoTable() { return kHwProperties.data(); }
 
+bool TargetHasOpcode(Op opcode, Compiler* compiler) { return TargetRow(opcode, compiler); }
+
 const OpcodeProperties* HwOpcodeInfo(Op opcode, Compiler* compiler) {
     if (!InRange(opcode, None, Op::ConstantWindow)) CompilerAbort(compiler, Status::BadProgram);
     return &kHwProperties[Row(opcode)];

@@ -53,6 +53,7 @@ std::uint32_t HwOpcodeCode(Op opcode, Compiler* compiler);
 int HwScalarConstOpcode(Op opcode, int index);
 
 // Tests on the current target's table. An opcode beyond it has no property.
+bool TargetHasOpcode(Op opcode, Compiler* compiler);
 bool TargetOpFlag(Op opcode, std::uint32_t mask, Compiler* compiler);
 Op TargetOpCounterpart(Op opcode, Compiler* compiler);
 int TargetOpLatency(Op opcode, Compiler* compiler);

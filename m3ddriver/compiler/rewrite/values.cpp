@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/opcode_info.h"
+#include "model/opcode_properties.h"
 #include "model/target.h"
 
 namespace k17::sc {
@@ -153,7 +154,10 @@ void ReduceToSource(IrInstruction* inst, int source, Op op, std::uint32_t second
 }
 
 bool ReduceToLiteral(IrInstruction* inst, LiteralBits results) {
-    if (!LiteralRegistersToSpare(inst->compiler)) return false;
+    // What the GPU cannot run folds whatever it takes; should the literal registers run out, the
+    // program is refused for their number, as any other that needs too many.
+    if (TargetHasOpcode(inst->op(), inst->compiler) && !LiteralRegistersToSpare(inst->compiler))
+        return false;
     // The other channels repeat a value, so as to take no room in the literal.
     const CompSet computed = CompSetFromMask(inst->dest().mask);
     const std::uint32_t filler = results[std::countr_zero(computed.bits())];

@@ -11,6 +11,7 @@
 
 #include "drawmill.h"
 #include "glslfront.h"
+#include "seconds_for.h"
 
 namespace {
 
@@ -179,25 +180,10 @@ void plain_quad(const uint32_t* texels, uint32_t* pixels, uint16_t* depths) {
 // least.
 template <class Work, class Reference>
 void compare(benchmark::State& state, double limit, Work work, Reference reference) {
-    const auto seconds = [](auto action) {
-        const auto start = std::chrono::steady_clock::now();
-        action();
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    double best = INFINITY;
-    double best_reference = INFINITY;
-    for (auto _ : state) {
-        const double elapsed = seconds(work);
-        state.SetIterationTime(elapsed);
-        best = std::min(best, elapsed);
-        best_reference = std::min(best_reference, seconds(reference));
-    }
+    const auto [best, best_reference] = k17::bench::best_by_turns(
+        state, limit, [](auto action) { return k17::bench::seconds_for(action); }, work, reference);
     state.counters["best_ms"] = best * 1000;
     state.counters["reference_ms"] = best_reference * 1000;
-    state.counters["ratio"] = best / best_reference;
-    state.counters["limit"] = limit;
-    if (best > limit * best_reference) state.SkipWithError("over the limit");
 }
 
 void TexturedQuad(benchmark::State& state) {

@@ -16,6 +16,7 @@
 
 #include "gpu/microcode_program.h"
 #include "microcode_builder.h"
+#include "seconds_for.h"
 
 namespace {
 
@@ -178,18 +179,8 @@ void compare(benchmark::State& state, double units, double limit, Work work, Ref
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                kRunsPerSample;
     };
-    double best = INFINITY;
-    double best_reference = INFINITY;
-    for (auto _ : state) {
-        const double elapsed = seconds(work);
-        state.SetIterationTime(elapsed);
-        best = std::min(best, elapsed);
-        best_reference = std::min(best_reference, seconds(reference));
-    }
+    const double best = bench::best_by_turns(state, limit, seconds, work, reference).first;
     state.counters["ns_per_unit"] = best * 1e9 / units;
-    state.counters["ratio"] = best / best_reference;
-    state.counters["limit"] = limit;
-    if (best > limit * best_reference) state.SkipWithError("over the limit");
 }
 
 template <size_t N, class Lane>

@@ -35,6 +35,30 @@ std::vector<float> awkward_coordinates(int size) {
     return values;
 }
 
+// One image as a flat texture in slot 0, which takes the batch path, and as a volume in slot 1,
+// which takes the quad path, both sampled alike.
+struct FlatAndVolume {
+    explicit FlatAndVolume(const Image& image) {
+        flat.images[0][0] = image;
+        flat.level_count = 1;
+        volume = flat;
+        volume.shape = TextureShape::Volume;
+        slots.bind(0, &flat);
+        slots.bind(1, &volume);
+    }
+    FlatAndVolume(const FlatAndVolume&) = delete;
+    FlatAndVolume& operator=(const FlatAndVolume&) = delete;
+
+    void set_sampler(const SamplerState& sampler) {
+        flat.sampler = sampler;
+        volume.sampler = sampler;
+    }
+
+    Texture flat;
+    Texture volume;
+    TextureSlots slots;
+};
+
 class SamplerPaths : public testing::TestWithParam<Format> {
 protected:
     // Fills an image with random texels, viewed with its last row first when `flipped`. Each row
@@ -225,19 +249,12 @@ TEST_P(SamplerPaths, BatchesOfAnImageWithFarApartRowsMatchTheQuadPathBitForBit) 
     const auto u_values = awkward_coordinates(kWidth);
     const auto v_values = awkward_coordinates(kHeight);
     for (const bool flipped : {false, true}) {
-        Texture flat;
-        flat.images[0][0] = flipped ? image.flipped() : image;
-        flat.level_count = 1;
-        Texture volume = flat;
-        volume.shape = TextureShape::Volume;
-        TextureSlots slots;
-        slots.bind(0, &flat);
-        slots.bind(1, &volume);
+        FlatAndVolume textures(flipped ? image.flipped() : image);
         for (const Wrap wrap : {Wrap::Repeat, Wrap::Clamp}) {
             for (const Filter mode : {Filter::Nearest, Filter::Linear}) {
-                flat.sampler = {.mag_filter = mode, .min_filter = mode, .wrap = {wrap, wrap}};
-                volume.sampler = flat.sampler;
-                ASSERT_TRUE(batch_matches_quads(slots, u_values, v_values))
+                textures.set_sampler(
+                    {.mag_filter = mode, .min_filter = mode, .wrap = {wrap, wrap}});
+                ASSERT_TRUE(batch_matches_quads(textures.slots, u_values, v_values))
                     << (flipped ? "flipped, " : "") << "wrap " << static_cast<int>(wrap)
                     << ", filter " << static_cast<int>(mode);
             }
@@ -274,21 +291,13 @@ TEST_P(SamplerPaths, BatchesAtTheEdgesOfTheSmallImagesMatchTheQuadPathBitForBit)
         const auto u_values = awkward_coordinates(size.width);
         const auto v_values = awkward_coordinates(size.height);
         for (const bool flipped : {false, true}) {
-            Texture flat;
-            flat.images[0][0] = flipped ? image.flipped() : image;
-            flat.level_count = 1;
-            Texture volume = flat;
-            volume.shape = TextureShape::Volume;
-            TextureSlots slots;
-            slots.bind(0, &flat);
-            slots.bind(1, &volume);
+            FlatAndVolume textures(flipped ? image.flipped() : image);
             for (const Wrap wrap_x : kWraps) {
                 for (const Wrap wrap_y : kWraps) {
                     for (const Filter mode : {Filter::Nearest, Filter::Linear}) {
-                        flat.sampler = {
-                            .mag_filter = mode, .min_filter = mode, .wrap = {wrap_x, wrap_y}};
-                        volume.sampler = flat.sampler;
-                        ASSERT_TRUE(batch_matches_quads(slots, u_values, v_values))
+                        textures.set_sampler(
+                            {.mag_filter = mode, .min_filter = mode, .wrap = {wrap_x, wrap_y}});
+                        ASSERT_TRUE(batch_matches_quads(textures.slots, u_values, v_values))
                             << "size " << size.width << "x" << size.height << ", pitch "
                             << size.pitch << (flipped ? " flipped" : "") << ", wraps "
                             << static_cast<int>(wrap_x) << static_cast<int>(wrap_y) << ", filter "

@@ -1,11 +1,11 @@
-// Turning shortcuts off. Every cache, change mark and fast path of the libraries can be bypassed, so
-// that the same work takes the general path that the shortcut stands for; random judges draw each
-// frame both ways and compare. The product never sets K17_BYPASS.
+// Turning shortcuts off. Every cache, change mark and fast path of the libraries can be bypassed,
+// so that the same work takes the general path that the shortcut stands for; random judges draw
+// each frame both ways and compare. The product never sets K17_BYPASS.
 //
-// K17_BYPASS is a comma-separated list of shortcut names, or "all". A library reads it where it makes
-// the object that holds the shortcut (a context, a device), so one process can hold objects of both
-// kinds side by side, and keeps the answer in a plain flag that costs one test where the shortcut is
-// chosen.
+// K17_BYPASS is a comma-separated list of shortcut names, or "all". A library reads it where it
+// makes the object that holds the shortcut (a context, a device), so one process can hold objects
+// of both kinds side by side, and keeps the answer in a plain flag that costs one test where the
+// shortcut is chosen.
 #pragma once
 
 #include <cstdlib>

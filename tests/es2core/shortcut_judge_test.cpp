@@ -1280,7 +1280,7 @@ private:
     void execute(const Op& op) {
         switch (op.kind) {
         case Kind::UseProgram:
-            return glUseProgram(programs_[op.value]);
+            return glUseProgram(op.value < 0 ? 0 : programs_[op.value]);
         case Kind::Relink:
             return relink(op.index, op.value);
         case Kind::BindArray:

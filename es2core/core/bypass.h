@@ -36,6 +36,9 @@ struct Bypass {
     // Binding the program, texture or framebuffer that is bound already does nothing.
     static constexpr std::string_view kSameBinding = "same_binding";
     bool same_binding = false;
+    // A framebuffer's status is worked out again only after its attachments have changed.
+    static constexpr std::string_view kFramebufferStatus = "framebuffer_status";
+    bool framebuffer_status = false;
     // Render targets are sent again at a draw only when a sharing context changed an attachment.
     static constexpr std::string_view kAttachmentChanges = "attachment_changes";
     bool attachment_changes = false;

@@ -98,6 +98,14 @@ void detach_everywhere(es2_context& ctx, const Object& object, Object* es2_attac
     attachments_changed(ctx);
 }
 
+template <class Object>
+void recheck_holders(es2_context& ctx, const Object& object) {
+    for_each_object(ctx.shared->framebuffers, [&](es2_object_header& header) {
+        auto& framebuffer = static_cast<es2_framebuffer&>(header);
+        if (framebuffer.holds(object)) framebuffer.recheck = true;
+    });
+}
+
 }  // namespace
 
 bool is_color_renderable(int32_t texel_code) {
@@ -153,6 +161,12 @@ void detach_from_current_framebuffer(es2_context& ctx, const es2_renderbuffer& r
 void detach_from_current_framebuffer(es2_context& ctx, const es2_texture& texture) {
     detach_everywhere(ctx, texture, &es2_attachment::texture);
 }
+
+void name_lost(es2_context& ctx, const es2_renderbuffer& renderbuffer) {
+    recheck_holders(ctx, renderbuffer);
+}
+
+void name_lost(es2_context& ctx, const es2_texture& texture) { recheck_holders(ctx, texture); }
 
 void outdate_render_targets(es2_context& ctx) {
     ctx.shared->attachment_changes.fetch_add(1, std::memory_order_relaxed);

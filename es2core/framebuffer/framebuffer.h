@@ -63,6 +63,10 @@ void es2_detach(es2_context& ctx, es2_attachment& attachment);
 // Detaches an object whose last reference went from every point of the current framebuffer.
 void detach_from_current_framebuffer(es2_context& ctx, const es2_renderbuffer& renderbuffer);
 void detach_from_current_framebuffer(es2_context& ctx, const es2_texture& texture);
+// A deleted object that lingers in framebuffers has lost its name, which leaves its attachments
+// incomplete; the framebuffers that hold it work out their status again.
+void name_lost(es2_context& ctx, const es2_renderbuffer& renderbuffer);
+void name_lost(es2_context& ctx, const es2_texture& texture);
 // Makes every context of the share group send its targets again before it draws.
 void outdate_render_targets(es2_context& ctx);
 // Outdates the current framebuffer's status and pushes its targets.

@@ -121,6 +121,7 @@ bool is_depth_renderable(int32_t texel_code) {
 
 bool map_attachment(es2_context& ctx, es2_attachment& attachment) {
     unmap_attachment(ctx, attachment);
+    attachment.mapped_changes = attachment.texture->storage_changes;
     const int32_t code = dw_texture_getformat(attachment.texture->backend);
     if (!is_color_renderable(code) && !is_depth_renderable(code)) return true;
     attachment.mapped = map_level(ctx, attachment);
@@ -139,6 +140,17 @@ void remap_attachments(es2_context& ctx, const es2_texture& texture) {
         remapped = true;
     }
     if (remapped) attachments_changed(ctx);
+}
+
+void remap_outdated_attachments(es2_context& ctx) {
+    es2_framebuffer& framebuffer = *ctx.framebuffer;
+    for (es2_attachment* attachment : framebuffer.attachments()) {
+        if (!attachment->texture ||
+            attachment->mapped_changes == attachment->texture->storage_changes)
+            continue;
+        map_attachment(ctx, *attachment);
+        framebuffer.recheck = true;
+    }
 }
 
 void es2_detach(es2_context& ctx, es2_attachment& attachment) {

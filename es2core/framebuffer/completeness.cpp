@@ -122,7 +122,9 @@ K17_API GLenum ygl2DrvAPI_glCheckFramebufferStatus(GLenum target) {
     es2_context* ctx = current_context();
     if (!ctx) return 0;
     if (ctx->infinitely_fast()) return GL_FRAMEBUFFER_COMPLETE;
-    return target == GL_FRAMEBUFFER ? es2_check_framebuffer(*ctx) : fail<GLenum>(GL_INVALID_ENUM);
+    if (target != GL_FRAMEBUFFER) return fail<GLenum>(GL_INVALID_ENUM);
+    refresh_render_targets(*ctx);
+    return es2_check_framebuffer(*ctx);
 }
 
 }  // namespace k17::es2

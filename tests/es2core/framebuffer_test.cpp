@@ -297,6 +297,29 @@ TEST_F(Framebuffers, ADeletionInASharingContextLeavesTheAttachmentIncomplete) {
     eglDestroyContext(egl.display, other);
 }
 
+// The first context keeps the framebuffer bound while the second gives the texture new storage.
+TEST_F(Framebuffers, ATextureRespecifiedInASharingContextIsDrawnIntoAnew) {
+    const GLuint texture = make_rgba_texture(4, 4, nullptr);
+    make_framebuffer();
+    attach_color(texture);
+    clear_to(kGreen);
+    const EGLContext other = egl.create_context(Api::Es2, egl.context);
+    egl.make_current(egl.surface, other);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    egl.make_current();
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_COMPLETE);
+    clear_to(kRed);
+    EXPECT_THAT(read_rgba_texels(2, 2), Each(kRed));
+
+    egl.make_current(egl.surface, other);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 2, 2, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
+    egl.make_current();
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, framebuffer_status());
+    EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, glClear(GL_COLOR_BUFFER_BIT));
+    eglDestroyContext(egl.display, other);
+}
+
 TEST_F(Framebuffers, MipmapLevelsCubeFacesAndDepthTexturesCanBeDrawnInto) {
     const GLuint texture = make_rgba_texture(8, 8, nullptr);
     glGenerateMipmap(GL_TEXTURE_2D);

@@ -1167,8 +1167,11 @@ class Side {
 public:
     Side(const EglSession& egl, bool bypassed) : egl_(egl) {
         if (const char* value = std::getenv("K17_BYPASS")) kept_bypass_ = value;
+        // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at
+        // fault.
+        const char* general = std::getenv("K17_JUDGE_BYPASS");
         if (bypassed)
-            setenv("K17_BYPASS", "all", 1);
+            setenv("K17_BYPASS", general ? general : "all", 1);
         else
             unsetenv("K17_BYPASS");
         surface_ = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);

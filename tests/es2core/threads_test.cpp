@@ -107,15 +107,19 @@ protected:
         std::array<std::atomic<GLuint>, 2> buffers;
         std::atomic<GLuint> texture_program;
         std::atomic<GLuint> color_program;
+        std::atomic<GLuint> framebuffer;  // with `renderbuffer` as its colour
+        std::atomic<GLuint> renderbuffer;
     };
 
     // Errors that a draw with names deleted meanwhile may record.
     static bool is_expected_error(GLenum error) {
-        return error == GL_NO_ERROR || error == GL_INVALID_VALUE || error == GL_INVALID_OPERATION;
+        return error == GL_NO_ERROR || error == GL_INVALID_VALUE || error == GL_INVALID_OPERATION ||
+               error == GL_INVALID_FRAMEBUFFER_OPERATION;
     }
 
     struct Tally {
         std::atomic<int64_t> frames = 0;
+        std::atomic<int64_t> frames_without_error = 0;
         std::atomic<int64_t> impossible_pixels = 0;
         std::atomic<int64_t> unexpected_errors = 0;
         std::atomic<int64_t> changes = 0;
@@ -123,6 +127,8 @@ protected:
 
     void draw_once(std::mt19937& random, const SharedNames& names, GLuint own_texture) {
         const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+        const bool offscreen = pick(4) == 0;
+        if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, names.framebuffer);
         clear_to(kBackground);
         glBindBuffer(GL_ARRAY_BUFFER, names.buffers[pick(2)]);
         glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
@@ -152,6 +158,7 @@ protected:
         default:
             pixels_ok({pixel_at(pick(kSurfaceSize), pick(kSurfaceSize))});
         }
+        if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     void pixels_ok(const std::vector<Rgba>& pixels) {
@@ -165,7 +172,7 @@ protected:
         const auto pick = [&](int n) { return static_cast<int>(random() % n); };
         const int which = pick(2);
         const Rgba color = kPalette[pick(kPalette.size())];
-        switch (pick(10)) {
+        switch (pick(11)) {
         case 0:
             glBindBuffer(GL_ARRAY_BUFFER, names.buffers[which]);
             if (pick(2) == 0)
@@ -247,6 +254,25 @@ protected:
             }
             break;
         }
+        case 9: {
+            // New storage for the renderbuffer, detached meanwhile, or both objects made anew.
+            glBindFramebuffer(GL_FRAMEBUFFER, names.framebuffer);
+            GLuint renderbuffer = names.renderbuffer;
+            attach_renderbuffer(GL_COLOR_ATTACHMENT0, 0);
+            if (pick(2) == 0) {
+                GLuint framebuffer = names.framebuffer;
+                glDeleteRenderbuffers(1, &renderbuffer);
+                glDeleteFramebuffers(1, &framebuffer);
+                names.renderbuffer = renderbuffer = make_renderbuffer(GL_RGBA8_OES, 4, 4);
+                names.framebuffer = make_framebuffer();
+            } else {
+                glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kSurfaceSize, kSurfaceSize);
+            }
+            attach_renderbuffer(GL_COLOR_ATTACHMENT0, renderbuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            break;
+        }
         default: {
             // Storage from an EGL image, given up again at the next specification.
             const EGLint attributes[] = {EGL_WIDTH, 2, EGL_HEIGHT, 2, 0x7306, 0x7308, EGL_NONE};
@@ -282,6 +308,10 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
         names.textures[i] = texture;
         names.buffers[i] = make_buffer(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle);
     }
+    names.renderbuffer = make_renderbuffer(GL_RGBA8_OES, kSurfaceSize, kSurfaceSize);
+    names.framebuffer = make_framebuffer();
+    attach_renderbuffer(GL_COLOR_ATTACHMENT0, names.renderbuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glFinish();
 
     const auto deadline = Clock::now() + run_time();
@@ -301,8 +331,10 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
             started.arrive_and_wait();
             while (Clock::now() < deadline) {
                 draw_once(random, names, own_texture);
-                if (!is_expected_error(glGetError()) && tally_.unexpected_errors++ == 0)
-                    ADD_FAILURE() << "an unexpected error";
+                const GLenum error = glGetError();
+                if (error == GL_NO_ERROR) ++tally_.frames_without_error;
+                if (!is_expected_error(error) && tally_.unexpected_errors++ == 0)
+                    ADD_FAILURE() << "an unexpected error " << error;
                 ++tally_.frames;
             }
             egl_.release();
@@ -333,9 +365,10 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
     }
     for (std::thread& thread : threads) thread.join();
     RecordProperty("frames", std::to_string(tally_.frames));
-    std::cout << "seed " << seed << ": " << tally_.frames << " frames, " << tally_.changes
+    std::cout << "seed " << seed << ": " << tally_.frames << " frames, "
+              << tally_.frames_without_error << " of them without an error, " << tally_.changes
               << " changes\n";
-    EXPECT_GT(tally_.frames, 0);
+    EXPECT_GT(tally_.frames_without_error, 0);
     EXPECT_GT(tally_.changes, 0);
     EXPECT_EQ(tally_.impossible_pixels, 0) << "seed " << seed;
     EXPECT_EQ(tally_.unexpected_errors, 0) << "seed " << seed;

@@ -190,6 +190,8 @@ K17_API void ygl2DrvAPI_glGetProgramsTVX(GLuint* programs, GLint maximum, GLint*
 K17_API void ygl2DrvAPI_glGetProgramiv(GLuint name, GLenum pname, GLint* params) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    // The binary's length may build the binary, under the global mutex, which comes first.
+    const OsLock global(es2_global_mutex);
     const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(params, 1);
     es2_program* program = find_program(*ctx, name);

@@ -190,7 +190,8 @@ TEST_P(OneContextChangesWhileAnotherDraws, EveryFrameShowsAWholeState) {
     EXPECT_EQ(wrong_frames, 0) << "of " << frames;
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, OneContextChangesWhileAnotherDraws, testing::ValuesIn(kChanges),
+INSTANTIATE_TEST_SUITE_P(SharedObjectChanges, OneContextChangesWhileAnotherDraws,
+                         testing::ValuesIn(kChanges),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // The thread judge: six threads draw, read back and copy with the textures, buffers and programs of

@@ -62,9 +62,11 @@ void* Y3DToolsBuffer::Lock(uint32_t size) {
     return data_ + write_offset_;
 }
 
+// Only the room that the last Lock handed out can be committed, and only once: bytes past it were
+// never the caller's to write. Work between the two may have taken some of that room.
 void Y3DToolsBuffer::Unlock(uint32_t written) {
+    if (locked_) write_offset_ += std::min({written, locked_size_, capacity_ - write_offset_});
     locked_ = false;
-    write_offset_ += std::min(written, capacity_ - write_offset_);
 }
 
 void Y3DToolsBuffer::AppendChunk(const void* bytes, uint32_t size) {

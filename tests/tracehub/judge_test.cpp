@@ -154,6 +154,7 @@ struct BufferModel {
     uint64_t capacity = kFirstCapacity;
     uint64_t read = 0, write = 0;
     std::vector<int> bytes;  // the unread ones; -1 where unknown
+    bool replaced = true;    // the block is a new one, with its first byte unread
 
     uint64_t size() const { return write - read; }
 
@@ -177,6 +178,7 @@ struct BufferModel {
             const uint64_t grown = std::bit_ceil(need);
             if (grown > 2 * capacity) coverage.seen("buffer: grows by more than double");
             capacity = grown;
+            replaced = true;
         }
         write -= read;
         read = 0;
@@ -204,6 +206,7 @@ public:
         trail_.str("");
         do_step();
         if (fault_.empty()) compare(*fast_, "with the shortcuts");
+        if (fault_.empty()) check_place(*fast_);
         if (fault_.empty()) compare(*general_, "without the shortcuts");
         if (fault_.empty()) coverage_.compared();
         return fault_.empty() ? "" : trail_.str() + ": " + fault_;
@@ -306,6 +309,7 @@ private:
                 coverage_.seen("buffer: clear of a grown block");
             if (!clear) coverage_.seen("buffer: reset");
             if (clear) model_.capacity = kFirstCapacity;
+            model_.replaced |= clear;
             model_.read = model_.write = 0;
             model_.bytes.clear();
             both([&](Y3DToolsBuffer& b) { clear ? b.Clear() : b.Reset(); });
@@ -328,7 +332,10 @@ private:
                     copy = std::make_unique<Y3DToolsBuffer>(**buffer);
                 }
                 compare(*copy, "in a copy");
-                if (chance(50)) *buffer = std::move(copy);
+                if (chance(50)) {
+                    *buffer = std::move(copy);
+                    if (buffer == &fast_) model_.replaced = true;
+                }
             }
             return;
         }
@@ -368,6 +375,9 @@ private:
             if (!pointer) continue;
             if (pointer != static_cast<uint8_t*>(buffer->GetDataPointer()) + buffer->GetDataSize())
                 fault_ = "a lock's room is not behind the unread bytes";
+            if (buffer == fast_.get() && !model_.replaced &&
+                pointer + count > block_ + model_.capacity)
+                fault_ = "a lock's room runs past the block";
             std::memcpy(pointer, bytes.data(), written);
             buffer->Unlock(committed);
         }
@@ -380,6 +390,21 @@ private:
         const uint64_t kept = std::min(committed, count);
         for (uint64_t i = 0; i < kept; ++i) model_.bytes.push_back(i < written ? bytes[i] : -1);
         model_.write += kept;
+    }
+
+    // The unread bytes lie where the model says in the block: a copy of a buffer that keeps its
+    // offsets needs to move nothing. The block is learnt whenever it is new.
+    void check_place(const Y3DToolsBuffer& buffer) {
+        const auto* front = static_cast<const uint8_t*>(buffer.GetDataPointer());
+        if (model_.replaced) {
+            block_ = front - model_.read;
+            model_.replaced = false;
+        } else if (front != block_ + model_.read) {
+            std::ostringstream out;
+            out << "the unread bytes begin at " << front - block_ << " in the block, not at "
+                << model_.read;
+            fault_ = out.str();
+        }
     }
 
     void compare(const Y3DToolsBuffer& buffer, const char* which) {
@@ -406,6 +431,7 @@ private:
     Coverage& coverage_;
     std::unique_ptr<Y3DToolsBuffer> fast_, general_;
     BufferModel model_;
+    const uint8_t* block_ = nullptr;  // of the buffer with the shortcuts
     std::ostringstream trail_;
     std::string fault_;
 };

@@ -378,7 +378,7 @@ private:
             if (buffer == fast_.get() && !model_.replaced &&
                 pointer + count > block_ + model_.capacity)
                 fault_ = "a lock's room runs past the block";
-            std::memcpy(pointer, bytes.data(), written);
+            if (written) std::memcpy(pointer, bytes.data(), written);
             buffer->Unlock(committed);
         }
         if (!room) return;

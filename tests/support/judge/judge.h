@@ -1,0 +1,95 @@
+// What the random judges of the shortcuts share. A judge runs seeded random sequences of changes,
+// does every frame with the shortcuts and without, and compares the bits; K17_FIRST_SEED and
+// K17_SEED_COUNT move and widen the run.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace k17::test {
+
+// The environment's number, or `otherwise`.
+std::uint64_t Setting(const char* name, std::uint64_t otherwise);
+
+// The seeds of a run: K17_FIRST_SEED (0 unless set) and K17_SEED_COUNT (`count` unless set).
+struct SeedRange {
+    explicit SeedRange(std::uint64_t count);
+    std::uint64_t first;
+    std::uint64_t count;
+};
+
+// Whether two runs of floats are the same bit for bit.
+inline bool SameBits(const float* a, const float* b, int count) {
+    return std::memcmp(a, b, sizeof(float) * static_cast<std::size_t>(count)) == 0;
+}
+
+// A row for every field of a cache key or change mark and every condition by which a fast path is
+// chosen: how often a step changed it alone, and how often a frame compared it. A row is a named
+// test of the frame's state; it was changed alone when the step changed one thing and the test's
+// answer moved with it.
+template <class State>
+class Coverage {
+public:
+    using Holds = std::function<bool(const State&)>;
+
+    void Row(std::string name, Holds holds) { rows_.push_back({std::move(name), std::move(holds)}); }
+
+    // `alone` says whether the step before the frame changed one thing only.
+    void Frame(const State& state, bool alone) {
+        for (Entry& row : rows_) {
+            const bool holds = row.holds(state);
+            if (alone && row.seen && holds != row.held) ++row.changed;
+            if (holds) ++row.compared;
+            row.held = holds;
+            row.seen = true;
+        }
+    }
+
+    // A fresh sequence starts; the rows' last answers belong to the one before.
+    void StartSequence() {
+        for (Entry& row : rows_) row.seen = false;
+    }
+
+    // The least reached rows first.
+    void Print(std::ostream& out) const;
+    std::vector<std::string> Holes() const;
+
+private:
+    struct Entry {
+        std::string name;
+        Holds holds;
+        std::uint64_t changed = 0;
+        std::uint64_t compared = 0;
+        bool held = false;
+        bool seen = false;
+    };
+    std::vector<Entry> rows_;
+};
+
+void PrintCoverageRows(std::ostream& out,
+                       std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> rows);
+
+template <class State>
+void Coverage<State>::Print(std::ostream& out) const {
+    std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> rows;
+    for (const Entry& row : rows_) rows.emplace_back(row.name, row.changed, row.compared);
+    PrintCoverageRows(out, std::move(rows));
+}
+
+// Rows that no step changed alone, or that no frame compared.
+template <class State>
+std::vector<std::string> Coverage<State>::Holes() const {
+    std::vector<std::string> holes;
+    for (const Entry& row : rows_) {
+        if (row.changed == 0 || row.compared == 0) holes.push_back(row.name);
+    }
+    return holes;
+}
+
+}  // namespace k17::test

@@ -31,22 +31,22 @@ inline bool SameBits(const float* a, const float* b, int count) {
 
 // A row for every field of a cache key or change mark and every condition by which a fast path is
 // chosen: how often a step changed it alone, and how often a frame compared it. A row is a named
-// test of the frame's state; it was changed alone when the step changed one thing and the test's
-// answer moved with it.
+// measure of the frame's state, a truth or a count; the row holds where it is not 0, and was
+// changed alone when the step changed one thing and the measure moved with it.
 template <class State>
 class Coverage {
 public:
-    using Holds = std::function<bool(const State&)>;
+    using Holds = std::function<long(const State&)>;
 
     void Row(std::string name, Holds holds) { rows_.push_back({std::move(name), std::move(holds)}); }
 
     // `alone` says whether the step before the frame changed one thing only.
     void Frame(const State& state, bool alone) {
         for (Entry& row : rows_) {
-            const bool holds = row.holds(state);
-            if (alone && row.seen && holds != row.held) ++row.changed;
-            if (holds) ++row.compared;
-            row.held = holds;
+            const long measure = row.holds(state);
+            if (alone && row.seen && measure != row.held) ++row.changed;
+            if (measure != 0) ++row.compared;
+            row.held = measure;
             row.seen = true;
         }
     }
@@ -66,7 +66,7 @@ private:
         Holds holds;
         std::uint64_t changed = 0;
         std::uint64_t compared = 0;
-        bool held = false;
+        long held = 0;
         bool seen = false;
     };
     std::vector<Entry> rows_;

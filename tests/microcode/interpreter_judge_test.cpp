@@ -147,7 +147,10 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
         if (step.vector_in_place && step.vector_op && multiplies(*step.vector_op)) {
             for (unsigned slot = 0; slot < 2; ++slot) {
                 const Operand& source = step.vector_sources[slot];
-                if (source.bank == Bank::Register || source.indexing != Indexing::None) continue;
+                if (source.bank == Bank::Register) continue;
+                count("a multiply's constant factor by the address register",
+                      source.indexing == Indexing::AddressRegister && source.positions_read != 0);
+                if (source.indexing != Indexing::None) continue;
                 const std::string which = slot ? "second" : "first";
                 count("uniform factor, the " + which);
                 // Whether the factor has a zero among the channels it reads.
@@ -501,8 +504,11 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         }
         if (random() % 5 == 0) chosen = -chosen;
         if (random() % 6 == 0) chosen = chosen.abs();
-        if (random() % 10 == 0) chosen = chosen.by(random() % 2 ? build::Source::Index::Loop
-                                                               : build::Source::Index::Address);
+        // Constants by the address register differ from lane to lane once a0 does.
+        if (random() % 5 == 0) {
+            const bool address = chosen.bank != build::Source::Bank::Register || random() % 2;
+            chosen = chosen.by(address ? build::Source::Index::Address : build::Source::Index::Loop);
+        }
         return chosen;
     };
     const auto target = [&]() {
@@ -517,7 +523,20 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     };
     const auto alu_word = [&]() {
         build::Alu word;
-        if (random() % 5 != 0) {
+        if (random() % 3 == 0) {
+            // A product with a factor that the same in every lane, unless an index says otherwise.
+            constexpr VectorOp kProducts[] = {VectorOp::Mul, VectorOp::MulAdd, VectorOp::Dot4,
+                                              VectorOp::Dot3, VectorOp::Dot2Add};
+            build::Source factor = literals ? build::k(random() % 8) : build::c(random() % 16);
+            if (random() % 2) factor = factor.by(build::Source::Index::Address);
+            const build::Source other = source();
+            const VectorOp op = kProducts[random() % std::size(kProducts)];
+            if (random() % 2) {
+                word.vector(op, target(), factor, other, source());
+            } else {
+                word.vector(op, target(), other, factor, source());
+            }
+        } else if (random() % 5 != 0) {
             const auto op = static_cast<VectorOp>(random() % (int(VectorOp::MovA) + 1));
             word.vector(op, target(), source(), source(), source());
         }
@@ -559,6 +578,11 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     for (int clause = 0; clause < clauses; ++clause) {
         std::vector<build::Slot> slots(random() % 6 + 1);
         for (build::Slot& slot : slots) slot = random() % 4 == 0 ? fetch_word() : alu_word();
+        // An address that differs between lanes: from an input, or from the vertex index.
+        if (clause == 0 && random() % 2) {
+            slots.front() = build::Alu().scalar(ScalarOp::MovAFloor, build::nowhere,
+                                                build::r(pixel ? 1 : 0, "xx"));
+        }
         image.exec(clause + 1 == clauses ? microcode::CfOp::ExecEnd : microcode::CfOp::Exec,
                    std::span<const build::Slot>(slots));
     }
@@ -604,6 +628,7 @@ void add_rows(Coverage<Frame>& coverage) {
         "operand relative to the loop index",
         "operand relative to the address register",
         "operand with a modifier",
+        "a multiply's constant factor by the address register",
         "uniform factor, the first",
         "uniform factor, the second",
         "uniform factor with a zero",

@@ -30,10 +30,9 @@ using k17::test::SeedRange;
 // The formats that have fixed paths, and beside each one of the same size or layout that has none.
 constexpr Format kFixedFormats[] = {Format::Rgba8888, Format::Bgra8888, Format::Rgbx8888,
                                     Format::Rgb565,   Format::Rgba4444, Format::Argb4444};
-constexpr Format kOtherFormats[] = {Format::Abgr8888, Format::Rgb10A2, Format::Rgba5551,
-                                    Format::Argb1555, Format::Rgb888,  Format::L8,
-                                    Format::La8,      Format::Rgba16F, Format::Etc1,
-                                    Format::Yuyv};
+constexpr Format kOtherFormats[] = {
+    Format::Abgr8888, Format::Rgb10A2, Format::Rgba5551, Format::Argb1555, Format::Rgb888,
+    Format::L8,       Format::La8,     Format::Rgba16F,  Format::Etc1,     Format::Yuyv};
 constexpr Wrap kWraps[] = {Wrap::Repeat, Wrap::Mirror, Wrap::Clamp};
 constexpr Swizzle kSwizzles[] = {Swizzle::Red,   Swizzle::Green, Swizzle::Blue,
                                  Swizzle::Alpha, Swizzle::Zero,  Swizzle::One};
@@ -77,7 +76,7 @@ struct Frame {
     int depth = 1;
     int levels = 1;
     bool flipped = false;
-    bool wide_pitch = false;  // rows far apart: not a small image
+    bool wide_pitch = false;   // rows far apart: not a small image
     std::uint32_t texels = 1;  // seeds the contents
     SamplerState sampler;
 
@@ -112,17 +111,17 @@ std::string Frame::describe() const {
         << " has " << has_coord[0] << has_coord[1] << has_coord[2] << " scale " << scale
         << " lod source " << int(lod_source) << " lod lanes " << lod_lanes << " unnormalized "
         << unnormalized << " offset " << texel_offset[0] << ' ' << texel_offset[1] << ' '
-        << texel_offset[2] << " choices " << int(mag_choice) << int(min_choice)
-        << int(mip_choice) << (aliased ? " aliased" : "");
+        << texel_offset[2] << " choices " << int(mag_choice) << int(min_choice) << int(mip_choice)
+        << (aliased ? " aliased" : "");
     return out.str();
 }
 
 // What the sampler chooses from; the rows of the coverage table ask these.
 bool needs_level(const Frame& f) {
     const auto filter = [](FilterChoice choice, Filter bound) {
-        return choice == FilterChoice::Bound    ? bound
+        return choice == FilterChoice::Bound     ? bound
                : choice == FilterChoice::Nearest ? Filter::Nearest
-                                                  : Filter::Linear;
+                                                 : Filter::Linear;
     };
     const Filter mag = filter(f.mag_choice, f.sampler.mag_filter);
     const Filter min = filter(f.min_choice, f.sampler.min_filter);
@@ -131,8 +130,7 @@ bool needs_level(const Frame& f) {
     if (f.mip_choice == MipChoice::Linear) mip = MipFilter::Linear;
     if (f.mip_choice == MipChoice::BaseLevel) mip = MipFilter::None;
     const bool anisotropic = f.sampler.max_anisotropy > 1 && min == Filter::Linear &&
-                             f.shape == TextureShape::Flat &&
-                             f.lod_source != LodSource::Explicit;
+                             f.shape == TextureShape::Flat && f.lod_source != LodSource::Explicit;
     return anisotropic || mag != min || (mip != MipFilter::None && f.levels > 1);
 }
 bool is_fixed_format(Format format) {
@@ -240,9 +238,8 @@ float edge_value(std::mt19937& random, int size) {
 }
 
 float wild_value(std::mt19937& random) {
-    constexpr float kValues[] = {0.0f,    -0.0f,  1.0f,      -1.0f,    NAN,   INFINITY,
-                                 -INFINITY, 3e38f, 0x1p23f,  -0x1p24f, 1e-45f, 0.5f,
-                                 2.0f,    -2.5f,  0.999999f, 1e9f};
+    constexpr float kValues[] = {0.0f,    -0.0f,    1.0f,   -1.0f, NAN,  INFINITY, -INFINITY, 3e38f,
+                                 0x1p23f, -0x1p24f, 1e-45f, 0.5f,  2.0f, -2.5f,    0.999999f, 1e9f};
     if (random() % 2) return kValues[random() % std::size(kValues)];
     return std::uniform_real_distribution<float>(-4, 5)(random);
 }
@@ -273,8 +270,7 @@ RequestLanes make_lanes(const Frame& f) {
             const int at = quad * kQuadLanes + lane;
             for (int axis = 0; axis < 3; ++axis) {
                 float value = start[axis] + (quad % 4) * 2 * right[axis] +
-                              (quad / 4) * 2 * below[axis] +
-                              (lane & kQuadRight ? right[axis] : 0) +
+                              (quad / 4) * 2 * below[axis] + (lane & kQuadRight ? right[axis] : 0) +
                               (lane & kQuadBelow ? below[axis] : 0);
                 if (f.pattern == Pattern::Wild) value = wild_value(random);
                 if (f.pattern == Pattern::Edges) value = edge_value(random, sizes[axis]);
@@ -421,9 +417,7 @@ const std::vector<Change>& changes() {
         {"min filter",
          [](Frame& f, std::mt19937& r) { f.sampler.min_filter = static_cast<Filter>(r() % 2); }},
         {"mip filter",
-         [](Frame& f, std::mt19937& r) {
-             f.sampler.mip_filter = static_cast<MipFilter>(r() % 3);
-         }},
+         [](Frame& f, std::mt19937& r) { f.sampler.mip_filter = static_cast<MipFilter>(r() % 3); }},
         {"wrap U", [](Frame& f, std::mt19937& r) { f.sampler.wrap[0] = pick(kWraps, r); }},
         {"wrap V", [](Frame& f, std::mt19937& r) { f.sampler.wrap[1] = pick(kWraps, r); }},
         {"wrap W", [](Frame& f, std::mt19937& r) { f.sampler.wrap[2] = pick(kWraps, r); }},
@@ -433,7 +427,9 @@ const std::vector<Change>& changes() {
              f.sampler.lod_bias = pick(kBiases, r);
          }},
         {"anisotropy",
-         [](Frame& f, std::mt19937& r) { f.sampler.max_anisotropy = static_cast<int>(r() % 5) + 1; }},
+         [](Frame& f, std::mt19937& r) {
+             f.sampler.max_anisotropy = static_cast<int>(r() % 5) + 1;
+         }},
         {"swizzle",
          [](Frame& f, std::mt19937& r) {
              if (r() % 2) {
@@ -511,7 +507,8 @@ void add_rows(Coverage<Frame>& coverage) {
         for (Wrap wrap : kWraps) {
             const std::string name = std::string("wrap ") + "UVW"[axis] + ' ' + name_of(wrap);
             coverage.Row(name, [axis, wrap](const Frame& f) {
-                return f.sampler.wrap[axis] == wrap && (axis < 2 || f.shape == TextureShape::Volume);
+                return f.sampler.wrap[axis] == wrap &&
+                       (axis < 2 || f.shape == TextureShape::Volume);
             });
         }
     }
@@ -686,7 +683,8 @@ TEST(SamplerJudge, ShortcutsGiveTheGeneralPathsBits) {
     coverage.Print(std::cout);
     // A wider or moved run need not reach every row; the set that always runs must.
     if (seeds.first == 0 && seeds.count >= 150) {
-        for (const std::string& hole : coverage.Holes()) ADD_FAILURE() << "no frame reached " << hole;
+        for (const std::string& hole : coverage.Holes())
+            ADD_FAILURE() << "no frame reached " << hole;
     }
 }
 

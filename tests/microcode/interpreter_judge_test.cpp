@@ -32,11 +32,11 @@ namespace {
 
 using gpu::kLanes;
 using gpu::kQuadLanes;
-using gpu::Lanes;
 using gpu::LaneMask;
+using gpu::Lanes;
 using gpu::Vec4Lanes;
 
-constexpr std::uint32_t kLeftOver = 0x7FC0'DEADu;  // what the scratch memory holds at first
+constexpr std::uint32_t kLeftOver = 0x7FC0'DEADu;   // what the scratch memory holds at first
 constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;  // the outputs before a batch
 constexpr int kTextureSlots = 16;
 constexpr int kVertexBufferSize = 96;  // indices beyond it read as missing
@@ -45,12 +45,12 @@ constexpr int kVertexBufferSize = 96;  // indices beyond it read as missing
 // sampler's, which the general run may turn off too.
 using Flag = bool ::gpu::Bypass::*;
 constexpr Flag kInterpreterFlags[] = {
-    &::gpu::Bypass::plain_executor,  &::gpu::Bypass::plain_scalar_executor,
-    &::gpu::Bypass::sized_batches,   &::gpu::Bypass::placed_operands,
-    &::gpu::Bypass::in_place,        &::gpu::Bypass::uniform_factors,
+    &::gpu::Bypass::plain_executor,     &::gpu::Bypass::plain_scalar_executor,
+    &::gpu::Bypass::sized_batches,      &::gpu::Bypass::placed_operands,
+    &::gpu::Bypass::in_place,           &::gpu::Bypass::uniform_factors,
     &::gpu::Bypass::direct_scalar_write};
-constexpr Flag kSamplerFlags[] = {&::gpu::Bypass::flat_batch,   &::gpu::Bypass::fixed_filter,
-                                  &::gpu::Bypass::texel_pairs,  &::gpu::Bypass::small_image,
+constexpr Flag kSamplerFlags[] = {&::gpu::Bypass::flat_batch,    &::gpu::Bypass::fixed_filter,
+                                  &::gpu::Bypass::texel_pairs,   &::gpu::Bypass::small_image,
                                   &::gpu::Bypass::batch_reorder, &::gpu::Bypass::shared_lanes};
 
 // A set of flags, and the scope in which the GPU sees them.
@@ -137,12 +137,12 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
         count("vector operands staged", step.vector_staged != 0);
         count("scalar operands staged", step.scalar_staged != 0);
         for (const Operand& source : step.vector_sources) {
-            count("operand relative to the loop index", source.indexing == Indexing::LoopIndex &&
-                                                            source.positions_read != 0);
+            count("operand relative to the loop index",
+                  source.indexing == Indexing::LoopIndex && source.positions_read != 0);
             count("operand relative to the address register",
                   source.indexing == Indexing::AddressRegister && source.positions_read != 0);
-            count("operand with a modifier", (source.absolute || source.negate) &&
-                                                 source.positions_read != 0);
+            count("operand with a modifier",
+                  (source.absolute || source.negate) && source.positions_read != 0);
         }
         if (step.vector_in_place && step.vector_op && multiplies(*step.vector_op)) {
             for (unsigned slot = 0; slot < 2; ++slot) {
@@ -163,7 +163,7 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
                                             : driver_constants[source.number][channel];
                     zero |= value == 0;
                 }
-                count(std::string("uniform factor with a zero") , zero);
+                count(std::string("uniform factor with a zero"), zero);
                 count(std::string("uniform factor without a zero"), !zero);
             }
         }
@@ -180,11 +180,11 @@ struct Frame {
     MicrocodeState state;
     PlanFacts facts;
     std::vector<int> live_counts{16};  // one batch each
-    std::uint32_t inputs = 1;           // seeds the inputs
-    bool partial_quads = false;         // some pixels of a quad uncovered
+    std::uint32_t inputs = 1;          // seeds the inputs
+    bool partial_quads = false;        // some pixels of a quad uncovered
     std::array<gpu::SamplerState, kTextureSlots> samplers{};
     std::uint32_t texels = 1;
-    std::string change;  // what the step before changed
+    std::string change;         // what the step before changed
     bool hand_written = false;  // a random image rather than a compiled program
 };
 
@@ -204,7 +204,8 @@ public:
             int size = 1 << (random() % 5);
             texture.level_count = random() % 2 ? 1 : std::bit_width(unsigned(size));
             texture.sampler = frame.samplers[slot];
-            for (int level = 0; level < texture.level_count; ++level, size = std::max(size / 2, 1)) {
+            for (int level = 0; level < texture.level_count;
+                 ++level, size = std::max(size / 2, 1)) {
                 const auto row = static_cast<int>(gpu::row_bytes(format, size));
                 std::vector<std::byte>& bytes = bytes_.emplace_back(row * size);
                 for (std::byte& byte : bytes) byte = static_cast<std::byte>(random());
@@ -254,12 +255,13 @@ public:
         for (int lane = 0; lane < kLanes; ++lane) {
             if (!(lanes & gpu::lane_bit(lane))) continue;
             for (int c = 0; c < 4; ++c) {
-                if (mask & (1u << c)) stored.push_back(std::bit_cast<std::uint32_t>(values[c][lane]));
+                if (mask & (1u << c))
+                    stored.push_back(std::bit_cast<std::uint32_t>(values[c][lane]));
             }
         }
     }
 
-    std::vector<std::string> stores;   // where each store went
+    std::vector<std::string> stores;    // where each store went
     std::vector<std::uint32_t> stored;  // and what it stored
 
 private:
@@ -283,7 +285,9 @@ struct Results {
     }
 };
 
-void fill(Lanes& lanes, std::uint32_t bits) { std::ranges::fill(lanes.v, std::bit_cast<float>(bits)); }
+void fill(Lanes& lanes, std::uint32_t bits) {
+    std::ranges::fill(lanes.v, std::bit_cast<float>(bits));
+}
 void fill(Vec4Lanes& lanes, std::uint32_t bits) {
     for (Lanes& channel : lanes.c) fill(channel, bits);
 }
@@ -309,8 +313,8 @@ Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots
             batch->count = count;
             batch->live = gpu::first_lanes(live_count);
             for (int lane = 0; lane < count; ++lane) {
-                batch->index[lane] = first_index + static_cast<std::uint32_t>(
-                                                       std::min(lane, live_count - 1));
+                batch->index[lane] =
+                    first_index + static_cast<std::uint32_t>(std::min(lane, live_count - 1));
             }
             batch->inputs = &streams;
             batch->memory = &streams;
@@ -376,15 +380,10 @@ struct ProgramPair {
         one(Flags{}, fast_vertex, fast_pixel);
         one(flags, general_vertex, general_pixel);
     }
-    bool made() const { return pixel ? fast_pixel && general_pixel : fast_vertex && general_vertex; }
+    bool made() const {
+        return pixel ? fast_pixel && general_pixel : fast_vertex && general_vertex;
+    }
 };
-
-// The host's compiler may swap the operands of a sum or a product, and a NaN takes its sign and
-// payload from one of them, so any NaN stands for any other; every other value must match to the
-// bit.
-bool SameOrNan(std::uint32_t a, std::uint32_t b) {
-    return a == b || (std::isnan(std::bit_cast<float>(a)) && std::isnan(std::bit_cast<float>(b)));
-}
 
 // Where two draws differ, or empty.
 std::string difference(const Results& fast, const Results& general) {
@@ -394,8 +393,8 @@ std::string difference(const Results& fast, const Results& general) {
     for (std::size_t i = 0; i < fast.words.size(); ++i) {
         if (SameOrNan(fast.words[i], general.words[i])) continue;
         std::ostringstream out;
-        out << "output word " << i << ": " << std::hex << fast.words[i]
-            << " with the shortcuts, " << general.words[i] << " without";
+        out << "output word " << i << ": " << std::hex << fast.words[i] << " with the shortcuts, "
+            << general.words[i] << " without";
         return out.str();
     }
     return {};
@@ -483,8 +482,8 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     constexpr int kTemporaries = 8;
     constexpr std::string_view kSwizzles[] = {"xyzw", "xxxx", "wzyx", "yyzx", "zwxy", "wwww"};
     constexpr std::string_view kMasks[] = {"x", "xy", "xyz", "xyzw", "yw", "z", "w", ""};
-    constexpr std::string_view kSelects[] = {"xyzw", "xy01", "01zw", "x_zw", "wzyx", "1110",
-                                             "xy__", "yxwz"};
+    constexpr std::string_view kSelects[] = {"xyzw", "xy01", "01zw", "x_zw",
+                                             "wzyx", "1110", "xy__", "yxwz"};
     const auto pick_mask = [&] { return kMasks[random() % std::size(kMasks)]; };
     const bool literals = random() % 3 == 0;
     for (auto& literal : constants.literals) {
@@ -507,7 +506,8 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         // Constants by the address register differ from lane to lane once a0 does.
         if (random() % 5 == 0) {
             const bool address = chosen.bank != build::Source::Bank::Register || random() % 2;
-            chosen = chosen.by(address ? build::Source::Index::Address : build::Source::Index::Loop);
+            chosen =
+                chosen.by(address ? build::Source::Index::Address : build::Source::Index::Loop);
         }
         return chosen;
     };
@@ -590,9 +590,9 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     return {dwords.begin(), dwords.end()};
 }
 
-constexpr il::Edition kEditions[] = {il::Edition::First, il::Edition::Wide,
+constexpr il::Edition kEditions[] = {il::Edition::First,  il::Edition::Wide,
                                      il::Edition::Memory, il::Edition::Quad,
-                                     il::Edition::Whole, il::Edition::Unguarded};
+                                     il::Edition::Whole,  il::Edition::Unguarded};
 
 // Compiles the next random program that the compiler takes.
 bool next_program(CompilerSession& session, std::mt19937& random, Frame& frame) {
@@ -642,7 +642,8 @@ void add_rows(Coverage<Frame>& coverage) {
         "fetch predicated",
     };
     for (const char* name : kPlanRows) {
-        coverage.Row(name, [name = std::string(name)](const Frame& f) { return f.facts.count(name); });
+        coverage.Row(name,
+                     [name = std::string(name)](const Frame& f) { return f.facts.count(name); });
     }
     coverage.Row("vertex program", [](const Frame& f) { return !f.pixel; });
     coverage.Row("pixel program", [](const Frame& f) { return f.pixel; });
@@ -657,13 +658,13 @@ void add_rows(Coverage<Frame>& coverage) {
                      });
     }
     coverage.Row("draw of one quad first", [](const Frame& f) { return f.live_counts[0] <= 4; });
-    coverage.Row("a later batch wider than those before", [](const Frame& f) {
-        return std::ranges::max(f.live_counts) > f.live_counts[0];
-    });
+    coverage.Row("a later batch wider than those before",
+                 [](const Frame& f) { return std::ranges::max(f.live_counts) > f.live_counts[0]; });
     coverage.Row("one batch in the draw", [](const Frame& f) { return f.live_counts.size() == 1; });
     for (const Change& change : changes()) {
-        coverage.Row(std::string("changed: ") + change.name,
-                     [name = std::string(change.name)](const Frame& f) { return f.change == name; });
+        coverage.Row(
+            std::string("changed: ") + change.name,
+            [name = std::string(change.name)](const Frame& f) { return f.change == name; });
     }
     coverage.Row("changed: the program", [](const Frame& f) { return f.change == "the program"; });
     coverage.Row("unchanged, right after a draw",
@@ -684,8 +685,7 @@ Flags random_flags(std::mt19937& random) {
         random();
         return {static_cast<unsigned>(chosen) & kAllInterpreterFlags, ((chosen >> 7) & 1) != 0};
     }
-    flags.interpreter =
-        random() % 2 ? kAllInterpreterFlags : (random() % kAllInterpreterFlags) + 1;
+    flags.interpreter = random() % 2 ? kAllInterpreterFlags : (random() % kAllInterpreterFlags) + 1;
     flags.sampler = random() % 2;
     return flags;
 }
@@ -716,7 +716,8 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
                 frame.edition = il::Edition::First;
                 frame.state = MicrocodeState{};
                 for (auto& constant : frame.state.constants) {
-                    for (float& value : constant) value = std::uniform_real_distribution<float>(-2, 2)(words);
+                    for (float& value : constant)
+                        value = std::uniform_real_distribution<float>(-2, 2)(words);
                 }
                 frame.hand_written = true;
                 pair.image = random_image(words, frame.pixel, frame.state.program);
@@ -733,8 +734,8 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
             frame.change = "the program";
             revert.reset();
             if (!pair.made()) {
-                outcome.fault = "seed " + std::to_string(seed) + " step " +
-                                std::to_string(step) + ": the interpreter refused the program";
+                outcome.fault = "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                                ": the interpreter refused the program";
                 return outcome;
             }
         } else if (revert) {
@@ -776,9 +777,8 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
         std::ostringstream out;
         out << "seed " << seed << " step " << step << " (" << frame.change << "; "
             << (frame.hand_written ? "image" : "program") << " seed " << frame.program_seed
-            << " edition " << int(frame.edition) << ", bypassed flags "
-            << pair.flags.interpreter << (pair.flags.sampler ? " and the sampler's" : "")
-            << ", batches";
+            << " edition " << int(frame.edition) << ", bypassed flags " << pair.flags.interpreter
+            << (pair.flags.sampler ? " and the sampler's" : "") << ", batches";
         for (int live : frame.live_counts) out << ' ' << live;
         out << "): " << fault;
         outcome.fault = out.str();
@@ -810,7 +810,8 @@ TEST(InterpreterJudge, ExecutorsGiveTheGeneralExecutorsBits) {
               << " draws compared\n";
     coverage.Print(std::cout);
     if (seeds.first == 0 && seeds.count >= 60) {
-        for (const std::string& hole : coverage.Holes()) ADD_FAILURE() << "no draw reached " << hole;
+        for (const std::string& hole : coverage.Holes())
+            ADD_FAILURE() << "no draw reached " << hole;
     }
 }
 

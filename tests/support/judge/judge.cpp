@@ -18,9 +18,8 @@ SeedRange::SeedRange(std::uint64_t count)
 
 void PrintCoverageRows(std::ostream& out,
                        std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> rows) {
-    std::ranges::stable_sort(rows, {}, [](const auto& row) {
-        return std::min(std::get<1>(row), std::get<2>(row));
-    });
+    std::ranges::stable_sort(
+        rows, {}, [](const auto& row) { return std::min(std::get<1>(row), std::get<2>(row)); });
     out << "  changed   compared  field or condition\n";
     for (const auto& [name, changed, compared] : rows) {
         out << std::setw(9) << changed << ' ' << std::setw(10) << compared << "  " << name << '\n';

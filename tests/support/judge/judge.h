@@ -24,6 +24,14 @@ struct SeedRange {
     std::uint64_t count;
 };
 
+// Whether two words are the same, or both a float's NaN. Where the host's compiler may swap the
+// operands of a sum or a product, a NaN takes its sign and payload from either, so any NaN stands
+// for any other; every other value must match to the bit.
+inline bool SameOrNan(std::uint32_t a, std::uint32_t b) {
+    const auto nan = [](std::uint32_t bits) { return (bits & 0x7FFF'FFFFu) > 0x7F80'0000u; };
+    return a == b || (nan(a) && nan(b));
+}
+
 // Whether two runs of floats are the same bit for bit.
 inline bool SameBits(const float* a, const float* b, int count) {
     return std::memcmp(a, b, sizeof(float) * static_cast<std::size_t>(count)) == 0;
@@ -38,7 +46,9 @@ class Coverage {
 public:
     using Holds = std::function<long(const State&)>;
 
-    void Row(std::string name, Holds holds) { rows_.push_back({std::move(name), std::move(holds)}); }
+    void Row(std::string name, Holds holds) {
+        rows_.push_back({std::move(name), std::move(holds)});
+    }
 
     // `alone` says whether the step before the frame changed one thing only.
     void Frame(const State& state, bool alone) {

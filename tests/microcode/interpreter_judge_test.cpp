@@ -95,12 +95,10 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
                    const std::array<Float4, gpu::kConstantRegisters>& driver_constants) {
     using namespace gpu::mc;
     PlanFacts facts;
+    const BypassScope product(Flags{});
     std::optional<Code> code = decode(image);
     if (!code) return facts;
-    {
-        BypassScope product(Flags{});
-        Machine::plan(*code, constants);
-    }
+    Machine::plan(*code, constants);
     const auto count = [&](const std::string& name, bool holds = true) {
         if (holds) ++facts.steps[name];
     };

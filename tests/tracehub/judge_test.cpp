@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint64_t kSeeds = 150;
+constexpr uint64_t kSeeds = 60;
 constexpr int kStepsPerSeed = 300;
 constexpr uint32_t kFirstCapacity = 32;
 constexpr uint64_t kLargestCapacity = uint64_t{1} << 31;

@@ -4,12 +4,15 @@
 
 #include "k17/bypass.h"
 
-namespace gpu {
+namespace k17::gpu {
 
 namespace {
 
 Bypass from_environment() {
     Bypass off;
+    for (const BypassSwitch& each : kPixelPathSwitches) {
+        off.*each.flag = bypass_requested(each.name);
+    }
     return off;
 }
 
@@ -20,4 +23,4 @@ Bypass& bypass() {
     return switches;
 }
 
-}  // namespace gpu
+}  // namespace k17::gpu

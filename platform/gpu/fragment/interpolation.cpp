@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "gpu/bypass.h"
+
 namespace k17::gpu {
 namespace {
 
@@ -15,7 +17,9 @@ Number short_way_round(Number difference) {
 }  // namespace
 
 Interpolator::Interpolator(const FragmentTraits& traits, const RenderState& state)
-    : traits_(traits), pixel_center_(state.transform.integer_pixel_centers ? 0.0f : 0.5f) {
+    : traits_(traits),
+      pixel_center_(state.transform.integer_pixel_centers ? 0.0f : 0.5f),
+      always_divides_(bypass().flat_w) {
     for (std::uint8_t varying = 0; varying < kMaxVaryings; ++varying) {
         for (std::uint8_t index = 0; index < kVaryingComponents; ++index) {
             if (!(traits.varying_components[varying] >> index & 1)) continue;
@@ -79,10 +83,13 @@ void Interpolator::write_shared_varyings(const PrimitivePlanes& planes, int x, i
 
 void Interpolator::begin_planes(const PrimitivePlanes& planes) {
     planes_ = planes;
-    steps_ = {planes.inverse_w.quad_steps(),      planes.weight1_over_w.quad_steps(),
-              planes.weight2_over_w.quad_steps(), planes.depth.quad_steps(),
-              planes.sprite_s.quad_steps(),       planes.sprite_t.quad_steps(),
-              planes.inverse_w.is_constant(1)};
+    steps_ = {planes.inverse_w.quad_steps(),
+              planes.weight1_over_w.quad_steps(),
+              planes.weight2_over_w.quad_steps(),
+              planes.depth.quad_steps(),
+              planes.sprite_s.quad_steps(),
+              planes.sprite_t.quad_steps(),
+              !always_divides_ && planes.inverse_w.is_constant(1)};
 }
 
 void Interpolator::write_quads(std::span<const QuadOrigin> quads, bool front, FragmentBatch& batch,

@@ -107,6 +107,7 @@ private:
 
     const FragmentTraits& traits_;
     float pixel_center_;
+    bool always_divides_;  // by 1 / w, even where it is 1
     std::array<Component, kVaryingComponents * kMaxVaryings> components_;
     std::array<ExactDifferences, kVaryingComponents * kMaxVaryings> exact_{};
     PrimitivePlanes planes_{};

@@ -239,7 +239,8 @@ struct DrawChoice {
     std::vector<std::byte> indices;
     int index_size = 0;
     std::uint32_t count = 0;
-    bool flat_w = true;
+    bool flat_w = true;   // 1 everywhere
+    bool even_w = false;  // the same at every vertex, but not 1
 };
 
 // Everything that a sequence changes.
@@ -281,10 +282,25 @@ constexpr const char* kUsualEquationNames[] = {"source over", "premultiplied ove
 constexpr Compare kUsualDepthTests[] = {Compare::Less, Compare::LessEqual, Compare::Greater,
                                         Compare::GreaterEqual};
 constexpr Format kColorFormats[] = {
-    Format::L8,       Format::A8,       Format::La8,      Format::Rgb565,
-    Format::Rgba4444, Format::Argb4444, Format::Rgba5551, Format::Argb1555,
-    Format::Rgb888,   Format::Bgr888,   Format::Rgbx8888, Format::Rgba8888,
-    Format::Bgra8888, Format::Abgr8888, Format::Rgb10A2,  Format::Rgb10X2,
+    Format::L8,
+    Format::A8,
+    Format::La8,
+    Format::Rgb565,
+    Format::Rgba4444,
+    Format::Argb4444,
+    Format::Rgba5551,
+    Format::Argb1555,
+    Format::Rgb888,
+    Format::Bgr888,
+    Format::Rgbx8888,
+    Format::Rgba8888,
+    Format::Bgra8888,
+    Format::Abgr8888,
+    Format::Rgb10A2,
+    Format::Rgb10X2,
+    // Beside the sizes that the stores are fixed for, and never drawn into.
+    Format::L16F,
+    Format::L32F,
 };
 constexpr Format kDepthFormats[] = {Format::Depth16, Format::Depth24, Format::Depth24Stencil8};
 constexpr const char* kFormatNames[] = {"L8",
@@ -681,8 +697,9 @@ void Preset(Random& random, World& world) {
     }
 }
 
-Vertex any_vertex(Random& random, const SurfaceChoice& surfaces, bool flat_w) {
+Vertex any_vertex(Random& random, const SurfaceChoice& surfaces, bool flat_w, float even_w = 0) {
     const float w = flat_w             ? 1
+                    : even_w != 0      ? even_w
                     : random.chance(6) ? -random.steps(0.25f, 2)
                                        : random.steps(0.25f, 3);
     const float width = static_cast<float>(surfaces.width);
@@ -717,11 +734,13 @@ DrawChoice any_draw(Random& random, const SurfaceChoice& surfaces) {
     DrawChoice draw;
     draw.topology = random.any<Topology>(8);
     draw.flat_w = random.chance(50);
+    draw.even_w = !draw.flat_w && random.chance(20);
+    const float even_w = draw.even_w ? random.steps(0.25f, 3) : 0;
     // Mostly a few primitives, sometimes enough for several batches of vertices.
     const int vertices = random.chance(60) ? random.between(1, 12) : random.between(1, 150);
     const bool flat_values = random.chance(25);
     for (int i = 0; i < vertices; ++i) {
-        draw.vertices.push_back(any_vertex(random, surfaces, draw.flat_w));
+        draw.vertices.push_back(any_vertex(random, surfaces, draw.flat_w, even_w));
         if (flat_values && i > 0) {
             draw.vertices[i].first = draw.vertices[0].first;
             draw.vertices[i].second = draw.vertices[0].second;
@@ -984,6 +1003,7 @@ std::vector<std::string> Coverage::ConditionRows() {
     rows.push_back("general depth test: other function");
     rows.push_back("idle depth and stencil image");
     rows.push_back("flat 1 / w");
+    rows.push_back("even 1 / w");
     rows.push_back("varying 1 / w");
     rows.push_back("whole quads");
     rows.push_back("partial quads");
@@ -1044,7 +1064,7 @@ std::set<std::string> Coverage::InEffect(const World& world, const DrawChoice& d
     add(surfaces.has_depth ? Name("depth format ", kFormatNames[int(surfaces.depth)])
                            : "no depth image");
     add("samples " + std::to_string(surfaces.samples));
-    add(draw.flat_w ? "flat 1 / w" : "varying 1 / w");
+    add(draw.flat_w ? "flat 1 / w" : draw.even_w ? "even 1 / w" : "varying 1 / w");
     if (tally.whole_quads) add("whole quads");
     if (tally.partial_quads) add("partial quads");
     if (frame.primitives_clipped) add("primitives clipped");
@@ -1093,7 +1113,9 @@ std::set<std::string> Coverage::InEffect(const World& world, const DrawChoice& d
     if (!surfaces.has_color) return rows;
     const ColorState& color = state.color;
     add("write mask " + std::to_string(color.write_mask));
-    const std::uint32_t written = written_bits(format_info(surfaces.color), color.write_mask);
+    const FormatInfo& format = format_info(surfaces.color);
+    const std::uint32_t written =
+        format.encoding == Encoding::Packed ? written_bits(format, color.write_mask) : 0;
     if (written == 0 || !traits.writes_color) {
         add("no colour written");
         return rows;

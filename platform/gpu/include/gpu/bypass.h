@@ -39,6 +39,9 @@ struct Bypass {
     // The varyings of waiting quads filled in together rather than as each quad arrives.
     bool batched_interpolation = false;
     static constexpr std::string_view kBatchedInterpolation = "batched_interpolation";
+    // The inputs that a fragment program does not read are not filled in.
+    bool unread_inputs = false;
+    static constexpr std::string_view kUnreadInputs = "unread_inputs";
     // No division by 1 / w where it is 1 over the whole primitive.
     bool flat_w = false;
     static constexpr std::string_view kFlatW = "flat_w";
@@ -72,6 +75,7 @@ inline constexpr BypassSwitch kPixelPathSwitches[] = {
     {&Bypass::idle_depth_stencil, Bypass::kIdleDepthStencil},
     {&Bypass::whole_quad_access, Bypass::kWholeQuadAccess},
     {&Bypass::batched_interpolation, Bypass::kBatchedInterpolation},
+    {&Bypass::unread_inputs, Bypass::kUnreadInputs},
     {&Bypass::flat_w, Bypass::kFlatW},
     {&Bypass::quad_rows, Bypass::kQuadRows},
     {&Bypass::clip_failed_planes, Bypass::kClipFailedPlanes},

@@ -50,7 +50,7 @@ void shade(const VertexProgram& program, const Environment& environment, VertexB
 class PrimitiveQueue {
 public:
     explicit PrimitiveQueue(VertexBatch& batch)
-        : batch_(batch), trusts_slots_(!bypass().vertex_reuse) {}
+        : batch_(batch), trusts_slots_(!::gpu::bypass().vertex_reuse) {}
 
     bool full() const {
         return vertex_count_ + kCorners > kLanes || count_ == std::ssize(primitives_);

@@ -28,6 +28,11 @@
 namespace k17::gpu::test {
 namespace {
 
+using ::gpu::Bypass;
+using ::gpu::bypass;
+using ::gpu::BypassSwitch;
+using ::gpu::kPixelPathSwitches;
+
 std::uint64_t Setting(const char* name, std::uint64_t otherwise) {
     const char* text = std::getenv(name);
     return text ? std::strtoull(text, nullptr, 10) : otherwise;

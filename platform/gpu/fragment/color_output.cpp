@@ -96,7 +96,7 @@ ColorUnit::ColorUnit(const ColorState& state, const Image& target)
     if (!target.empty() && format.encoding == Encoding::Packed && !is_depth(target.format)) {
         written_bits_ = written_bits(format, state.write_mask);
     }
-    const Bypass& off = bypass();
+    const ::gpu::Bypass& off = ::gpu::bypass();
     stores_whole_words_ = written_bits_ == ~0u && !off.full_write_mask;
     const Writers chosen = choose_write(off);
     write_ = chosen.quad;
@@ -159,7 +159,7 @@ template <class Size>
     }
 }
 
-ColorUnit::Writers ColorUnit::choose_write(const Bypass& off) const {
+ColorUnit::Writers ColorUnit::choose_write(const ::gpu::Bypass& off) const {
     const bool sized = !off.sized_color_stores;
     // Plain stores serve only unblended writes that change every bit; merge() keeps the others.
     if (state_.logic || (!state_.blend && (off.replace_stores || written_bits_ != ~0u)))

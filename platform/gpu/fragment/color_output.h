@@ -63,7 +63,7 @@ private:
     void store(int x, int y, int sample, QuadMask lanes, Uint4 words) const;
     template <class Size>
     Uint4 load(int x, int y, int sample, QuadMask lanes) const;
-    Writers choose_write(const Bypass& off) const;
+    Writers choose_write(const ::gpu::Bypass& off) const;
 
     const ColorState& state_;
     QuadAccess target_;

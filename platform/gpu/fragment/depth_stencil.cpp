@@ -76,7 +76,7 @@ DepthStencilUnit::DepthStencilUnit(const DepthStencilState& state, const Image& 
     steps_ = depth.max();
     tests_depth_ = usable && state.depth_test;
     tests_stencil_ = usable && state.stencil_test && target.format == Format::Depth24Stencil8;
-    const Bypass& off = bypass();
+    const ::gpu::Bypass& off = ::gpu::bypass();
     tests_when_idle_ = usable && off.idle_depth_stencil;
     test_ = choose_test(off);
 }
@@ -140,7 +140,7 @@ DepthStencilUnit::Test DepthStencilUnit::fixed_test(int bytes) {
     return &DepthStencilUnit::test_with<Fixed<C>, NoStencil, WritesDepth, Fixed<4>>;
 }
 
-DepthStencilUnit::Test DepthStencilUnit::choose_test(const Bypass& off) const {
+DepthStencilUnit::Test DepthStencilUnit::choose_test(const ::gpu::Bypass& off) const {
     const Test general = &DepthStencilUnit::test_with<FromState, FromState, FromState, FromState>;
     if (off.fixed_depth_test || !tests_depth_ || tests_stencil_ || !state_.depth_write)
         return general;

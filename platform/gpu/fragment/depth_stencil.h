@@ -59,7 +59,7 @@ private:
     QuadMask test_with(int x, int y, int sample, QuadMask lanes, Int4 depth, bool front) const;
     template <Compare C>
     static Test fixed_test(int bytes);
-    Test choose_test(const Bypass& off) const;
+    Test choose_test(const ::gpu::Bypass& off) const;
 
     const DepthStencilState& state_;
     QuadAccess target_;

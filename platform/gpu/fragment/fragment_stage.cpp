@@ -53,7 +53,7 @@ FragmentStage::FragmentStage(const FragmentProgram& program, const Environment& 
     }
     if (multisampling) enabled_samples_ &= fixed_coverage(state.coverage, samples_);
     alpha_to_coverage_ = multisampling && state.coverage.alpha_to_coverage;
-    const Bypass& off = bypass();
+    const ::gpu::Bypass& off = ::gpu::bypass();
     tests_early_ = !traits_.may_discard && !traits_.writes_depth && !alpha_to_coverage_ &&
                    state.coverage.alpha_test == Compare::Always;
     writes_color_ = color_.active() && traits_.writes_color;

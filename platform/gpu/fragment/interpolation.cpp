@@ -19,8 +19,8 @@ Number short_way_round(Number difference) {
 Interpolator::Interpolator(const FragmentTraits& traits, const RenderState& state)
     : traits_(traits),
       pixel_center_(state.transform.integer_pixel_centers ? 0.0f : 0.5f),
-      always_divides_(bypass().flat_w),
-      fills_every_input_(bypass().unread_inputs) {
+      always_divides_(::gpu::bypass().flat_w),
+      fills_every_input_(::gpu::bypass().unread_inputs) {
     for (std::uint8_t varying = 0; varying < kMaxVaryings; ++varying) {
         for (std::uint8_t index = 0; index < kVaryingComponents; ++index) {
             if (!fills_every_input_ && !(traits.varying_components[varying] >> index & 1)) continue;

@@ -29,7 +29,7 @@ ClipVertex intersect(const ClipVertex& in, double in_distance, const ClipVertex&
 Clipper::Clipper(const TransformState& state)
     : state_(state),
       clips_volume_(state.clip && state.use_viewport),
-      cuts_every_plane_(bypass().clip_failed_planes) {
+      cuts_every_plane_(::gpu::bypass().clip_failed_planes) {
     const Viewport& viewport = state.viewport;
     const double half_width = viewport.width / 2.0;
     const double half_height = viewport.height / 2.0;

@@ -96,7 +96,7 @@ void rasterize(std::span<const WindowPoint> outline, const Rect& bounds,
     const Coverage everything = first_samples(static_cast<int>(points.size()));
     std::array<Span, 2 * kMaxSamples> storage;
     const std::span<Span> spans(storage.data(), 2 * points.size());
-    const bool hands_over_rows = !bypass().quad_rows;
+    const bool hands_over_rows = !::gpu::bypass().quad_rows;
 
     for (int y = area.y0 & ~1; y < area.y1; y += 2) {
         Span any;

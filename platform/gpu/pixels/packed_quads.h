@@ -83,7 +83,7 @@ public:
     explicit QuadAccess(const Image& image)
         : image_(image),
           bytes_(format_info(image.format).bytes),
-          by_rows_(!bypass().whole_quad_access) {}
+          by_rows_(!::gpu::bypass().whole_quad_access) {}
 
     Format format() const { return image_.format; }
 

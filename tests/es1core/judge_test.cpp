@@ -80,7 +80,12 @@ struct Action {
     std::string row;
     int values;
     std::function<void(int value)> apply;
+    int theme;
 };
+
+// Each seed dwells on one theme: it starts from the theme's state, and most of its changes are
+// the theme's, so that their combinations are reached.
+enum Theme { kTransform, kTextures, kLighting, kArrays, kRaster, kThemes };
 
 void set_mode_then(GLenum mode, const std::function<void()>& change) {
     glMatrixMode(mode);
@@ -126,8 +131,9 @@ void upload_image(GLenum target, int value) {
 
 std::vector<Action> make_actions() {
     std::vector<Action> actions;
+    Theme theme = kTransform;
     const auto add = [&](std::string row, int values, std::function<void(int)> apply) {
-        actions.push_back({std::move(row), values, std::move(apply)});
+        actions.push_back({std::move(row), values, std::move(apply), theme});
     };
     const auto toggle = [&](std::string row, GLenum cap) {
         add(std::move(row), 2, [cap](int on) { on ? glEnable(cap) : glDisable(cap); });
@@ -153,6 +159,7 @@ std::vector<Action> make_actions() {
             }
         });
     });
+    theme = kTextures;
     for (int unit = 0; unit < kTextureUnits; ++unit) {
         const std::string u = " u" + std::to_string(unit);
         const GLenum texture = GL_TEXTURE0 + unit;
@@ -267,7 +274,7 @@ std::vector<Action> make_actions() {
         glDeleteTextures(1, &name);
     });
 
-    // Lights.
+    theme = kLighting;
     for (int light = 0; light < kLights; ++light) {
         const GLenum name = GL_LIGHT0 + light;
         const std::string l = " l" + std::to_string(light);
@@ -320,7 +327,7 @@ std::vector<Action> make_actions() {
     });
     toggle("raster_bits.color_material", GL_COLOR_MATERIAL);
 
-    // Colours and arrays.
+    theme = kArrays;
     add("current colour", 7, [](int v) {
         const Floats& c = pick(kColors, v);
         glColor4f(c[0], c[1], c[2], c[3]);
@@ -381,7 +388,7 @@ std::vector<Action> make_actions() {
         set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(v); });
     });
 
-    // Fog, points, lines, the alpha test, the clip plane and shading.
+    theme = kRaster;
     add("raster_bits.fog", 4, [](int v) {
         if (v == 0) return glDisable(GL_FOG);
         glEnable(GL_FOG);
@@ -607,8 +614,10 @@ public:
         }
         const ScopedVariable variable(kBypassVariable, bypass);
         general_ = egl.create_context(Api::Es1);
-        for (uint32_t n = 4 + random_.below(12); n > 0; --n)
-            focus_.push_back(static_cast<int>(random_.below(actions.size())));
+        theme = static_cast<Theme>(random_.below(kThemes));
+        for (int action = 0; action < static_cast<int>(actions.size()); ++action)
+            if (actions[action].theme == theme && random_.one_in(3)) focus_.push_back(action);
+        if (focus_.empty()) focus_.push_back(0);
     }
 
     ~Judge() {
@@ -639,6 +648,9 @@ private:
     EGLContext general_ = EGL_NO_CONTEXT;
     std::vector<int> last_values_ = std::vector<int>(actions.size(), 0);
     std::vector<int> focus_;
+
+public:
+    Theme theme = kTransform;
     int last_draw_ = 0;
 
 public:
@@ -683,8 +695,48 @@ Frame Judge::next_frame() {
     return frame;
 }
 
-// Every context starts from this, so that the first frames draw something.
-void set_up_context() { glVertexPointer(2, GL_FLOAT, 0, kPositions2); }
+// Every context starts from this, so that the first frames draw something, and from the state
+// of the seed's theme.
+void set_up_context(Theme theme) {
+    glVertexPointer(2, GL_FLOAT, 0, kPositions2);
+    switch (theme) {
+    case kTransform:
+        glEnable(GL_MATRIX_PALETTE_OES);
+        glMatrixIndexPointerOES(2, GL_UNSIGNED_BYTE, 4, kMatrixIndices);
+        glWeightPointerOES(2, GL_FLOAT, 16, kWeights);
+        glEnableClientState(GL_MATRIX_INDEX_ARRAY_OES);
+        glEnableClientState(GL_WEIGHT_ARRAY_OES);
+        return;
+    case kTextures:
+        for (int unit = 0; unit < kTextureUnits; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glClientActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, unit + 1);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            upload_image(GL_TEXTURE_2D, 4 - unit);
+            glEnable(GL_TEXTURE_2D);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, 0, kTexcoords);
+        }
+        return;
+    case kLighting:
+        glEnable(GL_LIGHTING);
+        for (int light = 0; light < 4; ++light) {
+            glEnable(GL_LIGHT0 + light);
+            set_light(GL_LIGHT0 + light, GL_DIFFUSE, kColors[light + 1]);
+            set_light(GL_LIGHT0 + light, GL_SPECULAR, kColors[light + 2]);
+        }
+        return;
+    case kArrays:
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, kColorBytes);
+        return;
+    default:
+        glEnable(GL_FOG);
+        glFogf(GL_FOG_MODE, GL_LINEAR);
+        return;
+    }
+}
 
 void Judge::replay(const Frame& frame) {
     for (const Step& step : frame.steps) actions[step.action].apply(step.value);
@@ -755,9 +807,9 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
     for (const Action& action : judge.actions) coverage.add_row(action.row);
     std::vector<Frame> history;
     judge.use_shortcuts();
-    set_up_context();
+    set_up_context(judge.theme);
     judge.use_general();
-    set_up_context();
+    set_up_context(judge.theme);
     for (int index = 0; index < frames; ++index) {
         const Frame frame = judge.next_frame();
         judge.use_shortcuts();
@@ -780,7 +832,7 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         // A context made now starts with an empty cache and no marks.
         const EGLContext fresh = egl.create_context(Api::Es1);
         egl.make_current(judge.general_surface(), fresh);
-        set_up_context();
+        set_up_context(judge.theme);
         for (size_t past = 0; past + 1 < history.size(); ++past) judge.replay(history[past]);
         while (glGetError() != GL_NO_ERROR) {
         }

@@ -91,7 +91,8 @@ struct Op {
     // The level rules' verdict, checked after the op: the error, and which levels are valid.
     std::optional<GLenum> expected_error;
     std::optional<std::array<bool, kLevelsShown>> expected_levels;
-    GLuint texture = 0;  // whose levels
+    GLuint texture = 0;   // whose levels
+    bool detour = false;  // the texture is bound to unit 0 for the op, and unbound after it
 };
 
 struct Frame {
@@ -930,12 +931,25 @@ private:
         return is_live(object) ? objects_[object].name : 0;
     }
 
+    // The texture that work on images goes to: mostly the one on unit 0, sometimes the attached
+    // one, bound for the op alone, so that its storage changes while the framebuffer is away.
+    TextureObject* work_target(Op& op) {
+        const GLuint attached = kAttachments[attachment_].texture;
+        const int unit0 = contexts_[partner_].textures[0];
+        if (attached && live_[attached] >= 0 && (unit0 < 0 || is_live(unit0)) && chance(30)) {
+            op.detour = true;
+            op.texture = attached;
+            return &objects_[live_[attached]];
+        }
+        op.texture = name_on_unit0();
+        return texture_on_unit0();
+    }
+
     std::optional<Op> tex_image() {
-        TextureObject* texture = texture_on_unit0();
+        Op op{Kind::TexImage};
+        TextureObject* texture = work_target(op);
         if (!texture) return std::nullopt;
         LevelModel& model = texture->levels;
-        Op op{Kind::TexImage};
-        op.texture = name_on_unit0();
         const std::optional<int> low = model.lowest();
         // The level; one below the lowest defined moves level 0.
         op.index = low && *low > 0 && chance(50) ? pick(*low) : pick(4);
@@ -965,8 +979,7 @@ private:
         op.height = height;
         op.value = format;
         op.data = random_bytes(std::size_t{4} * width * height);
-        const GLuint attached = kAttachments[attachment_].texture;
-        if (attached && live_[attached] == contexts_[partner_].textures[0])
+        if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
         model.define(op.index, width, height, format);
         op.expected_error = GL_NO_ERROR;
@@ -1009,12 +1022,11 @@ private:
     }
 
     std::optional<Op> generate_mipmap() {
-        TextureObject* texture = texture_on_unit0();
+        Op op{Kind::GenerateMipmap};
+        TextureObject* texture = work_target(op);
         if (!texture) return std::nullopt;
         LevelModel& model = texture->levels;
         if (!model.valid(0) || model.chain_length() < 2) return std::nullopt;
-        Op op{Kind::GenerateMipmap};
-        op.texture = name_on_unit0();
         op.row = "mipmaps generated";
         model.generate();
         op.expected_error = GL_NO_ERROR;
@@ -1030,6 +1042,11 @@ private:
             op.value = pick(std::size(kModes));
             op.x = pick(41);
             op.width = pick(25);
+            // Now and then a long run, whose per-draw copies outgrow the blocks of short ones.
+            if (chance(8)) {
+                op.x = pick(kClientVertices - 1200);
+                op.width = between(200, 1200);
+            }
             return op;
         }
         Op op{Kind::DrawElements};
@@ -1363,7 +1380,16 @@ private:
         return -1;
     }
 
+    // The error of a detour's op stays recorded through the binding calls around it.
     void execute(const Op& op) {
+        if (!op.detour) return execute_here(op);
+        const GLuint kept = get_integer(GL_TEXTURE_BINDING_2D);
+        glBindTexture(GL_TEXTURE_2D, op.texture);
+        execute_here(op);
+        glBindTexture(GL_TEXTURE_2D, kept);
+    }
+
+    void execute_here(const Op& op) {
         switch (op.kind) {
         case Kind::UseProgram:
             return glUseProgram(op.value < 0 ? 0 : programs_[op.value]);

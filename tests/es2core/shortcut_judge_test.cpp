@@ -4,14 +4,18 @@
 // the standard. K17_FIRST_SEED and K17_SEED_COUNT choose other sequences than the few that always
 // run; K17_FRAMES sets the frames of each. The coverage table says what the sequences reached.
 #include <bit>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -953,6 +957,7 @@ private:
         const std::optional<int> low = model.lowest();
         // The level; one below the lowest defined moves level 0.
         op.index = low && *low > 0 && chance(50) ? pick(*low) : pick(4);
+        if (op.detour && chance(70)) op.index = kAttachments[attachment_].level;
         const int base = low ? model.base_width() : (chance(50) ? 8 : 4);
         int width = std::max(1, base >> op.index);
         int height = std::max(1, (low ? model.base_height() : base) >> op.index);
@@ -1179,7 +1184,45 @@ void put(Record& record, const T& value) {
     record.push_back(word);
 }
 
-// Two contexts that share their objects, on one pbuffer, made with or without the shortcuts.
+// A thread of its own for the second context, which works only while the first waits, so that the
+// sequence stays the same; neither context is ever made current again, which would send its
+// state anew and hide what the shortcuts leave out.
+class Worker {
+public:
+    Worker() : thread_([this] { serve(); }) {}
+
+    ~Worker() {
+        run([this] { stopping_ = true; });
+        thread_.join();
+    }
+
+    void run(std::function<void()> task) {
+        std::unique_lock lock(mutex_);
+        task_ = std::move(task);
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !task_; });
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            changed_.wait(lock, [this] { return bool(task_); });
+            task_();
+            task_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> task_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Two contexts that share their objects, each current on a thread and a pbuffer of its own, made
+// with or without the shortcuts.
 class Side {
 public:
     Side(const EglSession& egl, bool bypassed) : egl_(egl) {
@@ -1191,17 +1234,20 @@ public:
             setenv("K17_BYPASS", general ? general : "all", 1);
         else
             unsetenv("K17_BYPASS");
-        surface_ = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
+        for (EGLSurface& surface : surfaces_)
+            surface = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
         contexts_[0] = egl.create_context(Api::Es2);
         contexts_[1] = egl.create_context(Api::Es2, contexts_[0]);
+        egl.make_current(surfaces_[0], contexts_[0]);
+        partner_.run([&] { egl.make_current(surfaces_[1], contexts_[1]); });
         set_up();
     }
 
     ~Side() {
         egl_.release();
-        eglDestroyContext(egl_.display, contexts_[1]);
-        eglDestroyContext(egl_.display, contexts_[0]);
-        eglDestroySurface(egl_.display, surface_);
+        partner_.run([] { eglReleaseThread(); });
+        for (const EGLContext context : contexts_) eglDestroyContext(egl_.display, context);
+        for (const EGLSurface surface : surfaces_) eglDestroySurface(egl_.display, surface);
         if (kept_bypass_)
             setenv("K17_BYPASS", kept_bypass_->c_str(), 1);
         else
@@ -1214,28 +1260,36 @@ public:
         for (const Frame& frame : frames) {
             Record& record = records.emplace_back();
             for (const Op& op : frame.ops) {
-                execute(op);
-                const GLenum error = glGetError();
-                put(record, error);
-                if (op.expected_error && error != *op.expected_error && failure.empty())
-                    failure = "the error is " + std::to_string(error) + ", not " +
-                              std::to_string(*op.expected_error);
-                if (op.expected_levels && op.texture) check_levels(op, failure);
+                if (op.kind == Kind::SwitchContext) {
+                    current_ = op.value;
+                    put(record, GL_NO_ERROR);
+                    continue;
+                }
+                in_current([&] {
+                    execute(op);
+                    const GLenum error = glGetError();
+                    put(record, error);
+                    if (op.expected_error && error != *op.expected_error && failure.empty())
+                        failure = "the error is " + std::to_string(error) + ", not " +
+                                  std::to_string(*op.expected_error);
+                    if (op.expected_levels && op.texture) check_levels(op, failure);
+                });
             }
-            observe(record);
+            in_current([&] { observe(record); });
             if (!failure.empty()) break;
         }
         return records;
     }
 
 private:
-    void make_current(int context) {
-        current_ = context;
-        egl_.make_current(surface_, contexts_[context]);
+    // Runs GL calls in the context that works now, on its own thread.
+    template <class Work>
+    void in_current(Work work) {
+        if (current_ == 0) return work();
+        partner_.run(work);
     }
 
     void set_up() {
-        make_current(0);
         for (int p = 0; p < kProgramCount; ++p) {
             programs_[p] = glCreateProgram();
             for (const auto& [type, source] :
@@ -1307,13 +1361,14 @@ private:
         set_uniform(2, 1, 1);
         glUseProgram(programs_[0]);
         // The second's, apart from having no program.
-        make_current(1);
-        for (int a = 0; a < kAttributes; ++a) {
-            set_pointer(a, start.pointer[a]);
-            if (start.enabled[a]) glEnableVertexAttribArray(a);
-        }
-        for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
-        make_current(0);
+        partner_.run([&] {
+            for (int a = 0; a < kAttributes; ++a) {
+                set_pointer(a, start.pointer[a]);
+                if (start.enabled[a]) glEnableVertexAttribArray(a);
+            }
+            for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
+            EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up the second context";
+        });
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up";
     }
 
@@ -1478,7 +1533,7 @@ private:
         case Kind::ClientContents:
             return fill_client(op.value);
         case Kind::SwitchContext:
-            return make_current(op.value);
+            return;  // run() switches
         case Kind::TexImage: {
             const TexelFormat& format = kTexelFormats[op.value];
             return glTexImage2D(GL_TEXTURE_2D, op.index, format.format, op.width, op.height, 0,
@@ -1585,8 +1640,9 @@ private:
 
     const EglSession& egl_;
     std::optional<std::string> kept_bypass_;  // the environment's own, put back at the end
-    EGLSurface surface_;
+    std::array<EGLSurface, 2> surfaces_{};
     std::array<EGLContext, 2> contexts_{};
+    Worker partner_;
     int current_ = 0;
     std::array<GLuint, kProgramCount> programs_{};
     std::vector<float> client_;

@@ -289,6 +289,7 @@ public:
     };
     // A value set again: nothing to change back.
     static constexpr const char* kSameRows[] = {
+        "framebuffer bound after its texture changed",
         "deleted texture's name bound again",
         "same program again",
         "same texture again",
@@ -767,7 +768,9 @@ private:
             Kind::ColorMask,     Kind::BufferData,   Kind::BufferData,      Kind::ClientContents,
             Kind::SwitchContext,
         };
-        const Kind kind = kKnobs[pick(std::size(kKnobs))];
+        // A framebuffer whose texture changed while it was away is soon bound again.
+        const bool back_to_it = changed_away_ && knobs().framebuffer == 0 && chance(40);
+        const Kind kind = back_to_it ? Kind::BindFramebuffer : kKnobs[pick(std::size(kKnobs))];
         if (kind == Kind::BindTexture) return bind_texture();
         Op op{kind};
         switch (kind) {
@@ -811,6 +814,8 @@ private:
         op.row = row_of(kind);
         if (same && kind == Kind::UseProgram) op.row = "same program again";
         if (same && kind == Kind::BindFramebuffer) op.row = "same framebuffer again";
+        if (kind == Kind::BindFramebuffer && op.value == 1 && std::exchange(changed_away_, false))
+            op.row = "framebuffer bound after its texture changed";
         if (same && kind == Kind::LineWidth) op.row = "same line width again";
         if (kind == Kind::BufferData && op.value % 3 == *slot % 3)
             op.row = "buffer contents, same size";
@@ -963,7 +968,9 @@ private:
         int height = std::max(1, (low ? model.base_height() : base) >> op.index);
         int format = low ? model.stored_format() : pick(kTexelFormatCount);
         op.row = "level defined anew";
-        switch (pick(5)) {
+        if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
+        // Away from its framebuffer, a texture mostly changes size, which changes the status.
+        switch (pick(op.detour ? 3 : 5)) {
         case 0:
             format = other(format, kTexelFormatCount);
             op.row = "level in another format";
@@ -1032,6 +1039,7 @@ private:
         if (!texture) return std::nullopt;
         LevelModel& model = texture->levels;
         if (!model.valid(0) || model.chain_length() < 2) return std::nullopt;
+        if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
         op.row = "mipmaps generated";
         model.generate();
         op.expected_error = GL_NO_ERROR;
@@ -1152,6 +1160,7 @@ private:
     int client_contents_ = 0;
     int last_copied_ = 0;
     std::optional<Op> undo_;
+    bool changed_away_ = false;  // an attached texture changed while its framebuffer was unbound
 };
 
 // ---- Drawing a sequence ----

@@ -171,7 +171,7 @@ constexpr std::array<float, 4> kVectors[] = {
 constexpr int kVectorCount = std::size(kVectors);
 
 struct Layout {
-    int source;  // 0 a client array, else the buffer's name
+    int source;  // 0 a client array, -1 a client array at null, else the buffer's name
     GLenum type;
     int size;
     bool normalized;
@@ -193,6 +193,7 @@ constexpr Layout kLayouts[] = {
     {2, GL_SHORT, 2, true, kVertexBytes, 0},
     {0, GL_UNSIGNED_SHORT, 4, true, kVertexBytes, 4},
     {2, GL_FLOAT, 2, false, 16, 4},
+    {-1, GL_FLOAT, 4, false, 0, 0},  // refuses the draws that read it
 };
 constexpr int kLayoutCount = std::size(kLayouts);
 
@@ -1118,7 +1119,7 @@ private:
             if (!(read >> a & 1)) continue;
             if (!k.enabled[a])
                 constant = true;
-            else if (kLayouts[k.pointer[a]].source == 0)
+            else if (kLayouts[k.pointer[a]].source <= 0)
                 client = true;
         }
         if (client) names.push_back("an attribute from a client array");
@@ -1407,7 +1408,7 @@ private:
 
     void set_pointer(int attribute, int layout_index) {
         const Layout& layout = kLayouts[layout_index];
-        with_buffer(GL_ARRAY_BUFFER, layout.source, [&] {
+        with_buffer(GL_ARRAY_BUFFER, std::max(layout.source, 0), [&] {
             const void* pointer =
                 layout.source == 0
                     ? static_cast<const void*>(reinterpret_cast<const uint8_t*>(client_.data()) +

@@ -1773,14 +1773,14 @@ TEST_F(ShortcutJudge, SeedsThatOnceFailed) {
         int frames;
         const char* fault;
     } rows[] = {
-        {1242, 38,
+        {1025, 14,
          "a texture deleted in one context, attached to a framebuffer bound in the other, left "
          "the framebuffer's status as it was"},
-        {2282, 29, "the same, found apart"},
-        {2631, 56,
+        {1022, 31, "the same, found apart"},
+        {1046, 36,
          "a texture given new images in one context kept its old mapping and status where its "
          "framebuffer was current in the other"},
-        {4790, 80, "the same, found apart"},
+        {1193, 32, "the same, found apart"},
     };
     for (const auto& row : rows) {
         if (const std::optional<std::string> verdict = judge(egl, row.seed, row.frames, nullptr))

@@ -775,9 +775,12 @@ private:
         if (kind == Kind::BindTexture) return bind_texture();
         Op op{kind};
         switch (kind) {
-        case Kind::Relink:
-            op.index = pick(kProgramCount);
+        case Kind::Relink: {
+            // Often the program that the other context draws with.
+            const int theirs = contexts_[1 - partner_].program;
+            op.index = theirs >= 0 && chance(50) ? theirs : pick(kProgramCount);
             break;
+        }
         case Kind::Pointer:
         case Kind::Enable:
         case Kind::Constant:
@@ -1749,7 +1752,7 @@ class ShortcutJudge : public Es2Test {};
 TEST_F(ShortcutJudge, RandomFrames) {
     constexpr int kFailuresShown = 3;
     const std::uint64_t first = setting("K17_FIRST_SEED", 0);
-    const std::uint64_t count = setting("K17_SEED_COUNT", 40);
+    const std::uint64_t count = setting("K17_SEED_COUNT", 100);
     const int frames = static_cast<int>(setting("K17_FRAMES", 80));
     Coverage coverage;
     int failures = 0;

@@ -788,8 +788,14 @@ std::string describe(const Judge& judge, const Frame& frame, const Outcome& shor
     return text.str();
 }
 
-// Failing seeds of earlier runs, which run every time.
-constexpr uint64_t kKeptSeeds[] = {0};
+// Seeds that failed in earlier runs, which run every time, with what they found.
+constexpr uint64_t kKeptSeeds[] = {
+    // An array that an earlier program read stayed enabled, and so a later draw without a vertex
+    // array drew its points where a context made afresh refused the draw.
+    1158,
+    1295,
+    1473,
+};
 
 struct Totals {
     uint64_t frames = 0;

@@ -54,17 +54,23 @@ constexpr GLfloat kPositions4[] = {-1, -1, 0, 1, 2, -2, 0, 2, -1, 1, 0.5f, 1, 0.
 constexpr GLshort kShortPositions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
 constexpr GLfloat kTexcoords[] = {0, 0, 0, 1, 1, 0, 0.5f, 1, 0, 1, 1, 1,
                                   1, 1, 0, 2, 0, 0, 0,    1, 0, 0, 0, 1};
-constexpr GLubyte kColorBytes[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 64, 255, 255, 255, 0};
+constexpr GLubyte kColorBytes[] = {255, 0,   0,   255, 0,  255, 0,  128, 0,   0,  255,
+                                   64,  255, 255, 255, 0,  128, 64, 32,  255, 10, 20,
+                                   30,  40,  200, 100, 50, 25,  90, 180, 255, 77};
 constexpr GLfloat kColorFloats[] = {1, 1, 0, 1, 0, 1, 1, 0.5f, 1, 0, 1, 1, 0.25f, 0.5f, 0.75f, 1};
 constexpr GLfloat kNormals[] = {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0.6f, 0.8f};
 constexpr GLfloat kPointSizes[] = {1, 2, 3, 4};
-constexpr GLfloat kWeights[] = {1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 0.25f, 0.25f, 0.5f, 0, 0, 0, 0, 1};
+constexpr GLfloat kWeights[] = {1,     0,     0,    0, 0.5f, 0.5f,  0,      0,
+                                0.25f, 0.25f, 0.5f, 0, 0.5f, 0.25f, 0.125f, 0.125f};
 constexpr GLubyte kMatrixIndices[] = {0, 1, 2, 3, 1, 0, 3, 2, 2, 3, 0, 1, 3, 2, 1, 0};
+// The last palette matrices, two to a vertex.
+constexpr GLubyte kHighMatrixIndices[] = {19, 17, 0, 0, 16, 19, 0, 0, 18, 16, 0, 0, 17, 18, 0, 0};
 constexpr GLubyte kElements[] = {0, 1, 2, 2, 1, 3};
 
-constexpr Floats kColors[] = {{1, 1, 1, 1},        {1, 0, 0, 1},          {0, 1, 0, 0.5f},
-                              {0, 0, 1, 0.25f},    {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0},
-                              {0.25f, 0.75f, 1, 1}};
+// The last is faint: as a light's colour it makes a product that is small, yet not negligible.
+constexpr Floats kColors[] = {
+    {1, 1, 1, 1},          {1, 0, 0, 1}, {0, 1, 0, 0.5f},      {0, 0, 1, 0.25f},
+    {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0}, {0.25f, 0.75f, 1, 1}, {0.25f, 0.125f, 0.25f, 0.25f}};
 constexpr GLfloat kLevels[] = {0, 0.25f, 0.5f, 0.75f, 1, 0.125f};
 
 constexpr int kTextureUnits = 2;
@@ -85,7 +91,7 @@ struct Action {
 
 // Each seed dwells on one theme: it starts from the theme's state, and most of its changes are
 // the theme's, so that their combinations are reached.
-enum Theme { kTransform, kTextures, kLighting, kArrays, kRaster, kThemes };
+enum Theme { kTransform, kPalette, kTextures, kLighting, kArrays, kRaster, kEightLights, kThemes };
 
 void set_mode_then(GLenum mode, const std::function<void()>& change) {
     glMatrixMode(mode);
@@ -257,10 +263,11 @@ std::vector<Action> make_actions() {
                 const GLint crops[3][4] = {{0, 0, 2, 2}, {1, 0, 1, 2}, {0, 1, 2, -1}};
                 glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_CROP_RECT_OES, crops[v]);
             }));
-        add("texcoord array" + u, 4, [unit](int v) {
+        add("texcoord array" + u, 5, [unit](int v) {
             glClientActiveTexture(GL_TEXTURE0 + unit);
             if (v == 0) return glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            if (v == 4) return glTexCoordPointer(2, GL_FLOAT, 3 * sizeof(GLfloat), kTexcoords);
             glTexCoordPointer(v + 1, GL_FLOAT, 0, kTexcoords);
         });
         add("current texcoord" + u, 4, [texture](int v) {
@@ -306,11 +313,22 @@ std::vector<Action> make_actions() {
         for (const auto& [pname, row] : {std::pair{GL_AMBIENT, "transform_bits.no_ambient"},
                                          std::pair{GL_DIFFUSE, "transform_bits.no_diffuse"},
                                          std::pair{GL_SPECULAR, "transform_bits.no_specular"}}) {
-            add(row + l, 7, [name, pname](int v) {
-                set_light(name, pname, v == 0 ? Floats{0, 0, 0, 1} : pick(kColors, v));
+            add(row + l, 8, [name, pname](int v) {
+                // Half as bright, so that the sum of the lights saturates less often.
+                const Floats& c = pick(kColors, v);
+                set_light(name, pname,
+                          v == 0 ? Floats{0, 0, 0, 1} : Floats{c[0] / 2, c[1] / 2, c[2] / 2, c[3]});
             });
         }
     }
+    add("lit modelview", 4, [](int v) {
+        static const int kChanges[] = {2, 3, 1, 0};  // rotations, a translation, the identity
+        set_mode_then(GL_MODELVIEW, [v] { change_matrix(pick(kChanges, v)); });
+    });
+    add("all lights", 2, [](int v) {
+        for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + kLights; ++light)
+            v ? glEnable(light) : glDisable(light);
+    });
     add("light model two side", 2, [](int v) { glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, v); });
     add("light model ambient", 7,
         [](int v) { glLightModelfv(GL_LIGHT_MODEL_AMBIENT, pick(kColors, v).data()); });
@@ -319,7 +337,7 @@ std::vector<Action> make_actions() {
           std::pair{GL_AMBIENT_AND_DIFFUSE, "material both"},
           std::pair{GL_SPECULAR, "material specular"},
           std::pair{GL_EMISSION, "material emission"}}) {
-        add(row, 7, [pname](int v) { set_material(pname, pick(kColors, v)); });
+        add(row, 8, [pname](int v) { set_material(pname, pick(kColors, v)); });
     }
     add("material shininess", 4, [](int v) {
         static const GLfloat kShininess[] = {0, 1, 16, 200};
@@ -332,11 +350,12 @@ std::vector<Action> make_actions() {
         const Floats& c = pick(kColors, v);
         glColor4f(c[0], c[1], c[2], c[3]);
     });
-    add("raster_bits.varying_color", 3, [](int v) {
+    add("raster_bits.varying_color", 4, [](int v) {
         if (v == 0) return glDisableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         if (v == 1) glColorPointer(4, GL_UNSIGNED_BYTE, 0, kColorBytes);
         if (v == 2) glColorPointer(4, GL_FLOAT, 0, kColorFloats);
+        if (v == 3) glColorPointer(4, GL_UNSIGNED_BYTE, 8, kColorBytes);
     });
     add("current normal", 4, [](int v) {
         static const Floats kValues[] = {{0, 0, 1}, {0, 0, -1}, {0, 2, 2}, {0.6f, 0, 0.8f}};
@@ -347,8 +366,12 @@ std::vector<Action> make_actions() {
         glNormalPointer(GL_FLOAT, 0, kNormals);
         v ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
     });
-    add("vertex array", 5, [](int v) {
+    theme = kTransform;
+    add("vertex array", 7, [](int v) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
+        // Strides that pick other vertices out of the same data.
+        if (v == 5) glVertexPointer(2, GL_FLOAT, 4 * sizeof(GLfloat), kPositions4);
+        if (v == 6) glVertexPointer(3, GL_FLOAT, 4 * sizeof(GLfloat), kPositions4);
         if (v == 0) glVertexPointer(2, GL_FLOAT, 0, kPositions2);
         if (v == 1) glVertexPointer(3, GL_FLOAT, 0, kPositions3);
         if (v == 2) glVertexPointer(4, GL_FLOAT, 0, kPositions4);
@@ -360,6 +383,7 @@ std::vector<Action> make_actions() {
             glBindBuffer(GL_ARRAY_BUFFER, 0);
         }
     });
+    theme = kArrays;
     add("buffer contents", 2, [](int v) {
         glBindBuffer(GL_ARRAY_BUFFER, kArrayBuffer);
         glBufferData(GL_ARRAY_BUFFER, sizeof kPositions3, v ? kPositions4 : kPositions3,
@@ -372,20 +396,31 @@ std::vector<Action> make_actions() {
         v ? glEnableClientState(GL_POINT_SIZE_ARRAY_OES)
           : glDisableClientState(GL_POINT_SIZE_ARRAY_OES);
     });
-    add("transform_bits.vertex_units", 5, [](int v) {
+    theme = kPalette;
+    add("transform_bits.vertex_units", 6, [](int v) {
         if (v == 0) {
             glDisableClientState(GL_MATRIX_INDEX_ARRAY_OES);
             return glDisableClientState(GL_WEIGHT_ARRAY_OES);
         }
-        glMatrixIndexPointerOES(v, GL_UNSIGNED_BYTE, 4, kMatrixIndices);
-        glWeightPointerOES(v, GL_FLOAT, 16, kWeights);
+        if (v == 5) {
+            glMatrixIndexPointerOES(2, GL_UNSIGNED_BYTE, 4, kHighMatrixIndices);
+        } else {
+            glMatrixIndexPointerOES(v, GL_UNSIGNED_BYTE, 4, kMatrixIndices);
+        }
+        glWeightPointerOES(v == 5 ? 2 : v, GL_FLOAT, 16, kWeights);
         glEnableClientState(GL_MATRIX_INDEX_ARRAY_OES);
         glEnableClientState(GL_WEIGHT_ARRAY_OES);
     });
-    add("palette matrix", 8, [](int v) {
-        glCurrentPaletteMatrixOES(v % 4);
-        if (v < 4) return glLoadPaletteFromModelViewMatrixOES();
-        set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(v); });
+    add("palette matrix", 32, [](int v) {
+        static const GLuint kMatrices[] = {0, 1, 2, 3, 16, 17, 18, 19};
+        static const int kChanges[] = {1, 3, 0};  // a translation, a rotation, the identity
+        glCurrentPaletteMatrixOES(pick(kMatrices, v));
+        if (v < 8) return glLoadPaletteFromModelViewMatrixOES();
+        set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(pick(kChanges, v / 8)); });
+    });
+    add("palette normals", 2, [](int v) {
+        glEnable(GL_LIGHTING);
+        v ? glEnable(GL_RESCALE_NORMAL) : glDisable(GL_RESCALE_NORMAL);
     });
 
     theme = kRaster;
@@ -616,7 +651,9 @@ public:
         general_ = egl.create_context(Api::Es1);
         theme = static_cast<Theme>(random_.below(kThemes));
         for (int action = 0; action < static_cast<int>(actions.size()); ++action)
-            if (actions[action].theme == theme && random_.one_in(3)) focus_.push_back(action);
+            if (actions[action].theme == (theme == kEightLights ? kLighting : theme) &&
+                random_.one_in(3))
+                focus_.push_back(action);
         if (focus_.empty()) focus_.push_back(0);
     }
 
@@ -701,6 +738,9 @@ void set_up_context(Theme theme) {
     glVertexPointer(2, GL_FLOAT, 0, kPositions2);
     switch (theme) {
     case kTransform:
+        glTranslatef(0.25f, 0, 0);
+        return;
+    case kPalette:
         glEnable(GL_MATRIX_PALETTE_OES);
         glMatrixIndexPointerOES(2, GL_UNSIGNED_BYTE, 4, kMatrixIndices);
         glWeightPointerOES(2, GL_FLOAT, 16, kWeights);
@@ -726,6 +766,18 @@ void set_up_context(Theme theme) {
             set_light(GL_LIGHT0 + light, GL_DIFFUSE, kColors[light + 1]);
             set_light(GL_LIGHT0 + light, GL_SPECULAR, kColors[light + 2]);
         }
+        set_material(GL_SPECULAR, {0.5f, 0.5f, 0.5f, 1});
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 8);
+        return;
+    case kEightLights:
+        // Eight directional lights under a rigid modelview, which are turned towards the model.
+        glEnable(GL_LIGHTING);
+        for (int light = 0; light < kLights; ++light) glEnable(GL_LIGHT0 + light);
+        set_light(GL_LIGHT0, GL_DIFFUSE, kColors[7]);
+        set_light(GL_LIGHT0, GL_SPECULAR, {0, 0, 0, 1});
+        set_light(GL_LIGHT1, GL_POSITION, {1, 1, 1, 0});
+        set_light(GL_LIGHT1, GL_DIFFUSE, kColors[4]);
+        glRotatef(30, 1, 1, 0);
         return;
     case kArrays:
         glEnableClientState(GL_COLOR_ARRAY);

@@ -87,10 +87,12 @@ struct Action {
     int values;
     std::function<void(int value)> apply;
     int theme;
+    bool per_target;  // one of a set made for each texture unit or light
 };
 
 // Each seed dwells on one theme: it starts from the theme's state, and most of its changes are
-// the theme's, so that their combinations are reached.
+// the theme's, so that their combinations are reached: all of those made once, and a share of
+// those made for each unit or light.
 enum Theme { kTransform, kPalette, kTextures, kLighting, kArrays, kRaster, kEightLights, kThemes };
 
 void set_mode_then(GLenum mode, const std::function<void()>& change) {
@@ -138,8 +140,9 @@ void upload_image(GLenum target, int value) {
 std::vector<Action> make_actions() {
     std::vector<Action> actions;
     Theme theme = kTransform;
+    bool per_target = false;
     const auto add = [&](std::string row, int values, std::function<void(int)> apply) {
-        actions.push_back({std::move(row), values, std::move(apply), theme});
+        actions.push_back({std::move(row), values, std::move(apply), theme, per_target});
     };
     const auto toggle = [&](std::string row, GLenum cap) {
         add(std::move(row), 2, [cap](int on) { on ? glEnable(cap) : glDisable(cap); });
@@ -166,6 +169,7 @@ std::vector<Action> make_actions() {
         });
     });
     theme = kTextures;
+    per_target = true;
     for (int unit = 0; unit < kTextureUnits; ++unit) {
         const std::string u = " u" + std::to_string(unit);
         const GLenum texture = GL_TEXTURE0 + unit;
@@ -274,6 +278,7 @@ std::vector<Action> make_actions() {
             glMultiTexCoord4f(texture, kLevels[v], kLevels[v + 1], kLevels[v + 2], 1);
         });
     }
+    per_target = false;
     toggle("texture 2D on the active unit", GL_TEXTURE_2D);
     add("active unit", 2, [](int v) { glActiveTexture(GL_TEXTURE0 + v); });
     add("delete texture", kTextureNames, [](int v) {
@@ -282,6 +287,7 @@ std::vector<Action> make_actions() {
     });
 
     theme = kLighting;
+    per_target = true;
     for (int light = 0; light < kLights; ++light) {
         const GLenum name = GL_LIGHT0 + light;
         const std::string l = " l" + std::to_string(light);
@@ -321,6 +327,7 @@ std::vector<Action> make_actions() {
             });
         }
     }
+    per_target = false;
     add("lit modelview", 4, [](int v) {
         static const int kChanges[] = {2, 3, 1, 0};  // rotations, a translation, the identity
         set_mode_then(GL_MODELVIEW, [v] { change_matrix(pick(kChanges, v)); });
@@ -638,7 +645,16 @@ private:
     std::optional<std::string> old_;
 };
 
-// The shortcuts' context is the session's; the others are made beside it.
+// The eight directional lights stay so while they dwell on colours and the modelview.
+bool in_theme(const Action& action, Theme theme) {
+    if (theme != kEightLights) return action.theme == theme;
+    const auto starts = [&](const char* text) { return action.row.starts_with(text); };
+    return action.theme == kLighting && !starts("light type") && !starts("all lights") &&
+           !starts("transform_bits.light_count");
+}
+
+// A context with the shortcuts on the session's surface, and one made while K17_BYPASS turns
+// them off on a surface of its own.
 class Judge {
 public:
     Judge(const EglSession& egl, const char* bypass, uint64_t seed)
@@ -651,8 +667,8 @@ public:
         general_ = egl.create_context(Api::Es1);
         theme = static_cast<Theme>(random_.below(kThemes));
         for (int action = 0; action < static_cast<int>(actions.size()); ++action)
-            if (actions[action].theme == (theme == kEightLights ? kLighting : theme) &&
-                random_.one_in(3))
+            if (in_theme(actions[action], theme) &&
+                (!actions[action].per_target || random_.one_in(4)))
                 focus_.push_back(action);
         if (focus_.empty()) focus_.push_back(0);
     }

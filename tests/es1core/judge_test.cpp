@@ -156,6 +156,14 @@ std::vector<Action> make_actions() {
     toggle("transform_bits.alpha_factor", GL_ALPHA_FACTOR_KYX);
     add("alpha factor", 3, [](int v) { glAlphaFactorfKYX(pick(kLevels, v + 2)); });
     add("modelview", 10, [](int v) { set_mode_then(GL_MODELVIEW, [v] { change_matrix(v); }); });
+    // A product of scales and translations alone, which has a fast path of its own.
+    add("modelview scale and translation", 3, [](int v) {
+        set_mode_then(GL_MODELVIEW, [v] {
+            glLoadIdentity();
+            if (v == 1) glScalef(0.5f, 1, 1);
+            glTranslatef(0.25f * (v + 1), v == 2 ? -0.25f : 0, 0);
+        });
+    });
     add("projection", 4, [](int v) {
         set_mode_then(GL_PROJECTION, [v] {
             if (v == 0) glLoadIdentity();
@@ -328,8 +336,8 @@ std::vector<Action> make_actions() {
         }
     }
     per_target = false;
-    add("lit modelview", 4, [](int v) {
-        static const int kChanges[] = {2, 3, 1, 0};  // rotations, a translation, the identity
+    add("lit modelview", 6, [](int v) {
+        static const int kChanges[] = {2, 3, 3, 2, 1, 0};  // rotations, a translation, the identity
         set_mode_then(GL_MODELVIEW, [v] { change_matrix(pick(kChanges, v)); });
     });
     add("all lights", 2, [](int v) {
@@ -719,18 +727,21 @@ Frame Judge::next_frame() {
         last_values_[action] = value;
     };
     // Most changes come from the seed's few actions, so that their combinations are reached.
-    const auto any_action = [&] {
-        if (!random_.one_in(5)) return focus_[random_.below(focus_.size())];
+    // A change alone comes from anywhere as often as from the focus, so that each is met alone;
+    // but the eight lights are kept to their theme.
+    const uint32_t wide = theme == kEightLights ? 20 : 2;
+    const auto any_action = [&](uint32_t odds_of_any = 5) {
+        if (!random_.one_in(odds_of_any)) return focus_[random_.below(focus_.size())];
         return static_cast<int>(random_.below(actions.size()));
     };
     if (kind < 2) {
         frame.draw = last_draw_;
     } else {
         if (kind < 6) {
-            const int action = any_action();
+            const int action = any_action(wide);
             change(action, random_.below(actions[action].values));
         } else if (kind == 6) {
-            const int action = any_action();
+            const int action = any_action(wide);
             const int back = last_values_[action];
             change(action, random_.below(actions[action].values));
             change(action, back);
@@ -794,6 +805,8 @@ void set_up_context(Theme theme) {
         set_light(GL_LIGHT1, GL_POSITION, {1, 1, 1, 0});
         set_light(GL_LIGHT1, GL_DIFFUSE, kColors[4]);
         glRotatef(30, 1, 1, 0);
+        for (int light = 2; light < kLights; ++light)
+            set_light(GL_LIGHT0 + light, GL_SPECULAR, {0, 0, 0, 1});
         return;
     case kArrays:
         glEnableClientState(GL_COLOR_ARRAY);
@@ -874,6 +887,13 @@ struct Totals {
 constexpr int kFailuresShown = 3;
 constexpr int kFreshEvery = 40;
 
+std::string es1_names() {
+    std::string names;
+    for (const es1::BypassSwitch& row : es1::kBypassSwitches)
+        names += (names.empty() ? "" : ",") + std::string(row.name);
+    return names;
+}
+
 // Runs one seed's frames, comparing each; true while all agree.
 bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int frames,
                 Coverage& coverage, Totals& run) {
@@ -897,8 +917,9 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         ++run.frames;
         history.push_back(frame);
         if (!same) {
-            ADD_FAILURE() << "seed " << seed << ", frame " << index << ", against " << bypass
-                          << ": " << describe(judge, frame, shortcut, general);
+            ADD_FAILURE() << "seed " << seed << ", frame " << index << ", against "
+                          << (bypass == es1_names() ? "es1core's names" : bypass) << ": "
+                          << describe(judge, frame, shortcut, general);
             return false;
         }
         if (index % kFreshEvery != kFreshEvery - 1 && index != frames - 1) continue;
@@ -924,24 +945,25 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
     return true;
 }
 
-std::string es1_names() {
-    std::string names;
-    for (const es1::BypassSwitch& row : es1::kBypassSwitches)
-        names += (names.empty() ? "" : ",") + std::string(row.name);
-    return names;
-}
+// As many seeds as the build runs in a few seconds: sanitizers and emulated hosts run fewer.
+#if defined(__SANITIZE_THREAD__) || defined(__arm__)
+constexpr uint64_t kSeedsByDefault = 12;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kSeedsByDefault = 30;
+#else
+constexpr uint64_t kSeedsByDefault = 80;
+#endif
 
-class ShortcutJudge : public testing::TestWithParam<bool> {};
-
-// K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
-TEST_P(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
+// K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table. Even
+// seeds judge against a context that turns off every shortcut of es1core and of es2core below
+// it, odd seeds against one that turns off es1core's alone; K17_JUDGE_BYPASS names the
+// shortcuts for every seed in their place.
+TEST(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
     const uint64_t first = setting("K17_FIRST_SEED", 1);
-    const uint64_t count = setting("K17_SEED_COUNT", 40);
+    const uint64_t count = setting("K17_SEED_COUNT", kSeedsByDefault);
     const int frames = static_cast<int>(setting("K17_FRAMES", 300));
-    // K17_JUDGE_BYPASS names the shortcuts that the general context turns off, in place of all
-    // of es1core's.
     const char* chosen = std::getenv("K17_JUDGE_BYPASS");
-    const std::string bypass = GetParam() ? "all" : chosen ? chosen : es1_names();
+    const std::string own_names = es1_names();
     std::optional<EglSession> egl;
     {
         const ScopedVariable variable(kBypassVariable, nullptr);
@@ -952,7 +974,8 @@ TEST_P(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
     Coverage coverage;
     Totals run;
     for (const uint64_t seed : seeds) {
-        if (!judge_seed(*egl, bypass.c_str(), seed, frames, coverage, run) &&
+        const char* bypass = chosen ? chosen : seed % 2 == 0 ? "all" : own_names.c_str();
+        if (!judge_seed(*egl, bypass, seed, frames, coverage, run) &&
             ++run.failures == kFailuresShown)
             break;
     }
@@ -962,9 +985,6 @@ TEST_P(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
     if (run.failures == 0)
         for (const std::string& hole : coverage.holes()) ADD_FAILURE() << "row at 0: " << hole;
 }
-
-INSTANTIATE_TEST_SUITE_P(Against, ShortcutJudge, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "All" : "Es1Names"; });
 
 }  // namespace
 }  // namespace k17::test

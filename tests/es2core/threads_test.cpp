@@ -250,7 +250,10 @@ protected:
         std::atomic<int64_t> changes = 0;
     };
 
-    void draw_once(std::mt19937& random, const SharedNames& names, GLuint own_texture) {
+    using Binding = std::pair<EGLContext, EGLSurface>;
+
+    void draw_once(std::mt19937& random, const SharedNames& names, const Binding& own,
+                   GLuint own_texture) {
         const auto pick = [&](int n) { return static_cast<int>(random() % n); };
         const bool offscreen = pick(4) == 0;
         if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, names.framebuffer);
@@ -283,7 +286,13 @@ protected:
         default:
             pixels_ok({pixel_at(pick(kSurfaceSize), pick(kSurfaceSize))});
         }
-        if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!offscreen) return;
+        // Making the context current again sends the bound framebuffer's targets anew.
+        if (pick(2) == 0) {
+            egl_.release();
+            egl_.make_current(own.second, own.first);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     void pixels_ok(const std::vector<Rgba>& pixels) {
@@ -455,7 +464,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
             const GLuint own_texture = make_rgba_texture(kSurfaceSize, kSurfaceSize, nullptr);
             started.arrive_and_wait();
             while (Clock::now() < deadline) {
-                draw_once(random, names, own_texture);
+                draw_once(random, names, own, own_texture);
                 const GLenum error = glGetError();
                 if (error == GL_NO_ERROR) ++tally_.frames_without_error;
                 if (!is_expected_error(error) && tally_.unexpected_errors++ == 0)

@@ -23,6 +23,9 @@ constexpr GLfloat kTriangle[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
 constexpr GLfloat kTwoTriangles[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1,
                                      -1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1};
 static_assert(sizeof kTriangle == 48 && sizeof kTwoTriangles == 96);
+// The first triangle, once and twice.
+constexpr GLushort kIndices[] = {0, 1, 2};
+constexpr GLushort kIndicesTwice[] = {0, 1, 2, 0, 1, 2};
 
 // Long enough for a race to show within a run of the tests, short under the sanitizers.
 constexpr auto kRaceTime = std::chrono::milliseconds(400);
@@ -232,6 +235,7 @@ protected:
         std::array<std::atomic<GLuint>, 2> buffers;
         std::atomic<GLuint> texture_program;
         std::atomic<GLuint> color_program;
+        std::atomic<GLuint> indices;
         std::atomic<GLuint> framebuffer;  // with `renderbuffer` as its colour
         std::atomic<GLuint> renderbuffer;
     };
@@ -271,8 +275,13 @@ protected:
             const GLint location = glGetUniformLocation(get_integer(GL_CURRENT_PROGRAM), "color");
             glUniform4f(location, color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f);
         }
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        switch (pick(3)) {
+        if (pick(2) == 0) {
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        } else {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.indices);
+            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+        }
+        switch (pick(4)) {
         case 0:
             pixels_ok(read_pixels(kSurfaceSize, kSurfaceSize));
             break;
@@ -283,6 +292,11 @@ protected:
             pixels_ok(read_rgba_texels(kSurfaceSize, kSurfaceSize));
             break;
         }
+        case 2:
+            // A texel of a shared texture, which may be changing.
+            glBindTexture(GL_TEXTURE_2D, names.textures[pick(2)]);
+            pixels_ok(read_rgba_texels(1, 1));
+            break;
         default:
             pixels_ok({pixel_at(pick(kSurfaceSize), pick(kSurfaceSize))});
         }
@@ -309,10 +323,15 @@ protected:
         switch (pick(11)) {
         case 0:
             glBindBuffer(GL_ARRAY_BUFFER, names.buffers[which]);
-            if (pick(2) == 0)
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.indices);
+            if (pick(2) == 0) {
                 glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
-            else
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+            } else {
                 glBufferData(GL_ARRAY_BUFFER, sizeof kTwoTriangles, kTwoTriangles, GL_DYNAMIC_DRAW);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndicesTwice, kIndicesTwice,
+                             GL_STATIC_DRAW);
+            }
             break;
         case 1:
             glBindBuffer(GL_ARRAY_BUFFER, names.buffers[which]);
@@ -357,6 +376,9 @@ protected:
             glBindBuffer(GL_ARRAY_BUFFER, buffer);
             glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
             names.buffers[which] = buffer;
+            GLuint indices = names.indices;
+            glDeleteBuffers(1, &indices);
+            names.indices = make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices);
             break;
         }
         case 7: {
@@ -442,6 +464,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
         names.textures[i] = texture;
         names.buffers[i] = make_buffer(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle);
     }
+    names.indices = make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices);
     names.renderbuffer = make_renderbuffer(GL_RGBA8_OES, kSurfaceSize, kSurfaceSize);
     names.framebuffer = make_framebuffer();
     attach_renderbuffer(GL_COLOR_ATTACHMENT0, names.renderbuffer);

@@ -986,6 +986,11 @@ constexpr uint64_t kKeptSeeds[] = {
     1158,
     1295,
     1473,
+    // Colour material: a material whose diffuse colour was zero made the diffuse term count as
+    // zero, although the vertex colour stands in for it, and the back colour was left out.
+    101536,
+    101969,
+    102945,
 };
 
 struct Totals {

@@ -754,9 +754,9 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
         {
             const ::gpu::Bypass saved = ::gpu::bypass();
             if (sampler_off) {
-                ::gpu::Bypass& off = ::gpu::bypass();
-                off.flat_batch = off.fixed_filter = off.texel_pairs = off.small_image =
-                    off.batch_reorder = off.shared_lanes = true;
+                for (const ::gpu::Shortcut& shortcut : ::gpu::kSamplerShortcuts) {
+                    ::gpu::bypass().*shortcut.flag = true;
+                }
             }
             general_textures.build(frame);
             general = draw(*pair.general, frame, general_textures.slots());

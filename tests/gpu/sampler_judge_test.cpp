@@ -334,22 +334,14 @@ Answers run(const Frame& f, const Texture& texture) {
 }
 
 // The sampler's shortcuts, each of which a frame may turn off on its own.
-using Flag = bool ::gpu::Bypass::*;
-constexpr std::pair<Flag, const char*> kFlags[] = {
-    {&::gpu::Bypass::flat_batch, ::gpu::kFlatBatch},
-    {&::gpu::Bypass::fixed_filter, ::gpu::kFixedFilter},
-    {&::gpu::Bypass::texel_pairs, ::gpu::kTexelPairs},
-    {&::gpu::Bypass::small_image, ::gpu::kSmallImage},
-    {&::gpu::Bypass::batch_reorder, ::gpu::kBatchReorder},
-    {&::gpu::Bypass::shared_lanes, ::gpu::kSharedLanes},
-};
+constexpr auto& kFlags = ::gpu::kSamplerShortcuts;
 
 // Sets the sampler's flags for one run and puts the others back afterwards.
 class BypassScope {
 public:
     explicit BypassScope(unsigned flags) : saved_(::gpu::bypass()) {
         for (std::size_t i = 0; i < std::size(kFlags); ++i) {
-            ::gpu::bypass().*kFlags[i].first = (flags >> i) & 1;
+            ::gpu::bypass().*kFlags[i].flag = (flags >> i) & 1;
         }
     }
     ~BypassScope() { ::gpu::bypass() = saved_; }

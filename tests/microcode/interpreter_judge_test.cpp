@@ -43,15 +43,7 @@ constexpr int kVertexBufferSize = 96;  // indices beyond it read as missing
 
 // The interpreter's shortcuts, each of which a program may be made without on its own; and the
 // sampler's, which the general run may turn off too.
-using Flag = bool ::gpu::Bypass::*;
-constexpr Flag kInterpreterFlags[] = {
-    &::gpu::Bypass::plain_executor,     &::gpu::Bypass::plain_scalar_executor,
-    &::gpu::Bypass::sized_batches,      &::gpu::Bypass::placed_operands,
-    &::gpu::Bypass::in_place,           &::gpu::Bypass::uniform_factors,
-    &::gpu::Bypass::direct_scalar_write};
-constexpr Flag kSamplerFlags[] = {&::gpu::Bypass::flat_batch,    &::gpu::Bypass::fixed_filter,
-                                  &::gpu::Bypass::texel_pairs,   &::gpu::Bypass::small_image,
-                                  &::gpu::Bypass::batch_reorder, &::gpu::Bypass::shared_lanes};
+constexpr auto& kInterpreterFlags = ::gpu::kInterpreterShortcuts;
 
 // A set of flags, and the scope in which the GPU sees them.
 struct Flags {
@@ -63,9 +55,11 @@ class BypassScope {
 public:
     explicit BypassScope(Flags flags) : saved_(::gpu::bypass()) {
         for (std::size_t i = 0; i < std::size(kInterpreterFlags); ++i) {
-            ::gpu::bypass().*kInterpreterFlags[i] = (flags.interpreter >> i) & 1;
+            ::gpu::bypass().*kInterpreterFlags[i].flag = (flags.interpreter >> i) & 1;
         }
-        for (Flag flag : kSamplerFlags) ::gpu::bypass().*flag = flags.sampler;
+        for (const ::gpu::Shortcut& shortcut : ::gpu::kSamplerShortcuts) {
+            ::gpu::bypass().*shortcut.flag = flags.sampler;
+        }
     }
     ~BypassScope() { ::gpu::bypass() = saved_; }
 

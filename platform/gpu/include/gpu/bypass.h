@@ -16,6 +16,8 @@ struct Bypass {
     // The sampler's fixed paths for a Packed format, filter and pair of wraps, of a quad and of
     // a batch, rather than the general filter with the format read from its table.
     bool fixed_filter = false;
+    // The fixed path of a whole batch, rather than the fixed path of a quad for each quad.
+    bool fixed_batch = false;
     // Within a fixed linear path, the two neighbouring texels of a row read by one load.
     bool texel_pairs = false;
     // Row offsets of a small image computed in floats.
@@ -25,6 +27,10 @@ struct Bypass {
     bool batch_reorder = false;
     // The lanes of a quad that agree on face and level sampled together.
     bool shared_lanes = false;
+    // One logarithm for a quad whose lanes have one footprint.
+    bool shared_logarithm = false;
+    // Results stored as they are where the swizzle is the identity.
+    bool identity_swizzle = false;
 
     // The microcode interpreter's plain executor: a vector operation alone into a register.
     bool plain_executor = false;
@@ -46,10 +52,13 @@ struct Bypass {
 // The names in K17_BYPASS, one for each flag above, in its order.
 inline constexpr const char* kFlatBatch = "sampler-flat-batch";
 inline constexpr const char* kFixedFilter = "sampler-fixed-filter";
+inline constexpr const char* kFixedBatch = "sampler-fixed-batch";
 inline constexpr const char* kTexelPairs = "sampler-texel-pairs";
 inline constexpr const char* kSmallImage = "sampler-small-image";
 inline constexpr const char* kBatchReorder = "sampler-batch-reorder";
 inline constexpr const char* kSharedLanes = "sampler-shared-lanes";
+inline constexpr const char* kSharedLogarithm = "sampler-shared-logarithm";
+inline constexpr const char* kIdentitySwizzle = "sampler-identity-swizzle";
 inline constexpr const char* kPlainExecutor = "microcode-plain";
 inline constexpr const char* kPlainScalarExecutor = "microcode-plain-scalar";
 inline constexpr const char* kSizedBatches = "microcode-sized-batches";
@@ -57,6 +66,32 @@ inline constexpr const char* kPlacedOperands = "microcode-placed-operands";
 inline constexpr const char* kInPlace = "microcode-in-place";
 inline constexpr const char* kUniformFactors = "microcode-uniform-factors";
 inline constexpr const char* kDirectScalarWrite = "microcode-direct-scalar-write";
+
+// Each flag of a part of the GPU with its name, for reading the environment and for the judges.
+struct Shortcut {
+    bool Bypass::*flag;
+    const char* name;
+};
+inline constexpr Shortcut kSamplerShortcuts[] = {
+    {&Bypass::flat_batch, kFlatBatch},
+    {&Bypass::fixed_filter, kFixedFilter},
+    {&Bypass::fixed_batch, kFixedBatch},
+    {&Bypass::texel_pairs, kTexelPairs},
+    {&Bypass::small_image, kSmallImage},
+    {&Bypass::batch_reorder, kBatchReorder},
+    {&Bypass::shared_lanes, kSharedLanes},
+    {&Bypass::shared_logarithm, kSharedLogarithm},
+    {&Bypass::identity_swizzle, kIdentitySwizzle},
+};
+inline constexpr Shortcut kInterpreterShortcuts[] = {
+    {&Bypass::plain_executor, kPlainExecutor},
+    {&Bypass::plain_scalar_executor, kPlainScalarExecutor},
+    {&Bypass::sized_batches, kSizedBatches},
+    {&Bypass::placed_operands, kPlacedOperands},
+    {&Bypass::in_place, kInPlace},
+    {&Bypass::uniform_factors, kUniformFactors},
+    {&Bypass::direct_scalar_write, kDirectScalarWrite},
+};
 
 // The process's switches. They are read from K17_BYPASS when first asked for; tests that build the
 // GPU in may change them between draws.

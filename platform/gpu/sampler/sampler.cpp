@@ -57,7 +57,8 @@ public:
           anisotropic_(texture.sampler.max_anisotropy > 1 && min_ == Filter::Linear &&
                        texture.shape == TextureShape::Flat &&
                        request.lod_source != LodSource::Explicit),
-          needs_lod_(anisotropic_ || mag_ != min_ ||
+          // Where the filters cannot tell the levels apart, the level is never worked out.
+          needs_lod_(bypass_.skipped_level || anisotropic_ || mag_ != min_ ||
                      (mip_ != MipFilter::None && texture.level_count > 1)),
           counts_texels_(request.unnormalized || request.texel_offset != std::array<float, 3>{}) {
         const Image& base = texture.images[0][0];

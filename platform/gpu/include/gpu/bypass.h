@@ -13,6 +13,8 @@ struct Bypass {
 
     // A flat texture at its base level sampled a batch at a time, rather than a quad at a time.
     bool flat_batch = false;
+    // No level of detail worked out where the filters cannot tell the levels apart.
+    bool skipped_level = false;
     // The sampler's fixed paths for a Packed format, filter and pair of wraps, of a quad and of
     // a batch, rather than the general filter with the format read from its table.
     bool fixed_filter = false;
@@ -51,6 +53,7 @@ struct Bypass {
 
 // The names in K17_BYPASS, one for each flag above, in its order.
 inline constexpr const char* kFlatBatch = "sampler-flat-batch";
+inline constexpr const char* kSkippedLevel = "sampler-skipped-level";
 inline constexpr const char* kFixedFilter = "sampler-fixed-filter";
 inline constexpr const char* kFixedBatch = "sampler-fixed-batch";
 inline constexpr const char* kTexelPairs = "sampler-texel-pairs";
@@ -74,6 +77,7 @@ struct Shortcut {
 };
 inline constexpr Shortcut kSamplerShortcuts[] = {
     {&Bypass::flat_batch, kFlatBatch},
+    {&Bypass::skipped_level, kSkippedLevel},
     {&Bypass::fixed_filter, kFixedFilter},
     {&Bypass::fixed_batch, kFixedBatch},
     {&Bypass::texel_pairs, kTexelPairs},

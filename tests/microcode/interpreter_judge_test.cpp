@@ -122,6 +122,9 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
         count("general executor, scalar result to a register",
               !step.only_in_place && !step.plain_scalar && step.scalar_op &&
                   step.scalar_destination.mask != 0 && !step.is_export);
+        count("predicated scalar result to a register, no vector result",
+              predicated && step.scalar_op && step.scalar_destination.mask != 0 &&
+                  !step.is_export && step.vector_destination.mask == 0);
         count("general executor, a clamp",
               step.vector_destination.clamp || step.scalar_destination.clamp);
         count("export", step.is_export);
@@ -528,7 +531,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             } else {
                 word.vector(op, target(), other, factor, source());
             }
-        } else if (random() % 5 != 0) {
+        } else if (random() % 3 != 0) {
             const auto op = static_cast<VectorOp>(random() % (int(VectorOp::MovA) + 1));
             word.vector(op, target(), source(), source(), source());
         }
@@ -552,7 +555,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         if (word.word.has(microcode::alu::kExport) && random() % 3 == 0) {
             word.word.set(microcode::alu::kExportZeroFill, true);
         }
-        return random() % 4 == 0 ? word.when(random() % 2) : build::Slot(word);
+        return random() % 3 == 0 ? word.when(random() % 2) : build::Slot(word);
     };
     const auto fetch_word = [&]() {
         const std::string_view selects = kSelects[random() % std::size(kSelects)];
@@ -570,10 +573,16 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     for (int clause = 0; clause < clauses; ++clause) {
         std::vector<build::Slot> slots(random() % 6 + 1);
         for (build::Slot& slot : slots) slot = random() % 4 == 0 ? fetch_word() : alu_word();
-        // An address that differs between lanes: from an input, or from the vertex index.
+        // An address and a predicate that differ between lanes: from an input, or from the
+        // vertex index.
         if (clause == 0 && random() % 2) {
             slots.front() = build::Alu().scalar(ScalarOp::MovAFloor, build::nowhere,
                                                 build::r(pixel ? 1 : 0, "xx"));
+        }
+        if (clause == 0 && random() % 2) {
+            slots.back() = build::Alu().scalar(
+                random() % 2 ? ScalarOp::PredSetGt : ScalarOp::PredSetE,
+                build::to(random() % kTemporaries, "w"), build::r(pixel ? 2 : 0, "yy"));
         }
         image.exec(clause + 1 == clauses ? microcode::CfOp::ExecEnd : microcode::CfOp::Exec,
                    std::span<const build::Slot>(slots));
@@ -612,6 +621,7 @@ void add_rows(Coverage<Frame>& coverage) {
         "general executor, predicated",
         "general executor computing in place",
         "general executor, scalar result to a register",
+        "predicated scalar result to a register, no vector result",
         "general executor, a clamp",
         "export",
         "export with ones or zeros",

@@ -467,6 +467,9 @@ const std::vector<Change>& changes() {
 
 namespace build = microcode::build;
 
+// The driver constant that weighs the temporaries of a random image in its colour.
+constexpr std::uint32_t kWeightConstant = 20;
+
 // A random image written word by word, which reaches what the compiler never writes: exports
 // with ones and zeros, fetches that select constants, clamps and modifiers anywhere, and
 // predicates that differ between lanes. Its literals are set in `constants`.
@@ -568,7 +571,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
                                     build::r(0, "x"));
         return random() % 5 == 0 ? word.when(random() % 2) : word;
     };
-    build::ImageBuilder<48> image;
+    build::ImageBuilder<64> image;
     const int clauses = static_cast<int>(random() % 4) + 1;
     for (int clause = 0; clause < clauses; ++clause) {
         std::vector<build::Slot> slots(random() % 6 + 1);
@@ -584,8 +587,26 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
                 random() % 2 ? ScalarOp::PredSetGt : ScalarOp::PredSetE,
                 build::to(random() % kTemporaries, "w"), build::r(pixel ? 2 : 0, "yy"));
         }
-        image.exec(clause + 1 == clauses ? microcode::CfOp::ExecEnd : microcode::CfOp::Exec,
-                   std::span<const build::Slot>(slots));
+        image.exec(microcode::CfOp::Exec, std::span<const build::Slot>(slots));
+    }
+    // Every temporary shows in the outputs at the end: each in a varying of its own, or all in
+    // the colour, weighed by powers of a constant so that none cancels another.
+    std::vector<build::Slot> ending;
+    if (pixel) {
+        for (std::uint32_t n = 1; n < kTemporaries; ++n) {
+            ending.push_back(build::Alu().vector(VectorOp::MulAdd, build::to(0), build::r(0),
+                                                 build::c(kWeightConstant), build::r(n)));
+        }
+        ending.push_back(build::Alu().move(build::out(0), build::r(0)));
+    } else {
+        for (std::uint32_t n = 0; n < kTemporaries; ++n) {
+            ending.push_back(build::Alu().move(build::out(n), build::r(n)));
+        }
+    }
+    for (std::size_t first = 0; first < ending.size(); first += 6) {
+        const std::size_t size = std::min<std::size_t>(6, ending.size() - first);
+        image.exec(first + size == ending.size() ? microcode::CfOp::ExecEnd : microcode::CfOp::Exec,
+                   std::span<const build::Slot>(ending).subspan(first, size));
     }
     const auto dwords = image.dwords();
     return {dwords.begin(), dwords.end()};
@@ -721,6 +742,7 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
                     for (float& value : constant)
                         value = std::uniform_real_distribution<float>(-2, 2)(words);
                 }
+                frame.state.constants[kWeightConstant] = {0.4375f, 0.5625f, 0.3125f, 0.6875f};
                 frame.hand_written = true;
                 pair.image = random_image(words, frame.pixel, frame.state.program);
             } else {

@@ -53,9 +53,10 @@ bool check_attachable(const dw_texture& texture, dw_texture_kind kind, GLint lev
 void attach_texture(GLenum target, GLenum point, std::optional<dw_texture_kind> kind, GLenum face,
                     GLuint name, GLint level, GLint z_offset) {
     es2_context* ctx = entry_context();
-    es2_attachment* attachment = ctx ? point_to_change(*ctx, target, point) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    es2_attachment* attachment = point_to_change(*ctx, target, point);
     if (!attachment) return;
-    const TableLock lock(ctx->shared->textures);
     if (name == 0) return replace_attachment(*ctx, *attachment, {});
 
     auto* texture = find_object<es2_texture>(ctx->shared->textures, name);
@@ -98,6 +99,14 @@ void detach_everywhere(es2_context& ctx, const Object& object, Object* es2_attac
     attachments_changed(ctx);
 }
 
+template <class Object>
+void recheck_holders(es2_context& ctx, const Object& object) {
+    for_each_object(ctx.shared->framebuffers, [&](es2_object_header& header) {
+        auto& framebuffer = static_cast<es2_framebuffer&>(header);
+        if (framebuffer.holds(object)) framebuffer.recheck = true;
+    });
+}
+
 }  // namespace
 
 bool is_color_renderable(int32_t texel_code) {
@@ -113,6 +122,7 @@ bool is_depth_renderable(int32_t texel_code) {
 
 bool map_attachment(es2_context& ctx, es2_attachment& attachment) {
     unmap_attachment(ctx, attachment);
+    attachment.mapped_changes = attachment.texture->storage_changes;
     const int32_t code = dw_texture_getformat(attachment.texture->backend);
     if (!is_color_renderable(code) && !is_depth_renderable(code)) return true;
     attachment.mapped = map_level(ctx, attachment);
@@ -131,6 +141,17 @@ void remap_attachments(es2_context& ctx, const es2_texture& texture) {
         remapped = true;
     }
     if (remapped) attachments_changed(ctx);
+}
+
+void remap_outdated_attachments(es2_context& ctx) {
+    es2_framebuffer& framebuffer = *ctx.framebuffer;
+    for (es2_attachment* attachment : framebuffer.attachments()) {
+        if (!attachment->texture ||
+            attachment->mapped_changes == attachment->texture->storage_changes)
+            continue;
+        map_attachment(ctx, *attachment);
+        framebuffer.recheck = true;
+    }
 }
 
 void es2_detach(es2_context& ctx, es2_attachment& attachment) {
@@ -153,6 +174,12 @@ void detach_from_current_framebuffer(es2_context& ctx, const es2_renderbuffer& r
 void detach_from_current_framebuffer(es2_context& ctx, const es2_texture& texture) {
     detach_everywhere(ctx, texture, &es2_attachment::texture);
 }
+
+void name_lost(es2_context& ctx, const es2_renderbuffer& renderbuffer) {
+    recheck_holders(ctx, renderbuffer);
+}
+
+void name_lost(es2_context& ctx, const es2_texture& texture) { recheck_holders(ctx, texture); }
 
 void outdate_render_targets(es2_context& ctx) {
     ctx.shared->attachment_changes.fetch_add(1, std::memory_order_relaxed);
@@ -182,9 +209,10 @@ K17_API void ygl2DrvAPI_glFramebufferTexture3DOES(GLenum target, GLenum attachme
 K17_API void ygl2DrvAPI_glFramebufferRenderbuffer(GLenum target, GLenum point,
                                                   GLenum renderbuffertarget, GLuint name) {
     es2_context* ctx = entry_context();
-    es2_attachment* attachment = ctx ? point_to_change(*ctx, target, point) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    es2_attachment* attachment = point_to_change(*ctx, target, point);
     if (!attachment) return;
-    const TableLock lock(ctx->shared->renderbuffers);
     if (name == 0) return replace_attachment(*ctx, *attachment, {});
 
     if (renderbuffertarget != GL_RENDERBUFFER) return es2_set_error(GL_INVALID_ENUM);
@@ -197,6 +225,7 @@ K17_API void ygl2DrvAPI_glGetFramebufferAttachmentParameteriv(GLenum target, GLe
                                                               GLenum pname, GLint* params) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(params, 1);
     const es2_attachment* attachment = attachment_point(*ctx->framebuffer, point);
     if (target != GL_FRAMEBUFFER || !attachment) return es2_set_error(GL_INVALID_ENUM);

@@ -28,8 +28,8 @@ void enter_current(es2_context& ctx) {
 void bind_framebuffer(es2_context& ctx, GLuint name) {
     es2_name_table& table = ctx.shared->framebuffers;
     const TableLock lock(table);
-    if (!ctx.bypass.same_binding && ctx.framebuffer->in_table && ctx.framebuffer->name == name)
-        return;
+    // Not a shortcut: binding the framebuffer again would check its status again.
+    if (ctx.framebuffer->in_table && ctx.framebuffer->name == name) return;
 
     if (name != 0 || ctx.draws_offscreen()) leave_current(ctx);
     // Unbound first, since losing its binding may be the end of it.
@@ -90,6 +90,7 @@ K17_API void ygl2DrvAPI_glGetFramebuffersTVX(GLuint* framebuffers, GLint maximum
 K17_API void ygl2DrvAPI_glBindFramebuffer(GLenum target, GLuint framebuffer) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (target != GL_FRAMEBUFFER) return es2_set_error(GL_INVALID_ENUM);
     if (dump_enabled(*ctx)) dump_framebuffer_binding(framebuffer);
     bind_framebuffer(*ctx, framebuffer);

@@ -51,7 +51,7 @@ void es2_renderbuffer_release(es2_context& ctx, es2_object_header& object) {
     if (!renderbuffer.deletion_pending) detach_from_current_framebuffer(ctx, renderbuffer);
     if (ctx.renderbuffer == &renderbuffer) ctx.renderbuffer = &ctx.default_renderbuffer;
     if (renderbuffer.attachment_count != 0) {
-        renderbuffer.deletion_pending = true;
+        if (!std::exchange(renderbuffer.deletion_pending, true)) name_lost(ctx, renderbuffer);
         return;
     }
     free_renderbuffer_storage(ctx, renderbuffer);
@@ -77,6 +77,7 @@ K17_API void ygl2DrvAPI_glGetRenderbuffersTVX(GLuint* renderbuffers, GLint maxim
 K17_API void ygl2DrvAPI_glBindRenderbuffer(GLenum target, GLuint renderbuffer) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (target != GL_RENDERBUFFER) return es2_set_error(GL_INVALID_ENUM);
     bind_renderbuffer(*ctx, renderbuffer);
     es2_update_render_targets(*ctx);
@@ -87,6 +88,7 @@ K17_API void ygl2DrvAPI_glRenderbufferStorage(GLenum target, GLenum internalform
                                               GLsizei height) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const auto fits = [](GLsizei size) { return size >= 1 && size <= kMaxRenderSize; };
     if (target == GL_RENDERBUFFER && (!fits(width) || !fits(height)))
         return es2_set_error(GL_INVALID_VALUE);
@@ -107,7 +109,9 @@ K17_API void ygl2DrvAPI_glRenderbufferStorage(GLenum target, GLenum internalform
 
 K17_API void ygl2DrvAPI_glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params) {
     es2_context* ctx = current_context();
-    const es2_renderbuffer* renderbuffer = ctx ? bound_renderbuffer(*ctx, target) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    const es2_renderbuffer* renderbuffer = bound_renderbuffer(*ctx, target);
     if (!renderbuffer) return;
     switch (pname) {
     case GL_RENDERBUFFER_WIDTH:

@@ -38,7 +38,9 @@ bool is_compressed_or_depth(int32_t code) {
 
 K17_API void ygl2DrvAPI_glGenerateMipmap(GLenum target) {
     es2_context* ctx = entry_context();
-    const dw_image* image = ctx ? base_image(*ctx, target) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    const dw_image* image = base_image(*ctx, target);
     if (!image) return;
     if (is_compressed_or_depth(image->format)) return es2_set_error(GL_INVALID_OPERATION);
     if (image->width == 1 && image->height == 1 && image->depth == 1) return;

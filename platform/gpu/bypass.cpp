@@ -12,12 +12,11 @@ namespace {
 
 Bypass from_environment() {
     Bypass off;
-    for (const std::span<const Shortcut> shortcuts :
-         {std::span<const Shortcut>(kSamplerShortcuts),
-          std::span<const Shortcut>(kInterpreterShortcuts)}) {
-        for (const Shortcut& shortcut : shortcuts) {
-            off.*shortcut.flag = k17::bypass_requested(shortcut.name);
-        }
+    for (const std::span<const BypassSwitch> part :
+         {std::span<const BypassSwitch>(kPixelPathSwitches),
+          std::span<const BypassSwitch>(kSamplerSwitches),
+          std::span<const BypassSwitch>(kInterpreterSwitches)}) {
+        for (const BypassSwitch& each : part) off.*each.flag = k17::bypass_requested(each.name);
     }
     return off;
 }

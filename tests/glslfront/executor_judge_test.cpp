@@ -763,7 +763,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
         {
             const ::gpu::Bypass saved = ::gpu::bypass();
             if (sampler_off) {
-                for (const ::gpu::Shortcut& shortcut : ::gpu::kSamplerShortcuts) {
+                for (const ::gpu::BypassSwitch& shortcut : ::gpu::kSamplerSwitches) {
                     ::gpu::bypass().*shortcut.flag = true;
                 }
             }

@@ -334,7 +334,7 @@ Answers run(const Frame& f, const Texture& texture) {
 }
 
 // The sampler's shortcuts, each of which a frame may turn off on its own.
-constexpr auto& kFlags = ::gpu::kSamplerShortcuts;
+constexpr auto& kFlags = ::gpu::kSamplerSwitches;
 
 // Sets the sampler's flags for one run and puts the others back afterwards.
 class BypassScope {

@@ -43,7 +43,7 @@ constexpr int kVertexBufferSize = 96;  // indices beyond it read as missing
 
 // The interpreter's shortcuts, each of which a program may be made without on its own; and the
 // sampler's, which the general run may turn off too.
-constexpr auto& kInterpreterFlags = ::gpu::kInterpreterShortcuts;
+constexpr auto& kInterpreterFlags = ::gpu::kInterpreterSwitches;
 
 // A set of flags, and the scope in which the GPU sees them.
 struct Flags {
@@ -57,7 +57,7 @@ public:
         for (std::size_t i = 0; i < std::size(kInterpreterFlags); ++i) {
             ::gpu::bypass().*kInterpreterFlags[i].flag = (flags.interpreter >> i) & 1;
         }
-        for (const ::gpu::Shortcut& shortcut : ::gpu::kSamplerShortcuts) {
+        for (const ::gpu::BypassSwitch& shortcut : ::gpu::kSamplerSwitches) {
             ::gpu::bypass().*shortcut.flag = flags.sampler;
         }
     }

@@ -354,6 +354,20 @@ TEST_F(Textures, GeneratedMipmapsAverageTheBaseLevel) {
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glGenerateMipmap(GL_TEXTURE_YUV_TVX));
 }
 
+// A compressed level 0 is compressed without texels too; an uncompressed one lifts the refusal.
+TEST_F(Textures, EmptyCompressedBaseLevelsCannotBeMipmapped) {
+    for (const GLenum format :
+         {GL_NRX_X_TVX, GL_NRX_XY_TVX, GL_KTC_RGB_TVX, GL_KTC_RGBA_EXPLICIT_ALPHA_TVX,
+          GL_KTC_RGBA_INTERPOLATED_ALPHA_TVX, GL_ETC1_RGB8_OES}) {
+        SCOPED_TRACE(format);
+        upload_compressed(format, 4, 4, Bytes(16));
+        upload_compressed(format, 0, 0, Bytes());
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glGenerateMipmap(GL_TEXTURE_2D));
+        upload(GL_RGBA, GL_UNSIGNED_BYTE, 0, 0, nullptr);
+        EXPECT_GL_ERROR(GL_NO_ERROR, glGenerateMipmap(GL_TEXTURE_2D));
+    }
+}
+
 // The standard takes a level in any format, and the texture is incomplete until the levels agree.
 TEST_F(Textures, ALevelInAnotherFormatIsKeptUntilTheChainAgrees) {
     const Rgba red[4] = {kRed, kRed, kRed, kRed};

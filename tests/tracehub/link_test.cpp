@@ -1,4 +1,5 @@
 // The log stream and the link, over TCP on loopback.
+#include "os/socket.h"
 #include "scripted_hub.h"
 
 namespace k17::test {
@@ -177,6 +178,20 @@ TEST(LinkWithoutAddress, StopsAtOnceAndTheHubIsCounted) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
     EXPECT_EQ(y3dToolsGetInstancePtr(nullptr), nullptr);
     EXPECT_EQ(load_count(L"es1trace.dll"), 0);
+}
+
+// Each run of the link holds one socket start-up, which only its end gives back.
+TEST(LinkWithoutAddress, EveryRunStoppedWithinOneLockIsCleanedUp) {
+    script_the_libraries();
+    ASSERT_EQ(WSACleanup(), SOCKET_ERROR) << "a start-up that no link made";
+    y3dToolsEnterCriticalSection();
+    for (int run = 0; run < 3; ++run) {
+        Y3DToolsInstance* hub = y3dToolsInit();
+        ASSERT_NE(hub, nullptr);
+        y3dToolsRelease(hub);
+    }
+    y3dToolsLeaveCriticalSection();
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
 }
 
 TEST(Binding, IsAllOrNothing) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -10,9 +11,11 @@
 
 namespace k17::trace::gl {
 
-// The start of every tools instance. It holds a reference to the hub for as long as it lives.
+// The start of every tools instance. It holds a reference to the hub for as long as it lives; the
+// hub is null when there is none to be had. Whatever stops the instance's construction after this
+// part gives the reference back.
 struct ShimInstance {
-    ShimInstance(Y3DToolsInstance* hub_instance, uint32_t id) : hub(hub_instance), instanceId(id) {}
+    explicit ShimInstance(uint32_t id) : hub(y3dToolsInit()), instanceId(id) {}
     ~ShimInstance() { y3dToolsRelease(hub); }
     ShimInstance(const ShimInstance&) = delete;
     ShimInstance& operator=(const ShimInstance&) = delete;
@@ -59,9 +62,9 @@ public:
         {
             const ToolsLock lock;
             if (Instance* existing = find().get()) return existing;
-            Y3DToolsInstance* hub = y3dToolsInit();
-            if (!hub) return nullptr;
-            exchange(std::make_shared<Instance>(hub, id));
+            std::shared_ptr<Instance> instance = make(id);
+            if (!instance || !instance->hub) return nullptr;
+            exchange(std::move(instance));
             yxpRegisterCB(link_key(api_));
             made = find().get();
         }
@@ -94,6 +97,15 @@ public:
     }
 
 private:
+    // Null when memory runs out; no exception leaves an exported entry.
+    static std::shared_ptr<Instance> make(uint32_t id) {
+        try {
+            return std::make_shared<Instance>(id);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+
     void exchange(std::shared_ptr<Instance> instance) {
         const std::scoped_lock lock(mutex_);
         instance_.swap(instance);

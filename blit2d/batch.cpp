@@ -62,12 +62,13 @@ n2d_status collect(n2d_context& context, Flush flush, std::initializer_list<uint
     }
     n2d_gpu_array_write(context.batch_array, vertices.begin(), context.batch_count, count);
     context.batch_count += count;
-    return N2D_STATUS_OK;
+    return context.bypass.batch ? n2d_flush_batch(context) : N2D_STATUS_OK;
 }
 
 // A large fill on even columns is drawn with pixels that are 2 or 4 wide.
-int32_t shift_for(const n2d_rect& area, const n2d_surface& surface) {
-    if (surface.bits_per_pixel == 24 || int64_t{area.width} * area.height <= kLargestUnshiftedFill)
+int32_t shift_for(const n2d_context& context, const n2d_rect& area, const n2d_surface& surface) {
+    if (context.bypass.fill_shift || surface.bits_per_pixel == 24 ||
+        int64_t{area.width} * area.height <= kLargestUnshiftedFill)
         return 0;
     const int32_t columns = area.x | area.width;
     return columns % 4 == 0 ? 2 : columns % 2 == 0 ? 1 : 0;
@@ -88,7 +89,7 @@ n2d_status n2d_flush_batch(n2d_context& context) {
 
 n2d_status n2d_batch_fill(n2d_context& context) {
     const n2d_rect area = destination_area(context.state);
-    const int32_t shift = shift_for(area, *context.state.destination);
+    const int32_t shift = shift_for(context, area, *context.state.destination);
     if (shift != context.batch_shift) {
         if (const n2d_status status = n2d_flush_batch(context)) return status;
         context.batch_shift = shift;

@@ -62,7 +62,8 @@ n2d_status composite(n2d_context& context, const n2d_draw_state& state) {
     };
     const bool mixes = state.global_alpha != state.kOpaque ||
                        state.blend_mode == N2D_BLEND_SOURCE_OVER || state.mask;
-    if (!mixes || destination.format != N2D_FORMAT_RGB888) return draw(destination);
+    if ((!mixes && !context.bypass.direct_backdrop) || destination.format != N2D_FORMAT_RGB888)
+        return draw(destination);
     const n2d_rect area = n2d_scissor_for(state, Bounds::DestinationRect);
     return with_intermediate(context, destination, whole_surface(destination, 0), area, area, draw);
 }
@@ -70,16 +71,20 @@ n2d_status composite(n2d_context& context, const n2d_draw_state& state) {
 n2d_status one_pass(n2d_context& context, const n2d_draw_state& state) {
     const Needs needs = needs_of(state);
     if (needs.overlap) return overlapping_copy(context, state);
-    if (needs.composite) return composite(context, state);
+    // The composite programs also stretch and rotate, but cannot read 24-bit pixels.
+    const bool composite_reads = state.source->format != N2D_FORMAT_RGB888;
+    if (needs.composite || (context.bypass.plain_blit && composite_reads))
+        return composite(context, state);
     return needs.rotation ? rotated_blit(context, state) : plain_blit(context, state);
 }
 
-// Filtering reads one pixel beyond the rectangle, where the surface has one.
+// Filtering reads one pixel beyond the rectangle, where the surface has one. A rectangle that
+// reaches out of the surface reads its edge, so at least the nearest row and column are copied.
 n2d_rect with_margin(const n2d_rect& rect, const n2d_surface& surface) {
-    const int32_t left = std::max(rect.x - 1, 0);
-    const int32_t top = std::max(rect.y - 1, 0);
-    return {left, top, std::min(rect.x + rect.width + 1, surface.width) - left,
-            std::min(rect.y + rect.height + 1, surface.height) - top};
+    const int32_t left = std::clamp(rect.x - 1, 0, surface.width - 1);
+    const int32_t top = std::clamp(rect.y - 1, 0, surface.height - 1);
+    return {left, top, std::clamp(rect.x + rect.width + 1, left + 1, surface.width) - left,
+            std::clamp(rect.y + rect.height + 1, top + 1, surface.height) - top};
 }
 
 n2d_status two_passes(n2d_context& context, const n2d_draw_state& state, bool stretch) {
@@ -112,8 +117,9 @@ n2d_status n2d_draw_blit(n2d_context& context) {
 
     // The program that reads 24-bit pixels can only copy.
     const Needs needs = needs_of(state);
-    const bool needs_two = state.source->format == N2D_FORMAT_RGB888
-                               ? needs.overlap || needs.any_but_overlap()
-                               : needs.overlap && needs.any_but_overlap();
+    const bool needs_two =
+        state.source->format == N2D_FORMAT_RGB888
+            ? needs.overlap || needs.any_but_overlap()
+            : needs.overlap && (needs.any_but_overlap() || context.bypass.overlapping_copy);
     return needs_two ? two_passes(context, state, needs.stretch) : one_pass(context, state);
 }

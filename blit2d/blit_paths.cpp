@@ -93,7 +93,7 @@ void write_composite_textures(PacketWriter& out, n2d_context& context, const n2d
         changed |= std::exchange(context.bound_mask, state.mask) != state.mask;
     }
     out.texture(FetchSlot::Mask, state.mask ? state.mask->fetch : all_ones(state.source->fetch));
-    if (changed) out.invalidate_texture_cache();
+    if (changed || context.bypass.bound_surfaces) out.invalidate_texture_cache();
 }
 
 }  // namespace
@@ -178,8 +178,8 @@ n2d_status rotated_blit(n2d_context& context, const n2d_draw_state& state) {
     out.bind_source(source);
 
     n2d_gpu_array strips = {};
-    if (from.height <= kStripRows || !is_sideways(angle_of(state)) ||
-        !create_strips(context, from.height, strips)) {
+    if (context.bypass.rotated_strips || from.height <= kStripRows ||
+        !is_sideways(angle_of(state)) || !create_strips(context, from.height, strips)) {
         out.draw_unit_quad();
         return out.end_operation({&source, state.destination});
     }

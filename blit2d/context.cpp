@@ -104,7 +104,8 @@ n2d_status n2d_engine_create_context(n2d_context** out) {
     *context = {.in_use = 1,
                 .shadow = {kAllGroupsDirty},
                 .state = n2d_draw_state::initial(),
-                .settings = get_panel_settings()};
+                .settings = get_panel_settings(),
+                .bypass = n2d_bypass::requested()};
 
     std::snprintf(context->mutex_name, sizeof context->mutex_name, "n2d_mutex_%x",
                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(context)));

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "bypass.h"
 #include "draw_state.h"
 #include "gpu_memory.h"
 #include "k17/panel_settings.h"
@@ -41,6 +42,7 @@ struct n2d_context {
     uint32_t scratch_timestamp;
     const n2d_surface* scratch_owner;
     n2d_surface* surfaces;  // allocated here and not yet freed, the newest first
+    n2d_bypass bypass;      // the shortcuts that this context goes without
 };
 
 n2d_status n2d_engine_create_context(n2d_context** out);

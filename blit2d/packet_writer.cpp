@@ -111,7 +111,8 @@ void PacketWriter::n2d_load_program(const n2d_program& program) {
 void PacketWriter::invalidate_texture_cache() { direct(DirectRegister::TextureCacheInvalidate, 1); }
 
 void PacketWriter::bind_source(const n2d_surface& surface) {
-    if (context_.bound_source != &surface) invalidate_texture_cache();
+    if (context_.bypass.bound_surfaces || context_.bound_source != &surface)
+        invalidate_texture_cache();
     context_.bound_source = &surface;
 }
 

@@ -26,7 +26,9 @@ public:
     void texture(FetchSlot slot, const k17::packets::TextureConstant& fetch);
     void vertices(FetchSlot slot, const n2d_gpu_array& array);
 
-    void restore_defaults() { n2d_emit_dirty_state(context_.shadow, *this); }
+    void restore_defaults() {
+        n2d_emit_dirty_state(context_.shadow, *this, context_.bypass.dirty_groups);
+    }
     void n2d_set_scissor(const n2d_rect& rect);
     void n2d_set_destination(const n2d_surface& surface, int32_t shift = 0);
     void n2d_flush_source(const n2d_surface& surface);

@@ -118,9 +118,10 @@ void n2d_mark_dirty(n2d_reg_shadow& shadow, Register which) {
     shadow.dirty_groups |= row_of(which).group;
 }
 
-void n2d_emit_dirty_state(n2d_reg_shadow& shadow, PacketWriter& out) {
+void n2d_emit_dirty_state(n2d_reg_shadow& shadow, PacketWriter& out, bool every_group) {
+    const uint32_t groups = every_group ? kAllGroupsDirty : shadow.dirty_groups;
     for (const Default& row : kDefaults) {
-        if (shadow.dirty_groups & row.group) out.set(row.which, row.value);
+        if (groups & row.group) out.set(row.which, row.value);
     }
     shadow.dirty_groups = 0;
 }

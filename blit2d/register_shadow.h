@@ -16,5 +16,6 @@ inline constexpr uint32_t kAllGroupsDirty = (1u << kDirtyGroups) - 1;
 
 uint32_t n2d_default_of(k17::packets::Register which);
 void n2d_mark_dirty(n2d_reg_shadow& shadow, k17::packets::Register which);
-void n2d_emit_dirty_state(n2d_reg_shadow& shadow, PacketWriter& out);
+// `every_group` restores all of them, marked or not.
+void n2d_emit_dirty_state(n2d_reg_shadow& shadow, PacketWriter& out, bool every_group);
 void n2d_emit_initial_registers(PacketWriter& out);

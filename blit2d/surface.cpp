@@ -122,7 +122,7 @@ bool has_usable_memory(const n2d_surface_desc& desc, const PixelFormat& format) 
 
 n2d_status find_memory(n2d_context& context, n2d_surface& surface) {
     const auto size = static_cast<uint32_t>(surface.pitch * surface.aligned_height);
-    if (!(surface.flags & N2D_SURFACE_SCRATCH) || context.scratch_owner ||
+    if (context.bypass.scratch || !(surface.flags & N2D_SURFACE_SCRATCH) || context.scratch_owner ||
         size > context.scratch.size) {
         return n2d_gpu_alloc(size, surface.memory);
     }
@@ -255,7 +255,7 @@ void n2d_surface_free_all(n2d_context& context) {
 }
 
 n2d_status n2d_surface_lock(n2d_context& context, n2d_surface& surface, void** pixels) {
-    if (surface.busy) {
+    if (surface.busy || context.bypass.busy_surfaces) {
         if (const n2d_status status =
                 n2d_wait_timestamp(context, surface.timestamp, PVL_TIMESTAMP_RETIRED))
             return status;

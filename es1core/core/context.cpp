@@ -54,6 +54,7 @@ es1_context* es1_alloc_context() {
     if (!ctx) return nullptr;
     const std::scoped_lock lock(contexts.list_mutex());
     ctx->serial = contexts.next_serial();
+    ctx->bypass = bypass_from_environment();
     ctx->next = std::exchange(living_contexts, ctx);
     return ctx;
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/bypass.h"
 #include "core/es2_binding.h"
 #include "core/sent_state.h"
 #include "k17/es1_api.h"
@@ -170,6 +171,7 @@ struct es1_context {
     ShadowTable shadows;
 
     bool no_op = false;  // a measuring mode in which most setters and all draws do nothing
+    Bypass bypass;       // the shortcuts that a test has turned off
 
     // What the setters changed, and what es2core holds of this context's arrays and fog colour.
     ChangeClock changes;

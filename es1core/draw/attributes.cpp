@@ -36,7 +36,7 @@ void send_value(GLint location, const Vec4& value) {
 
 // Where nothing is known of an attribute, every call is made.
 SentAttribute* sent_attribute(es1_context& ctx, GLint location) {
-    if (location < 0 || location >= kSentAttributes) return nullptr;
+    if (ctx.bypass.sent_attributes || location < 0 || location >= kSentAttributes) return nullptr;
     return &ctx.sent_attributes.attributes[location];
 }
 
@@ -78,7 +78,7 @@ template void ArraySender::set_value(GLint, const Vec4&);
 
 // The application's binding is restored for the calls that follow the draw.
 ArraySender::~ArraySender() {
-    if (bound_ && *bound_ != ctx_.array_buffer)
+    if (ctx_.bypass.array_binding || (bound_ && *bound_ != ctx_.array_buffer))
         gl2.glBindBuffer(GL_ARRAY_BUFFER, ctx_.array_buffer);
 }
 
@@ -107,7 +107,8 @@ void feed(ArraySender& send, GLint location, const ClientArray& array, GLboolean
 bool arrays_stand(const es1_context& ctx, const es1_program_entry& entry) {
     const SentAttributes& sent = ctx.sent_attributes;
     const ChangeClock& changes = ctx.changes;
-    return sent.program == entry.serial && sent.buffer_deletions == buffer_deletions() &&
+    return !ctx.bypass.arrays_stand && sent.program == entry.serial &&
+           sent.buffer_deletions == buffer_deletions() &&
            (sent.sent == changes.now() || (!changes.changed_since(sent.sent, Feed::Arrays) &&
                                            !changes.changed_since(sent.sent, Feed::CurrentValues)));
 }

@@ -25,7 +25,7 @@ bool es1_validate_draw(es1_context& ctx) {
 
     es1_program_entry& entry = *ctx.current_entry;
     es1_setup_vertex_arrays(ctx, entry);
-    if (entry.sent == ctx.changes.now()) return true;
+    if (!ctx.bypass.fed_program && entry.sent == ctx.changes.now()) return true;
     es1_upload_misc_uniforms(ctx, entry);
     es1_upload_matrices(ctx, entry);
     if (transform.palette) es1_setup_palette_arrays(ctx, entry);

@@ -36,6 +36,7 @@ bool can_skip_normal_matrix(const TransformBits& bits, const es1_matrix& matrix)
 void update_palette(es1_context& ctx) {
     MatrixPalette& palette = ctx.palette;
     TransformBits& bits = ctx.key.transform_bits;
+    if (ctx.bypass.palette_changes) palette.changed = kWholePalette;
     if (palette.changed) ctx.touch(Feed::Palette);
     for (int index = 0; palette.changed >> index != 0; ++index) {
         const uint32_t bit = 1u << index;
@@ -112,7 +113,8 @@ void update_normal_matrix(es1_context& ctx, const es1_matrix& modelview) {
 void es1_update_matrix_key(es1_context& ctx) {
     const MatrixStacks& matrices = ctx.matrices;
     const DerivedFrom inputs = derivation_inputs(ctx);
-    if (ctx.key.transform_bits.palette || matrices.normal_unsettled ||
+    if (ctx.bypass.derived_matrices || ctx.key.transform_bits.palette ||
+        matrices.normal_unsettled ||
         ctx.changes.changed_since(matrices.derived_at, Feed::Transform) ||
         !(inputs == matrices.derived_from))
         derive_matrices(ctx, inputs);

@@ -47,7 +47,11 @@ void update_primitive_bits(const es1_context& ctx, RasterBits& raster) {
 
 void es1_update_state_key(es1_context& ctx) {
     TransformBits& transform = ctx.key.transform_bits;
-    if (ctx.tex_dirty && texture_marks(ctx) != ctx.settled_texture_marks) update_texture_key(ctx);
+    const Bypass& bypass = ctx.bypass;
+    if (bypass.tex_dirty) ctx.tex_dirty |= kAllTextureMarks;
+    if (ctx.tex_dirty && (bypass.tex_dirty || bypass.settled_units ||
+                          texture_marks(ctx) != ctx.settled_texture_marks))
+        update_texture_key(ctx);
     if (ctx.tex_dirty & kAlphaTestDirty) {
         transform.alpha_test = alpha_test_code(ctx.alpha_test);
         ctx.tex_dirty &= ~kAlphaTestDirty;

@@ -32,12 +32,12 @@ es1_matrix transposed(const es1_matrix& matrix) {
 }
 
 bool changed(const es1_context& ctx, const es1_program_entry& entry, Feed feed) {
-    return ctx.changes.changed_since(entry.sent, feed);
+    return ctx.bypass.feed_stamps || ctx.changes.changed_since(entry.sent, feed);
 }
 
 void upload_textures(const es1_context& ctx, const es1_program_entry& entry) {
     const ProgramLocations& at = entry.locations;
-    const bool first_feed = entry.sent == 0;
+    const bool first_feed = ctx.bypass.feed_stamps || entry.sent == 0;
     const bool matrices_changed = changed(ctx, entry, Feed::TextureMatrices);
     for (int unit = 0; unit < kTextureUnits; ++unit) {
         const UnitBits& bits = ctx.key.unit_bits[unit];
@@ -66,7 +66,9 @@ void upload_fog(es1_context& ctx, const es1_program_entry& entry) {
         if (fog.source == GL_FOG_COORDINATE) upload(at.fog_coordinate, ctx.current.fog_coordinate);
         if (fog.blend_in_shader) upload(at.fog_color, xyz(fog.color));
     }
-    if (fog.blend_in_shader || !ctx.changes.changed_since(ctx.fog_color_sent, Feed::Fog)) return;
+    if (fog.blend_in_shader) return;
+    if (!ctx.bypass.fog_color_sent && !ctx.changes.changed_since(ctx.fog_color_sent, Feed::Fog))
+        return;
     gl2.glFogfvTVX(GL_FOG_COLOR, fog.color.data());
     ctx.fog_color_sent = ctx.changes.now();
 }

@@ -93,10 +93,12 @@ bool selected_from(const es1_context& ctx) {
 }
 
 void es1_program_lookup(es1_context& ctx) {
-    if (ctx.current_entry && selected_from(ctx)) return;
+    const Bypass& bypass = ctx.bypass;
+    if (!bypass.selected_from && ctx.current_entry && selected_from(ctx)) return;
     ctx.selected_from = selection_inputs(ctx);
     const es1_state_key key = normalised_key(ctx);
-    if (ctx.current_entry && same_keys(ctx.current_entry->key, key)) return;
+    if (!bypass.current_program && ctx.current_entry && same_keys(ctx.current_entry->key, key))
+        return;
 
     es1_program_entry* entry = find_or_build(ctx, key);
     if (!entry && es2_infinitely_fast(ctx)) {

@@ -84,7 +84,10 @@ void init_lighting(es1_context& ctx) {
 }
 
 void update_lighting(es1_context& ctx) {
-    const LightingState& state = ctx.lighting;
+    LightingState& state = ctx.lighting;
+    if (ctx.bypass.scene_color_mark) state.scene_color_dirty = true;
+    if (ctx.bypass.light_marks)
+        state.type_dirty = state.color_dirty = state.product_dirty = kAllLights;
     if (state.scene_color_dirty) update_scene_color(ctx);
     if (state.type_dirty || state.color_dirty) update_lights(ctx);
 

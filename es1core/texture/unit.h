@@ -61,6 +61,8 @@ constexpr uint32_t whole_unit_dirty(int unit) {
     return environment_dirty(unit) | generation_dirty(unit) | texture_matrix_dirty(unit);
 }
 inline constexpr uint32_t kAlphaTestDirty = texture_matrix_dirty(0) << kTextureUnits;
+inline constexpr uint32_t kAllTextureMarks =
+    whole_unit_dirty(0) | whole_unit_dirty(1) | kAlphaTestDirty;
 
 struct TextureMarks {
     uint32_t marks;

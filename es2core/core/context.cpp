@@ -123,6 +123,7 @@ es2_context* create_context(es2_context* share, void* display, uint32_t device, 
     ctx->callbacks = callbacks;
     ctx->settings = get_panel_settings();
     ctx->tls_index = tls_index;
+    ctx->bypass = Bypass::from_environment();
     if (set_up(*ctx, share)) return ctx.release();
     destroy_context(ctx.release());
     return nullptr;

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "core/bypass.h"
 #include "core/share_group.h"
 #include "core/values.h"
 #include "draw/buffer.h"
@@ -182,6 +183,7 @@ struct es2_context {
     int tls_index = -1;      // the slot in which this context's creator keeps the current context
     uint32_t serial = 0;     // tells it from an earlier context at the same address
     bool withdrawn = false;  // under the list lock: being destroyed, so no thread may select it
+    Bypass bypass;           // the shortcuts that this context goes without
 
     // The INFINITE_FAST_DRIVER control.
     bool infinitely_fast() const { return settings->flags0.has(PanelFlag0::InfiniteFastDriver); }

@@ -55,8 +55,8 @@ dw_vbo* refresh_vbo(es2_context& ctx, es2_buffer& buffer) {
     const TableLock lock(ctx.shared->buffers);
     if (!buffer.vbo) return nullptr;
     const uint8_t* source = buffer.contents.data();
-    if (dw_vbo_cache_valid(buffer.vbo) && dw_vbo_cache_current(buffer.vbo) &&
-        buffer.filled_from == source)
+    if (!ctx.bypass.current_vbo && dw_vbo_cache_valid(buffer.vbo) &&
+        dw_vbo_cache_current(buffer.vbo) && buffer.filled_from == source)
         return buffer.vbo;
     if (dw_vbo_cache_buffer(ctx.backend, buffer.vbo, source) != DW_OK) return nullptr;
     buffer.filled_from = source;

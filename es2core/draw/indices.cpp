@@ -54,7 +54,7 @@ bool DrawIndices::locate(const es2_context& ctx, GLenum type, const void* indice
         return fail(GL_INVALID_OPERATION);
     data_ = contents.data() + offset;
     // The back end addresses a buffer in whole indices, so an odd offset takes the copying path.
-    if (offset % index_size_ == 0) buffer_ = ctx.element_buffer;
+    if (!ctx.bypass.element_buffer && offset % index_size_ == 0) buffer_ = ctx.element_buffer;
     return true;
 }
 

@@ -79,8 +79,8 @@ bool attach_buffer_streams(es2_context& ctx, const es2_program& program) {
     VertexState& state = ctx.vertices;
     if (state.enabled == 0) return false;
     const uint32_t buffer_changes = ctx.shared->buffer_changes.load(std::memory_order_relaxed);
-    if (!state.streams_dirty && state.streamed_enabled == state.enabled &&
-        state.streamed_link == program.link_serial &&
+    if (!ctx.bypass.unchanged_streams && !state.streams_dirty &&
+        state.streamed_enabled == state.enabled && state.streamed_link == program.link_serial &&
         state.streamed_buffer_changes == buffer_changes)
         return true;
 

@@ -69,7 +69,8 @@ bool es2_update_render_targets(es2_context& ctx) {
 
 void refresh_render_targets(es2_context& ctx) {
     const uint32_t changes = ctx.shared->attachment_changes.load(std::memory_order_relaxed);
-    if (ctx.draws_offscreen() && changes != ctx.attachment_changes_seen)
+    if (ctx.draws_offscreen() &&
+        (ctx.bypass.attachment_changes || changes != ctx.attachment_changes_seen))
         es2_update_render_targets(ctx);
 }
 

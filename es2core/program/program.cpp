@@ -161,7 +161,7 @@ K17_API void ygl2DrvAPI_glUseProgram(GLuint name) {
     // An infinitely fast driver links nothing.
     const bool fast = ctx->infinitely_fast();
     es2_program* program = fast ? find_program(*ctx, name) : find_linked_program(*ctx, name);
-    if (!program || program == ctx->program) return;
+    if (!program || (program == ctx->program && !ctx->bypass.same_binding)) return;
 
     es2_name_table_bind(table, name, ctx->program, destroy_program, *ctx);
     ctx->program = program;

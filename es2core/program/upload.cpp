@@ -88,11 +88,13 @@ void restart_upload(es2_context& ctx, es2_program& program) {
 
 bool upload_program(es2_context& ctx, es2_program& program) {
     const ProgramClaim claim(ctx, program);
-    if (program.dirty.has(Dirty::Executable)) {
+    if (ctx.bypass.executable_upload || program.dirty.has(Dirty::Executable)) {
         dw_gpuprogram_loadexecutable(ctx.backend, program.gpu_program, 1);
         program.dirty.clear(Dirty::Executable);
     }
-    if (program.dirty.has(Dirty::Constants)) upload_constants(ctx, program);
+    if (ctx.bypass.constant_upload || program.dirty.has(Dirty::Constants))
+        upload_constants(ctx, program);
+    if (ctx.bypass.sampler_upload) mark_all_samplers(program);
     return !program.dirty.has(Dirty::Samplers) || upload_samplers(ctx, program);
 }
 

@@ -15,7 +15,8 @@ void restart_upload(es2_context& ctx, es2_program& program);
 class ProgramClaim {
 public:
     ProgramClaim(es2_context& ctx, es2_program& program) : lock_(ctx.shared->shaders_and_programs) {
-        if (program.dirty_context != ctx.serial) restart_upload(ctx, program);
+        if (ctx.bypass.program_claim || program.dirty_context != ctx.serial)
+            restart_upload(ctx, program);
     }
 
 private:

@@ -53,7 +53,8 @@ void push_viewport(es2_context& ctx) {
         ctx.draws_offscreen() ? DW_ORIENTATION_OFFSCREEN : DW_ORIENTATION_WINDOW;
     const Rect& box = ctx.viewport;
     dw_viewport(ctx.backend, orientation, box.x, box.y, box.width, box.height);
-    if (std::exchange(ctx.orientation, orientation) == orientation) return;
+    if (std::exchange(ctx.orientation, orientation) == orientation && !ctx.bypass.unchanged_raster)
+        return;
     push_scissor(ctx);
     push_front_face(ctx);
 }
@@ -112,7 +113,8 @@ K17_API void ygl2DrvAPI_glLineWidth(GLfloat width) {
     if (!ctx) return;
     const auto [thinnest, widest] = ctx->limits.line_width_range;
     width = width > thinnest ? std::min(width, widest) : thinnest;
-    if (std::exchange(ctx->line_width, width) != width) send(*ctx, dw_line_width, width);
+    if (std::exchange(ctx->line_width, width) != width || ctx->bypass.unchanged_raster)
+        send(*ctx, dw_line_width, width);
 }
 
 K17_API void ygl2DrvAPI_glPolygonOffset(GLfloat factor, GLfloat units) {

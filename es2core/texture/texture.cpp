@@ -34,7 +34,7 @@ void bind_texture(es2_context& ctx, const TextureTarget& target, int32_t unit, G
     es2_texture*& binding = ctx.textures[target.index][unit];
     if (name != 0) {
         const TableLock lock(ctx.shared->textures);
-        if (binding->name == name && binding->in_table) return;
+        if (!ctx.bypass.same_binding && binding->name == name && binding->in_table) return;
     }
     binding = &bind_object(ctx, ctx.shared->textures, name, *binding,
                            *ctx.default_textures[target.index], es2_texture_release,

@@ -5,6 +5,7 @@
 
 #include "binding/pixel_binding.h"
 #include "binding/vertex_binding.h"
+#include "bypass.h"
 #include "d3dm_ddi.h"
 #include "drawmill.h"
 #include "formats.h"
@@ -117,6 +118,8 @@ struct d3dm_context {
     // Called for everything that may change what a draw prepares.
     void state_changed() { prepared = false; }
 
+    // Which shortcuts the environment turned off when the context was made.
+    const Bypass bypass = Bypass::from_environment();
     int32_t references = 0;
     d3dm_driver* driver = nullptr;
     d3dm_context* next = nullptr;

@@ -26,14 +26,14 @@ void resize_per_draw(dw_vbo& vbo, uint64_t size) {
 
 }  // namespace
 
-dw_vbo* PerDrawPool::take() {
+dw_vbo* PerDrawPool::take(bool keep_memory) {
     if (spare_.empty()) {
         spare_.reserve(all_.size() + 1);  // so that giving back cannot fail
         return all_.emplace_back(std::make_unique<dw_vbo>(dw_vbo{.pool = this})).get();
     }
     dw_vbo* vbo = spare_.back();
     spare_.pop_back();
-    *vbo = {.block = std::move(vbo->block), .pool = this};
+    *vbo = {.block = keep_memory ? std::move(vbo->block) : nullptr, .pool = this};
     return vbo;
 }
 
@@ -104,7 +104,8 @@ dw_vbo* dw_vbo_alloc(dw_context* context, int32_t kind, uint32_t size) {
             [&] { return new dw_vbo{.block = std::make_shared<Block>(size), .size = size}; });
     }
     if (kind != DW_VBO_PER_DRAW) return nullptr;
-    dw_vbo* vbo = guarded_allocation([&] { return context->per_draw_buffers.take(); });
+    dw_vbo* vbo = guarded_allocation(
+        [&] { return context->per_draw_buffers.take(!context->bypass.per_draw_memory); });
     if (!vbo) return nullptr;
     if (guarded([&] { return resize_per_draw(*vbo, size), DW_OK; }) == DW_OK) return vbo;
     vbo->pool->give_back(*vbo);

@@ -33,7 +33,8 @@ namespace k17::drawmill {
 // Per-draw buffers are used again with their memory, so that steady drawing allocates nothing.
 class PerDrawPool {
 public:
-    dw_vbo* take();
+    // With `keep_memory` false, a buffer used again gets fresh memory.
+    dw_vbo* take(bool keep_memory);
     void give_back(dw_vbo& vbo);
 
 private:

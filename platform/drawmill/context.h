@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "buffers.h"
+#include "bypass.h"
 #include "drawmill.h"
 #include "gpu/pipeline.h"
 #include "k17/panel_settings.h"
@@ -17,6 +18,7 @@ struct dw_context {
     pvl_device_handle device;
     const panel_settings* settings;
     uint32_t id;
+    k17::drawmill::Bypass bypass = k17::drawmill::Bypass::from_environment();
 
     k17::drawmill::Targets targets;
     k17::gpu::Rect tile = k17::gpu::kEverywhere;  // oriented like the viewport

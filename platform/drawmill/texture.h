@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bypass.h"
 #include "drawmill.h"
 #include "gpu/texture.h"
 #include "memory.h"
@@ -34,6 +35,7 @@ struct Texture : dw_texture {
     std::array<MipChain, gpu::kCubeFaces> chains{};
     std::array<int32_t, DW_TEXSTATE_ANISOTROPIC_MIN + 1> state{};
     gpu::Texture view;
+    Bypass bypass = Bypass::from_environment();
 
     // Call after any level is made or dropped.
     void images_changed();

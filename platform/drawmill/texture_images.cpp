@@ -13,11 +13,11 @@ using gpu::Encoding;
 Encoding encoding_of(gpu::Format format) { return gpu::format_info(format).encoding; }
 
 // Keeps the level's memory where that suits.
-const gpu::Image& define_level(Pixels& level, gpu::Format format, int width, int height,
-                               int depth) {
+const gpu::Image& define_level(const Texture& texture, Pixels& level, gpu::Format format, int width,
+                               int height, int depth) {
     const gpu::Image& old = level.image;
-    if (!level.block || old.format != format || old.width != width || old.height != height ||
-        old.depth != depth) {
+    if (texture.bypass.level_memory || !level.block || old.format != format || old.width != width ||
+        old.height != height || old.depth != depth) {
         level = allocate_pixels(format, width, height, depth, width);
     }
     return level.image;
@@ -36,13 +36,13 @@ const std::byte* copy_rows(const gpu::Image& destination, const std::byte* sourc
 }
 
 // Returns the end of what it read; `source` may be null.
-const std::byte* load_level(Pixels& level, gpu::Format format, int width, int height, int depth,
-                            const std::byte* source, std::size_t pitch) {
+const std::byte* load_level(const Texture& texture, Pixels& level, gpu::Format format, int width,
+                            int height, int depth, const std::byte* source, std::size_t pitch) {
     if (width == 0 || height == 0 || depth == 0) {
         level = {};
         return source;
     }
-    const gpu::Image& image = define_level(level, format, width, height, depth);
+    const gpu::Image& image = define_level(texture, level, format, width, height, depth);
     if (source) return copy_rows(image, source, pitch);
     std::ranges::fill(level.block->bytes(), std::byte{0});
     return nullptr;
@@ -72,11 +72,11 @@ int32_t load_image(Texture& texture, dw_image* image, int level, gpu::Format for
     if (data && pitch < gpu::row_bytes(format, width)) return DW_ERROR_INVALID;
 
     return change_images(texture, [&] {
-        const std::byte* source = load_level(chain->levels[level], format, width, height, depth,
-                                             static_cast<const std::byte*>(data), pitch);
+        const std::byte* source = load_level(texture, chain->levels[level], format, width, height,
+                                             depth, static_cast<const std::byte*>(data), pitch);
         const int chroma_width = width / chroma.horizontal_divisor;
         for (int plane = 1; plane <= chroma.planes; ++plane) {
-            source = load_level(texture.chains[plane].levels[0], chroma_format(chroma),
+            source = load_level(texture, texture.chains[plane].levels[0], chroma_format(chroma),
                                 chroma_width, height / chroma.vertical_divisor, depth, source,
                                 chroma_width * chroma.bytes);
         }
@@ -200,9 +200,9 @@ int32_t dw_texture_generatemipmaps(dw_context*, dw_texture* handle) {
             for (int level = 1; chain.has(0) && level < chain.full_length(); ++level) {
                 const gpu::Image& above = chain.levels[level - 1].image;
                 gpu::downsample(
-                    above,
-                    define_level(chain.levels[level], above.format, level_size(above.width, 1),
-                                 level_size(above.height, 1), level_size(above.depth, 1)));
+                    above, define_level(texture, chain.levels[level], above.format,
+                                        level_size(above.width, 1), level_size(above.height, 1),
+                                        level_size(above.depth, 1)));
             }
         }
     });

@@ -26,7 +26,7 @@ bool has_run(const Words& words, const Words& run) {
 
 uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 
-TEST_F(Blit2d, WritesTheKnownPackets) {
+TEST_F(Blit2dShortcuts, WritesTheKnownPackets) {
     EXPECT_EQ(submitted(context).size(), 144u);
     const Canvas source = canvas(N2D_FORMAT_ARGB8888, 100, 50),
                  target = canvas(N2D_FORMAT_ARGB8888, 100, 50);
@@ -120,7 +120,7 @@ TEST_F(Blit2d, RefusesSurfacesThatTheGpuCannotDescribe) {
     }
 }
 
-TEST_F(Blit2d, OneSurfaceAtATimeLivesInTheScratchMemory) {
+TEST_F(Blit2dShortcuts, OneSurfaceAtATimeLivesInTheScratchMemory) {
     const Canvas first = canvas(N2D_FORMAT_ARGB8888, 8, 8, N2D_SURFACE_SCRATCH),
                  second = canvas(N2D_FORMAT_ARGB8888, 8, 8, N2D_SURFACE_SCRATCH);
     EXPECT_EQ(first.desc.gpu_address, context->scratch.gpuaddr);
@@ -166,7 +166,7 @@ TEST_F(Blit2d, RefusesLockedSurfacesAndBadValues) {
     EXPECT_EQ(n2dSurfLock(context, source.surface, &pixels), 0);
 }
 
-TEST_F(Blit2d, ReportsARefusedSubmissionAndRecovers) {
+TEST_F(Blit2dShortcuts, ReportsARefusedSubmissionAndRecovers) {
     const Canvas target = canvas(N2D_FORMAT_ARGB8888, 8, 8);
     draw_to(target);
     const HANDLE driver = CreateFileW(L"PVL1:", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -179,7 +179,7 @@ TEST_F(Blit2d, ReportsARefusedSubmissionAndRecovers) {
     EXPECT_TRUE(target.shows(kEverything, [](int, int) { return Rgba{}; }));
 }
 
-TEST_F(Blit2d, DestructionReportsAFillThatItCouldNotDraw) {
+TEST_F(Blit2dShortcuts, DestructionReportsAFillThatItCouldNotDraw) {
     draw_to(canvas(N2D_FORMAT_ARGB8888, 8, 8));
     n2dDrawRect(context, N2D_FILL_SOLID);
     pvl_context_destroy(context->device, context->gpu_context);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 
+#include "bypass_variable.h"
 #include "n2d.h"
 
 using Rgba = std::array<double, 4>;
@@ -129,6 +130,16 @@ protected:
 
     n2d_context* context;
     std::mt19937 random{17};
+};
+
+// For the tests of a shortcut itself, which see its packets or its timing: the context has every
+// shortcut, whatever K17_BYPASS asks.
+class Blit2dShortcuts : public Blit2d {
+protected:
+    void SetUp() override {
+        const BypassVariable none(nullptr);
+        Blit2d::SetUp();
+    }
 };
 
 inline constexpr n2d_rect kEverything = {0, 0, 10000, 10000};

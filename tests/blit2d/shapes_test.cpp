@@ -31,7 +31,7 @@ TEST_F(Blit2d, FillsCoverTheirRectangleInsideTheClip) {
     }
 }
 
-TEST_F(Blit2d, FillsWaitInTheBatchUntilItIsFullOrOvertaken) {
+TEST_F(Blit2dShortcuts, FillsWaitInTheBatchUntilItIsFullOrOvertaken) {
     const Canvas target = canvas(N2D_FORMAT_ARGB8888, 50, 1),
                  source = canvas(N2D_FORMAT_ARGB8888, 1, 1);
     n2dSetFgColor(context, kColor);

@@ -1,11 +1,18 @@
 // Fixed-function state, all the way to the screen.
 #include <cmath>
 
+#include "context.h"
 #include "heap_watch.h"
 #include "rendering.h"
 
 namespace k17::d3dm {
 namespace {
+
+// Tests of what the caches keep have nothing to test while a test run turns the caches off.
+bool caches_bypassed(const Device& device) {
+    const Bypass& bypass = device.context->bypass;
+    return bypass.pixel_cache || bypass.vertex_cache || bypass.vertex_links;
+}
 
 using testing::ElementsAre;
 
@@ -402,7 +409,7 @@ TEST_F(Rendering, TexturesSurviveOtherStatesAndRepeatedStatesAllocateNothing) {
             device.set(0, StageState::Texture, 0);
             expect_point(each_lane([&](int i) { return color[i] * light[i]; }));
         }
-        EXPECT_EQ(heap.requests > 0, round == 0);
+        EXPECT_EQ(heap.requests > 0, round == 0 || caches_bypassed(device));
     }
 }
 
@@ -533,6 +540,7 @@ void draw_many_states(Rendering& test) {
 
 // The pixel programs fill the heap; the next vertex program must still be made.
 TEST_F(Rendering, AFullHeapEmptiesWhicheverCacheHoldsIt) {
+    if (caches_bypassed(device)) GTEST_SKIP() << "the caches are bypassed";
     test::HeapWatch heap;
     draw_many_states(*this);
     heap.most_live = heap.live.size();
@@ -545,6 +553,7 @@ TEST_F(Rendering, AFullHeapEmptiesWhicheverCacheHoldsIt) {
 
 // Emptying the caches gives memory and nothing else, so a state that cannot be drawn keeps them.
 TEST_F(Rendering, AStateThatCannotBeDrawnEmptiesNoCache) {
+    if (caches_bypassed(device)) GTEST_SKIP() << "the caches are bypassed";
     draw_many_states(*this);
     // There is no material source 3.
     device.set(State::Lighting, true).set(State::ColorVertex, true).set(State::DiffuseSource, 3);
@@ -558,6 +567,7 @@ TEST_F(Rendering, AStateThatCannotBeDrawnEmptiesNoCache) {
 // The application's buffers fill the heap beside a few cached programs; a new state must still
 // draw, in their place.
 TEST_F(Rendering, AHeapFullOfBuffersEmptiesEvenASmallCache) {
+    if (caches_bypassed(device)) GTEST_SKIP() << "the caches are bypassed";
     test::HeapWatch heap;
     for (const Op color : {Op::Modulate, Op::Add, Op::Subtract}) {
         combine(0, color, kArgumentDiffuse, kArgumentDiffuse);
@@ -578,6 +588,7 @@ TEST_F(Rendering, AHeapFullOfBuffersEmptiesEvenASmallCache) {
 // A heap with no room at all: a cached state still draws, a new one fails alone and leaves
 // nothing behind that a later draw would use, whichever of its two programs is new.
 TEST_F(Rendering, ADrawThatFindsNoRoomEvenInTheCachesFailsCleanly) {
+    if (caches_bypassed(device)) GTEST_SKIP() << "the caches are bypassed";
     const auto select_diffuse = [&] { combine(0, Op::SelectArgument1, kArgumentDiffuse, 0); };
     const auto move = [&](bool moved) {
         device.set_transform(

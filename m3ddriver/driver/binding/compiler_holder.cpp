@@ -7,6 +7,7 @@
 #include "backend/listing/disassembler.h"
 #include "binding/binding_block.h"
 #include "binding/compiler_callbacks.h"
+#include "context.h"
 
 namespace k17::d3dm {
 
@@ -185,7 +186,10 @@ bool compiler_holder::compile(fft_pixel_program& program) {
 }
 
 bool compiler_holder::compile(fft_vertex_program& program, const fft_pixel_program& pixel) {
-    if (select_block(program, *pixel.binding_block)) return true;
+    if (!program.owner->bypass.vertex_links && select_block(program, *pixel.binding_block))
+        return true;
+    // Bypassed, the compilations kept for other inputs go, so that none is ever reused.
+    if (program.owner->bypass.vertex_links) free_binding_blocks(program);
     auto block = os_make<vertex_binding_block>();
     if (!block) return fail(true);
 

@@ -81,6 +81,7 @@ const fft_pixel_program* pixel_program_binding::prepare() {
 }
 
 fft_pixel_program* pixel_program_binding::find_or_make(const fft_pixel_key& wanted) {
+    if (context->bypass.pixel_cache) fft_pixel_cache_purge(cache);
     if (fft_pixel_program* cached = fft_pixel_cache_find(cache, wanted)) return cached;
     compiler_holder& compiler = context->driver->compiler;
     ProgramPtr<fft_pixel_program> program(fft_pixel_program_create(cache, wanted));

@@ -142,6 +142,7 @@ const fft_vertex_program* vertex_program_binding::prepare(const fft_pixel_progra
 }
 
 fft_vertex_program* vertex_program_binding::find_or_make(const fft_pixel_program& pixel) {
+    if (context->bypass.vertex_cache) fft_vertex_cache_purge(cache);
     if (fft_vertex_program* cached = fft_vertex_cache_find(cache, key)) {
         compiler_holder& compiler = context->driver->compiler;
         if (compiler.compile(*cached, pixel)) return cached;

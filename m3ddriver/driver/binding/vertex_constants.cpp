@@ -37,7 +37,7 @@ Matrix normal_transform(const Matrix& eye_transform) {
 // The context keeps these between draws; a transform command makes them stale.
 const EyeSpace& eye_space(d3dm_context& context) {
     EyeSpace& cached = context.eye_space;
-    if (!cached.current) {
+    if (!cached.current || context.bypass.eye_space) {
         cached.eye_transform = matrix_multiply(context.view, context.world);
         cached.normal_transform = normal_transform(cached.eye_transform);
         cached.view = context.view;
@@ -129,8 +129,9 @@ void store_transposed(const Matrix& matrix, Vector* registers) {
 void vertex_program_binding::load_constants(fft_vertex_program& program) {
     const LoadedConstants wanted = {&program, context->ambient_color,
                                     std::bit_cast<std::array<uint32_t, 4>>(fog.as_constant())};
-    if (context->constant_sources_current && wanted.program == loaded_.program &&
-        wanted.ambient == loaded_.ambient && wanted.fog == loaded_.fog) {
+    if (!context->bypass.vertex_constants && context->constant_sources_current &&
+        wanted.program == loaded_.program && wanted.ambient == loaded_.ambient &&
+        wanted.fog == loaded_.fog) {
         return;
     }
     for (const fft_constant item : program.constant_list.view()) {

@@ -103,7 +103,7 @@ bool give_way(d3dm_context& context) {
 // asks for; the back end keeps them from one draw to the next.
 bool prepare_programs(d3dm_context& context) {
     if (context.has_changed(kChangedWorld | kChangedView | kChangedProjection) &&
-        !context.combined_current) {
+        (!context.combined_current || context.bypass.combined_matrix)) {
         context.combined =
             matrix_multiply_rows(context.projection, matrix_multiply(context.view, context.world));
         context.combined_current = true;
@@ -137,7 +137,7 @@ bool prepare_programs(d3dm_context& context) {
 // A processed draw binds programs of its own, so the draw after it prepares afresh.
 bool prepare_draw(d3dm_context& context) {
     const bool processing = context.processed.running;
-    if (!context.prepared || processing) {
+    if (!context.prepared || processing || context.bypass.prepared) {
         context.prepared = false;
         if (!prepare_programs(context)) return false;
         context.prepared = !processing;

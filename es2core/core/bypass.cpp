@@ -1,0 +1,23 @@
+// Reads which of the library's shortcuts the environment turns off.
+#include "core/bypass.h"
+
+#include "k17/bypass.h"
+
+namespace k17::es2 {
+
+Bypass Bypass::from_environment() {
+    Bypass off;
+    off.unchanged_streams = bypass_requested(kUnchangedStreams);
+    off.element_buffer = bypass_requested(kElementBuffer);
+    off.current_vbo = bypass_requested(kCurrentVbo);
+    off.executable_upload = bypass_requested(kExecutableUpload);
+    off.constant_upload = bypass_requested(kConstantUpload);
+    off.sampler_upload = bypass_requested(kSamplerUpload);
+    off.program_claim = bypass_requested(kProgramClaim);
+    off.same_binding = bypass_requested(kSameBinding);
+    off.attachment_changes = bypass_requested(kAttachmentChanges);
+    off.unchanged_raster = bypass_requested(kUnchangedRaster);
+    return off;
+}
+
+}  // namespace k17::es2

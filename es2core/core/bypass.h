@@ -1,0 +1,50 @@
+// The library's shortcuts, each of which a test can turn off so that the same work takes the
+// general path that it stands for. The random judge in the tests draws every frame with them and
+// without, and compares pixels, errors and queries.
+#pragma once
+
+#include <string_view>
+
+namespace k17::es2 {
+
+// One flag per shortcut, all false in the product. A context reads them from K17_BYPASS when it is
+// made; each is tested where its shortcut is chosen, beside the conditions that choose it.
+struct Bypass {
+    // attach_buffer_streams keeps the last attachment while buffers, enabled arrays and the
+    // program's link are as they were.
+    static constexpr std::string_view kUnchangedStreams = "unchanged_streams";
+    bool unchanged_streams = false;
+    // Indices in an element buffer are read from its own vertex buffer, not copied per draw.
+    static constexpr std::string_view kElementBuffer = "element_buffer";
+    bool element_buffer = false;
+    // A buffer object's vertex buffer is filled again only when its contents have changed.
+    static constexpr std::string_view kCurrentVbo = "current_vbo";
+    bool current_vbo = false;
+    // upload_program loads the executable only after a change of program.
+    static constexpr std::string_view kExecutableUpload = "executable_upload";
+    bool executable_upload = false;
+    // ... the constants only when a uniform or the depth range has changed since the last draw.
+    static constexpr std::string_view kConstantUpload = "constant_upload";
+    bool constant_upload = false;
+    // ... and only the samplers whose unit, binding or texture has changed.
+    static constexpr std::string_view kSamplerUpload = "sampler_upload";
+    bool sampler_upload = false;
+    // A program's upload marks speak of the context that used it last; another context that
+    // draws with it starts them afresh.
+    static constexpr std::string_view kProgramClaim = "program_claim";
+    bool program_claim = false;
+    // Binding the program, texture or framebuffer that is bound already does nothing.
+    static constexpr std::string_view kSameBinding = "same_binding";
+    bool same_binding = false;
+    // Render targets are sent again at a draw only when a sharing context changed an attachment.
+    static constexpr std::string_view kAttachmentChanges = "attachment_changes";
+    bool attachment_changes = false;
+    // The scissor box and front face are sent again only when the kind of target changes, and the
+    // line width only when it changes.
+    static constexpr std::string_view kUnchangedRaster = "unchanged_raster";
+    bool unchanged_raster = false;
+
+    static Bypass from_environment();
+};
+
+}  // namespace k17::es2

@@ -1,0 +1,896 @@
+// The random judge of es1core's shortcuts. Seeded sequences of state changes and draws run in a
+// context with every shortcut and in one made while K17_BYPASS turns them off; every frame's
+// pixels, errors and queries must agree bit for bit. Now and then a context made afresh, whose
+// cache is empty, is given the state that the sequence reached and draws the frame too.
+// K17_SEED_COUNT widens the run, K17_FIRST_SEED moves it, K17_FRAMES sets the frames per seed.
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "core/bypass.h"
+#include "fixture.h"
+
+namespace k17::test {
+namespace {
+
+uint64_t setting(const char* name, uint64_t otherwise) {
+    const char* text = std::getenv(name);
+    return text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
+
+// A small generator of our own, so that every host draws the same sequences.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15u + 1) {}
+
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
+    bool one_in(uint32_t n) { return below(n) == 0; }
+
+private:
+    uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+
+    uint64_t state_;
+};
+
+template <class T, size_t N>
+const T& pick(const T (&table)[N], int value) {
+    return table[static_cast<size_t>(value) % N];
+}
+
+// Data that the arrays point at. Both contexts read the same memory.
+constexpr GLfloat kPositions2[] = {-0.75f, -0.75f, 0.75f, -0.5f, -0.5f, 0.75f, 0.5f, 0.5f};
+constexpr GLfloat kPositions3[] = {-1, -1, 0.5f, 1, -1, -0.25f, -1, 1, 0, 1, 1, 0.75f};
+constexpr GLfloat kPositions4[] = {-1, -1, 0, 1, 2, -2, 0, 2, -1, 1, 0.5f, 1, 0.5f, 0.5f, 0, 0.5f};
+constexpr GLshort kShortPositions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+constexpr GLfloat kTexcoords[] = {0, 0, 0, 1, 1, 0, 0.5f, 1, 0, 1, 1, 1,
+                                  1, 1, 0, 2, 0, 0, 0,    1, 0, 0, 0, 1};
+constexpr GLubyte kColorBytes[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 64, 255, 255, 255, 0};
+constexpr GLfloat kColorFloats[] = {1, 1, 0, 1, 0, 1, 1, 0.5f, 1, 0, 1, 1, 0.25f, 0.5f, 0.75f, 1};
+constexpr GLfloat kNormals[] = {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0.6f, 0.8f};
+constexpr GLfloat kPointSizes[] = {1, 2, 3, 4};
+constexpr GLfloat kWeights[] = {1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 0.25f, 0.25f, 0.5f, 0, 0, 0, 0, 1};
+constexpr GLubyte kMatrixIndices[] = {0, 1, 2, 3, 1, 0, 3, 2, 2, 3, 0, 1, 3, 2, 1, 0};
+constexpr GLubyte kElements[] = {0, 1, 2, 2, 1, 3};
+
+constexpr Floats kColors[] = {{1, 1, 1, 1},        {1, 0, 0, 1},          {0, 1, 0, 0.5f},
+                              {0, 0, 1, 0.25f},    {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0},
+                              {0.25f, 0.75f, 1, 1}};
+constexpr GLfloat kLevels[] = {0, 0.25f, 0.5f, 0.75f, 1, 0.125f};
+
+constexpr int kTextureUnits = 2;
+constexpr int kCombinerArguments = 3;
+constexpr int kLights = 8;
+constexpr GLuint kArrayBuffer = 7;
+constexpr GLuint kElementBuffer = 8;
+constexpr int kTextureNames = 4;
+
+// One kind of change, with the row of the coverage table that it stands for. `value` picks one
+// of `values` settings.
+struct Action {
+    std::string row;
+    int values;
+    std::function<void(int value)> apply;
+    int theme;
+};
+
+// Each seed dwells on one theme: it starts from the theme's state, and most of its changes are
+// the theme's, so that their combinations are reached.
+enum Theme { kTransform, kTextures, kLighting, kArrays, kRaster, kThemes };
+
+void set_mode_then(GLenum mode, const std::function<void()>& change) {
+    glMatrixMode(mode);
+    change();
+}
+
+// The changes that a matrix mode offers, value by value.
+void change_matrix(int value) {
+    static const GLfloat kGeneral[16] = {1, 0.25f, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1};
+    static const GLfloat kProjective[16] = {1, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    switch (value % 10) {
+    case 0:
+        return glLoadIdentity();
+    case 1:
+        return glTranslatef(0.25f, -0.25f, 0);
+    case 2:
+        return glRotatef(90, 0, 0, 1);
+    case 3:
+        return glRotatef(30, 1, 1, 0);
+    case 4:
+        return glScalef(0.5f, 0.5f, 0.5f);
+    case 5:
+        return glScalef(1, 2, 1);
+    case 6:
+        return glLoadMatrixf(kGeneral);
+    case 7:
+        return glMultMatrixf(kProjective);
+    case 8:
+        return glPushMatrix();
+    default:
+        return glPopMatrix();
+    }
+}
+
+void upload_image(GLenum target, int value) {
+    static const GLenum kFormats[] = {GL_ALPHA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+    static const GLubyte kTexels[16] = {255, 0,  64,  200, 0,   255, 128, 32,
+                                        90,  30, 255, 160, 255, 255, 0,   255};
+    const GLenum format = pick(kFormats, value);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(target, 0, format, 2, 2, 0, format, GL_UNSIGNED_BYTE, kTexels);
+}
+
+std::vector<Action> make_actions() {
+    std::vector<Action> actions;
+    Theme theme = kTransform;
+    const auto add = [&](std::string row, int values, std::function<void(int)> apply) {
+        actions.push_back({std::move(row), values, std::move(apply), theme});
+    };
+    const auto toggle = [&](std::string row, GLenum cap) {
+        add(std::move(row), 2, [cap](int on) { on ? glEnable(cap) : glDisable(cap); });
+    };
+
+    // Transform and normals.
+    toggle("transform_bits.lighting", GL_LIGHTING);
+    toggle("transform_bits.normalize", GL_NORMALIZE);
+    toggle("rescale normal", GL_RESCALE_NORMAL);
+    toggle("transform_bits.palette", GL_MATRIX_PALETTE_OES);
+    toggle("transform_bits.alpha_factor", GL_ALPHA_FACTOR_KYX);
+    add("alpha factor", 3, [](int v) { glAlphaFactorfKYX(pick(kLevels, v + 2)); });
+    add("modelview", 10, [](int v) { set_mode_then(GL_MODELVIEW, [v] { change_matrix(v); }); });
+    add("projection", 4, [](int v) {
+        set_mode_then(GL_PROJECTION, [v] {
+            if (v == 0) glLoadIdentity();
+            if (v == 1) glOrthof(-2, 2, -2, 2, -2, 2);
+            if (v == 2) glScalef(1, 1, 0.5f);
+            if (v == 3) {
+                glLoadIdentity();
+                glFrustumf(-1, 1, -1, 1, 1, 3);
+                glTranslatef(0, 0, -2);
+            }
+        });
+    });
+    theme = kTextures;
+    for (int unit = 0; unit < kTextureUnits; ++unit) {
+        const std::string u = " u" + std::to_string(unit);
+        const GLenum texture = GL_TEXTURE0 + unit;
+        const auto on_unit = [texture](auto change) {
+            return [texture, change](int v) {
+                glActiveTexture(texture);
+                change(v);
+            };
+        };
+        add("texture matrix" + u, 10,
+            on_unit([](int v) { set_mode_then(GL_TEXTURE, [v] { change_matrix(v); }); }));
+        add("unit_bits.enabled" + u, 2,
+            on_unit([](int on) { on ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D); }));
+        add("unit_bits.cube_map" + u, 2, on_unit([](int on) {
+                on ? glEnable(GL_TEXTURE_CUBE_MAP_OES) : glDisable(GL_TEXTURE_CUBE_MAP_OES);
+            }));
+        add("unit_bits.generation enable" + u, 2, on_unit([](int on) {
+                on ? glEnable(GL_TEXTURE_GEN_STR_OES) : glDisable(GL_TEXTURE_GEN_STR_OES);
+            }));
+        add("unit_bits.generation mode" + u, 2, on_unit([](int v) {
+                glTexGeniOES(GL_TEXTURE_GEN_STR_OES, GL_TEXTURE_GEN_MODE_OES,
+                             v ? GL_REFLECTION_MAP_OES : GL_NORMAL_MAP_OES);
+            }));
+        add("bound texture" + u, kTextureNames, on_unit([](int v) {
+                glBindTexture(GL_TEXTURE_2D, v);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            }));
+        add("bound cube map" + u, 2, on_unit([](int v) {
+                glBindTexture(GL_TEXTURE_CUBE_MAP_OES, 10 + v);
+                glTexParameteri(GL_TEXTURE_CUBE_MAP_OES, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            }));
+        add("unit_env.format" + u, 5, on_unit([](int v) { upload_image(GL_TEXTURE_2D, v); }));
+        add("cube map format" + u, 5, on_unit([](int v) {
+                for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X_OES;
+                     face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_OES; ++face)
+                    upload_image(face, v);
+            }));
+        add("texels" + u, 2, on_unit([](int v) {
+                const GLubyte texel[4] = {GLubyte(v * 200), 100, GLubyte(255 - v * 100), 255};
+                glTexSubImage2D(GL_TEXTURE_2D, 0, v, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+            }));
+        add("unit_env.function" + u, 6, on_unit([](int v) {
+                static const GLenum kModes[] = {GL_MODULATE, GL_DECAL,   GL_ADD,
+                                                GL_BLEND,    GL_REPLACE, GL_COMBINE};
+                set_env(GL_TEXTURE_ENV_MODE, pick(kModes, v));
+            }));
+        add("unit_env.combine rgb" + u, 8, on_unit([](int v) {
+                static const GLenum kFunctions[] = {GL_MODULATE,   GL_REPLACE,     GL_ADD,
+                                                    GL_ADD_SIGNED, GL_INTERPOLATE, GL_SUBTRACT,
+                                                    GL_DOT3_RGB,   GL_DOT3_RGBA};
+                set_env(GL_COMBINE_RGB, pick(kFunctions, v));
+            }));
+        add("unit_env.alpha_function" + u, 6, on_unit([](int v) {
+                static const GLenum kFunctions[] = {GL_MODULATE,   GL_REPLACE,     GL_ADD,
+                                                    GL_ADD_SIGNED, GL_INTERPOLATE, GL_SUBTRACT};
+                set_env(GL_COMBINE_ALPHA, pick(kFunctions, v));
+            }));
+        for (int n = 0; n < kCombinerArguments; ++n) {
+            const std::string arg = " " + std::to_string(n) + u;
+            add("unit_env.rgb source" + arg, 6, on_unit([n](int v) {
+                    static const GLenum kSources[] = {GL_TEXTURE,  GL_TEXTURE0,      GL_TEXTURE1,
+                                                      GL_CONSTANT, GL_PRIMARY_COLOR, GL_PREVIOUS};
+                    set_env(GL_SRC0_RGB + n, pick(kSources, v));
+                }));
+            add("unit_env.alpha source" + arg, 6, on_unit([n](int v) {
+                    static const GLenum kSources[] = {GL_PREVIOUS, GL_TEXTURE,  GL_TEXTURE0,
+                                                      GL_TEXTURE1, GL_CONSTANT, GL_PRIMARY_COLOR};
+                    set_env(GL_SRC0_ALPHA + n, pick(kSources, v));
+                }));
+            add("unit_env.rgb operand" + arg, 5, on_unit([n](int v) {
+                    // The last is refused, and still marks the environment.
+                    static const GLenum kOperands[] = {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+                                                       GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                                                       GL_CONSTANT};
+                    set_env(GL_OPERAND0_RGB + n, pick(kOperands, v));
+                }));
+            add("unit_env.alpha operand" + arg, 3, on_unit([n](int v) {
+                    static const GLenum kOperands[] = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                                                       GL_SRC_COLOR};
+                    set_env(GL_OPERAND0_ALPHA + n, pick(kOperands, v));
+                }));
+        }
+        add("unit_env.scaled rgb" + u, 3, on_unit([](int v) {
+                glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, v == 0 ? 1.0f : v == 1 ? 2.0f : 4.0f);
+            }));
+        add("unit_env.scaled alpha" + u, 3, on_unit([](int v) {
+                glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, v == 0 ? 1.0f : v == 1 ? 2.0f : 4.0f);
+            }));
+        add("env colour" + u, 7, on_unit([](int v) {
+                glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, pick(kColors, v).data());
+            }));
+        add("raster_bits.coord_replace" + u, 2,
+            on_unit([](int v) { glTexEnvi(GL_POINT_SPRITE_OES, GL_COORD_REPLACE_OES, v); }));
+        add("crop rectangle" + u, 3, on_unit([](int v) {
+                const GLint crops[3][4] = {{0, 0, 2, 2}, {1, 0, 1, 2}, {0, 1, 2, -1}};
+                glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_CROP_RECT_OES, crops[v]);
+            }));
+        add("texcoord array" + u, 4, [unit](int v) {
+            glClientActiveTexture(GL_TEXTURE0 + unit);
+            if (v == 0) return glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(v + 1, GL_FLOAT, 0, kTexcoords);
+        });
+        add("current texcoord" + u, 4, [texture](int v) {
+            glMultiTexCoord4f(texture, kLevels[v], kLevels[v + 1], kLevels[v + 2], 1);
+        });
+    }
+    toggle("texture 2D on the active unit", GL_TEXTURE_2D);
+    add("active unit", 2, [](int v) { glActiveTexture(GL_TEXTURE0 + v); });
+    add("delete texture", kTextureNames, [](int v) {
+        const GLuint name = v;
+        glDeleteTextures(1, &name);
+    });
+
+    theme = kLighting;
+    for (int light = 0; light < kLights; ++light) {
+        const GLenum name = GL_LIGHT0 + light;
+        const std::string l = " l" + std::to_string(light);
+        toggle("transform_bits.light_count" + l, name);
+        add("light type" + l, 6, [name](int v) {
+            static const Floats kPositions[] = {{0, 0, 1, 0}, {1, 1, 1, 0},
+                                                {0, 0, 2, 1}, {0.5f, -0.5f, 1, 1},
+                                                {0, 0, 1, 2}, {-1, 0, 0.5f, 0}};
+            set_light(name, GL_POSITION, pick(kPositions, v));
+        });
+        add("spot cutoff" + l, 5, [name](int v) {
+            static const GLfloat kCutoffs[] = {180, 30, 60, 90, 95};
+            glLightf(name, GL_SPOT_CUTOFF, pick(kCutoffs, v));
+        });
+        add("spot direction" + l, 3, [name](int v) {
+            static const Floats kDirections[] = {{0, 0, -1, 0}, {0, 0, 1, 0}, {1, 0, -1, 0}};
+            set_light(name, GL_SPOT_DIRECTION, pick(kDirections, v));
+        });
+        add("spot exponent" + l, 4, [name](int v) {
+            static const GLfloat kExponents[] = {0, 2, 10, 129};
+            glLightf(name, GL_SPOT_EXPONENT, pick(kExponents, v));
+        });
+        add("attenuation" + l, 4, [name](int v) {
+            if (v == 0) glLightf(name, GL_CONSTANT_ATTENUATION, 1);
+            if (v == 1) glLightf(name, GL_CONSTANT_ATTENUATION, 0.5f);
+            if (v == 2) glLightf(name, GL_LINEAR_ATTENUATION, 0.5f);
+            if (v == 3) glLightf(name, GL_QUADRATIC_ATTENUATION, 0.25f);
+        });
+        for (const auto& [pname, row] : {std::pair{GL_AMBIENT, "transform_bits.no_ambient"},
+                                         std::pair{GL_DIFFUSE, "transform_bits.no_diffuse"},
+                                         std::pair{GL_SPECULAR, "transform_bits.no_specular"}}) {
+            add(row + l, 7, [name, pname](int v) {
+                set_light(name, pname, v == 0 ? Floats{0, 0, 0, 1} : pick(kColors, v));
+            });
+        }
+    }
+    add("light model two side", 2, [](int v) { glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, v); });
+    add("light model ambient", 7,
+        [](int v) { glLightModelfv(GL_LIGHT_MODEL_AMBIENT, pick(kColors, v).data()); });
+    for (const auto& [pname, row] :
+         {std::pair{GL_AMBIENT, "material ambient"}, std::pair{GL_DIFFUSE, "material diffuse"},
+          std::pair{GL_AMBIENT_AND_DIFFUSE, "material both"},
+          std::pair{GL_SPECULAR, "material specular"},
+          std::pair{GL_EMISSION, "material emission"}}) {
+        add(row, 7, [pname](int v) { set_material(pname, pick(kColors, v)); });
+    }
+    add("material shininess", 4, [](int v) {
+        static const GLfloat kShininess[] = {0, 1, 16, 200};
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, pick(kShininess, v));
+    });
+    toggle("raster_bits.color_material", GL_COLOR_MATERIAL);
+
+    theme = kArrays;
+    add("current colour", 7, [](int v) {
+        const Floats& c = pick(kColors, v);
+        glColor4f(c[0], c[1], c[2], c[3]);
+    });
+    add("raster_bits.varying_color", 3, [](int v) {
+        if (v == 0) return glDisableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        if (v == 1) glColorPointer(4, GL_UNSIGNED_BYTE, 0, kColorBytes);
+        if (v == 2) glColorPointer(4, GL_FLOAT, 0, kColorFloats);
+    });
+    add("current normal", 4, [](int v) {
+        static const Floats kValues[] = {{0, 0, 1}, {0, 0, -1}, {0, 2, 2}, {0.6f, 0, 0.8f}};
+        const Floats& n = pick(kValues, v);
+        glNormal3f(n[0], n[1], n[2]);
+    });
+    add("normal array", 2, [](int v) {
+        glNormalPointer(GL_FLOAT, 0, kNormals);
+        v ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
+    });
+    add("vertex array", 5, [](int v) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (v == 0) glVertexPointer(2, GL_FLOAT, 0, kPositions2);
+        if (v == 1) glVertexPointer(3, GL_FLOAT, 0, kPositions3);
+        if (v == 2) glVertexPointer(4, GL_FLOAT, 0, kPositions4);
+        if (v == 3) glVertexPointer(2, GL_SHORT, 0, kShortPositions);
+        if (v == 4) {
+            glBindBuffer(GL_ARRAY_BUFFER, kArrayBuffer);
+            glBufferData(GL_ARRAY_BUFFER, sizeof kPositions3, kPositions3, GL_STATIC_DRAW);
+            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+    });
+    add("buffer contents", 2, [](int v) {
+        glBindBuffer(GL_ARRAY_BUFFER, kArrayBuffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof kPositions3, v ? kPositions4 : kPositions3,
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    });
+    add("delete buffer", 1, [](int) { glDeleteBuffers(1, &kArrayBuffer); });
+    add("point size array", 2, [](int v) {
+        glPointSizePointerOES(GL_FLOAT, 0, kPointSizes);
+        v ? glEnableClientState(GL_POINT_SIZE_ARRAY_OES)
+          : glDisableClientState(GL_POINT_SIZE_ARRAY_OES);
+    });
+    add("transform_bits.vertex_units", 5, [](int v) {
+        if (v == 0) {
+            glDisableClientState(GL_MATRIX_INDEX_ARRAY_OES);
+            return glDisableClientState(GL_WEIGHT_ARRAY_OES);
+        }
+        glMatrixIndexPointerOES(v, GL_UNSIGNED_BYTE, 4, kMatrixIndices);
+        glWeightPointerOES(v, GL_FLOAT, 16, kWeights);
+        glEnableClientState(GL_MATRIX_INDEX_ARRAY_OES);
+        glEnableClientState(GL_WEIGHT_ARRAY_OES);
+    });
+    add("palette matrix", 8, [](int v) {
+        glCurrentPaletteMatrixOES(v % 4);
+        if (v < 4) return glLoadPaletteFromModelViewMatrixOES();
+        set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(v); });
+    });
+
+    theme = kRaster;
+    add("raster_bits.fog", 4, [](int v) {
+        if (v == 0) return glDisable(GL_FOG);
+        glEnable(GL_FOG);
+        glFogf(GL_FOG_MODE, v == 1 ? GL_LINEAR : v == 2 ? GL_EXP : GL_EXP2);
+    });
+    add("transform_bits.fog_coordinate", 2,
+        [](int v) { glFogf(GL_FOG_COORDINATE_SOURCE, v ? GL_FOG_COORDINATE : GL_FRAGMENT_DEPTH); });
+    add("fog coordinate", 3, [](int v) { glFogCoordf(kLevels[v] * 2); });
+    add("fog values", 6, [](int v) {
+        if (v == 0) glFogf(GL_FOG_START, -0.5f);
+        if (v == 1) glFogf(GL_FOG_END, 1.5f);
+        if (v == 2) glFogf(GL_FOG_DENSITY, 0.75f);
+        if (v == 3) glFogf(GL_FOG_START, 0);
+        if (v == 4) glFogf(GL_FOG_END, 1);
+        if (v == 5) glFogf(GL_FOG_DENSITY, -1);
+    });
+    add("fog colour", 7, [](int v) { glFogfv(GL_FOG_COLOR, pick(kColors, v).data()); });
+    add("point size", 3, [](int v) { glPointSize(v + 1.0f); });
+    add("raster_bits.point_attenuation", 3, [](int v) {
+        static const Floats kAttenuations[] = {{1, 0, 0}, {1, 0.5f, 0}, {0.5f, 0, 0.25f}};
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, pick(kAttenuations, v).data());
+    });
+    add("point limits", 4, [](int v) {
+        if (v == 0) glPointParameterf(GL_POINT_SIZE_MIN, 0);
+        if (v == 1) glPointParameterf(GL_POINT_SIZE_MIN, 2);
+        if (v == 2) glPointParameterf(GL_POINT_SIZE_MAX, 3);
+        if (v == 3) glPointParameterf(GL_POINT_SIZE_MAX, 128);
+    });
+    toggle("raster_bits.smooth_points", GL_POINT_SMOOTH);
+    toggle("point sprite", GL_POINT_SPRITE_OES);
+    toggle("raster_bits.smooth_lines", GL_LINE_SMOOTH);
+    add("line width", 3, [](int v) { glLineWidth(v + 1.0f); });
+    add("transform_bits.alpha_test", 9, [](int v) {
+        if (v == 8) return glDisable(GL_ALPHA_TEST);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_NEVER + v, 0.5f);
+    });
+    add("alpha reference", 3, [](int v) { glAlphaFunc(GL_GREATER, kLevels[v + 1]); });
+    toggle("raster_bits.clip_plane", GL_CLIP_PLANE0);
+    add("clip plane", 3, [](int v) {
+        static const Floats kPlanes[] = {{1, 0, 0, 0}, {-1, 0.5f, 0, 0.25f}, {0, 1, 0, 0.5f}};
+        glClipPlanef(GL_CLIP_PLANE0, pick(kPlanes, v).data());
+    });
+    add("raster_bits.flat", 2, [](int v) { glShadeModel(v ? GL_FLAT : GL_SMOOTH); });
+
+    // What es2core keeps for the context, and errors of es1core's own.
+    toggle("blend", GL_BLEND);
+    add("blend function", 3, [](int v) {
+        if (v == 0) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (v == 1) glBlendFunc(GL_ONE, GL_ONE);
+        if (v == 2) glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    });
+    add("error", 4, [](int v) {
+        if (v == 0) glEnableClientState(GL_LIGHTING);
+        if (v == 1) glMatrixMode(GL_LIGHT0);
+        if (v == 2) glCurrentPaletteMatrixOES(20);
+        if (v == 3) glVertexPointer(5, GL_FLOAT, 0, kPositions2);
+    });
+    return actions;
+}
+
+// How a frame draws. Each leaves the arrays' bindings as it found them.
+struct Draw {
+    const char* row;
+    void (*apply)();
+};
+
+const Draw kDraws[] = {
+    {"draw triangle strip", [] { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }},
+    {"draw triangles by elements",
+     [] { glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, kElements); }},
+    {"draw elements from a buffer",
+     [] {
+         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, kElementBuffer);
+         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kElements, kElements, GL_STATIC_DRAW);
+         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, nullptr);
+         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+     }},
+    {"raster_bits.points", [] { glDrawArrays(GL_POINTS, 0, 4); }},
+    {"raster_bits.smooth_lines draw", [] { glDrawArrays(GL_LINE_LOOP, 0, 4); }},
+    {"raster_bits.pass_through", [] { glDrawTexfOES(2, 3, 0.25f, 9, 7); }},
+};
+
+// A query, whose values are compared as bits.
+struct Query {
+    std::string name;
+    std::function<void(uint32_t* out)> ask;
+};
+
+template <class T>
+std::function<void(uint32_t*)> asking(void (*query)(GLenum, T*), GLenum pname) {
+    return [=](uint32_t* out) { query(pname, reinterpret_cast<T*>(out)); };
+}
+
+std::vector<Query> make_queries() {
+    std::vector<Query> queries;
+    for (const GLenum pname :
+         {GL_CURRENT_COLOR, GL_CURRENT_NORMAL, GL_CURRENT_TEXTURE_COORDS, GL_POINT_SIZE,
+          GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX, GL_TEXTURE_MATRIX, GL_FOG_COLOR,
+          GL_FOG_DENSITY, GL_FOG_START, GL_FOG_END, GL_LIGHT_MODEL_AMBIENT, GL_ALPHA_TEST_REF,
+          GL_POINT_DISTANCE_ATTENUATION, GL_LINE_WIDTH, GL_BLEND_SRC, GL_COLOR_CLEAR_VALUE})
+        queries.push_back({"glGetFloatv " + std::to_string(pname), asking(glGetFloatv, pname)});
+    for (const GLenum pname :
+         {GL_MATRIX_MODE, GL_ACTIVE_TEXTURE, GL_SHADE_MODEL, GL_FOG_MODE, GL_MODELVIEW_STACK_DEPTH,
+          GL_TEXTURE_STACK_DEPTH, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE,
+          GL_ARRAY_BUFFER_BINDING, GL_VERTEX_ARRAY_BUFFER_BINDING, GL_CURRENT_PALETTE_MATRIX_OES,
+          GL_TEXTURE_BINDING_2D, GL_ALPHA_TEST_FUNC, GL_CURRENT_COLOR})
+        queries.push_back({"glGetIntegerv " + std::to_string(pname), asking(glGetIntegerv, pname)});
+    for (const GLenum pname : {GL_POINT_SIZE, GL_FOG_END, GL_MAX_LIGHTS})
+        queries.push_back({"glGetFixedv " + std::to_string(pname), asking(glGetFixedv, pname)});
+    for (const GLenum cap : {GL_LIGHTING, GL_LIGHT3, GL_TEXTURE_2D, GL_FOG, GL_CLIP_PLANE0,
+                             GL_COLOR_MATERIAL, GL_MATRIX_PALETTE_OES, GL_BLEND})
+        queries.push_back({"glIsEnabled " + std::to_string(cap),
+                           [cap](uint32_t* out) { out[0] = glIsEnabled(cap); }});
+    for (int light = 0; light < kLights; light += 3)
+        for (const GLenum pname : {GL_POSITION, GL_SPOT_DIRECTION, GL_DIFFUSE, GL_SPOT_CUTOFF})
+            queries.push_back(
+                {"glGetLightfv " + std::to_string(light) + " " + std::to_string(pname),
+                 [=](uint32_t* out) {
+                     glGetLightfv(GL_LIGHT0 + light, pname, reinterpret_cast<GLfloat*>(out));
+                 }});
+    for (const GLenum pname : {GL_AMBIENT, GL_DIFFUSE, GL_EMISSION, GL_SHININESS})
+        queries.push_back({"glGetMaterialfv " + std::to_string(pname), [pname](uint32_t* out) {
+                               glGetMaterialfv(GL_FRONT, pname, reinterpret_cast<GLfloat*>(out));
+                           }});
+    for (const GLenum pname : {GL_TEXTURE_ENV_MODE, GL_COMBINE_RGB, GL_SRC1_ALPHA, GL_RGB_SCALE})
+        queries.push_back({"glGetTexEnviv " + std::to_string(pname), [pname](uint32_t* out) {
+                               glGetTexEnviv(GL_TEXTURE_ENV, pname, reinterpret_cast<GLint*>(out));
+                           }});
+    queries.push_back({"glGetTexParameteriv crop", [](uint32_t* out) {
+                           glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_CROP_RECT_OES,
+                                               reinterpret_cast<GLint*>(out));
+                       }});
+    return queries;
+}
+
+// One action with its setting.
+struct Step {
+    int action;
+    int value;
+};
+
+// What a frame left: its pixels, the errors recorded, and the answers to its queries.
+struct Outcome {
+    std::vector<Rgba> pixels;
+    std::vector<GLenum> errors;
+    std::vector<std::vector<uint32_t>> answers;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+struct Frame {
+    std::vector<Step> steps;
+    int draw;
+    std::vector<int> queries;
+};
+
+class Coverage {
+public:
+    void add_row(const std::string& name) { rows_[name]; }
+
+    // `rows` are those that the frame changed; a frame that changed one alone counts it so.
+    void count(const std::set<std::string>& rows, const std::string& draw, bool compared) {
+        for (const std::string& name : rows) {
+            Row& row = rows_[name];
+            row.alone += rows.size() == 1;
+            row.compared += compared;
+        }
+        Row& drawn = rows_[draw];
+        drawn.alone += rows.empty();
+        drawn.compared += compared;
+    }
+
+    // The least reached rows first.
+    void print(std::ostream& out) const {
+        std::vector<std::pair<std::string, Row>> rows(rows_.begin(), rows_.end());
+        std::ranges::stable_sort(rows, {}, [](const auto& row) { return row.second.alone; });
+        out << "    alone  compared  field, mark or condition\n";
+        for (const auto& [name, row] : rows)
+            out << std::setw(9) << row.alone << ' ' << std::setw(9) << row.compared << "  " << name
+                << '\n';
+    }
+
+    std::vector<std::string> holes() const {
+        std::vector<std::string> names;
+        for (const auto& [name, row] : rows_)
+            if (row.alone == 0 || row.compared == 0) names.push_back(name);
+        return names;
+    }
+
+private:
+    struct Row {
+        uint64_t alone = 0;
+        uint64_t compared = 0;
+    };
+    std::map<std::string, Row> rows_;
+};
+
+// Sets an environment variable for the length of a scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The shortcuts' context is the session's; the others are made beside it.
+class Judge {
+public:
+    Judge(const EglSession& egl, const char* bypass, uint64_t seed)
+        : egl_(egl), random_(seed), general_surface_(egl.create_pbuffer(kSize, kSize)) {
+        {
+            const ScopedVariable variable(kBypassVariable, nullptr);
+            shortcuts_ = egl.create_context(Api::Es1);
+        }
+        const ScopedVariable variable(kBypassVariable, bypass);
+        general_ = egl.create_context(Api::Es1);
+        theme = static_cast<Theme>(random_.below(kThemes));
+        for (int action = 0; action < static_cast<int>(actions.size()); ++action)
+            if (actions[action].theme == theme && random_.one_in(3)) focus_.push_back(action);
+        if (focus_.empty()) focus_.push_back(0);
+    }
+
+    ~Judge() {
+        egl_.make_current();
+        eglDestroyContext(egl_.display, shortcuts_);
+        eglDestroyContext(egl_.display, general_);
+        eglDestroySurface(egl_.display, general_surface_);
+    }
+
+    void use_shortcuts() const { egl_.make_current(egl_.surface, shortcuts_); }
+    void use_general() const { egl_.make_current(general_surface_, general_); }
+
+    Frame next_frame();
+
+    Outcome run(const Frame& frame, bool with_steps = true);
+
+    // Only the steps, as a context made afresh is given them.
+    void replay(const Frame& frame);
+
+    const std::vector<Action> actions = make_actions();
+    const std::vector<Query> queries = make_queries();
+
+private:
+    const EglSession& egl_;
+    Random random_;
+    EGLSurface general_surface_;
+    EGLContext shortcuts_ = EGL_NO_CONTEXT;
+    EGLContext general_ = EGL_NO_CONTEXT;
+    std::vector<int> last_values_ = std::vector<int>(actions.size(), 0);
+    std::vector<int> focus_;
+
+public:
+    Theme theme = kTransform;
+    int last_draw_ = 0;
+
+public:
+    EGLSurface general_surface() const { return general_surface_; }
+};
+
+// Unchanged frames, single changes, changes taken back, and mixtures.
+Frame Judge::next_frame() {
+    Frame frame;
+    const uint32_t kind = random_.below(10);
+    const auto change = [&](int action, int value) {
+        frame.steps.push_back({action, value});
+        last_values_[action] = value;
+    };
+    // Most changes come from the seed's few actions, so that their combinations are reached.
+    const auto any_action = [&] {
+        if (!random_.one_in(5)) return focus_[random_.below(focus_.size())];
+        return static_cast<int>(random_.below(actions.size()));
+    };
+    if (kind < 2) {
+        frame.draw = last_draw_;
+    } else {
+        if (kind < 6) {
+            const int action = any_action();
+            change(action, random_.below(actions[action].values));
+        } else if (kind == 6) {
+            const int action = any_action();
+            const int back = last_values_[action];
+            change(action, random_.below(actions[action].values));
+            change(action, back);
+        } else {
+            for (uint32_t n = 2 + random_.below(4); n > 0; --n) {
+                const int action = any_action();
+                change(action, random_.below(actions[action].values));
+            }
+        }
+        frame.draw =
+            random_.one_in(3) ? static_cast<int>(random_.below(std::size(kDraws))) : last_draw_;
+    }
+    last_draw_ = frame.draw;
+    for (int n = 0; n < 2; ++n) frame.queries.push_back(random_.below(queries.size()));
+    return frame;
+}
+
+// Every context starts from this, so that the first frames draw something, and from the state
+// of the seed's theme.
+void set_up_context(Theme theme) {
+    glVertexPointer(2, GL_FLOAT, 0, kPositions2);
+    switch (theme) {
+    case kTransform:
+        glEnable(GL_MATRIX_PALETTE_OES);
+        glMatrixIndexPointerOES(2, GL_UNSIGNED_BYTE, 4, kMatrixIndices);
+        glWeightPointerOES(2, GL_FLOAT, 16, kWeights);
+        glEnableClientState(GL_MATRIX_INDEX_ARRAY_OES);
+        glEnableClientState(GL_WEIGHT_ARRAY_OES);
+        return;
+    case kTextures:
+        for (int unit = 0; unit < kTextureUnits; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glClientActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, unit + 1);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            upload_image(GL_TEXTURE_2D, 4 - unit);
+            glEnable(GL_TEXTURE_2D);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, 0, kTexcoords);
+        }
+        return;
+    case kLighting:
+        glEnable(GL_LIGHTING);
+        for (int light = 0; light < 4; ++light) {
+            glEnable(GL_LIGHT0 + light);
+            set_light(GL_LIGHT0 + light, GL_DIFFUSE, kColors[light + 1]);
+            set_light(GL_LIGHT0 + light, GL_SPECULAR, kColors[light + 2]);
+        }
+        return;
+    case kArrays:
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, kColorBytes);
+        return;
+    default:
+        glEnable(GL_FOG);
+        glFogf(GL_FOG_MODE, GL_LINEAR);
+        return;
+    }
+}
+
+void Judge::replay(const Frame& frame) {
+    for (const Step& step : frame.steps) actions[step.action].apply(step.value);
+}
+
+Outcome Judge::run(const Frame& frame, bool with_steps) {
+    if (with_steps) replay(frame);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    kDraws[frame.draw].apply();
+    Outcome outcome;
+    outcome.pixels.resize(kSize * kSize);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, outcome.pixels.data());
+    for (const int query : frame.queries) {
+        std::vector<uint32_t> answer(20, 0x77777777);
+        queries[query].ask(answer.data());
+        outcome.answers.push_back(std::move(answer));
+    }
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        outcome.errors.push_back(error);
+    return outcome;
+}
+
+std::string describe(const Judge& judge, const Frame& frame, const Outcome& shortcut,
+                     const Outcome& general) {
+    std::ostringstream text;
+    text << "steps:";
+    for (const Step& step : frame.steps)
+        text << " [" << judge.actions[step.action].row << " = " << step.value << "]";
+    text << "; " << kDraws[frame.draw].row << "\n";
+    for (size_t i = 0; i < shortcut.pixels.size(); ++i) {
+        if (shortcut.pixels[i] == general.pixels[i]) continue;
+        text << "pixel (" << i % kSize << ", " << i / kSize << ") is " << shortcut.pixels[i]
+             << " with the shortcuts and " << general.pixels[i] << " without\n";
+        break;
+    }
+    if (shortcut.errors != general.errors) {
+        text << "the errors differ:" << std::hex;
+        for (const GLenum error : shortcut.errors) text << " 0x" << error;
+        text << " with the shortcuts,";
+        for (const GLenum error : general.errors) text << " 0x" << error;
+        text << " without\n" << std::dec;
+    }
+    for (size_t i = 0; i < frame.queries.size(); ++i)
+        if (shortcut.answers[i] != general.answers[i])
+            text << judge.queries[frame.queries[i]].name << " differs: " << std::hex
+                 << shortcut.answers[i][0] << " with the shortcuts, " << general.answers[i][0]
+                 << " without\n"
+                 << std::dec;
+    return text.str();
+}
+
+// Failing seeds of earlier runs, which run every time.
+constexpr uint64_t kKeptSeeds[] = {0};
+
+struct Totals {
+    uint64_t frames = 0;
+    uint64_t fresh_checks = 0;
+    int failures = 0;
+};
+
+constexpr int kFailuresShown = 3;
+constexpr int kFreshEvery = 40;
+
+// Runs one seed's frames, comparing each; true while all agree.
+bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int frames,
+                Coverage& coverage, Totals& run) {
+    Judge judge(egl, bypass, seed);
+    for (const Action& action : judge.actions) coverage.add_row(action.row);
+    std::vector<Frame> history;
+    judge.use_shortcuts();
+    set_up_context(judge.theme);
+    judge.use_general();
+    set_up_context(judge.theme);
+    for (int index = 0; index < frames; ++index) {
+        const Frame frame = judge.next_frame();
+        judge.use_shortcuts();
+        const Outcome shortcut = judge.run(frame);
+        judge.use_general();
+        const Outcome general = judge.run(frame);
+        std::set<std::string> rows;
+        for (const Step& step : frame.steps) rows.insert(judge.actions[step.action].row);
+        const bool same = shortcut == general;
+        coverage.count(rows, kDraws[frame.draw].row, same);
+        ++run.frames;
+        history.push_back(frame);
+        if (!same) {
+            ADD_FAILURE() << "seed " << seed << ", frame " << index << ", against " << bypass
+                          << ": " << describe(judge, frame, shortcut, general);
+            return false;
+        }
+        if (index % kFreshEvery != kFreshEvery - 1 && index != frames - 1) continue;
+
+        // A context made now starts with an empty cache and no marks.
+        const EGLContext fresh = egl.create_context(Api::Es1);
+        egl.make_current(judge.general_surface(), fresh);
+        set_up_context(judge.theme);
+        for (size_t past = 0; past + 1 < history.size(); ++past) judge.replay(history[past]);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const Outcome afresh = judge.run(frame);
+        judge.use_shortcuts();
+        eglDestroyContext(egl.display, fresh);
+        es2_watch.sources.clear();
+        ++run.fresh_checks;
+        if (!(afresh == shortcut)) {
+            ADD_FAILURE() << "seed " << seed << ", frame " << index << ", against a fresh context: "
+                          << describe(judge, frame, shortcut, afresh);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string es1_names() {
+    std::string names;
+    for (const es1::BypassSwitch& row : es1::kBypassSwitches)
+        names += (names.empty() ? "" : ",") + std::string(row.name);
+    return names;
+}
+
+class ShortcutJudge : public testing::TestWithParam<bool> {};
+
+// K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
+TEST_P(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
+    const uint64_t first = setting("K17_FIRST_SEED", 1);
+    const uint64_t count = setting("K17_SEED_COUNT", 40);
+    const int frames = static_cast<int>(setting("K17_FRAMES", 300));
+    // K17_JUDGE_BYPASS names the shortcuts that the general context turns off, in place of all
+    // of es1core's.
+    const char* chosen = std::getenv("K17_JUDGE_BYPASS");
+    const std::string bypass = GetParam() ? "all" : chosen ? chosen : es1_names();
+    std::optional<EglSession> egl;
+    {
+        const ScopedVariable variable(kBypassVariable, nullptr);
+        egl.emplace(kEs1Setup);
+    }
+    std::vector<uint64_t> seeds(std::begin(kKeptSeeds), std::end(kKeptSeeds));
+    for (uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    Coverage coverage;
+    Totals run;
+    for (const uint64_t seed : seeds) {
+        if (!judge_seed(*egl, bypass.c_str(), seed, frames, coverage, run) &&
+            ++run.failures == kFailuresShown)
+            break;
+    }
+    std::cout << seeds.size() << " seeds from " << first << ", " << run.frames << " frames, "
+              << run.fresh_checks << " of them also drawn afresh\n";
+    coverage.print(std::cout);
+    if (run.failures == 0)
+        for (const std::string& hole : coverage.holes()) ADD_FAILURE() << "row at 0: " << hole;
+}
+
+INSTANTIATE_TEST_SUITE_P(Against, ShortcutJudge, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "All" : "Es1Names"; });
+
+}  // namespace
+}  // namespace k17::test

@@ -1,0 +1,1583 @@
+// Random frames drawn twice: once by contexts that take every shortcut, once by contexts made while
+// K17_BYPASS=all is set, which take the general path for the same work. Pixels, errors and query
+// answers must agree bit for bit, and what the texture levels say must follow the mipmap rules of
+// the standard. K17_FIRST_SEED and K17_SEED_COUNT choose other sequences than the few that always
+// run; K17_FRAMES sets the frames of each. The coverage table says what the sequences reached.
+#include <bit>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace k17::test {
+namespace {
+
+constexpr int kSurfaceSize = 16;
+constexpr int kTargetSize = 8;  // of the framebuffer object
+constexpr int kAttributes = 4;
+constexpr int kUnits = 3;
+constexpr int kTextures = 4;     // names 1 to 4; 3 starts as the framebuffer's colour
+constexpr int kLevelsShown = 5;  // levels whose validity the frames compare
+constexpr int kVertices = 64;    // that the draws address through arrays
+constexpr int kFloatsPerVertex = 7;
+constexpr int kVertexBytes = kFloatsPerVertex * 4;
+// Element buffers hold 16-bit indices below kVertices; read from an odd offset, an index can reach
+// 255 times that, so client arrays are this long.
+constexpr int kClientVertices = 256 * kVertices;
+constexpr int kElementBuffer = 3;
+constexpr int kElementBytes = 256;
+
+std::uint64_t setting(const char* name, std::uint64_t otherwise) {
+    const char* text = std::getenv(name);
+    return text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
+
+// ---- What the sequences are made of ----
+
+// Each kind of change sets one piece of state, a "knob", to one of a few values; the rest are work
+// and draws.
+enum class Kind {
+    UseProgram,
+    Relink,
+    BindArray,
+    BindElement,
+    Pointer,
+    Enable,
+    Constant,
+    Uniform,
+    Sampler,
+    BindTexture,
+    TexParameter,
+    BindFramebuffer,
+    Attach,
+    DepthRange,
+    Viewport,
+    Scissor,
+    FrontFace,
+    Cull,
+    LineWidth,
+    DepthTest,
+    Blend,
+    ColorMask,
+    BufferData,
+    ClientContents,
+    SwitchContext,
+    TexImage,
+    TexSubImage,
+    GenerateMipmap,
+    BufferSubData,
+    Clear,
+    DrawArrays,
+    DrawElements,
+};
+
+bool is_draw(Kind kind) { return kind == Kind::DrawArrays || kind == Kind::DrawElements; }
+
+struct Op {
+    Kind kind;
+    int index = 0;  // which knob of its kind: attribute, unit, uniform, buffer, level...
+    int value = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<uint8_t> data;
+    std::string row;  // the coverage row it counts for
+    // The level rules' verdict, checked after the op: the error, and which levels are valid.
+    std::optional<GLenum> expected_error;
+    std::optional<std::array<bool, kLevelsShown>> expected_levels;
+    GLuint texture = 0;  // whose levels
+};
+
+struct Frame {
+    std::vector<Op> ops;
+    bool unchanged = false;               // the draws of the frame before, and nothing else
+    std::vector<std::string> conditions;  // of its draws, for the coverage table
+};
+
+using Sequence = std::vector<Frame>;
+
+// ---- The programs, layouts and values that knobs choose from ----
+
+struct ProgramSource {
+    const char* vertex;
+    const char* fragment;
+    std::vector<const char*> attributes;
+    std::vector<const char*> uniforms;  // vectors first, then samplers
+    int samplers;                       // the last ones of `uniforms`
+};
+
+const ProgramSource kPrograms[] = {
+    {R"(attribute vec2 position; attribute vec4 color; attribute float extra;
+        uniform vec2 scale; uniform vec4 offset;
+        varying vec4 tone; varying vec2 uv;
+        void main() {
+            gl_Position = vec4(position * scale, extra * 0.5, 1.0) + offset;
+            tone = color; uv = position * 0.5 + 0.5;
+        })",
+     R"(precision mediump float;
+        uniform vec4 tint; uniform sampler2D first; uniform sampler2D second;
+        varying vec4 tone; varying vec2 uv;
+        void main() {
+            gl_FragColor = tone * tint + texture2D(first, uv) * 0.5 + texture2D(second, uv.yx) * 0.5
+                           + vec4(gl_DepthRange.diff * 0.25);
+        })",
+     {"position", "color", "extra"},
+     {"scale", "offset", "tint", "first", "second"},
+     2},
+    {R"(attribute vec2 position;
+        void main() { gl_Position = vec4(position, 0.25, 1.0); })",
+     R"(precision mediump float;
+        uniform vec4 color;
+        void main() { gl_FragColor = color * (0.25 + gl_FragCoord.z); })",
+     {"position"},
+     {"color"},
+     0},
+    {R"(attribute vec2 position; attribute vec4 color;
+        varying vec4 tone; varying vec2 uv;
+        void main() { gl_Position = vec4(position, 0.0, 1.0); tone = color; uv = position; })",
+     R"(precision mediump float;
+        uniform sampler2D pair[2];
+        varying vec4 tone; varying vec2 uv;
+        void main() { gl_FragColor = texture2D(pair[0], uv) * tone + texture2D(pair[1], uv * 2.0); })",
+     {"position", "color"},
+     {"pair[0]", "pair[1]"},
+     2},
+};
+constexpr int kProgramCount = 3;
+constexpr int kPermutations = 24;  // of four locations taken three at a time
+
+std::array<int, 3> locations_of(int permutation) {
+    std::array<int, 4> order = {0, 1, 2, 3};
+    for (int i = 0; i < permutation; ++i) std::next_permutation(order.begin(), order.end());
+    return {order[0], order[1], order[2]};
+}
+
+constexpr std::array<float, 4> kVectors[] = {
+    {0, 0, 0, 0},    {1, 1, 1, 1},         {1, 0.5f, 0.25f, 1},     {0.2f, 0.8f, 0.4f, 0.6f},
+    {0, 0, 1, 0.5f}, {0.5f, -0.25f, 0, 0}, {0.75f, 0.75f, 0.1f, 0},
+};
+constexpr int kVectorCount = std::size(kVectors);
+
+struct Layout {
+    int source;  // 0 a client array, else the buffer's name
+    GLenum type;
+    int size;
+    bool normalized;
+    int stride;
+    int offset;
+};
+
+constexpr Layout kLayouts[] = {
+    {1, GL_FLOAT, 2, false, kVertexBytes, 0},
+    {2, GL_FLOAT, 2, false, kVertexBytes, 0},
+    {0, GL_FLOAT, 2, false, kVertexBytes, 0},
+    {1, GL_FLOAT, 4, false, kVertexBytes, 8},
+    {2, GL_FLOAT, 4, false, kVertexBytes, 8},
+    {0, GL_FLOAT, 4, false, kVertexBytes, 8},
+    {1, GL_FLOAT, 1, false, kVertexBytes, 24},
+    {0, GL_FLOAT, 1, false, kVertexBytes, 24},
+    {1, GL_FLOAT, 3, false, 0, 0},
+    {1, GL_UNSIGNED_BYTE, 4, true, kVertexBytes, 8},
+    {2, GL_SHORT, 2, true, kVertexBytes, 0},
+    {0, GL_UNSIGNED_SHORT, 4, true, kVertexBytes, 4},
+    {2, GL_FLOAT, 2, false, 16, 4},
+};
+constexpr int kLayoutCount = std::size(kLayouts);
+
+constexpr int kBufferSizes[] = {kVertices * kVertexBytes, 1024, 2048};
+constexpr int kBufferContents = 4;
+
+struct TexParameter {
+    GLenum pname;
+    std::vector<GLint> values;
+};
+const TexParameter kTexParameters[] = {
+    {GL_TEXTURE_MIN_FILTER,
+     {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+      GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR}},
+    {GL_TEXTURE_MAG_FILTER, {GL_NEAREST, GL_LINEAR}},
+    {GL_TEXTURE_WRAP_S, {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT}},
+    {GL_TEXTURE_WRAP_T, {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT}},
+};
+
+struct Attachment {
+    GLuint texture;  // 0 detaches
+    int level;
+};
+constexpr Attachment kAttachments[] = {{3, 0}, {4, 0}, {3, 1}, {0, 0}};
+
+struct TexelFormat {
+    GLenum format;
+    GLenum type;
+    int bytes;
+};
+// All of them can be mipmapped.
+constexpr TexelFormat kTexelFormats[] = {
+    {GL_RGBA, GL_UNSIGNED_BYTE, 4},
+    {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+    {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},
+    {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
+};
+constexpr int kTexelFormatCount = std::size(kTexelFormats);
+
+constexpr std::array<GLint, 4> kViewports[] = {
+    {0, 0, kSurfaceSize, kSurfaceSize}, {2, 3, 10, 9}, {0, 0, 8, 8}, {4, 4, 12, 12}};
+// The first is the scissor test off.
+constexpr std::array<GLint, 4> kScissors[] = {
+    {0, 0, 0, 0}, {0, 0, kSurfaceSize, kSurfaceSize}, {1, 2, 9, 7}, {5, 0, 6, 16}, {0, 4, 4, 3}};
+constexpr std::array<GLfloat, 2> kDepthRanges[] = {{0, 1}, {0.25f, 0.75f}, {1, 0}, {0.5f, 0.5f}};
+constexpr GLenum kCullModes[] = {GL_NONE, GL_BACK, GL_FRONT, GL_FRONT_AND_BACK};  // none: off
+constexpr GLfloat kLineWidths[] = {1, 2, 3};
+constexpr GLenum kDepthFunctions[] = {GL_NONE, GL_LESS, GL_ALWAYS, GL_GEQUAL};  // none: off
+constexpr std::array<GLenum, 4> kBlends[] = {
+    {GL_NONE, GL_NONE, GL_NONE, GL_NONE},  // blending off
+    {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO},
+    {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+    {GL_ONE, GL_ONE, GL_ONE, GL_ONE},
+};
+constexpr std::array<GLboolean, 4> kColorMasks[] = {{1, 1, 1, 1}, {1, 0, 1, 1}, {0, 1, 0, 0}};
+constexpr GLenum kModes[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,  GL_LINE_LOOP,
+                             GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+constexpr GLenum kIndexTypes[] = {GL_UNSIGNED_BYTE, GL_UNSIGNED_SHORT, GL_UNSIGNED_INT};
+
+// ---- The coverage table ----
+
+// A row for every field of every cache key and change mark, and for every condition by which a
+// shortcut is chosen: how often a frame changed it alone, changed it back, compared it, and drew
+// an unchanged frame right after it.
+class Coverage {
+public:
+    static constexpr const char* kKnobRows[] = {
+        "program in use",
+        "attribute locations",
+        "array buffer binding",
+        "element buffer binding",
+        "attribute pointer",
+        "enabled arrays",
+        "constant attribute",
+        "uniform value",
+        "sampler unit",
+        "texture binding",
+        "texture parameter",
+        "framebuffer binding",
+        "colour attachment",
+        "depth range",
+        "viewport",
+        "scissor",
+        "front face",
+        "cull face",
+        "line width",
+        "depth test",
+        "blending",
+        "colour mask",
+        "buffer storage",
+        "buffer contents, same size",
+        "client array contents",
+        "sharing context",
+    };
+    // A value set again: nothing to change back.
+    static constexpr const char* kSameRows[] = {
+        "same program again",
+        "same texture again",
+        "same framebuffer again",
+        "same line width again",
+    };
+    static constexpr const char* kWorkRows[] = {
+        "level defined alike again",
+        "level defined anew",
+        "level below the lowest",
+        "level in another format",
+        "level of another size",
+        "sub-image of a valid level",
+        "sub-image of a missing level",
+        "sub-image of a level that does not follow",
+        "sub-image outside the level",
+        "mipmaps generated",
+        "buffer sub-data",
+        "clear",
+        "attached texture redefined",
+        "attachment changed by the sharing context",
+    };
+    static constexpr const char* kConditionRows[] = {
+        "all attributes from buffers",
+        "an attribute from a client array",
+        "an attribute from its constant",
+        "indices from client memory",
+        "indices from an element buffer",
+        "indices at an odd offset",
+        "indices rebased",
+        "per-draw copy longer than the last",
+        "per-draw copy shorter than the last",
+        "drawing into the framebuffer object",
+        "drawing into the window",
+    };
+
+    Coverage() {
+        for (const char* name : kKnobRows) rows_[name].knob = true;
+        for (const char* name : kSameRows) rows_[name];
+        for (const char* name : kWorkRows) rows_[name];
+        for (const char* name : kConditionRows) rows_[name];
+    }
+
+    // A condition counts as changed alone when a frame with one change brings it about.
+    void add(const Sequence& frames, std::size_t compared) {
+        constexpr std::string_view kBack = "back: ";
+        std::vector<std::string> before;  // the conditions of the frame before
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            const Frame& frame = frames[f];
+            const bool next_unchanged = f + 1 < frames.size() && frames[f + 1].unchanged;
+            std::vector<std::string> touched;
+            for (const Op& op : frame.ops)
+                if (!op.row.empty()) touched.push_back(op.row);
+            const bool alone = touched.size() == 1;
+            for (const std::string& name : frame.conditions) {
+                const bool arrived = std::ranges::find(before, name) == before.end();
+                if (alone && arrived) ++rows_.at(name).alone;
+                touched.push_back(name);
+            }
+            before = frame.conditions;
+            std::ranges::sort(touched);
+            touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+            for (const std::string& name : touched) {
+                const bool back = name.starts_with(kBack);
+                Row& row = rows_.at(back ? name.substr(kBack.size()) : name);
+                if (alone && back) ++row.back;
+                if (alone && !back &&
+                    std::ranges::find(frame.conditions, name) == frame.conditions.end())
+                    ++row.alone;
+                row.compared += f < compared;
+                row.then_unchanged += next_unchanged && f + 1 < compared;
+            }
+        }
+    }
+
+    // Rows that some column leaves at 0: changed alone, compared, an unchanged frame after it,
+    // and for knobs, changed back.
+    std::vector<std::string> holes() const {
+        std::vector<std::string> names;
+        for (const auto& [name, row] : rows_) {
+            if (row.alone == 0 || row.compared == 0 || row.then_unchanged == 0 ||
+                (row.knob && row.back == 0))
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    void print(std::ostream& out) const {
+        std::vector<std::pair<std::string, Row>> rows(rows_.begin(), rows_.end());
+        std::ranges::stable_sort(rows, {}, [](const auto& row) { return row.second.compared; });
+        out << "    alone      back  compared  then unchanged  key field or condition\n";
+        for (const auto& [name, row] : rows) {
+            out << std::setw(9) << row.alone << ' ' << std::setw(9)
+                << (row.knob ? std::to_string(row.back) : "-") << ' ' << std::setw(9)
+                << row.compared << ' ' << std::setw(15) << row.then_unchanged << "  " << name
+                << '\n';
+        }
+    }
+
+private:
+    struct Row {
+        bool knob = false;
+        std::uint64_t alone = 0;
+        std::uint64_t back = 0;
+        std::uint64_t compared = 0;
+        std::uint64_t then_unchanged = 0;
+    };
+    std::map<std::string, Row> rows_;
+};
+
+// ---- The level rules, worked out from what the application defined ----
+
+// The lowest defined level sets the size of level 0; a level counts when its format is the
+// lowest's and its size follows from level 0's, halved per level, down to one texel.
+class LevelModel {
+public:
+    struct Level {
+        int width = 0;
+        int height = 0;
+        int format = -1;  // kTexelFormats, or -1 when not defined
+    };
+
+    void define(int level, int width, int height, int format) {
+        levels_[level] = {width, height, format};
+    }
+
+    std::optional<int> lowest() const {
+        for (int level = 0; level < kLevels; ++level)
+            if (levels_[level].format >= 0) return level;
+        return std::nullopt;
+    }
+
+    int base_width() const { return base(&Level::width); }
+    int base_height() const { return base(&Level::height); }
+
+    int chain_length() const {
+        const int largest = std::max({base_width(), base_height(), 1});
+        return std::bit_width(static_cast<unsigned>(largest));
+    }
+
+    bool valid(int level) const {
+        const std::optional<int> low = lowest();
+        if (!low || level >= kLevels || levels_[level].format < 0) return false;
+        const Level& here = levels_[level];
+        return here.format == levels_[*low].format && level < chain_length() &&
+               here.width == std::max(1, base_width() >> level) &&
+               here.height == std::max(1, base_height() >> level);
+    }
+
+    // The stored format of the image: the lowest level's, or RGBA without any.
+    int stored_format() const {
+        const std::optional<int> low = lowest();
+        return low ? levels_[*low].format : 0;
+    }
+
+    const Level& at(int level) const { return levels_[level]; }
+
+    std::array<bool, kLevelsShown> shown() const {
+        std::array<bool, kLevelsShown> valid_levels{};
+        for (int level = 0; level < kLevelsShown; ++level) valid_levels[level] = valid(level);
+        return valid_levels;
+    }
+
+    // After glGenerateMipmap with a valid level 0.
+    void generate() {
+        for (int level = 1; level < chain_length(); ++level)
+            levels_[level] = {std::max(1, base_width() >> level),
+                              std::max(1, base_height() >> level), levels_[0].format};
+    }
+
+private:
+    static constexpr int kLevels = 11;
+
+    int base(int Level::*size) const {
+        const std::optional<int> low = lowest();
+        return low ? levels_[*low].*size << *low : 0;
+    }
+
+    std::array<Level, kLevels> levels_{};
+};
+
+// ---- Making sequences ----
+
+// What the generator knows of one context's state.
+struct ContextKnobs {
+    int program = 0;  // kPrograms, or -1 for none
+    int array = 0;
+    int element = 0;
+    std::array<int, kAttributes> pointer = {0, 3, 6, 2};
+    std::array<int, kAttributes> enabled = {1, 1, 1, 0};
+    std::array<int, kAttributes> constant = {};
+    std::array<int, kUnits> textures = {1, 2, 0};
+    int framebuffer = 0;
+    int depth_range = 0, viewport = 0, scissor = 0, front_face = 0, cull = 0, line_width = 0;
+    int depth_test = 0, blend = 0, color_mask = 0;
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint64_t seed) : random_(seed) {
+        for (auto& program : uniforms_) program.fill(0);
+        // As the sides set them up: the scale, the tint and the second sampler of the first
+        // program, the colour of the second, the second sampler of the third.
+        uniforms_[0][0] = uniforms_[0][2] = uniforms_[0][4] = 1;
+        uniforms_[1][0] = 3;
+        uniforms_[2][1] = 1;
+        for (auto& parameters : parameters_) parameters.fill(0);
+        levels_[1].define(0, 4, 4, 0);
+        levels_[2].define(1, 2, 2, 0);  // level 0 is yet to come
+        levels_[3].define(0, kTargetSize, kTargetSize, 0);
+        levels_[3].define(1, kTargetSize / 2, kTargetSize / 2, 0);
+        levels_[4].define(0, kTargetSize, kTargetSize, 0);
+    }
+
+    Sequence make(int frames) {
+        Sequence sequence;
+        while (static_cast<int>(sequence.size()) < frames) {
+            sequence.push_back(next_frame());
+            // An unchanged frame after each kind of work: the same draws again.
+            if (chance(35) && static_cast<int>(sequence.size()) < frames) {
+                Frame again;
+                again.unchanged = true;
+                for (const Op& op : sequence.back().ops)
+                    if (is_draw(op.kind)) again.ops.push_back(op);
+                again.conditions = draw_conditions(again.ops, false);
+                sequence.push_back(std::move(again));
+            }
+        }
+        return sequence;
+    }
+
+private:
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+    int between(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random_);
+    }
+    bool chance(int percent) { return pick(100) < percent; }
+
+    // A value other than `current`, of `count`.
+    int other(int current, int count) { return (current + 1 + pick(count - 1)) % count; }
+
+    ContextKnobs& knobs() { return contexts_[partner_]; }
+
+    std::vector<uint8_t> random_bytes(std::size_t count) {
+        std::vector<uint8_t> bytes(count);
+        for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(pick(256));
+        return bytes;
+    }
+
+    Frame next_frame() {
+        Frame frame;
+        if (undo_ && chance(30)) {
+            Op back = *std::exchange(undo_, std::nullopt);
+            apply_knob(back);
+            back.row = "back: " + back.row;
+            frame.ops.push_back(std::move(back));
+        } else {
+            const int changes = chance(55) ? 1 : between(2, 4);
+            for (int i = 0; i < changes; ++i) frame.ops.push_back(next_change());
+        }
+        const int draws = between(1, 2);
+        std::vector<Op> drawn;
+        for (int i = 0; i < draws; ++i) drawn.push_back(next_draw());
+        frame.conditions = draw_conditions(drawn, true);
+        for (Op& op : drawn) frame.ops.push_back(std::move(op));
+        return frame;
+    }
+
+    Op next_change() {
+        undo_.reset();
+        for (;;) {
+            std::optional<Op> op = chance(70) ? next_knob() : next_work();
+            if (op) return *op;
+        }
+    }
+
+    // ---- Knobs ----
+
+    // The knob's value as the generator holds it; null when the knob is not open now.
+    int* slot_of(Kind kind, int index) {
+        ContextKnobs& k = knobs();
+        switch (kind) {
+        case Kind::UseProgram:
+            return &k.program;
+        case Kind::Relink:
+            return &permutations_[index];
+        case Kind::BindArray:
+            return &k.array;
+        case Kind::BindElement:
+            return &k.element;
+        case Kind::Pointer:
+            return &k.pointer[index];
+        case Kind::Enable:
+            return &k.enabled[index];
+        case Kind::Constant:
+            return &k.constant[index];
+        case Kind::Uniform:
+        case Kind::Sampler:
+            return k.program >= 0 ? &uniforms_[k.program][index] : nullptr;
+        case Kind::BindTexture:
+            return &k.textures[index];
+        case Kind::TexParameter:
+            return k.textures[0] ? &parameters_[k.textures[0]][index] : nullptr;
+        case Kind::BindFramebuffer:
+            return &k.framebuffer;
+        case Kind::Attach:
+            return &attachment_;
+        case Kind::DepthRange:
+            return &k.depth_range;
+        case Kind::Viewport:
+            return &k.viewport;
+        case Kind::Scissor:
+            return &k.scissor;
+        case Kind::FrontFace:
+            return &k.front_face;
+        case Kind::Cull:
+            return &k.cull;
+        case Kind::LineWidth:
+            return &k.line_width;
+        case Kind::DepthTest:
+            return &k.depth_test;
+        case Kind::Blend:
+            return &k.blend;
+        case Kind::ColorMask:
+            return &k.color_mask;
+        case Kind::BufferData:
+            return &buffer_contents_[index];
+        case Kind::ClientContents:
+            return &client_contents_;
+        case Kind::SwitchContext:
+            return &partner_;
+        default:
+            return nullptr;
+        }
+    }
+
+    static const char* row_of(Kind kind) {
+        switch (kind) {
+        case Kind::UseProgram:
+            return "program in use";
+        case Kind::Relink:
+            return "attribute locations";
+        case Kind::BindArray:
+            return "array buffer binding";
+        case Kind::BindElement:
+            return "element buffer binding";
+        case Kind::Pointer:
+            return "attribute pointer";
+        case Kind::Enable:
+            return "enabled arrays";
+        case Kind::Constant:
+            return "constant attribute";
+        case Kind::Uniform:
+            return "uniform value";
+        case Kind::Sampler:
+            return "sampler unit";
+        case Kind::BindTexture:
+            return "texture binding";
+        case Kind::TexParameter:
+            return "texture parameter";
+        case Kind::BindFramebuffer:
+            return "framebuffer binding";
+        case Kind::Attach:
+            return "colour attachment";
+        case Kind::DepthRange:
+            return "depth range";
+        case Kind::Viewport:
+            return "viewport";
+        case Kind::Scissor:
+            return "scissor";
+        case Kind::FrontFace:
+            return "front face";
+        case Kind::Cull:
+            return "cull face";
+        case Kind::LineWidth:
+            return "line width";
+        case Kind::DepthTest:
+            return "depth test";
+        case Kind::Blend:
+            return "blending";
+        case Kind::ColorMask:
+            return "colour mask";
+        case Kind::BufferData:
+            return "buffer storage";
+        case Kind::ClientContents:
+            return "client array contents";
+        case Kind::SwitchContext:
+            return "sharing context";
+        default:
+            return "";
+        }
+    }
+
+    // How many values the knob has.
+    int values_of(Kind kind, int index) const {
+        switch (kind) {
+        case Kind::UseProgram:
+            return kProgramCount;
+        case Kind::Relink:
+            return kPermutations;
+        case Kind::BindArray:
+            return 3;
+        case Kind::BindElement:
+            return 2;
+        case Kind::Pointer:
+            return kLayoutCount;
+        case Kind::Enable:
+            return 2;
+        case Kind::Constant:
+            return kVectorCount;
+        case Kind::Uniform:
+            return kVectorCount;
+        case Kind::Sampler:
+            return kUnits;
+        case Kind::BindTexture:
+            return kTextures + 1;
+        case Kind::TexParameter:
+            return static_cast<int>(kTexParameters[index].values.size());
+        case Kind::BindFramebuffer:
+            return 2;
+        case Kind::Attach:
+            return std::size(kAttachments);
+        case Kind::DepthRange:
+            return std::size(kDepthRanges);
+        case Kind::Viewport:
+            return std::size(kViewports);
+        case Kind::Scissor:
+            return std::size(kScissors);
+        case Kind::FrontFace:
+            return 2;
+        case Kind::Cull:
+            return std::size(kCullModes);
+        case Kind::LineWidth:
+            return std::size(kLineWidths);
+        case Kind::DepthTest:
+            return std::size(kDepthFunctions);
+        case Kind::Blend:
+            return std::size(kBlends);
+        case Kind::ColorMask:
+            return std::size(kColorMasks);
+        case Kind::BufferData:
+            return kBufferContents * static_cast<int>(std::size(kBufferSizes));
+        case Kind::ClientContents:
+            return 4;
+        case Kind::SwitchContext:
+            return 2;
+        default:
+            return 1;
+        }
+    }
+
+    std::optional<Op> next_knob() {
+        constexpr Kind kKnobs[] = {
+            Kind::UseProgram,    Kind::Relink,       Kind::BindArray,       Kind::BindElement,
+            Kind::Pointer,       Kind::Pointer,      Kind::Enable,          Kind::Constant,
+            Kind::Uniform,       Kind::Uniform,      Kind::Sampler,         Kind::BindTexture,
+            Kind::BindTexture,   Kind::TexParameter, Kind::BindFramebuffer, Kind::Attach,
+            Kind::DepthRange,    Kind::Viewport,     Kind::Scissor,         Kind::FrontFace,
+            Kind::Cull,          Kind::LineWidth,    Kind::DepthTest,       Kind::Blend,
+            Kind::ColorMask,     Kind::BufferData,   Kind::BufferData,      Kind::ClientContents,
+            Kind::SwitchContext,
+        };
+        const Kind kind = kKnobs[pick(std::size(kKnobs))];
+        Op op{kind};
+        switch (kind) {
+        case Kind::Relink:
+            op.index = pick(kProgramCount);
+            break;
+        case Kind::Pointer:
+        case Kind::Enable:
+        case Kind::Constant:
+            op.index = pick(kAttributes);
+            break;
+        case Kind::Uniform:
+        case Kind::Sampler: {
+            if (knobs().program < 0) return std::nullopt;
+            const ProgramSource& program = kPrograms[knobs().program];
+            const int vectors = static_cast<int>(program.uniforms.size()) - program.samplers;
+            const int count = kind == Kind::Uniform ? vectors : program.samplers;
+            if (count == 0) return std::nullopt;
+            op.index = (kind == Kind::Uniform ? 0 : vectors) + pick(count);
+            break;
+        }
+        case Kind::BindTexture:
+            op.index = pick(kUnits);
+            break;
+        case Kind::TexParameter:
+            op.index = pick(std::size(kTexParameters));
+            break;
+        case Kind::BufferData:
+            op.index = 1 + pick(kElementBuffer);
+            break;
+        default:
+            break;
+        }
+        int* slot = slot_of(kind, op.index);
+        if (!slot) return std::nullopt;
+        const int values = values_of(kind, op.index);
+        const bool same = chance(12) && (kind == Kind::UseProgram || kind == Kind::BindTexture ||
+                                         kind == Kind::BindFramebuffer || kind == Kind::LineWidth ||
+                                         kind == Kind::BufferData);
+        op.value = same ? *slot : other(*slot, values);
+        op.row = row_of(kind);
+        if (same && kind == Kind::UseProgram) op.row = "same program again";
+        if (same && kind == Kind::BindTexture) op.row = "same texture again";
+        if (same && kind == Kind::BindFramebuffer) op.row = "same framebuffer again";
+        if (same && kind == Kind::LineWidth) op.row = "same line width again";
+        if (kind == Kind::BufferData && op.value % 3 == *slot % 3)
+            op.row = "buffer contents, same size";
+        // The other context draws into the framebuffer whose attachment changes.
+        if (kind == Kind::Attach && contexts_[1 - partner_].framebuffer)
+            op.row = "attachment changed by the sharing context";
+        Op back = op;
+        back.value = *slot;
+        apply_knob(op);
+        if (!same) undo_ = std::move(back);
+        return op;
+    }
+
+    void apply_knob(const Op& op) {
+        *slot_of(op.kind, op.index) = op.value;
+        if (op.kind == Kind::Relink) uniforms_[op.index].fill(0);
+    }
+
+    // ---- Work ----
+
+    std::optional<Op> next_work() {
+        switch (pick(6)) {
+        case 0:
+        case 1:
+            return tex_image();
+        case 2:
+            return tex_sub_image();
+        case 3:
+            return generate_mipmap();
+        case 4: {
+            Op op{Kind::BufferSubData};
+            op.index = 1 + pick(kElementBuffer);
+            op.x = 4 * pick(kVertices * kVertexBytes / 4);
+            op.width = 4 * between(1, 16);
+            op.data = random_floats(op.width / 4, op.index == kElementBuffer);
+            op.row = "buffer sub-data";
+            return op;
+        }
+        default: {
+            Op op{Kind::Clear};
+            op.value = pick(kVectorCount);
+            op.index = between(1, 7);
+            op.row = "clear";
+            return op;
+        }
+        }
+    }
+
+    std::vector<uint8_t> random_floats(int count, bool as_indices) {
+        std::vector<uint8_t> bytes(count * 4);
+        for (int i = 0; i < count; ++i) {
+            if (as_indices) {
+                const uint16_t pair[2] = {static_cast<uint16_t>(pick(kVertices)),
+                                          static_cast<uint16_t>(pick(kVertices))};
+                std::memcpy(&bytes[i * 4], pair, 4);
+            } else {
+                const float value = std::uniform_real_distribution<float>(-1, 1)(random_);
+                std::memcpy(&bytes[i * 4], &value, 4);
+            }
+        }
+        return bytes;
+    }
+
+    GLuint texture_on_unit0() const { return contexts_[partner_].textures[0]; }
+
+    std::optional<Op> tex_image() {
+        const GLuint name = texture_on_unit0();
+        if (name == 0) return std::nullopt;
+        LevelModel& model = levels_[name];
+        Op op{Kind::TexImage};
+        op.texture = name;
+        op.index = pick(4);  // the level
+        const std::optional<int> low = model.lowest();
+        const int base = low ? model.base_width() : (chance(50) ? 8 : 4);
+        int width = std::max(1, base >> op.index);
+        int height = std::max(1, (low ? model.base_height() : base) >> op.index);
+        int format = low ? model.stored_format() : pick(kTexelFormatCount);
+        op.row = "level defined anew";
+        switch (pick(5)) {
+        case 0:
+            format = other(format, kTexelFormatCount);
+            op.row = "level in another format";
+            break;
+        case 1:
+            (chance(50) ? width : height) += 1;
+            op.row = "level of another size";
+            break;
+        default:
+            break;
+        }
+        const LevelModel::Level& before = model.at(op.index);
+        if (before.format == format && before.width == width && before.height == height)
+            op.row = "level defined alike again";
+        else if (low && op.index < *low)
+            op.row = "level below the lowest";
+        op.width = width;
+        op.height = height;
+        op.value = format;
+        op.data = random_bytes(std::size_t{4} * width * height);
+        if (kAttachments[attachment_].texture == name) op.row = "attached texture redefined";
+        model.define(op.index, width, height, format);
+        op.expected_error = GL_NO_ERROR;
+        op.expected_levels = model.shown();
+        return op;
+    }
+
+    std::optional<Op> tex_sub_image() {
+        const GLuint name = texture_on_unit0();
+        if (name == 0) return std::nullopt;
+        const LevelModel& model = levels_[name];
+        Op op{Kind::TexSubImage};
+        op.texture = name;
+        op.index = pick(4);
+        const int level_width =
+            model.base_width() ? std::max(1, model.base_width() >> op.index) : 0;
+        const int level_height =
+            model.base_height() ? std::max(1, model.base_height() >> op.index) : 0;
+        op.x = pick(std::max(level_width, 1));
+        op.y = pick(std::max(level_height, 1));
+        op.width = between(1, std::max(1, level_width - op.x));
+        op.height = between(1, std::max(1, level_height - op.y));
+        if (chance(15)) op.width += level_width;  // past the edge
+        op.value = model.stored_format();
+        op.data = random_bytes(std::size_t{4} * op.width * op.height);
+        const bool inside = op.x + op.width <= level_width && op.y + op.height <= level_height;
+        if (!inside) {
+            op.expected_error = GL_INVALID_VALUE;
+            op.row = "sub-image outside the level";
+        } else if (model.valid(op.index)) {
+            op.expected_error = GL_NO_ERROR;
+            op.row = "sub-image of a valid level";
+        } else {
+            op.expected_error = GL_INVALID_OPERATION;
+            op.row = model.at(op.index).format < 0 ? "sub-image of a missing level"
+                                                   : "sub-image of a level that does not follow";
+        }
+        op.expected_levels = model.shown();
+        return op;
+    }
+
+    std::optional<Op> generate_mipmap() {
+        const GLuint name = texture_on_unit0();
+        if (name == 0) return std::nullopt;
+        LevelModel& model = levels_[name];
+        if (!model.valid(0) || model.chain_length() < 2) return std::nullopt;
+        Op op{Kind::GenerateMipmap};
+        op.texture = name;
+        op.row = "mipmaps generated";
+        model.generate();
+        op.expected_error = GL_NO_ERROR;
+        op.expected_levels = model.shown();
+        return op;
+    }
+
+    // ---- Draws ----
+
+    Op next_draw() {
+        if (chance(50)) {
+            Op op{Kind::DrawArrays};
+            op.value = pick(std::size(kModes));
+            op.x = pick(41);
+            op.width = pick(25);
+            return op;
+        }
+        Op op{Kind::DrawElements};
+        op.value = pick(std::size(kModes));
+        op.width = between(1, 24);  // the count
+        const bool from_buffer = knobs().element != 0 && chance(70);
+        if (from_buffer) {
+            op.index = pick(2);  // bytes or shorts, which the buffer holds below kVertices
+            op.x = pick(kElementBytes - 2 * op.width);
+            if (op.index == 1 && chance(60)) op.x &= ~1;
+        } else {
+            op.index = pick(3);
+            op.x = -1;  // the indices follow in `data`
+            const int low = chance(50) ? 0 : between(1, 30);
+            std::vector<uint32_t> indices(op.width);
+            for (uint32_t& index : indices) index = low + pick(kVertices - low);
+            if (low == 0) indices[0] = 0;
+            const int size = op.index == 0 ? 1 : op.index == 1 ? 2 : 4;
+            op.data.resize(indices.size() * size);
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                std::memcpy(&op.data[i * size], &indices[i], size);  // little end first
+        }
+        return op;
+    }
+
+    // The vertices that client indices span.
+    static int index_range(const Op& op) {
+        const int size = op.index == 0 ? 1 : op.index == 1 ? 2 : 4;
+        uint32_t lowest = UINT32_MAX, highest = 0;
+        for (std::size_t i = 0; i < op.data.size(); i += size) {
+            uint32_t index = 0;
+            std::memcpy(&index, &op.data[i], size);
+            lowest = std::min(lowest, index);
+            highest = std::max(highest, index);
+        }
+        return static_cast<int>(highest - lowest + 1);
+    }
+
+    // Which attributes the current program reads, by location.
+    uint32_t read_mask() const {
+        const ContextKnobs& k = contexts_[partner_];
+        if (k.program < 0) return 0;
+        const std::array<int, 3> locations = locations_of(permutations_[k.program]);
+        uint32_t mask = 0;
+        for (std::size_t a = 0; a < kPrograms[k.program].attributes.size(); ++a)
+            mask |= 1u << locations[a];
+        return mask;
+    }
+
+    std::vector<std::string> draw_conditions(const std::vector<Op>& draws, bool advance) {
+        const ContextKnobs& k = contexts_[partner_];
+        std::vector<std::string> names;
+        const uint32_t read = read_mask();
+        bool client = false, constant = false;
+        for (int a = 0; a < kAttributes; ++a) {
+            if (!(read >> a & 1)) continue;
+            if (!k.enabled[a])
+                constant = true;
+            else if (kLayouts[k.pointer[a]].source == 0)
+                client = true;
+        }
+        if (client) names.push_back("an attribute from a client array");
+        if (constant) names.push_back("an attribute from its constant");
+        if (!client && !constant) names.push_back("all attributes from buffers");
+        names.push_back(k.framebuffer ? "drawing into the framebuffer object"
+                                      : "drawing into the window");
+        for (const Op& op : draws) {
+            int vertices = op.width;
+            if (op.kind == Kind::DrawElements) {
+                if (op.x < 0) {
+                    names.push_back("indices from client memory");
+                    if (op.data[0] != 0) names.push_back("indices rebased");
+                    vertices = index_range(op);
+                } else {
+                    names.push_back("indices from an element buffer");
+                    if (op.index == 1 && op.x % 2) names.push_back("indices at an odd offset");
+                    continue;  // what the copy spans depends on the buffer's contents
+                }
+            }
+            if ((client || constant) && advance) {
+                if (vertices > last_copied_) names.push_back("per-draw copy longer than the last");
+                if (vertices < last_copied_) names.push_back("per-draw copy shorter than the last");
+                last_copied_ = vertices;
+            }
+        }
+        return names;
+    }
+
+    std::mt19937_64 random_;
+    std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{}, ContextKnobs{.program = -1}};
+    int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
+    std::array<int, kProgramCount> permutations_ = {};
+    std::array<std::array<int, 5>, kProgramCount> uniforms_{};
+    std::array<std::array<int, 4>, kTextures + 1> parameters_{};
+    std::array<LevelModel, kTextures + 1> levels_{};
+    std::array<int, kElementBuffer + 1> buffer_contents_ = {};
+    int attachment_ = 0;
+    int client_contents_ = 0;
+    int last_copied_ = 0;
+    std::optional<Op> undo_;
+};
+
+// ---- Drawing a sequence ----
+
+std::vector<uint8_t> contents_of(int buffer, int contents) {
+    std::mt19937 random(buffer * 131 + contents);
+    const int size = kBufferSizes[contents % std::size(kBufferSizes)];
+    std::vector<uint8_t> bytes(size);
+    for (int i = 0; i + 4 <= size; i += 4) {
+        if (buffer == kElementBuffer) {
+            const uint16_t pair[2] = {static_cast<uint16_t>(random() % kVertices),
+                                      static_cast<uint16_t>(random() % kVertices)};
+            std::memcpy(&bytes[i], pair, 4);
+        } else {
+            const float value = std::uniform_real_distribution<float>(-1, 1)(random);
+            std::memcpy(&bytes[i], &value, 4);
+        }
+    }
+    return bytes;
+}
+
+// One frame's evidence: every error, then the pixels and the query answers at its end.
+using Record = std::vector<uint32_t>;
+
+template <class T>
+void put(Record& record, const T& value) {
+    uint32_t word = 0;
+    static_assert(sizeof(T) <= sizeof word);
+    std::memcpy(&word, &value, sizeof value);
+    record.push_back(word);
+}
+
+// Two contexts that share their objects, on one pbuffer, made with or without the shortcuts.
+class Side {
+public:
+    Side(const EglSession& egl, bool bypassed) : egl_(egl) {
+        if (const char* value = std::getenv("K17_BYPASS")) kept_bypass_ = value;
+        if (bypassed)
+            setenv("K17_BYPASS", "all", 1);
+        else
+            unsetenv("K17_BYPASS");
+        surface_ = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
+        contexts_[0] = egl.create_context(Api::Es2);
+        contexts_[1] = egl.create_context(Api::Es2, contexts_[0]);
+        set_up();
+    }
+
+    ~Side() {
+        egl_.release();
+        eglDestroyContext(egl_.display, contexts_[1]);
+        eglDestroyContext(egl_.display, contexts_[0]);
+        eglDestroySurface(egl_.display, surface_);
+        if (kept_bypass_)
+            setenv("K17_BYPASS", kept_bypass_->c_str(), 1);
+        else
+            unsetenv("K17_BYPASS");
+    }
+
+    // Stops at the first frame whose level rules fail, with `failure` saying how.
+    std::vector<Record> run(const Sequence& frames, std::string& failure) {
+        std::vector<Record> records;
+        for (const Frame& frame : frames) {
+            Record& record = records.emplace_back();
+            for (const Op& op : frame.ops) {
+                execute(op);
+                const GLenum error = glGetError();
+                put(record, error);
+                if (op.expected_error && error != *op.expected_error && failure.empty())
+                    failure = "the error is " + std::to_string(error) + ", not " +
+                              std::to_string(*op.expected_error);
+                if (op.expected_levels) check_levels(op, failure);
+            }
+            observe(record);
+            if (!failure.empty()) break;
+        }
+        return records;
+    }
+
+private:
+    void make_current(int context) {
+        current_ = context;
+        egl_.make_current(surface_, contexts_[context]);
+    }
+
+    void set_up() {
+        make_current(0);
+        for (int p = 0; p < kProgramCount; ++p) {
+            programs_[p] = glCreateProgram();
+            for (const auto& [type, source] :
+                 {std::pair{GL_VERTEX_SHADER, kPrograms[p].vertex},
+                  std::pair{GL_FRAGMENT_SHADER, kPrograms[p].fragment}}) {
+                const GLuint shader = compile_shader(type, source);
+                glAttachShader(programs_[p], shader);
+                glDeleteShader(shader);
+            }
+            relink(p, 0);
+        }
+        GLuint names[kTextures] = {};
+        glGenTextures(kTextures, names);
+        for (GLuint name : names) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            for (const TexParameter& parameter : kTexParameters)
+                glTexParameteri(GL_TEXTURE_2D, parameter.pname, parameter.values[0]);
+        }
+        const std::vector<uint8_t> texels(4 * kTargetSize * kTargetSize, 0x80);
+        std::vector<uint8_t> pattern(4 * 4 * 4);
+        for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = (i * 37 + 91) & 255;
+        glBindTexture(GL_TEXTURE_2D, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pattern.data());
+        glBindTexture(GL_TEXTURE_2D, 2);
+        glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pattern.data());
+        // Level 0 of both and level 1 of the first can be drawn into.
+        for (GLuint name : {3, 4}) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTargetSize, kTargetSize, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, texels.data());
+        }
+        glBindTexture(GL_TEXTURE_2D, 3);
+        glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, kTargetSize / 2, kTargetSize / 2, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texels.data());
+        GLuint buffers[kElementBuffer] = {};
+        glGenBuffers(kElementBuffer, buffers);
+        for (int b = 1; b <= kElementBuffer; ++b) {
+            const GLenum target = b == kElementBuffer ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+            glBindBuffer(target, b);
+            const std::vector<uint8_t> bytes = contents_of(b, 0);
+            glBufferData(target, bytes.size(), bytes.data(), GL_STATIC_DRAW);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        GLuint framebuffer = 0, renderbuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glGenRenderbuffers(1, &renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kTargetSize, kTargetSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 3, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  renderbuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        fill_client(0);
+
+        // The first context's knobs as the generator starts them.
+        const ContextKnobs start;
+        glUseProgram(programs_[0]);
+        for (int a = 0; a < kAttributes; ++a) {
+            set_pointer(a, start.pointer[a]);
+            if (start.enabled[a]) glEnableVertexAttribArray(a);
+        }
+        for (const int uniform : {0, 2, 4}) set_uniform(0, uniform, 1);
+        for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, start.textures[unit]);
+        glUseProgram(programs_[1]);
+        set_uniform(1, 0, 3);
+        glUseProgram(programs_[2]);
+        set_uniform(2, 1, 1);
+        glUseProgram(programs_[0]);
+        // The second's, apart from having no program.
+        make_current(1);
+        for (int a = 0; a < kAttributes; ++a) {
+            set_pointer(a, start.pointer[a]);
+            if (start.enabled[a]) glEnableVertexAttribArray(a);
+        }
+        for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, start.textures[unit]);
+        make_current(0);
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up";
+    }
+
+    void relink(int p, int permutation) {
+        const std::array<int, 3> locations = locations_of(permutation);
+        for (std::size_t a = 0; a < kPrograms[p].attributes.size(); ++a)
+            glBindAttribLocation(programs_[p], locations[a], kPrograms[p].attributes[a]);
+        glLinkProgram(programs_[p]);
+    }
+
+    void fill_client(int contents) {
+        client_.assign(std::size_t{kClientVertices} * kFloatsPerVertex, 0.0f);
+        std::mt19937 random(contents + 7);
+        for (int i = 0; i < kVertices * kFloatsPerVertex; ++i)
+            client_[i] = std::uniform_real_distribution<float>(-1, 1)(random);
+    }
+
+    // Keeps the array buffer binding.
+    template <class Work>
+    void with_buffer(GLenum target, GLuint name, Work work) {
+        const GLuint kept = get_integer(
+            target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING);
+        if (kept != name) glBindBuffer(target, name);
+        work();
+        if (kept != name) glBindBuffer(target, kept);
+    }
+
+    void set_pointer(int attribute, int layout_index) {
+        const Layout& layout = kLayouts[layout_index];
+        with_buffer(GL_ARRAY_BUFFER, layout.source, [&] {
+            const void* pointer =
+                layout.source == 0
+                    ? static_cast<const void*>(reinterpret_cast<const uint8_t*>(client_.data()) +
+                                               layout.offset)
+                    : at_offset(layout.offset);
+            glVertexAttribPointer(attribute, layout.size, layout.type, layout.normalized,
+                                  layout.stride, pointer);
+        });
+    }
+
+    void set_uniform(int p, int uniform, int value) {
+        const ProgramSource& source = kPrograms[p];
+        const GLint location = glGetUniformLocation(programs_[p], source.uniforms[uniform]);
+        const int vectors = static_cast<int>(source.uniforms.size()) - source.samplers;
+        if (uniform >= vectors) return glUniform1i(location, value);
+        const std::array<float, 4>& v = kVectors[value];
+        if (std::string_view(source.uniforms[uniform]) == "scale")
+            return glUniform2f(location, v[0], v[1]);
+        glUniform4fv(location, 1, v.data());
+    }
+
+    void bind_texture(int unit, GLuint name) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    int current_program() const {
+        const GLint name = get_integer(GL_CURRENT_PROGRAM);
+        for (int p = 0; p < kProgramCount; ++p)
+            if (programs_[p] == static_cast<GLuint>(name)) return p;
+        return -1;
+    }
+
+    void execute(const Op& op) {
+        switch (op.kind) {
+        case Kind::UseProgram:
+            return glUseProgram(op.value < 0 ? 0 : programs_[op.value]);
+        case Kind::Relink:
+            return relink(op.index, op.value);
+        case Kind::BindArray:
+            return glBindBuffer(GL_ARRAY_BUFFER, op.value);
+        case Kind::BindElement:
+            return glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, op.value ? kElementBuffer : 0);
+        case Kind::Pointer:
+            return set_pointer(op.index, op.value);
+        case Kind::Enable:
+            return op.value ? glEnableVertexAttribArray(op.index)
+                            : glDisableVertexAttribArray(op.index);
+        case Kind::Constant:
+            return glVertexAttrib4fv(op.index, kVectors[op.value].data());
+        case Kind::Uniform:
+        case Kind::Sampler:
+            return set_uniform(current_program(), op.index, op.value);
+        case Kind::BindTexture:
+            return bind_texture(op.index, op.value);
+        case Kind::TexParameter:
+            return glTexParameteri(GL_TEXTURE_2D, kTexParameters[op.index].pname,
+                                   kTexParameters[op.index].values[op.value]);
+        case Kind::BindFramebuffer:
+            return glBindFramebuffer(GL_FRAMEBUFFER, op.value);
+        case Kind::Attach: {
+            const GLint kept = get_integer(GL_FRAMEBUFFER_BINDING);
+            if (kept != 1) glBindFramebuffer(GL_FRAMEBUFFER, 1);
+            const Attachment& attachment = kAttachments[op.value];
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   attachment.texture, attachment.level);
+            if (kept != 1) glBindFramebuffer(GL_FRAMEBUFFER, kept);
+            return;
+        }
+        case Kind::DepthRange:
+            return glDepthRangef(kDepthRanges[op.value][0], kDepthRanges[op.value][1]);
+        case Kind::Viewport: {
+            const auto& [x, y, width, height] = kViewports[op.value];
+            return glViewport(x, y, width, height);
+        }
+        case Kind::Scissor: {
+            if (op.value == 0) return glDisable(GL_SCISSOR_TEST);
+            glEnable(GL_SCISSOR_TEST);
+            const auto& [x, y, width, height] = kScissors[op.value];
+            return glScissor(x, y, width, height);
+        }
+        case Kind::FrontFace:
+            return glFrontFace(op.value ? GL_CW : GL_CCW);
+        case Kind::Cull:
+            if (op.value == 0) return glDisable(GL_CULL_FACE);
+            glEnable(GL_CULL_FACE);
+            return glCullFace(kCullModes[op.value]);
+        case Kind::LineWidth:
+            return glLineWidth(kLineWidths[op.value]);
+        case Kind::DepthTest:
+            if (op.value == 0) return glDisable(GL_DEPTH_TEST);
+            glEnable(GL_DEPTH_TEST);
+            return glDepthFunc(kDepthFunctions[op.value]);
+        case Kind::Blend: {
+            if (op.value == 0) return glDisable(GL_BLEND);
+            glEnable(GL_BLEND);
+            const auto& [source_rgb, destination_rgb, source_alpha, destination_alpha] =
+                kBlends[op.value];
+            return glBlendFuncSeparate(source_rgb, destination_rgb, source_alpha,
+                                       destination_alpha);
+        }
+        case Kind::ColorMask: {
+            const auto& [red, green, blue, alpha] = kColorMasks[op.value];
+            return glColorMask(red, green, blue, alpha);
+        }
+        case Kind::BufferData: {
+            const GLenum target =
+                op.index == kElementBuffer ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+            const std::vector<uint8_t> bytes = contents_of(op.index, op.value);
+            return with_buffer(target, op.index, [&] {
+                glBufferData(target, bytes.size(), bytes.data(), GL_DYNAMIC_DRAW);
+            });
+        }
+        case Kind::BufferSubData: {
+            const GLenum target =
+                op.index == kElementBuffer ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+            return with_buffer(target, op.index,
+                               [&] { glBufferSubData(target, op.x, op.width, op.data.data()); });
+        }
+        case Kind::ClientContents:
+            return fill_client(op.value);
+        case Kind::SwitchContext:
+            return make_current(op.value);
+        case Kind::TexImage: {
+            const TexelFormat& format = kTexelFormats[op.value];
+            return glTexImage2D(GL_TEXTURE_2D, op.index, format.format, op.width, op.height, 0,
+                                format.format, format.type, op.data.data());
+        }
+        case Kind::TexSubImage: {
+            const TexelFormat& format = kTexelFormats[op.value];
+            return glTexSubImage2D(GL_TEXTURE_2D, op.index, op.x, op.y, op.width, op.height,
+                                   format.format, format.type, op.data.data());
+        }
+        case Kind::GenerateMipmap:
+            return glGenerateMipmap(GL_TEXTURE_2D);
+        case Kind::Clear: {
+            const std::array<float, 4>& color = kVectors[op.value];
+            glClearColor(color[0], color[1], color[2], color[3]);
+            return glClear((op.index & 1 ? GL_COLOR_BUFFER_BIT : 0) |
+                           (op.index & 2 ? GL_DEPTH_BUFFER_BIT : 0) |
+                           (op.index & 4 ? GL_STENCIL_BUFFER_BIT : 0));
+        }
+        case Kind::DrawArrays:
+            return glDrawArrays(kModes[op.value], op.x, op.width);
+        case Kind::DrawElements: {
+            const void* indices =
+                op.x < 0 ? static_cast<const void*>(op.data.data()) : at_offset(op.x);
+            return glDrawElements(kModes[op.value], op.width, kIndexTypes[op.index], indices);
+        }
+        }
+    }
+
+    void check_levels(const Op& op, std::string& failure) {
+        for (int level = 0; level < kLevelsShown; ++level) {
+            GLint valid = -1;
+            glGetTexLevelParameterivTVX(op.texture, 0, level, GL_TEXTURE_IMAGE_VALID_TVX, &valid);
+            if (valid != (*op.expected_levels)[level] && failure.empty())
+                failure = "level " + std::to_string(level) + " of texture " +
+                          std::to_string(op.texture) + (valid ? " is" : " is not") + " valid";
+        }
+    }
+
+    void observe(Record& record) {
+        std::vector<uint8_t> pixels(4 * kSurfaceSize * kSurfaceSize, 0x5A);
+        glReadPixels(0, 0, kSurfaceSize, kSurfaceSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            uint32_t word;
+            std::memcpy(&word, &pixels[i], 4);
+            record.push_back(word);
+        }
+        put(record, glGetError());
+        for (const GLenum pname :
+             {GL_CURRENT_PROGRAM, GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING,
+              GL_TEXTURE_BINDING_2D, GL_FRAMEBUFFER_BINDING, GL_FRONT_FACE, GL_CULL_FACE_MODE,
+              GL_ACTIVE_TEXTURE, GL_BLEND_SRC_ALPHA, GL_DEPTH_FUNC})
+            put(record, get_integer(pname));
+        for (const GLenum pname : {GL_VIEWPORT, GL_SCISSOR_BOX}) {
+            GLint box[4] = {};
+            glGetIntegerv(pname, box);
+            for (const GLint value : box) put(record, value);
+        }
+        GLfloat floats[2] = {};
+        glGetFloatv(GL_LINE_WIDTH, floats);
+        put(record, floats[0]);
+        glGetFloatv(GL_DEPTH_RANGE, floats);
+        put(record, floats[0]);
+        put(record, floats[1]);
+        for (int a = 0; a < kAttributes; ++a) {
+            for (const GLenum pname :
+                 {GL_VERTEX_ATTRIB_ARRAY_ENABLED, GL_VERTEX_ATTRIB_ARRAY_SIZE,
+                  GL_VERTEX_ATTRIB_ARRAY_STRIDE, GL_VERTEX_ATTRIB_ARRAY_TYPE,
+                  GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING}) {
+                GLint value = -1;
+                glGetVertexAttribiv(a, pname, &value);
+                put(record, value);
+            }
+            GLfloat current[4] = {};
+            glGetVertexAttribfv(a, GL_CURRENT_VERTEX_ATTRIB, current);
+            for (const GLfloat value : current) put(record, value);
+        }
+        if (const int p = current_program(); p >= 0) {
+            for (const char* name : kPrograms[p].uniforms) {
+                GLfloat values[4] = {};
+                glGetUniformfv(programs_[p], glGetUniformLocation(programs_[p], name), values);
+                for (const GLfloat value : values) put(record, value);
+            }
+        }
+        for (GLuint texture = 1; texture <= kTextures; ++texture) {
+            for (int level = 0; level < kLevelsShown; ++level) {
+                GLint valid = -1;
+                glGetTexLevelParameterivTVX(texture, 0, level, GL_TEXTURE_IMAGE_VALID_TVX, &valid);
+                put(record, valid);
+            }
+        }
+        for (const TexParameter& parameter : kTexParameters) {
+            GLint value = -1;
+            glGetTexParameteriv(GL_TEXTURE_2D, parameter.pname, &value);
+            put(record, value);
+        }
+        put(record, glCheckFramebufferStatus(GL_FRAMEBUFFER));
+        put(record, glGetError());
+    }
+
+    const EglSession& egl_;
+    std::optional<std::string> kept_bypass_;  // the environment's own, put back at the end
+    EGLSurface surface_;
+    std::array<EGLContext, 2> contexts_{};
+    int current_ = 0;
+    std::array<GLuint, kProgramCount> programs_{};
+    std::vector<float> client_;
+};
+
+std::string describe(const Op& op) {
+    static constexpr const char* kNames[] = {
+        "UseProgram",   "Relink",          "BindArray",      "BindElement",    "Pointer",
+        "Enable",       "Constant",        "Uniform",        "Sampler",        "BindTexture",
+        "TexParameter", "BindFramebuffer", "Attach",         "DepthRange",     "Viewport",
+        "Scissor",      "FrontFace",       "Cull",           "LineWidth",      "DepthTest",
+        "Blend",        "ColorMask",       "BufferData",     "ClientContents", "SwitchContext",
+        "TexImage",     "TexSubImage",     "GenerateMipmap", "BufferSubData",  "Clear",
+        "DrawArrays",   "DrawElements",
+    };
+    std::ostringstream text;
+    text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value
+         << ", x " << op.x << ", y " << op.y << ", " << op.width << " x " << op.height << ")";
+    if (!op.row.empty()) text << " [" << op.row << "]";
+    return text.str();
+}
+
+std::string hex(uint32_t word) {
+    std::ostringstream text;
+    text << "0x" << std::hex << word;
+    return text.str();
+}
+
+// A frame's record holds the error after each op, the pixels from the bottom row up, then the
+// answers of the queries.
+std::string word_name(const Frame& frame, std::size_t word) {
+    const std::size_t ops = frame.ops.size();
+    constexpr std::size_t kPixels = kSurfaceSize * kSurfaceSize;
+    if (word < ops) return "the error after op " + std::to_string(word);
+    if (word < ops + kPixels) {
+        const std::size_t pixel = word - ops;
+        return "pixel (" + std::to_string(pixel % kSurfaceSize) + ", " +
+               std::to_string(pixel / kSurfaceSize) + ")";
+    }
+    return "query answer " + std::to_string(word - ops - kPixels);
+}
+
+// What went wrong with a seed, or nothing. Counts its frames into the table.
+std::optional<std::string> judge(const EglSession& egl, std::uint64_t seed, int frames,
+                                 Coverage* coverage) {
+    const Sequence sequence = Generator(seed).make(frames);
+    std::string shortcut_failure, general_failure;
+    std::vector<Record> shortcut, general;
+    {
+        Side side(egl, false);
+        shortcut = side.run(sequence, shortcut_failure);
+    }
+    {
+        Side side(egl, true);
+        general = side.run(sequence, general_failure);
+    }
+    std::size_t compared = 0;
+    std::optional<std::string> verdict;
+    const auto frame_text = [&](std::size_t f) {
+        std::ostringstream text;
+        text << "seed " << seed << ", frame " << f << (sequence[f].unchanged ? " (unchanged)" : "")
+             << ":";
+        for (const Op& op : sequence[f].ops) text << "\n    " << describe(op);
+        return text.str();
+    };
+    for (; compared < std::min(shortcut.size(), general.size()); ++compared) {
+        if (shortcut[compared] != general[compared]) {
+            const Record& a = shortcut[compared];
+            const Record& b = general[compared];
+            std::size_t word = 0;
+            while (word < std::min(a.size(), b.size()) && a[word] == b[word]) ++word;
+            verdict = frame_text(compared) + "\n  " + word_name(sequence[compared], word) + " is " +
+                      hex(word < a.size() ? a[word] : 0) + " with the shortcuts and " +
+                      hex(word < b.size() ? b[word] : 0) + " on the general path";
+            break;
+        }
+    }
+    if (!verdict && !shortcut_failure.empty())
+        verdict = frame_text(shortcut.size() - 1) + "\n  with the shortcuts, " + shortcut_failure;
+    if (!verdict && !general_failure.empty())
+        verdict = frame_text(general.size() - 1) + "\n  on the general path, " + general_failure;
+    if (coverage) coverage->add(sequence, verdict ? compared : sequence.size());
+    return verdict;
+}
+
+class ShortcutJudge : public Es2Test {};
+
+// K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
+TEST_F(ShortcutJudge, RandomFrames) {
+    constexpr int kFailuresShown = 3;
+    const std::uint64_t first = setting("K17_FIRST_SEED", 0);
+    const std::uint64_t count = setting("K17_SEED_COUNT", 40);
+    const int frames = static_cast<int>(setting("K17_FRAMES", 80));
+    Coverage coverage;
+    int failures = 0;
+    for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
+        if (const std::optional<std::string> verdict = judge(egl, seed, frames, &coverage)) {
+            ADD_FAILURE() << *verdict;
+            ++failures;
+        }
+    }
+    egl.make_current();
+    coverage.print(std::cout);
+    if (first == 0 && failures == 0) {
+        EXPECT_THAT(coverage.holes(), testing::IsEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace k17::test

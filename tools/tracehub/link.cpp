@@ -1,6 +1,7 @@
 // The receivers of the PC's commands, whose registrations start and stop the link, and the global
 // tools lock, whose release is the first moment at which a stopped link can be waited for.
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "binding.h"
@@ -56,13 +57,16 @@ void route(const ToolTables& decoders, const void* message, uint32_t length) {
     });
 }
 
-bool start_link() {
+// No exception leaves the exported entries, so a receiver that finds no memory starts nothing.
+bool start_link() try {
     ToolTables decoders;
     if (!y3dToolsCopyLibraryTables(&decoders.egl, &decoders.es1, &decoders.es2)) return false;
     running_link = LinkThread::start([decoders](const void* message, uint32_t length) {
                        route(decoders, message, length);
                    }).release();
     return running_link != nullptr;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 }  // namespace

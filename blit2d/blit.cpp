@@ -78,13 +78,16 @@ n2d_status one_pass(n2d_context& context, const n2d_draw_state& state) {
     return needs.rotation ? rotated_blit(context, state) : plain_blit(context, state);
 }
 
-// Filtering reads one pixel beyond the rectangle, where the surface has one. A rectangle that
-// reaches out of the surface reads its edge, so at least the nearest row and column are copied.
+// Filtering reads one pixel beyond the rectangle, where the surface has one; a rectangle of
+// negative size reaches back from its corner. One that reaches out of the surface reads its edge,
+// so at least the nearest row and column are copied.
 n2d_rect with_margin(const n2d_rect& rect, const n2d_surface& surface) {
-    const int32_t left = std::clamp(rect.x - 1, 0, surface.width - 1);
-    const int32_t top = std::clamp(rect.y - 1, 0, surface.height - 1);
-    return {left, top, std::clamp(rect.x + rect.width + 1, left + 1, surface.width) - left,
-            std::clamp(rect.y + rect.height + 1, top + 1, surface.height) - top};
+    const auto [left, right] = std::minmax({rect.x, rect.x + rect.width});
+    const auto [top, bottom] = std::minmax({rect.y, rect.y + rect.height});
+    const int32_t x = std::clamp(left - 1, 0, surface.width - 1);
+    const int32_t y = std::clamp(top - 1, 0, surface.height - 1);
+    return {x, y, std::clamp(right + 1, x + 1, surface.width) - x,
+            std::clamp(bottom + 1, y + 1, surface.height) - y};
 }
 
 n2d_status two_passes(n2d_context& context, const n2d_draw_state& state, bool stretch) {

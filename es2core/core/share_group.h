@@ -26,6 +26,19 @@ struct es2_share_group {
 
 using TableOfGroup = es2_name_table es2_share_group::*;
 
+// Holds the group's mutex, while two or more contexts share the group, for whatever reads or
+// changes the contents of its objects: buffer data, texture images and parameters, renderbuffer
+// storage, attachments, shader sources and links. So a draw, read-back or copy never meets storage
+// that another context is replacing or freeing, and reads the state of each object whole. A group
+// with one context locks nothing, as its tables do.
+class SharedObjectsLock {
+public:
+    explicit SharedObjectsLock(const es2_share_group& group) : lock_(group.textures) {}
+
+private:
+    TableLock lock_;
+};
+
 // The caller of these three holds the global mutex.
 es2_share_group* create_share_group();
 es2_share_group* join_share_group(es2_share_group& group);

@@ -113,6 +113,7 @@ K17_API void ygl2DrvAPI_glBufferData(GLenum target, GLsizeiptr size, const void*
                                      GLenum usage) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock lock(*ctx->shared);
     es2_buffer* buffer = bound_buffer(*ctx, target);
     if (!buffer) return es2_set_error(GL_INVALID_ENUM);
     if (size < 1) return es2_set_error(GL_INVALID_VALUE);
@@ -135,6 +136,7 @@ K17_API void ygl2DrvAPI_glBufferSubData(GLenum target, GLintptr offset, GLsizeip
                                         const void* data) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock lock(*ctx->shared);
     es2_buffer* buffer = bound_buffer(*ctx, target);
     if (!buffer) return es2_set_error(GL_INVALID_ENUM);
     if (size < 1 || offset < 0) return es2_set_error(GL_INVALID_VALUE);
@@ -151,6 +153,7 @@ K17_API void ygl2DrvAPI_glBufferSubData(GLenum target, GLintptr offset, GLsizeip
 K17_API void ygl2DrvAPI_glGetBufferParameteriv(GLenum target, GLenum pname, GLint* params) {
     const es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock lock(*ctx->shared);
     const es2_buffer* buffer = bound_buffer(*ctx, target);
     if (!buffer) return es2_set_error(GL_INVALID_ENUM);
     switch (pname) {

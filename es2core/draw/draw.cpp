@@ -66,6 +66,7 @@ K17_API void ygl2DrvAPI_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
     if (first < 0) return es2_set_error(GL_INVALID_VALUE);
+    const SharedObjectsLock lock(*ctx->shared);
     const uint32_t drawn = validate_draw(*ctx, mode, count);
     if (drawn == 0) return;
 
@@ -86,6 +87,7 @@ K17_API void ygl2DrvAPI_glDrawElements(GLenum mode, GLsizei count, GLenum type,
                                        const void* indices) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock lock(*ctx->shared);
     const uint32_t drawn = validate_draw(*ctx, mode, count);
     DrawIndices source;
     if (drawn == 0 || !source.locate(*ctx, type, indices, drawn)) return;
@@ -104,7 +106,9 @@ K17_API void ygl2DrvAPI_glDrawElements(GLenum mode, GLsizei count, GLenum type,
 // Unknown bits are ignored, and write-only rendering has no depth or stencil to clear.
 K17_API void ygl2DrvAPI_glClear(GLbitfield mask) {
     es2_context* ctx = entry_context();
-    if (!ctx || !prepare_framebuffer(*ctx)) return;
+    if (!ctx) return;
+    const SharedObjectsLock lock(*ctx->shared);
+    if (!prepare_framebuffer(*ctx)) return;
     if (ctx->write_only) mask &= GL_COLOR_BUFFER_BIT;
     uint32_t buffers = 0;
     if (mask & GL_COLOR_BUFFER_BIT) buffers |= DW_CLEAR_COLOR;

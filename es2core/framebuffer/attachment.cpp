@@ -53,9 +53,10 @@ bool check_attachable(const dw_texture& texture, dw_texture_kind kind, GLint lev
 void attach_texture(GLenum target, GLenum point, std::optional<dw_texture_kind> kind, GLenum face,
                     GLuint name, GLint level, GLint z_offset) {
     es2_context* ctx = entry_context();
-    es2_attachment* attachment = ctx ? point_to_change(*ctx, target, point) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    es2_attachment* attachment = point_to_change(*ctx, target, point);
     if (!attachment) return;
-    const TableLock lock(ctx->shared->textures);
     if (name == 0) return replace_attachment(*ctx, *attachment, {});
 
     auto* texture = find_object<es2_texture>(ctx->shared->textures, name);
@@ -182,9 +183,10 @@ K17_API void ygl2DrvAPI_glFramebufferTexture3DOES(GLenum target, GLenum attachme
 K17_API void ygl2DrvAPI_glFramebufferRenderbuffer(GLenum target, GLenum point,
                                                   GLenum renderbuffertarget, GLuint name) {
     es2_context* ctx = entry_context();
-    es2_attachment* attachment = ctx ? point_to_change(*ctx, target, point) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    es2_attachment* attachment = point_to_change(*ctx, target, point);
     if (!attachment) return;
-    const TableLock lock(ctx->shared->renderbuffers);
     if (name == 0) return replace_attachment(*ctx, *attachment, {});
 
     if (renderbuffertarget != GL_RENDERBUFFER) return es2_set_error(GL_INVALID_ENUM);
@@ -197,6 +199,7 @@ K17_API void ygl2DrvAPI_glGetFramebufferAttachmentParameteriv(GLenum target, GLe
                                                               GLenum pname, GLint* params) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(params, 1);
     const es2_attachment* attachment = attachment_point(*ctx->framebuffer, point);
     if (target != GL_FRAMEBUFFER || !attachment) return es2_set_error(GL_INVALID_ENUM);

@@ -118,6 +118,7 @@ GLenum es2_check_framebuffer(es2_context& ctx) {
 K17_API GLenum ygl2DrvAPI_glCheckFramebufferStatus(GLenum target) {
     es2_context* ctx = current_context();
     if (!ctx) return 0;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return GL_FRAMEBUFFER_COMPLETE;
     return target == GL_FRAMEBUFFER ? es2_check_framebuffer(*ctx) : fail<GLenum>(GL_INVALID_ENUM);
 }

@@ -90,6 +90,7 @@ K17_API void ygl2DrvAPI_glGetFramebuffersTVX(GLuint* framebuffers, GLint maximum
 K17_API void ygl2DrvAPI_glBindFramebuffer(GLenum target, GLuint framebuffer) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (target != GL_FRAMEBUFFER) return es2_set_error(GL_INVALID_ENUM);
     if (dump_enabled(*ctx)) dump_framebuffer_binding(framebuffer);
     bind_framebuffer(*ctx, framebuffer);

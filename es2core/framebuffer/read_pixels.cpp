@@ -144,6 +144,7 @@ void copy_sub_image(GLenum target, ImageTargets accepted, GLint level, const Box
                     GLint y) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const std::optional<ImageTarget> image = find_copy_destination(*ctx, target, accepted);
     if (!image || !image->check_region(level, box)) return;
     FramebufferCopy copy(*ctx, {x, y, box.size.width, box.size.height});
@@ -160,6 +161,7 @@ K17_API void ygl2DrvAPI_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei he
                                      GLenum type, void* pixels) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const ReadSurfaces surfaces = es2_get_read_surface(*ctx);
     const SurfaceView& view = is_depth_format(format) ? surfaces.depth : surfaces.color;
     if (!view.surface) return es2_set_error(GL_INVALID_OPERATION);
@@ -187,6 +189,7 @@ K17_API void ygl2DrvAPI_glCopyTexImage2D(GLenum target, GLint level, GLenum inte
                                          GLint y, GLsizei width, GLsizei height, GLint border) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (border != 0) return es2_set_error(GL_INVALID_VALUE);
     const Extent size = {width, height};
     const std::optional<ImageTarget> image =

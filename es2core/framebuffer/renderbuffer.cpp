@@ -77,6 +77,7 @@ K17_API void ygl2DrvAPI_glGetRenderbuffersTVX(GLuint* renderbuffers, GLint maxim
 K17_API void ygl2DrvAPI_glBindRenderbuffer(GLenum target, GLuint renderbuffer) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (target != GL_RENDERBUFFER) return es2_set_error(GL_INVALID_ENUM);
     bind_renderbuffer(*ctx, renderbuffer);
     es2_update_render_targets(*ctx);
@@ -87,6 +88,7 @@ K17_API void ygl2DrvAPI_glRenderbufferStorage(GLenum target, GLenum internalform
                                               GLsizei height) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const auto fits = [](GLsizei size) { return size >= 1 && size <= kMaxRenderSize; };
     if (target == GL_RENDERBUFFER && (!fits(width) || !fits(height)))
         return es2_set_error(GL_INVALID_VALUE);
@@ -107,7 +109,9 @@ K17_API void ygl2DrvAPI_glRenderbufferStorage(GLenum target, GLenum internalform
 
 K17_API void ygl2DrvAPI_glGetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params) {
     es2_context* ctx = current_context();
-    const es2_renderbuffer* renderbuffer = ctx ? bound_renderbuffer(*ctx, target) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    const es2_renderbuffer* renderbuffer = bound_renderbuffer(*ctx, target);
     if (!renderbuffer) return;
     switch (pname) {
     case GL_RENDERBUFFER_WIDTH:

@@ -105,7 +105,9 @@ bool assign_attribute_locations(es2_program& program, const glsl_linker_data& li
 K17_API void ygl2DrvAPI_glBindAttribLocation(GLuint program_name, GLuint index,
                                              const GLchar* name) {
     const es2_context* ctx = entry_context();
-    es2_program* program = ctx ? find_program(*ctx, program_name) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    es2_program* program = find_program(*ctx, program_name);
     if (!program) return;
     if (index >= static_cast<GLuint>(ctx->limits.vertex_attributes) || !name)
         return es2_set_error(GL_INVALID_VALUE);
@@ -116,6 +118,7 @@ K17_API void ygl2DrvAPI_glBindAttribLocation(GLuint program_name, GLuint index,
 K17_API GLint ygl2DrvAPI_glGetAttribLocation(GLuint program_name, const GLchar* name) {
     const es2_context* ctx = current_context();
     if (!ctx) return kNoLocation;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return 1;
     const es2_program* program = find_linked_program(*ctx, program_name);
     if (!program || !name) return kNoLocation;
@@ -130,6 +133,7 @@ K17_API void ygl2DrvAPI_glGetActiveAttrib(GLuint program_name, GLuint index, GLs
                                           GLchar* name) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(length, 0);
     const es2_program* program = find_program(*ctx, program_name);
     if (!program) return;

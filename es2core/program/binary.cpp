@@ -62,6 +62,7 @@ K17_API void ygl2DrvAPI_glGetProgramBinaryOES(GLuint name, GLsizei bufSize, GLsi
     if (!ctx) return;
     store(length, 0);
     const OsLock lock(es2_global_mutex);
+    const SharedObjectsLock shared(*ctx->shared);
     es2_program* program = find_program(*ctx, name);
     if (!program) return;
     if (const GLenum error = build_binary(*program)) return es2_set_error(error);
@@ -78,6 +79,7 @@ K17_API void ygl2DrvAPI_glProgramBinaryOES(GLuint name, GLenum binaryFormat, con
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const OsLock lock(es2_global_mutex);
+    const SharedObjectsLock shared(*ctx->shared);
     auto* object = find_object<ShaderOrProgram>(ctx->shared->shaders_and_programs, name);
     if (!object || !is_program(*object)) return es2_set_error(GL_INVALID_VALUE);
     if (binaryFormat != GL_K10_BINARY_TVX) return es2_set_error(GL_INVALID_ENUM);
@@ -96,6 +98,7 @@ K17_API void ygl2DrvAPI_glGetProgramBinarySourceTVX(GLuint name, GLenum shaderty
     if (!ctx) return;
     store(length, 0);
     const OsLock lock(es2_global_mutex);
+    const SharedObjectsLock shared(*ctx->shared);
     const es2_program* program = find_program(*ctx, name);
     if (!program) return;
     const std::optional<dw_stage> stage = stage_of(shadertype);
@@ -108,7 +111,9 @@ K17_API void ygl2DrvAPI_glGetProgramBinarySourceTVX(GLuint name, GLenum shaderty
 
 K17_API GLboolean ygl2DrvAPI_glIsProgramBinaryTVX(GLuint name) {
     const es2_context* ctx = current_context();
-    const es2_program* program = ctx ? find_program(*ctx, name) : nullptr;
+    if (!ctx) return GL_FALSE;
+    const SharedObjectsLock shared(*ctx->shared);
+    const es2_program* program = find_program(*ctx, name);
     return program && program->from_binary;
 }
 

@@ -88,6 +88,7 @@ K17_API void ygl2DrvAPI_glLinkProgram(GLuint name) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const OsLock lock(es2_global_mutex);
+    const SharedObjectsLock shared(*ctx->shared);
     es2_program* program = find_program(*ctx, name);
     if (!program) return;
 

@@ -96,6 +96,7 @@ K17_API GLuint ygl2DrvAPI_glCreateProgram() {
 K17_API void ygl2DrvAPI_glDeleteProgram(GLuint name) {
     es2_context* ctx = current_context();
     if (!ctx || name == 0) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const TableLock lock(ctx->shared->shaders_and_programs);
     es2_program* program = find_program(*ctx, name);
     if (!program) return;
@@ -108,6 +109,7 @@ K17_API void ygl2DrvAPI_glDeleteProgram(GLuint name) {
 K17_API void ygl2DrvAPI_glAttachShader(GLuint program_name, GLuint shader_name) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     es2_name_table& table = ctx->shared->shaders_and_programs;
     const TableLock lock(table);
     es2_program* program = find_program(*ctx, program_name);
@@ -121,7 +123,9 @@ K17_API void ygl2DrvAPI_glAttachShader(GLuint program_name, GLuint shader_name) 
 
 K17_API void ygl2DrvAPI_glDetachShader(GLuint program_name, GLuint shader_name) {
     es2_context* ctx = current_context();
-    es2_program* program = ctx ? find_program(*ctx, program_name) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    es2_program* program = find_program(*ctx, program_name);
     if (!program) return;
     for (es2_shader*& attached : program->shaders)
         if (attached && attached->name == shader_name)
@@ -133,6 +137,7 @@ K17_API void ygl2DrvAPI_glGetAttachedShaders(GLuint name, GLsizei maxCount, GLsi
                                              GLuint* shaders) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(count, 0);
     const es2_program* program = find_program(*ctx, name);
     if (!program) return;
@@ -147,13 +152,16 @@ K17_API void ygl2DrvAPI_glGetAttachedShaders(GLuint name, GLsizei maxCount, GLsi
 
 K17_API void ygl2DrvAPI_glValidateProgram(GLuint name) {
     const es2_context* ctx = entry_context();
-    if (es2_program* program = ctx ? find_program(*ctx, name) : nullptr)
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    if (es2_program* program = find_program(*ctx, name))
         program->validate_status = program->link_status;
 }
 
 K17_API void ygl2DrvAPI_glUseProgram(GLuint name) {
     es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (name == 0) return release_current_program(*ctx);
 
     es2_name_table& table = ctx->shared->shaders_and_programs;
@@ -182,6 +190,9 @@ K17_API void ygl2DrvAPI_glGetProgramsTVX(GLuint* programs, GLint maximum, GLint*
 K17_API void ygl2DrvAPI_glGetProgramiv(GLuint name, GLenum pname, GLint* params) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    // The binary's length may build the binary, under the global mutex, which comes first.
+    const OsLock global(es2_global_mutex);
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(params, 1);
     es2_program* program = find_program(*ctx, name);
     if (!program) return;
@@ -194,6 +205,7 @@ K17_API void ygl2DrvAPI_glGetProgramInfoLog(GLuint name, GLsizei bufSize, GLsize
                                             GLchar* infoLog) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(length, 0);
     if (const es2_program* program = find_program(*ctx, name))
         return_log(full_log(*program).data(), bufSize, length, infoLog);

@@ -117,7 +117,9 @@ K17_API GLuint ygl2DrvAPI_glCreateShader(GLenum type) {
 K17_API void ygl2DrvAPI_glShaderSource(GLuint name, GLsizei count, const GLchar* const* strings,
                                        const GLint* lengths) {
     const es2_context* ctx = entry_context();
-    es2_shader* shader = ctx ? find_shader(*ctx, name) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    es2_shader* shader = find_shader(*ctx, name);
     if (!shader) return;
     const SourcePieces pieces = {count, strings, lengths};
     const std::optional<int32_t> length = pieces.total_length();
@@ -134,6 +136,7 @@ K17_API void ygl2DrvAPI_glCompileShader(GLuint name) {
     const es2_context* ctx = entry_context();
     if (!ctx) return;
     const OsLock lock(es2_global_mutex);
+    const SharedObjectsLock shared(*ctx->shared);
     es2_shader* shader = find_shader(*ctx, name);
     if (!shader) return;
 
@@ -160,6 +163,7 @@ K17_API void ygl2DrvAPI_glCompileShader(GLuint name) {
 K17_API void ygl2DrvAPI_glDeleteShader(GLuint name) {
     es2_context* ctx = entry_context();
     if (!ctx || name == 0) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const TableLock lock(ctx->shared->shaders_and_programs);
     es2_shader* shader = find_shader(*ctx, name);
     if (!shader) return;
@@ -179,6 +183,7 @@ K17_API void ygl2DrvAPI_glGetShadersTVX(GLuint* shaders, GLint maximum, GLint* c
 K17_API void ygl2DrvAPI_glGetShaderiv(GLuint name, GLenum pname, GLint* params) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) {
         // Every name stands for a vertex shader that compiled.
         es2_shader stand_in;
@@ -194,6 +199,7 @@ K17_API void ygl2DrvAPI_glGetShaderInfoLog(GLuint name, GLsizei bufSize, GLsizei
                                            GLchar* infoLog) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(length, 0);
     if (const es2_shader* shader = find_shader(*ctx, name))
         return_log(shader->info_log, bufSize, length, infoLog);
@@ -203,6 +209,7 @@ K17_API void ygl2DrvAPI_glGetShaderSource(GLuint name, GLsizei bufSize, GLsizei*
                                           GLchar* source) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(length, 0);
     const es2_shader* shader = find_shader(*ctx, name);
     if (!shader || !shader->source || bufSize <= 0 || !source) return;

@@ -107,6 +107,7 @@ void set_uniform(GLint location, GLsizei count, const T* values, int32_t rows,
                  int32_t columns = 1) {
     es2_context* ctx = entry_context();
     if (!ctx || location < 0) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (!ctx->program || !ctx->program->is_linked()) return es2_set_error(GL_INVALID_OPERATION);
     if (count < 0 || (count > 0 && !values)) return es2_set_error(GL_INVALID_VALUE);
     es2_program& program = *ctx->program;
@@ -145,7 +146,9 @@ void set_matrices(GLint location, GLsizei count, GLboolean transpose, const GLfl
 template <class T>
 void get_uniform(GLuint program_name, GLint location, T* params) {
     const es2_context* ctx = entry_context();
-    const es2_program* program = ctx ? find_linked_program(*ctx, program_name) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    const es2_program* program = find_linked_program(*ctx, program_name);
     if (!program) return;
     const glsl_linker_data& linked = *program->linked;
     const ptrdiff_t sampler = location - std::ssize(linked.locations);
@@ -184,6 +187,7 @@ bool build_uniform_tables(es2_program& program, const glsl_linker_data& linked) 
 K17_API GLint ygl2DrvAPI_glGetUniformLocation(GLuint program_name, const GLchar* name) {
     const es2_context* ctx = current_context();
     if (!ctx) return kNoLocation;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return 1;
     const es2_program* program = find_linked_program(*ctx, program_name);
     if (!program || !name || !*name) return kNoLocation;
@@ -201,6 +205,7 @@ K17_API void ygl2DrvAPI_glGetActiveUniform(GLuint program_name, GLuint index, GL
                                            GLchar* name) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return store(length, 0);
     const es2_program* program = find_program(*ctx, program_name);
     if (!program) return;

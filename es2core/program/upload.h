@@ -1,7 +1,7 @@
 // Keeps the back end's copy of the current program up to date.
 //
 // A program's dirty flags speak of one context at a time. When a sharing context uses the program,
-// they pass to it and everything is due again; the program table's lock guards the hand-over.
+// they pass to it and everything is due again.
 #pragma once
 
 #include "program/program.h"
@@ -11,19 +11,18 @@ namespace k17::es2 {
 // Makes everything due in this context. The caller holds the program table.
 void restart_upload(es2_context& ctx, es2_program& program);
 
-// Holds the program table, with the linked program's dirty flags speaking of this context.
+// Makes the linked program's dirty flags speak of this context. The caller holds the group's
+// SharedObjectsLock, which guards the hand-over.
 class ProgramClaim {
 public:
-    ProgramClaim(es2_context& ctx, es2_program& program) : lock_(ctx.shared->shaders_and_programs) {
+    ProgramClaim(es2_context& ctx, es2_program& program) {
         if (ctx.bypass.program_claim || program.dirty_context != ctx.serial)
             restart_upload(ctx, program);
     }
-
-private:
-    TableLock lock_;
 };
 
-// Sends whatever is due before a draw. Records GL_OUT_OF_MEMORY when it fails.
+// Sends whatever is due before a draw, under the group's SharedObjectsLock. Records
+// GL_OUT_OF_MEMORY when it fails.
 bool upload_program(es2_context& ctx, es2_program& program);
 
 // The texture that samplers of this type see through the unit has changed.

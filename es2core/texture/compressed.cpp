@@ -122,6 +122,7 @@ K17_API void ygl2DrvAPI_glCompressedTexImage2D(GLenum target, GLint level, GLenu
                                                GLsizei imageSize, const void* bytes) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const Extent size = {width, height};
     const std::optional<ImageTarget> image = find_image(*ctx, target, ImageTargets::Flat);
     if (!image || !image->check_size(size, border)) return;
@@ -142,6 +143,7 @@ K17_API void ygl2DrvAPI_glCompressedTexImage3DOES(GLenum target, GLint level, GL
                                                   const void* bytes) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const Extent size = {width, height, depth};
     const std::optional<ImageTarget> image = find_image(*ctx, target, ImageTargets::Volume);
     if (!image || !image->check_size(size, border)) return;

@@ -110,6 +110,7 @@ void es2_unbind_egl_image(es2_context& ctx, es2_texture& texture) {
 K17_API void ygl2DrvAPI_glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES handle) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (target != GL_TEXTURE_2D && target != GL_TEXTURE_YUV_TVX)
         return es2_set_error(GL_INVALID_ENUM);
     AcquiredImage image(*ctx, handle);
@@ -128,7 +129,9 @@ K17_API void ygl2DrvAPI_glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOE
 K17_API void ygl2DrvAPI_glEGLImageTargetRenderbufferStorageOES(GLenum target,
                                                                GLeglImageOES handle) {
     es2_context* ctx = entry_context();
-    es2_renderbuffer* renderbuffer = ctx ? bound_renderbuffer(*ctx, target) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    es2_renderbuffer* renderbuffer = bound_renderbuffer(*ctx, target);
     if (!renderbuffer) return;
     AcquiredImage image(*ctx, handle);
     const RgbLayout* layout = find_rgb_layout(image.get());

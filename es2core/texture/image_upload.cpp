@@ -103,6 +103,7 @@ void tex_image(GLenum target, ImageTargets accepted, GLint level, GLenum interna
                Extent size, GLint border, GLenum format, GLenum type, const void* data) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const std::optional<ImageTarget> image = find_image(*ctx, target, accepted);
     if (!image || !image->check_size(size, border) || !image->check_level(level)) return;
     if (internal_format != format) return es2_set_error(GL_INVALID_OPERATION);
@@ -117,6 +118,7 @@ void tex_sub_image(GLenum target, ImageTargets accepted, GLint level, const Box&
                    GLenum type, const void* data) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const std::optional<ImageTarget> image = find_image(*ctx, target, accepted);
     if (!image || !image->check_region(level, box)) return;
     es2_upload_subimage(*ctx, *image, level, box, {format, type, data, ctx->unpack_alignment_log2});

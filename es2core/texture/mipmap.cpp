@@ -47,7 +47,9 @@ bool base_is_compressed(const es2_texture& texture, GLenum target, const dw_imag
 
 K17_API void ygl2DrvAPI_glGenerateMipmap(GLenum target) {
     es2_context* ctx = entry_context();
-    const dw_image* image = ctx ? base_image(*ctx, target) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    const dw_image* image = base_image(*ctx, target);
     if (!image) return;
     es2_texture& texture = *es2_bound_texture(*ctx, target);
     if (base_is_compressed(texture, target, *image)) return es2_set_error(GL_INVALID_OPERATION);

@@ -70,6 +70,7 @@ void set_state(dw_texture& texture, int32_t state, std::optional<int32_t> value)
 void set_parameter(GLenum target, GLenum pname, GLint value) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const es2_texture* texture = es2_bound_texture(*ctx, target);
     if (!texture) return es2_set_error(GL_INVALID_ENUM);
     dw_texture& backend = *texture->backend;
@@ -194,6 +195,7 @@ K17_API void ygl2DrvAPI_glTexParameterfv(GLenum target, GLenum pname, const GLfl
 K17_API void ygl2DrvAPI_glGetTexParameteriv(GLenum target, GLenum pname, GLint* params) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (const std::optional<GLint> value = get_parameter(*ctx, target, pname))
         store(params, *value);
 }
@@ -207,6 +209,7 @@ K17_API void ygl2DrvAPI_glGetTexParameterfv(GLenum target, GLenum pname, GLfloat
 K17_API void ygl2DrvAPI_glTexObjectStateOverrideiTVX(GLenum target, GLenum pname, GLint param) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     if (!find_texture_target(target)) return es2_set_error(GL_INVALID_ENUM);
     switch (pname) {
     case GL_TEXTURE_MIN_FILTER:
@@ -225,6 +228,7 @@ K17_API void ygl2DrvAPI_glGetTexLevelParameterivTVX(GLuint name, GLenum face_tar
                                                     GLenum pname, GLint* params) {
     const es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const auto* texture = find_object<es2_texture>(ctx->shared->textures, name);
     if (!texture) return es2_set_error(GL_INVALID_VALUE);
     if (!enum_of(kQueryableKinds, texture->backend->kind)) return es2_set_error(GL_INVALID_ENUM);

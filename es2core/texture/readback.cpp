@@ -149,6 +149,7 @@ K17_API void ygl2DrvAPI_glGetTexSubImageKYX(GLenum target, GLint level, GLint xo
                                             GLenum type, void* pixels) {
     const es2_context* ctx = entry_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const Box box = {xoffset, yoffset, zoffset, {width, height, depth}};
     const std::optional<ImageTarget> image = find_image(*ctx, target, ImageTargets::Flat);
     if (!image || !image->check_region(level, box)) return;

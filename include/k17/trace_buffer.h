@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "k17/tracehub_bypass.h"
 #include "os/export.h"
 
 // Bytes are written at the back and consumed from the front. Not thread-safe. A pointer into the
@@ -34,6 +35,7 @@ private:
     uint8_t* data_ = nullptr;
     uint32_t capacity_ = 0;
     bool locked_ = false;
+    tracehub_bypass bypass_ = tracehub_bypass::requested();  // in the padding behind the flag
     uint32_t locked_size_ = 0;
     uint32_t read_offset_ = 0;
     uint32_t write_offset_ = 0;

@@ -1127,6 +1127,10 @@ constexpr Found kFound[] = {
      "a source rectangle outside its surface, copied for a second pass, read memory that the "
      "copy left unwritten"},
     {851, "the same, for a rectangle of no height"},
+    {21961,
+     "a source rectangle of negative size, copied for a second pass, lacked the margin that "
+     "filtering reads"},
+    {41091, "the same, for a negative width"},
 };
 
 TEST(Blit2dJudge, FoundSeedsDrawAlikeBothWays) {

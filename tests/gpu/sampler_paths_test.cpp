@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "gpu/bypass.h"
 #include "sampler/image_filter.h"
 #include "scene.h"
 
@@ -132,7 +133,9 @@ private:
 };
 
 TEST_P(SamplerPaths, FixedPathsMatchTheGeneralPathBitForBit) {
-    const bool expects_fixed_paths = GetParam() != Format::Rgba5551 && GetParam() != Format::L8;
+    // Unless the fixed paths are turned off, when the general path serves them all.
+    const bool expects_fixed_paths =
+        GetParam() != Format::Rgba5551 && GetParam() != Format::L8 && !::gpu::bypass().fixed_filter;
     const struct { int width, height; } sizes[] = {{1, 1}, {3, 5}, {16, 8}, {1, 7}, {64, 3}};
     constexpr Wrap kWraps[] = {Wrap::Repeat, Wrap::Mirror, Wrap::Clamp};
     int compared = 0;

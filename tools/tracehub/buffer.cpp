@@ -13,6 +13,17 @@ constexpr uint32_t kMaxCapacity = 1u << 31;  // the largest power of two that a 
 
 }  // namespace
 
+// The buffer's fields without the shortcut switches, which live in the padding behind the locked
+// flag: the class keeps the size that the tools libraries were built with.
+struct Y3DToolsBufferFields {
+    void* virtual_table;
+    uint8_t* data;
+    uint32_t capacity;
+    bool locked;
+    uint32_t locked_size, read_offset, write_offset;
+};
+static_assert(sizeof(Y3DToolsBuffer) == sizeof(Y3DToolsBufferFields));
+
 Y3DToolsBuffer::Y3DToolsBuffer() { Resize(kInitialCapacity); }
 
 Y3DToolsBuffer::Y3DToolsBuffer(const Y3DToolsBuffer& other) { *this = other; }
@@ -51,9 +62,11 @@ void* Y3DToolsBuffer::Lock(uint32_t size) {
     return data_ + write_offset_;
 }
 
+// Only the room that the last Lock handed out can be committed, and only once: bytes past it were
+// never the caller's to write. Work between the two may have taken some of that room.
 void Y3DToolsBuffer::Unlock(uint32_t written) {
+    if (locked_) write_offset_ += std::min({written, locked_size_, capacity_ - write_offset_});
     locked_ = false;
-    write_offset_ += std::min(written, capacity_ - write_offset_);
 }
 
 void Y3DToolsBuffer::AppendChunk(const void* bytes, uint32_t size) {
@@ -70,11 +83,12 @@ uint32_t Y3DToolsBuffer::GetDataSize() const { return write_offset_ - read_offse
 
 // Makes `need` bytes fit from the first unread one, by moving those to the front or by growing.
 bool Y3DToolsBuffer::Resize(uint64_t need) {
-    if (capacity_ - read_offset_ >= need) return true;
+    if (!bypass_.buffer_tail && capacity_ - read_offset_ >= need) return true;
     if (need > kMaxCapacity) return false;
     const uint32_t capacity = std::max(capacity_, std::bit_ceil(static_cast<uint32_t>(need)));
-    auto* block =
-        capacity == capacity_ ? data_ : static_cast<uint8_t*>(y3dToolsDrvCalloc(capacity));
+    // Within its own block when the unread bytes only move to the front.
+    const bool compacts = capacity == capacity_ && !bypass_.buffer_compaction;
+    auto* block = compacts ? data_ : static_cast<uint8_t*>(y3dToolsDrvCalloc(capacity));
     if (!block) return false;
 
     if (data_) std::memmove(block, GetDataPointer(), GetDataSize());

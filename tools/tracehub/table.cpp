@@ -15,7 +15,14 @@ struct Y3DToolsTableEntry {
 struct Y3DToolsTable {
     // The link that leads to the newest entry with the key, or the null one that ends its bucket.
     Y3DToolsTableEntry*& link_to(uint32_t key) {
-        Y3DToolsTableEntry** link = &buckets[key % bucket_count];
+        // Without the hash every bucket is searched in turn, and the key's own holds the entry.
+        for (uint32_t bucket = 0; bypass.table_buckets && bucket < bucket_count; ++bucket) {
+            if (Y3DToolsTableEntry*& link = link_in(bucket, key)) return link;
+        }
+        return link_in(key % bucket_count, key);
+    }
+    Y3DToolsTableEntry*& link_in(uint32_t bucket, uint32_t key) {
+        Y3DToolsTableEntry** link = &buckets[bucket];
         while (*link && (*link)->key != key) link = &(*link)->next;
         return *link;
     }
@@ -24,6 +31,7 @@ struct Y3DToolsTable {
     uint32_t bucket_count = 0;
     std::recursive_mutex lock;  // callbacks may look entries up
     uint32_t last_key = 0;
+    tracehub_bypass bypass = tracehub_bypass::requested();
 };
 
 Y3DToolsTable* y3dToolsTableCreateTable(uint32_t bucket_count) {

@@ -44,7 +44,9 @@ Value Cells::create(Value initial) {
 Value Cells::load(Value source) {
     if (source.kind != Value::Kind::Cell) return source;
     const Cell& cell = cells_[source.id];
-    if (cell.known_generation != generation_) remember(source.id, emit_.read(cell.home));
+    if (cell.known_generation != generation_ || emit_.bypass().stored_values) {
+        remember(source.id, emit_.read(cell.home));
+    }
     return cell.known;
 }
 

@@ -58,13 +58,19 @@ void Emitter::charge(size_t work) {
     if (work_ > kMaxWork || size() > kMaxInstructions) fail("the shader is too complex");
 }
 
+Value::Kind Emitter::varying(Value value) const {
+    const bool per_draw =
+        value.kind == Value::Kind::PerLane && per_draw_in_body_.contains(value.id);
+    return per_draw ? Value::Kind::PerDraw : value.kind;
+}
+
 Register Emitter::in_register(Value value) {
     if (value.kind == Value::Kind::None) return kNoRegister;
     if (!value.is_literal() && value.kind != Value::Kind::Uniform) return value.id;
 
     auto& registers = value.is_literal() ? literal_registers_ : uniform_registers_;
     const auto [entry, added] = registers.try_emplace(value.id);
-    if (added) {
+    if (added || bypass().constant_registers) {
         Instruction load{.op = value.is_literal() ? Op::Literal : Op::LoadUniform,
                          .detail = value.id};
         entry->second = load.out[0] = new_register();
@@ -103,14 +109,21 @@ Values Emitter::append_with_four_results(Instruction instruction) {
 
 Value Emitter::op(Op op, Value a, Value b, Value c) {
     charge(1);
-    if (const std::optional<Value> simpler = simplify(op, a, b, c)) return *simpler;
+    if (!bypass().simplify) {
+        if (const std::optional<Value> simpler = simplify(op, a, b, c)) return *simpler;
+    }
 
-    const Value::Kind most_varying = std::max({a.kind, b.kind, c.kind});
+    const Value::Kind most_varying = std::max({varying(a), varying(b), varying(c)});
     if (most_varying == Value::Kind::Literal) {
         return Value::literal(fold(op, a.number(), b.number(), c.number()));
     }
     Instruction instruction = make(op, 0, {a, b, c});
     if (most_varying == Value::Kind::PerLane) return append_with_result(instruction);
+    if (bypass().per_draw) {
+        const Value result = append_with_result(instruction);
+        per_draw_in_body_.insert(result.id);
+        return result;
+    }
 
     instruction.out[0] = new_register();
     code_.setup.push_back(instruction);
@@ -118,7 +131,7 @@ Value Emitter::op(Op op, Value a, Value b, Value c) {
 }
 
 Value Emitter::derivative(Op direction, Value a) {
-    return a.kind == Value::Kind::PerLane ? append_with_result(make(direction, 0, {a})) : kZero;
+    return varying(a) == Value::Kind::PerLane ? append_with_result(make(direction, 0, {a})) : kZero;
 }
 
 // The table starts with its last valid index, for lanes that hold leftovers in place of one.

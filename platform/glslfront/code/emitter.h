@@ -5,6 +5,7 @@
 #include <bit>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "code/instructions.h"
 #include "source/dialect.h"
@@ -43,7 +44,9 @@ Values literals(std::span<const float> numbers);
 
 class Emitter {
 public:
-    explicit Emitter(Stage stage) : stage_(stage) {}
+    explicit Emitter(Stage stage) : stage_(stage) { code_.bypass = Bypass::from_environment(); }
+
+    const Bypass& bypass() const { return code_.bypass; }
 
     Stage stage() const { return stage_; }
     size_t size() const { return code_.setup.size() + code_.body.size(); }
@@ -85,6 +88,8 @@ public:
     void repeat(int label) { append({.op = Op::Repeat, .detail = label}); }
 
 private:
+    // How widely `value` varies, which is PerDraw for the per-draw work of the body too.
+    Value::Kind varying(Value value) const;
     Register in_register(Value value);
     Instruction make(Op op, int detail, std::initializer_list<Value> operands);
     void append(const Instruction& instruction);
@@ -95,6 +100,9 @@ private:
     Code code_;
     std::unordered_map<int32_t, Register> literal_registers_;
     std::unordered_map<int32_t, Register> uniform_registers_;
+    // With the per-draw work bypassed: the body's registers that hold such work all the same,
+    // whose derivatives are still 0.
+    std::unordered_set<Register> per_draw_in_body_;
     size_t work_ = 0;
 };
 

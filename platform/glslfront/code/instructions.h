@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "code/bypass.h"
+
 namespace k17::glsl {
 
 // Rounds to a nearby whole number with arithmetic that vectorises on every host.
@@ -124,6 +126,7 @@ struct Code {
     std::vector<int> uniform_addresses;
     int register_count = 0;
     int label_count = 0;
+    Bypass bypass;  // as it was when the code was made
 };
 
 template <Op kOp>

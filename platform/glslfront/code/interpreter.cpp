@@ -226,7 +226,7 @@ private:
 
         int mixed = 0;
         for (int i = 0; i < count_; ++i) mixed |= slots[i] != slots[0];
-        if (mixed) sample_other_slots(instruction, request, slots);
+        if (mixed || code_.bypass.one_sampler_slot) sample_other_slots(instruction, request, slots);
     }
 
     static int slot_of(float value) { return clamp_to_index(value, gpu::kMaxTextureSlots - 1); }

@@ -578,15 +578,16 @@ std::array<InPlaceKernel, kBatchSizes> in_place_kernels(VectorOp op, UniformSour
     return kInPlaceKernels[static_cast<std::size_t>(op)][static_cast<std::size_t>(uniform)];
 }
 
-Effect compute_vector(VectorOp op, const VectorOperands& in, unsigned mask, int count,
-                      Vec4Lanes& out) {
-    return with_count(count, [&](auto lanes) { return vector_for(op, in, mask, lanes, out); });
+Effect compute_vector(VectorOp op, const VectorOperands& in, unsigned mask, BatchSize size,
+                      int count, Vec4Lanes& out) {
+    return with_count(size, count,
+                      [&](auto lanes) { return vector_for(op, in, mask, lanes, out); });
 }
 
-Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
-                      Lanes& out) {
-    return kScalarKernels[static_cast<std::size_t>(op)]
-                         [static_cast<std::size_t>(batch_size(count))](a, b, previous, count, out);
+Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous,
+                      BatchSize size, int count, Lanes& out) {
+    return kScalarKernels[static_cast<std::size_t>(op)][static_cast<std::size_t>(size)](
+        a, b, previous, count, out);
 }
 
 }  // namespace k17::gpu::mc

@@ -38,9 +38,10 @@ private:
     const OperandOffsets& offsets_;
 };
 
-// Computes at least the channels in `mask`.
-Effect compute_vector(VectorOp op, const VectorOperands& operands, unsigned mask, int count,
-                      Vec4Lanes& out);
+// Computes at least the channels in `mask`. `size` is batch_size(count), or BatchSize::Any for
+// the code that serves every count.
+Effect compute_vector(VectorOp op, const VectorOperands& operands, unsigned mask, BatchSize size,
+                      int count, Vec4Lanes& out);
 
 // Which source of an operation that multiplies is the same in every lane, and computed as such.
 enum class UniformSource : std::uint8_t { None, First, Second };
@@ -49,15 +50,20 @@ enum class UniformSource : std::uint8_t { None, First, Second };
 // channels in `mask` of its destination.
 std::array<InPlaceKernel, kBatchSizes> in_place_kernels(VectorOp op, UniformSource uniform);
 
-Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous, int count,
-                      Lanes& out);
+Effect compute_scalar(ScalarOp op, const Lanes& a, const Lanes& b, const Lanes& previous,
+                      BatchSize size, int count, Lanes& out);
 
-// Calls `action` with the count, as a constant where the batch size has code of its own.
+// Calls `action` with the count, as a constant where `size` has code of its own.
+template <typename Action>
+[[gnu::always_inline]] inline decltype(auto) with_count(BatchSize size, int count, Action action) {
+    if (size == BatchSize::OneQuad) return action(OneQuad());
+    if (size == BatchSize::Full) return action(FullBatch());
+    return action(count);
+}
+
 template <typename Action>
 [[gnu::always_inline]] inline decltype(auto) with_count(int count, Action action) {
-    if (count == kQuadLanes) return action(OneQuad());
-    if (count == kLanes) return action(FullBatch());
-    return action(count);
+    return with_count(batch_size(count), count, action);
 }
 
 // The lanes of a quad. Lanes are aligned to a quad, so the processor may take them straight from
@@ -102,8 +108,8 @@ template <typename Count, typename Function, typename... In>
 }
 
 // `from` and `to` are different lanes.
-inline void copy_lanes(int count, const Lanes& from, Lanes& to) {
-    with_count(count, [&](auto lanes) {
+inline void copy_lanes(BatchSize size, int count, const Lanes& from, Lanes& to) {
+    with_count(size, count, [&](auto lanes) {
         map_lanes(
             lanes, to, [](Float4 value) { return value; }, from);
     });

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "arithmetic.h"
+#include "gpu/bypass.h"
 
 namespace k17::gpu::mc {
 namespace {
@@ -187,7 +188,7 @@ std::optional<Step> decode_alu(const AluInstruction& word) {
         step.scalar_op = scalar_op;
         step.scalar_sources = decode_scalar_sources(word, scalar_op);
     }
-    step.vector_in_place = may_compute_in_place(step);
+    step.vector_in_place = !::gpu::bypass().in_place && may_compute_in_place(step);
     return step;
 }
 
@@ -221,8 +222,9 @@ std::optional<Step> decode_fetch(const FetchInstruction& word) {
     const FetchOp op = fetch::op(word);
     const bool apart = !step.destination.relative && step.source.indexing == Indexing::None &&
                        step.destination.number != step.source.number;
-    step.fetches_in_place = op == FetchOp::Vertex ||
-                            (op >= FetchOp::Sample && op <= FetchOp::SampleMultisample && apart);
+    step.fetches_in_place = !::gpu::bypass().in_place &&
+                            (op == FetchOp::Vertex ||
+                             (op >= FetchOp::Sample && op <= FetchOp::SampleMultisample && apart));
     step.selects_in_order = true;
     for (unsigned channel = 0; channel < kChannels; ++channel) {
         const auto select = static_cast<FetchSelect>(word.get(fetch::destination_select(channel)));

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "gpu/bypass.h"
+
 namespace k17::gpu::mc {
 namespace {
 
@@ -100,6 +102,7 @@ std::size_t Machine::scratch_size(const Code& code) {
 // are kept, anything else in the staging lanes of the workspace. Constants that every lane reads
 // alike get lanes of their own after the registers.
 void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
+    const ::gpu::Bypass& bypass = ::gpu::bypass();
     const auto lanes_at = [](std::size_t index) {
         return static_cast<std::uint32_t>(sizeof(Workspace) + index * sizeof(Lanes));
     };
@@ -126,7 +129,7 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
     const auto place = [&](const Operand& source, unsigned position, std::uint32_t staging,
                            std::uint32_t& offset) {
         offset = staging;
-        if (source.indexing != Indexing::None) return false;
+        if (bypass.placed_operands || source.indexing != Indexing::None) return false;
         if (source.bank != Bank::Register) {
             offset = constant_at(source, position);
         } else if (!source.absolute && !source.negate) {
@@ -152,7 +155,8 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
             // Constants are the same in every lane, unless an index picks them lane by lane.
             const auto uniform = [&](unsigned slot) {
                 const Operand& source = step->vector_sources[slot];
-                return source.bank != Bank::Register && source.indexing == Indexing::None;
+                return !bypass.uniform_factors && source.bank != Bank::Register &&
+                       source.indexing == Indexing::None;
             };
             const UniformSource uniform_source = uniform(1)   ? UniformSource::Second
                                                  : uniform(0) ? UniformSource::First
@@ -182,15 +186,16 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
             }
         }
         const Destination& destination = step->vector_destination;
-        step->only_in_place = step->vector_in_place && !step->is_export && !destination.relative &&
-                              !step->scalar_op && step->export_zeros == 0 && step->export_ones == 0;
+        step->only_in_place = !bypass.plain_executor && step->vector_in_place && !step->is_export &&
+                              !destination.relative && !step->scalar_op &&
+                              step->export_zeros == 0 && step->export_ones == 0;
         step->destination_offset = lanes_at(kChannels * destination.number);
         const Destination& scalar = step->scalar_destination;
         const bool vector_in_place = step->vector_in_place && !step->is_export &&
                                      !destination.relative && step->vector_staged == 0;
-        step->plain_scalar = step->scalar_op && step->scalar_staged == 0 && !step->is_export &&
-                             !scalar.relative && !scalar.clamp &&
-                             (!step->vector_op || vector_in_place);
+        step->plain_scalar = !bypass.plain_scalar_executor && step->scalar_op &&
+                             step->scalar_staged == 0 && !step->is_export && !scalar.relative &&
+                             !scalar.clamp && (!step->vector_op || vector_in_place);
         step->scalar_destination_offset = lanes_at(kChannels * scalar.number);
     }
 }
@@ -209,9 +214,13 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
       environment_(environment),
       work_(*reinterpret_cast<Workspace*>(environment.scratch)),
       registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {
+    const ::gpu::Bypass& bypass = ::gpu::bypass();
+    // Batches of one quad and full ones have code of their own, where loops unroll whole.
+    size_ = bypass.sized_batches ? BatchSize::Any : batch_size(count);
+    bypass_direct_scalar_write_ = bypass.direct_scalar_write;
     if (count > work_.ready_lanes) {
         // A lone triangle is a draw of one quad.
-        if (work_.ready_lanes == 0 && count == kQuadLanes) {
+        if (work_.ready_lanes == 0 && size_ == BatchSize::OneQuad) {
             make_ready(0, std::integral_constant<int, kQuadLanes>());
         } else {
             make_ready(work_.ready_lanes, count);
@@ -267,7 +276,6 @@ bool Machine::overrun(const Environment& environment) {
 LaneMask Machine::run(const Stage& stage) {
     stage_ = &stage;
     count_ = stage.count;
-    size_ = batch_size(count_);
     all_ = first_lanes(count_);
 
     const std::uint32_t limit =
@@ -392,7 +400,7 @@ const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spa
     if (operand.bank == Bank::Register) {
         const Lanes& values = registers_[register_number(operand.number, by_loop_index)][channel];
         if (!operand.absolute && !operand.negate) return values;
-        with_count(count_, [&](auto lanes) {
+        with_count(size_, count_, [&](auto lanes) {
             map_lanes(
                 lanes, spare, [=](Float4 v) { return with_sign_bits(v, kept, flipped); }, values);
         });
@@ -407,22 +415,23 @@ const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spa
                 ? constants_.literals[operand.number][channel]
                 : constant(wrapping_add(operand.number, by_loop_index ? loop_index_ : 0), channel);
         const Float4 values = with_sign_bits(splat(value), kept, flipped);
-        with_count(count_, [&](auto lanes) { map_lanes(lanes, spare, [=] { return values; }); });
+        with_count(size_, count_,
+                   [&](auto lanes) { map_lanes(lanes, spare, [=] { return values; }); });
     }
     return spare;
 }
 
 void Machine::stage(const Operand& operand, unsigned position, Lanes& spare) {
     const Lanes& values = read(operand, position, spare);
-    if (&values != &spare) copy_lanes(count_, values, spare);
+    if (&values != &spare) copy_lanes(size_, count_, values, spare);
 }
 
 void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
     if (lanes == all_) {
         if (clamp) {
-            with_count(count_, [&](auto lanes) { map_lanes(lanes, to, saturate, value); });
+            with_count(size_, count_, [&](auto lanes) { map_lanes(lanes, to, saturate, value); });
         } else {
-            copy_lanes(count_, value, to);
+            copy_lanes(size_, count_, value, to);
         }
         return;
     }
@@ -459,7 +468,8 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
     if (!destination.clamp) return;
     for (unsigned left = destination.mask; left != 0; left &= left - 1) {
         Lanes& channel = out[std::countr_zero(left)];
-        with_count(count_, [&](auto lanes) { map_lanes(lanes, channel, saturate, channel); });
+        with_count(size_, count_,
+                   [&](auto lanes) { map_lanes(lanes, channel, saturate, channel); });
     }
 }
 
@@ -474,12 +484,12 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
         return *reinterpret_cast<const Lanes*>(scratch + step.scalar_offsets[i]);
     };
     const Effect effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
-                                         count_, work_.scalar_result);
-    copy_lanes(count_, work_.scalar_result, work_.previous);
+                                         size_, count_, work_.scalar_result);
+    copy_lanes(size_, count_, work_.scalar_result, work_.previous);
     if (effect != Effect::None) apply(effect, work_.scalar_result, all_);
     auto& to = *reinterpret_cast<Vec4Lanes*>(scratch + step.scalar_destination_offset);
     for (unsigned mask = step.scalar_destination.mask; mask != 0; mask &= mask - 1) {
-        copy_lanes(count_, work_.scalar_result, to[std::countr_zero(mask)]);
+        copy_lanes(size_, count_, work_.scalar_result, to[std::countr_zero(mask)]);
     }
 }
 
@@ -499,7 +509,7 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
             vector_written = true;
         } else {
             vector_effect = compute_vector(*step.vector_op, operands, step.vector_destination.mask,
-                                           count_, work_.vector_result);
+                                           size_, count_, work_.vector_result);
         }
     }
 
@@ -514,9 +524,9 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
         };
         const Destination& destination = step.scalar_destination;
         scalar_effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
-                                       count_, work_.scalar_result);
+                                       size_, count_, work_.scalar_result);
         if (lanes == all_ && !destination.clamp) {
-            copy_lanes(count_, work_.scalar_result, work_.previous);
+            copy_lanes(size_, count_, work_.scalar_result, work_.previous);
         } else {
             write(work_.previous, work_.scalar_result, destination.clamp, lanes);
         }
@@ -526,13 +536,13 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
     if (scalar_effect != Effect::None) apply(scalar_effect, work_.scalar_result, lanes);
     const unsigned vector_mask = vector_written ? 0 : step.vector_destination.mask;
     unsigned scalar_mask = step.scalar_destination.mask;
-    if (scalar_mask != 0 && vector_mask == 0 && !step.is_export && lanes == all_ &&
-        !step.scalar_destination.clamp) {
+    if (!bypass_direct_scalar_write_ && scalar_mask != 0 && vector_mask == 0 && !step.is_export &&
+        lanes == all_ && !step.scalar_destination.clamp) {
         // The common case of a scalar result that goes to a register after the vector result.
         Vec4Lanes& to = registers_[register_number(step.scalar_destination.number,
                                                    step.scalar_destination.relative)];
         for (; scalar_mask != 0; scalar_mask &= scalar_mask - 1) {
-            copy_lanes(count_, work_.scalar_result, to[std::countr_zero(scalar_mask)]);
+            copy_lanes(size_, count_, work_.scalar_result, to[std::countr_zero(scalar_mask)]);
         }
     }
     if ((vector_mask | scalar_mask | step.export_zeros | step.export_ones) != 0) {

@@ -76,6 +76,8 @@ public:
 
     Vec4Lanes& reg(std::uint32_t number) { return registers_[number]; }
     Vec4Lanes& scalar_export() { return work_.scalar_export; }
+    // Which code of its own the batch's count has, if any.
+    BatchSize size() const { return size_; }
 
     // Returns the lanes that were killed.
     LaneMask run(const Stage& stage);
@@ -133,6 +135,7 @@ private:
     const Stage* stage_ = nullptr;
     int count_ = 0;
     BatchSize size_ = BatchSize::Any;
+    bool bypass_direct_scalar_write_ = false;
     LaneMask all_ = 0;
     LaneMask predicate_ = 0;
     LaneMask killed_ = 0;

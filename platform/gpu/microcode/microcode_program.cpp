@@ -81,7 +81,7 @@ public:
 
     void run(const Environment& environment, FragmentBatch& batch) const override {
         Machine machine(code_, constants_, environment, batch.count);
-        with_count(batch.count, [&](auto lanes) {
+        with_count(machine.size(), batch.count, [&](auto lanes) {
             for (const std::uint16_t input : input_lanes_) {
                 const unsigned i = input / kChannels, channel = input % kChannels;
                 map_lanes(

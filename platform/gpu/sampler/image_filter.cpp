@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "gpu/bypass.h"
 #include "pixels/format_table.h"
 #include "pixels/yuv.h"
 
@@ -171,10 +172,11 @@ template <int Bytes, class Sizes>
     }
 }
 
-template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, class Sizes = AnyImage>
+// `kPairs` chooses the reads of neighbouring texels by one load where they apply.
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class Sizes = AnyImage>
 [[gnu::always_inline]] inline Rgba4 sample_fixed(const Image& image, const Coordinates& at) {
     constexpr int kBytes = format_row(F).bytes;
-    if constexpr (filter == Filter::Linear && (kBytes == 2 || kBytes == 4)) {
+    if constexpr (kPairs && filter == Filter::Linear && (kBytes == 2 || kBytes == 4)) {
         // Mostly the texels of each row are neighbours, and then one load brings both; the
         // filtering is the general path's own.
         const TexelPair x = surrounding_texels(at[0], Fixed<wrap_x>{}, image.width);
@@ -209,22 +211,24 @@ bool reorders_only(const std::array<Swizzle, 4>& swizzle, Vec4Lanes& out,
 }
 
 // The batch path for images of `Sizes`.
-template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, class Sizes>
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class Sizes>
 [[gnu::always_inline]] inline void sample_batch(const Image& image, const FlatCoordinates& at,
                                                 int count, Vec4Lanes& out) {
     std::array<Lanes*, 4> targets;
-    if (!reorders_only(at.swizzle, out, targets)) {
+    if (::gpu::bypass().batch_reorder || !reorders_only(at.swizzle, out, targets)) {
         for (int first = 0; first < count; first += kQuadLanes) {
-            store_swizzled(out, first,
-                           sample_fixed<F, filter, wrap_x, wrap_y, Sizes>(image, at.quad(first)),
-                           at.swizzle);
+            store_swizzled(
+                out, first,
+                sample_fixed<F, filter, wrap_x, wrap_y, kPairs, Sizes>(image, at.quad(first)),
+                at.swizzle);
         }
         return;
     }
     // `quad` gives the coordinates of the quad at a lane, as at.quad() does.
     const auto each_quad = [&](auto quad) {
         for (int first = 0; first < count; first += kQuadLanes) {
-            const Rgba4 color = sample_fixed<F, filter, wrap_x, wrap_y, Sizes>(image, quad(first));
+            const Rgba4 color =
+                sample_fixed<F, filter, wrap_x, wrap_y, kPairs, Sizes>(image, quad(first));
             store_quad(*targets[0], first, color[0]);
             store_quad(*targets[1], first, color[1]);
             store_quad(*targets[2], first, color[2]);
@@ -241,25 +245,30 @@ template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, class Sizes>
     each_quad([&](int first) { return at.quad(first); });
 }
 
-template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs>
 void sample_fixed_batch(const Image& shared, const FlatCoordinates& at, int count, Vec4Lanes& out) {
     // A copy of its own, which the stores of the results cannot touch, so that the sizes and the
     // pitch are loaded and spread over the lanes once for the batch rather than for each quad.
     const Image image = shared;
-    if (is_small(image)) {
-        return sample_batch<F, filter, wrap_x, wrap_y, SmallImage>(image, at, count, out);
+    if (!::gpu::bypass().small_image && is_small(image)) {
+        return sample_batch<F, filter, wrap_x, wrap_y, kPairs, SmallImage>(image, at, count, out);
     }
-    sample_batch<F, filter, wrap_x, wrap_y, AnyImage>(image, at, count, out);
+    sample_batch<F, filter, wrap_x, wrap_y, kPairs, AnyImage>(image, at, count, out);
 }
 
+// The paths of one format, filter and pair of wraps, with the reads of texel pairs and without.
 struct FixedPaths {
     ImageFilter::FixedPath quad;
     ImageFilter::FixedBatchPath batch;
+    ImageFilter::FixedPath quad_unpaired;
+    ImageFilter::FixedBatchPath batch_unpaired;
 };
 
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
-constexpr FixedPaths kPaths{sample_fixed<F, filter, wrap_x, wrap_y>,
-                            sample_fixed_batch<F, filter, wrap_x, wrap_y>};
+constexpr FixedPaths kPaths{sample_fixed<F, filter, wrap_x, wrap_y, true>,
+                            sample_fixed_batch<F, filter, wrap_x, wrap_y, true>,
+                            sample_fixed<F, filter, wrap_x, wrap_y, false>,
+                            sample_fixed_batch<F, filter, wrap_x, wrap_y, false>};
 
 // Indexed by fixed_path_index().
 template <Format F>
@@ -304,16 +313,18 @@ bool wraps_fixed(Wrap wrap) { return wrap == Wrap::Clamp || wrap == Wrap::Repeat
 ImageFilter::ImageFilter(const Texture& texture)
     : texture_(texture), format_(format_info(texture.images[0][0].format)) {
     const auto& wrap = texture.sampler.wrap;
+    const ::gpu::Bypass& bypass = ::gpu::bypass();
     const std::array<FixedPaths, 8>* paths = fixed_paths(format_.format);
-    if (!paths || texture.shape == TextureShape::Volume || !wraps_fixed(wrap[0]) ||
-        !wraps_fixed(wrap[1])) {
+    if (bypass.fixed_filter || !paths || texture.shape == TextureShape::Volume ||
+        !wraps_fixed(wrap[0]) || !wraps_fixed(wrap[1])) {
         codec_.emplace(format_);
         return;
     }
     for (const Filter filter : {Filter::Nearest, Filter::Linear}) {
         const FixedPaths& chosen = (*paths)[fixed_path_index(filter, wrap[0], wrap[1])];
-        fixed_[static_cast<int>(filter)] = chosen.quad;
-        fixed_batch_[static_cast<int>(filter)] = chosen.batch;
+        fixed_[static_cast<int>(filter)] = bypass.texel_pairs ? chosen.quad_unpaired : chosen.quad;
+        fixed_batch_[static_cast<int>(filter)] =
+            bypass.texel_pairs ? chosen.batch_unpaired : chosen.batch;
     }
 }
 

@@ -2,6 +2,7 @@
 // filter to use.
 #include <cmath>
 
+#include "gpu/bypass.h"
 #include "gpu/texture.h"
 #include "sampler/cube_map.h"
 #include "sampler/image_filter.h"
@@ -192,7 +193,7 @@ private:
     Rgba4 sample_lanes(Int4 face, Float4 lod, const Coordinates& at) const {
         Rgba4 result = sample_face(face[0], lod[0], at);
         for (int lane = 1; lane < kQuadLanes; ++lane) {
-            if (face[lane] == face[0] && lod[lane] == lod[0]) continue;
+            if (!bypass_.shared_lanes && face[lane] == face[0] && lod[lane] == lod[0]) continue;
             const Rgba4 color = sample_face(face[lane], lod[lane], at);
             for (int c = 0; c < 4; ++c) result[c][lane] = color[c][lane];
         }
@@ -218,6 +219,7 @@ private:
                     filter_.sample(levels[below + 1], min_, at), splat(beyond));
     }
 
+    const ::gpu::Bypass& bypass_ = ::gpu::bypass();
     const Texture& texture_;
     const SampleRequest& request_;
     ImageFilter filter_;
@@ -228,7 +230,7 @@ private:
     bool needs_lod_;
     bool counts_texels_;
     // A flat texture at its base level, the usual case.
-    bool plain_ = texture_.shape == TextureShape::Flat && !needs_lod_;
+    bool plain_ = !bypass_.flat_batch && texture_.shape == TextureShape::Flat && !needs_lod_;
     std::array<float, 3> size_;
     std::array<float, 3> offset_;  // in normalized coordinates
 };

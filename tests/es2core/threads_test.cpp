@@ -1,0 +1,413 @@
+// Objects of one share group changed on one thread while contexts on others draw with them.
+#include <array>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <latch>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "fixture.h"
+
+namespace k17::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Three vertices of four floats that cover the whole surface, and the same three followed by
+// three more: every draw of the first three reads inside either.
+constexpr GLfloat kTriangle[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
+constexpr GLfloat kTwoTriangles[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1,
+                                     -1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1};
+static_assert(sizeof kTriangle == 48 && sizeof kTwoTriangles == 96);
+
+// Long enough for a race to show within a run of the tests, short under the sanitizers.
+constexpr auto kRaceTime = std::chrono::milliseconds(600);
+
+TEST(SharedObjectsUnderThreads, BufferRespecifiedWhileAnotherContextDraws) {
+    const EglSession egl{{.width = 4, .height = 4}};
+    const GLuint program = use_color_program(kGreen);
+    const GLuint buffer = make_buffer(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle);
+    const EGLContext drawing = egl.create_context(Api::Es2, egl.context);
+    const EGLSurface drawing_surface = egl.create_pbuffer(4, 4);
+    egl.release();
+
+    std::atomic<bool> done = false;
+    std::latch started(2);
+    int frames = 0;
+    int wrong_frames = 0;
+    std::jthread drawer([&] {
+        egl.make_current(drawing_surface, drawing);
+        glUseProgram(program);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(0);
+        started.arrive_and_wait();
+        while (!done) {
+            clear_to(kRed);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            if (pixel_at(3, 3) != kGreen) ++wrong_frames;
+            ++frames;
+        }
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+        egl.release();
+    });
+    egl.make_current();
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    started.arrive_and_wait();
+    for (const auto end = Clock::now() + kRaceTime; Clock::now() < end;) {
+        glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, sizeof kTwoTriangles, kTwoTriangles, GL_STATIC_DRAW);
+    }
+    done = true;
+    drawer.join();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(wrong_frames, 0);
+}
+
+// The thread judge: six threads draw, read back and copy with the textures, buffers and programs of
+// one share group, each through a context of its own, while a seventh respecifies, regenerates and
+// deletes those objects. Whatever the order, no draw may read storage that is being replaced or
+// freed: the judge runs under the sanitizers, and every pixel drawn must come whole from one state
+// of the objects. K17_THREAD_JUDGE_SECONDS makes it run longer.
+class ThreadJudge : public testing::Test {
+protected:
+    static constexpr int kDrawingThreads = 6;
+    static constexpr int kSurfaceSize = 4;
+    static constexpr Rgba kBackground = kBlue;
+    // Every texture is of one colour throughout, and the colour program draws one of these too.
+    static constexpr std::array kPalette = {kRed, kGreen, kWhite};
+
+    static std::chrono::milliseconds run_time() {
+        const char* seconds = std::getenv("K17_THREAD_JUDGE_SECONDS");
+        return std::chrono::milliseconds(seconds ? std::atoll(seconds) * 1000 : 2000);
+    }
+
+    // A uniform colour from the palette, a nearest filter, no error: the drawn colour follows.
+    static void specify_texture(GLuint texture, int size, Rgba color) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        const std::vector<Rgba> texels(size * size, color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+    }
+
+    static bool is_possible(Rgba pixel) {
+        // An incomplete texture samples as black; a relinked program's uniforms start at 0.
+        return pixel == kBackground || pixel == kBlack || pixel == kClear ||
+               std::ranges::count(kPalette, pixel) != 0;
+    }
+
+    // Names that the changing thread replaces, read by the drawing threads.
+    struct SharedNames {
+        std::array<std::atomic<GLuint>, 2> textures;
+        std::array<std::atomic<GLuint>, 2> buffers;
+        std::atomic<GLuint> texture_program;
+        std::atomic<GLuint> color_program;
+        std::atomic<GLuint> framebuffer;  // with `renderbuffer` as its colour
+        std::atomic<GLuint> renderbuffer;
+    };
+
+    // Errors that a draw with names deleted meanwhile may record.
+    static bool is_expected_error(GLenum error) {
+        return error == GL_NO_ERROR || error == GL_INVALID_VALUE || error == GL_INVALID_OPERATION ||
+               error == GL_INVALID_FRAMEBUFFER_OPERATION;
+    }
+
+    struct Tally {
+        std::atomic<int64_t> frames = 0;
+        std::atomic<int64_t> frames_without_error = 0;
+        std::atomic<int64_t> impossible_pixels = 0;
+        std::atomic<int64_t> unexpected_errors = 0;
+        std::atomic<int64_t> changes = 0;
+    };
+
+    void draw_once(std::mt19937& random, const SharedNames& names, GLuint own_texture) {
+        const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+        const bool offscreen = pick(4) == 0;
+        if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, names.framebuffer);
+        clear_to(kBackground);
+        glBindBuffer(GL_ARRAY_BUFFER, names.buffers[pick(2)]);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(0);
+        if (pick(2) == 0) {
+            glUseProgram(names.texture_program);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, names.textures[pick(2)]);
+        } else {
+            glUseProgram(names.color_program);
+            const Rgba color = kPalette[pick(kPalette.size())];
+            const GLint location = glGetUniformLocation(get_integer(GL_CURRENT_PROGRAM), "color");
+            glUniform4f(location, color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f);
+        }
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        switch (pick(3)) {
+        case 0:
+            pixels_ok(read_pixels(kSurfaceSize, kSurfaceSize));
+            break;
+        case 1: {
+            // A copy out of the frame, read back through the texture.
+            glBindTexture(GL_TEXTURE_2D, own_texture);
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, kSurfaceSize, kSurfaceSize);
+            pixels_ok(read_rgba_texels(kSurfaceSize, kSurfaceSize));
+            break;
+        }
+        default:
+            pixels_ok({pixel_at(pick(kSurfaceSize), pick(kSurfaceSize))});
+        }
+        if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void pixels_ok(const std::vector<Rgba>& pixels) {
+        for (const Rgba pixel : pixels)
+            if (!is_possible(pixel)) {
+                if (tally_.impossible_pixels++ == 0) ADD_FAILURE() << "drew " << pixel;
+            }
+    }
+
+    void change_once(std::mt19937& random, SharedNames& names, const GLuint (&shaders)[3]) {
+        const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+        const int which = pick(2);
+        const Rgba color = kPalette[pick(kPalette.size())];
+        switch (pick(11)) {
+        case 0:
+            glBindBuffer(GL_ARRAY_BUFFER, names.buffers[which]);
+            if (pick(2) == 0)
+                glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
+            else
+                glBufferData(GL_ARRAY_BUFFER, sizeof kTwoTriangles, kTwoTriangles, GL_DYNAMIC_DRAW);
+            break;
+        case 1:
+            glBindBuffer(GL_ARRAY_BUFFER, names.buffers[which]);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof kTriangle, kTriangle);
+            break;
+        case 2:
+            specify_texture(names.textures[which], 1 << pick(4), color);
+            break;
+        case 3: {
+            // The whole level, so that the texture stays of one colour.
+            const int size = 1 << pick(4);
+            specify_texture(names.textures[which], size, color);
+            const std::vector<Rgba> texels(size * size, kPalette[pick(kPalette.size())]);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE,
+                            texels.data());
+            break;
+        }
+        case 4: {
+            glBindTexture(GL_TEXTURE_2D, names.textures[which]);
+            // Levels may hold colours of different times, so no filter blends two of them.
+            constexpr GLint kFilters[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
+                                          GL_LINEAR_MIPMAP_NEAREST};
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kFilters[pick(4)]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
+                            pick(2) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+            break;
+        }
+        case 5:
+            glBindTexture(GL_TEXTURE_2D, names.textures[which]);
+            glGenerateMipmap(GL_TEXTURE_2D);
+            break;
+        case 6: {
+            // Deleted names are made again at their next binding, empty.
+            GLuint texture = names.textures[which];
+            glDeleteTextures(1, &texture);
+            glGenTextures(1, &texture);
+            specify_texture(texture, 2, color);
+            names.textures[which] = texture;
+            GLuint buffer = names.buffers[which];
+            glDeleteBuffers(1, &buffer);
+            glGenBuffers(1, &buffer);
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
+            names.buffers[which] = buffer;
+            break;
+        }
+        case 7: {
+            // A copy into a shared texture, of a frame of one colour.
+            clear_to(color);
+            glBindTexture(GL_TEXTURE_2D, names.textures[which]);
+            glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 2, 2, 0);
+            break;
+        }
+        case 8: {
+            // Source, compile and link again, or a program made anew and the old one deleted.
+            const GLuint fragment = shaders[1 + which];
+            GLint length = 0;
+            glGetShaderiv(fragment, GL_SHADER_SOURCE_LENGTH, &length);
+            std::string source(length, '\0');
+            glGetShaderSource(fragment, length, nullptr, source.data());
+            const char* text = source.c_str();
+            glShaderSource(fragment, 1, &text, nullptr);
+            glCompileShader(fragment);
+            std::atomic<GLuint>& program = which ? names.color_program : names.texture_program;
+            glLinkProgram(program);
+            if (pick(2) == 0) {
+                const GLuint remade = glCreateProgram();
+                glAttachShader(remade, shaders[0]);
+                glAttachShader(remade, fragment);
+                glBindAttribLocation(remade, 0, "position");
+                glLinkProgram(remade);
+                glDeleteProgram(program.exchange(remade));
+            }
+            break;
+        }
+        case 9: {
+            // New storage for the renderbuffer, detached meanwhile, or both objects made anew.
+            glBindFramebuffer(GL_FRAMEBUFFER, names.framebuffer);
+            GLuint renderbuffer = names.renderbuffer;
+            attach_renderbuffer(GL_COLOR_ATTACHMENT0, 0);
+            if (pick(2) == 0) {
+                GLuint framebuffer = names.framebuffer;
+                glDeleteRenderbuffers(1, &renderbuffer);
+                glDeleteFramebuffers(1, &framebuffer);
+                names.renderbuffer = renderbuffer = make_renderbuffer(GL_RGBA8_OES, 4, 4);
+                names.framebuffer = make_framebuffer();
+            } else {
+                glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kSurfaceSize, kSurfaceSize);
+            }
+            attach_renderbuffer(GL_COLOR_ATTACHMENT0, renderbuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            break;
+        }
+        default: {
+            // Storage from an EGL image, given up again at the next specification.
+            const EGLint attributes[] = {EGL_WIDTH, 2, EGL_HEIGHT, 2, 0x7306, 0x7308, EGL_NONE};
+            const EGLImageKHR image =
+                eglCreateImageKHR(egl_.display, EGL_NO_CONTEXT, 0x7300, nullptr, attributes);
+            glBindTexture(GL_TEXTURE_2D, names.textures[which]);
+            glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
+            eglDestroyImageKHR(egl_.display, image);
+            specify_texture(names.textures[which], 1, color);
+        }
+        }
+        ++tally_.changes;
+    }
+
+    EglSession egl_{{.width = kSurfaceSize, .height = kSurfaceSize}};
+    Tally tally_;
+};
+
+TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
+    SharedNames names;
+    GLuint shaders[3];
+    names.texture_program = use_texture_program();
+    names.color_program = use_color_program(kRed);
+    GLuint attached[2];
+    glGetAttachedShaders(names.texture_program, 2, nullptr, attached);
+    shaders[0] = attached[0];
+    shaders[1] = attached[1];
+    glGetAttachedShaders(names.color_program, 2, nullptr, attached);
+    shaders[2] = attached[1];
+    for (int i = 0; i < 2; ++i) {
+        const GLuint texture = make_texture();
+        specify_texture(texture, 2, kPalette[i]);
+        names.textures[i] = texture;
+        names.buffers[i] = make_buffer(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle);
+    }
+    names.renderbuffer = make_renderbuffer(GL_RGBA8_OES, kSurfaceSize, kSurfaceSize);
+    names.framebuffer = make_framebuffer();
+    attach_renderbuffer(GL_COLOR_ATTACHMENT0, names.renderbuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glFinish();
+
+    const auto deadline = Clock::now() + run_time();
+    const auto seed = static_cast<uint32_t>(Clock::now().time_since_epoch().count());
+    std::latch started(kDrawingThreads + 1);
+    std::atomic<int> finished = 0;
+    std::vector<std::thread> threads;
+    const auto context_for_thread = [&] {
+        return std::pair(egl_.create_context(Api::Es2, egl_.context),
+                         egl_.create_pbuffer(kSurfaceSize, kSurfaceSize));
+    };
+    for (int t = 0; t < kDrawingThreads; ++t) {
+        threads.emplace_back([&, t, own = context_for_thread()] {
+            std::mt19937 random(seed + t);
+            egl_.make_current(own.second, own.first);
+            const GLuint own_texture = make_rgba_texture(kSurfaceSize, kSurfaceSize, nullptr);
+            started.arrive_and_wait();
+            while (Clock::now() < deadline) {
+                draw_once(random, names, own_texture);
+                const GLenum error = glGetError();
+                if (error == GL_NO_ERROR) ++tally_.frames_without_error;
+                if (!is_expected_error(error) && tally_.unexpected_errors++ == 0)
+                    ADD_FAILURE() << "an unexpected error " << error;
+                ++tally_.frames;
+            }
+            egl_.release();
+            ++finished;
+        });
+    }
+    threads.emplace_back([&, own = context_for_thread()] {
+        std::mt19937 random(seed + kDrawingThreads);
+        egl_.make_current(own.second, own.first);
+        started.arrive_and_wait();
+        while (Clock::now() < deadline) {
+            change_once(random, names, shaders);
+            if (const GLenum error = glGetError();
+                error != GL_NO_ERROR && error != GL_INVALID_VALUE)
+                if (tally_.unexpected_errors++ == 0) ADD_FAILURE() << "changes recorded " << error;
+        }
+        egl_.release();
+        ++finished;
+    });
+
+    // A deadlock stops the process here, with the threads still stuck.
+    while (finished < std::ssize(threads)) {
+        if (Clock::now() > deadline + std::chrono::seconds(60)) {
+            ADD_FAILURE() << "the threads did not finish: a deadlock";
+            std::abort();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (std::thread& thread : threads) thread.join();
+    RecordProperty("frames", std::to_string(tally_.frames));
+    std::cout << "seed " << seed << ": " << tally_.frames << " frames, "
+              << tally_.frames_without_error << " of them without an error, " << tally_.changes
+              << " changes\n";
+    EXPECT_GT(tally_.frames_without_error, 0);
+    EXPECT_GT(tally_.changes, 0);
+    EXPECT_EQ(tally_.impossible_pixels, 0) << "seed " << seed;
+    EXPECT_EQ(tally_.unexpected_errors, 0) << "seed " << seed;
+}
+
+// Exactly one of two threads that make one context current at once gets it.
+TEST_F(ThreadJudge, TwoThreadsRaceToMakeOneContextCurrent) {
+    const EGLContext contested = egl_.create_context(Api::Es2, egl_.context);
+    const EGLSurface surfaces[] = {egl_.create_pbuffer(kSurfaceSize, kSurfaceSize),
+                                   egl_.create_pbuffer(kSurfaceSize, kSurfaceSize)};
+    egl_.release();
+    constexpr int kRounds = 300;
+    std::barrier round(2);
+    std::atomic<int> winners[kRounds] = {};
+    std::atomic<int> refusals = 0;
+    const auto race = [&](int side) {
+        for (int r = 0; r < kRounds; ++r) {
+            round.arrive_and_wait();
+            const bool won =
+                eglMakeCurrent(egl_.display, surfaces[side], surfaces[side], contested);
+            if (won) {
+                ++winners[r];
+                clear_to(kPalette[side]);
+                EXPECT_EQ(pixel_at(0, 0), kPalette[side]);
+            } else {
+                EXPECT_EQ(eglGetError(), EGL_BAD_ACCESS);
+                ++refusals;
+            }
+            round.arrive_and_wait();
+            if (won) eglMakeCurrent(egl_.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        }
+    };
+    std::jthread first(race, 0);
+    std::jthread second(race, 1);
+    first.join();
+    second.join();
+    for (int r = 0; r < kRounds; ++r) EXPECT_EQ(winners[r], 1) << "round " << r;
+    EXPECT_EQ(refusals, kRounds);
+}
+
+}  // namespace
+}  // namespace k17::test

@@ -1,0 +1,808 @@
+// The random judge of the GLSL code's shortcuts: random shaders, each linked with the shortcuts
+// and linked again with them turned off, run draw after draw over changes to the uniforms, the
+// textures, the inputs and the batch sizes; positions, varyings, colours, discards and the step
+// limit are compared bit for bit. K17_FIRST_SEED and K17_SEED_COUNT move and widen the run; it
+// prints its coverage table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "code/bypass.h"
+#include "glslfront.h"
+#include "gpu/bypass.h"
+#include "gpu/texture.h"
+#include "judge.h"
+
+namespace glsl_test {
+namespace {
+
+using namespace k17::gpu;
+using k17::test::Coverage;
+using k17::test::SameOrNan;
+using k17::test::SeedRange;
+
+constexpr int kLogSize = 1024;
+constexpr int kTextureSlots = 8;
+constexpr std::uint32_t kLeftOver = 0xFFFF'FFFFu;  // the scratch memory before prepare()
+constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;
+
+// The shortcuts of the GLSL code, by their names in K17_BYPASS.
+constexpr const char* kGlslFlags[] = {k17::glsl::kSimplify, k17::glsl::kPerDraw,
+                                      k17::glsl::kConstantRegisters, k17::glsl::kStoredValues,
+                                      k17::glsl::kOneSamplerSlot};
+constexpr unsigned kAllGlslFlags = (1u << std::size(kGlslFlags)) - 1;
+
+// What the shader generator made, by construct; the coverage table's rows count them.
+using Constructs = std::map<std::string, int>;
+
+// Writes a random pair of shaders. Derivatives and implicit levels are taken only outside
+// branches and loops, where every lane of a quad runs.
+class ShaderWriter {
+public:
+    explicit ShaderWriter(std::uint32_t seed) : random_(seed) {}
+
+    std::string vertex() {
+        fragment_ = false;
+        temporaries_ = 0;
+        std::string body = statements(3 + random_() % 4, 0);
+        body += "    gl_Position = a0 + " + expression(2) + " * 0.125;\n";
+        body += "    v0 = " + expression(3) + ";\n";
+        body += "    v1 = " + expression(3) + ";\n";
+        return header() + "attribute vec4 a0;\nattribute vec4 a1;\nvoid main() {\n" + body + "}\n";
+    }
+
+    std::string fragment() {
+        fragment_ = true;
+        temporaries_ = 0;
+        std::string body = statements(3 + random_() % 6, 0);
+        body += "    gl_FragColor = " + expression(3) + ";\n";
+        return "#extension GL_OES_standard_derivatives : enable\n" + header() + "void main() {\n" +
+               body + "}\n";
+    }
+
+    const Constructs& constructs() const { return constructs_; }
+
+private:
+    std::string header() const {
+        return "precision highp float;\n"
+               "uniform vec4 u0;\nuniform vec4 u1;\nuniform float f0;\nuniform highp int n0;\n"
+               "uniform sampler2D s0;\nuniform sampler2D s1;\nuniform sampler2D sa[2];\n"
+               "varying vec4 v0;\nvarying vec4 v1;\n";
+    }
+
+    void count(const std::string& name) {
+        ++constructs_[std::string(fragment_ ? "fragment: " : "vertex: ") + name];
+    }
+    unsigned pick(unsigned n) { return random_() % n; }
+
+    std::string literal() {
+        constexpr const char* kLiterals[] = {"0.0", "1.0", "-1.0", "0.5", "2.0", "3.25", "-0.75"};
+        return kLiterals[pick(std::size(kLiterals))];
+    }
+
+    std::string leaf() {
+        std::vector<std::string> choices = {"u0", "u1", "vec4(f0)", "u0.wzyx"};
+        if (fragment_) {
+            choices.insert(choices.end(), {"v0", "v1", "v0.yxwz"});
+        } else {
+            choices.insert(choices.end(), {"a0", "a1", "a1.zzxy"});
+        }
+        for (int i = 0; i < temporaries_; ++i) choices.push_back("t" + std::to_string(i));
+        if (pick(6) == 0) {
+            count("a literal vector");
+            return "vec4(" + literal() + ", " + literal() + ", " + literal() + ", " + literal() +
+                   ")";
+        }
+        const std::string chosen = choices[pick(choices.size())];
+        if (chosen[0] == 'u' || (chosen[0] == 'v' && chosen[1] == 'e')) count("a uniform read");
+        if (chosen[0] == 't') count("a variable read");
+        return chosen;
+    }
+
+    std::string condition(int depth) {
+        const std::string a = expression(depth), b = expression(depth);
+        switch (pick(7)) {
+        case 0:
+            count("a condition and true");
+            return "(true && " + a + ".x < " + b + ".y)";
+        case 1:
+            count("a condition or false");
+            return "(" + a + ".z > 0.0 || false)";
+        case 2:
+            count("a condition on uniforms only");
+            return "(u0.x < u1.y)";
+        case 3:
+            return "(" + a + ".x >= " + b + ".x)";
+        case 4:
+            return "(" + a + ".y != 0.5)";
+        default:
+            return "(" + a + ".w < " + b + ".z)";
+        }
+    }
+
+    std::string expression(int depth) {
+        if (depth <= 0 || pick(5) == 0) return leaf();
+        const std::string a = expression(depth - 1);
+        switch (pick(20)) {
+        case 0:
+            count("a product with one");
+            return "(" + a + " * 1.0)";
+        case 1:
+            count("a product by one");
+            return "(1.0 * " + a + ")";
+        case 2:
+            count("a choice between the same");
+            return "(" + condition(depth - 1) + " ? " + a + " : " + a + ")";
+        case 3:
+            count("a choice");
+            return "(" + condition(depth - 1) + " ? " + a + " : " + expression(depth - 1) + ")";
+        case 4:
+            count("a choice by a literal");
+            return std::string(pick(2) ? "(true ? " : "(false ? ") + a + " : " +
+                   expression(depth - 1) + ")";
+        case 5:
+            count("work on uniforms only");
+            return "(u0 * f0 + u1 / (f0 + 3.0))";
+        case 6:
+            return "(-" + a + ")";
+        case 7:
+            return "abs(" + a + ")";
+        case 8:
+            return "fract(" + a + ")";
+        case 9:
+            return "sin(" + a + ")";
+        case 10:
+            return "floor(" + a + ")";
+        case 11:
+            return "min(" + a + ", " + expression(depth - 1) + ")";
+        case 12:
+            return "max(" + a + ", " + literal() + ")";
+        case 13:
+            return "clamp(" + a + ", 0.0, 1.0)";
+        case 14:
+            return "mix(" + a + ", " + expression(depth - 1) + ", 0.25)";
+        case 15:
+            return "vec4(dot(" + a + ", " + expression(depth - 1) + "))";
+        case 16:
+            return "(" + a + " / " + expression(depth - 1) + ")";
+        case 17:
+            if (!in_branch_) return sample(depth);
+            return "(" + a + " - " + literal() + ")";
+        case 18:
+            if (fragment_ && !in_branch_) {
+                count("a derivative");
+                return std::string(pick(2) ? "dFdx" : "dFdy") + "(v0 * " + a + ")";
+            }
+            return "(" + a + " + " + expression(depth - 1) + ")";
+        default:
+            return "(" + a + (pick(2) ? " + " : " * ") + expression(depth - 1) + ")";
+        }
+    }
+
+    std::string sample(int depth) {
+        const std::string at = expression(depth - 1) + ".xy";
+        std::string sampler;
+        switch (pick(4)) {
+        case 0:
+            count("a sampler array by a per-lane index");
+            sampler =
+                std::string("sa[int(clamp(") + (fragment_ ? "v0" : "a0") + ".x * 2.0, 0.0, 1.0))]";
+            break;
+        case 1:
+            count("a sampler array by a uniform index");
+            sampler = "sa[int(clamp(f0, 0.0, 1.0))]";
+            break;
+        default:
+            count("one sampler");
+            sampler = pick(2) ? "s0" : "s1";
+        }
+        if (!fragment_) return "texture2DLod(" + sampler + ", " + at + ", " + literal() + ")";
+        if (pick(3) == 0) {
+            count("a sample with a bias");
+            return "texture2D(" + sampler + ", " + at + ", " + literal() + ")";
+        }
+        return "texture2D(" + sampler + ", " + at + ")";
+    }
+
+    std::string statements(unsigned count_of, int depth) {
+        std::string out;
+        for (unsigned i = 0; i < count_of; ++i) out += statement(depth);
+        return out;
+    }
+
+    std::string indent(int depth) const { return std::string(4 * (depth + 1), ' '); }
+
+    std::string statement(int depth) {
+        const std::string pad = indent(depth);
+        if (temporaries_ == 0 || (depth == 0 && pick(4) == 0)) {
+            const std::string value = expression(3);
+            return pad + "vec4 t" + std::to_string(temporaries_++) + " = " + value + ";\n";
+        }
+        const std::string target = "t" + std::to_string(pick(temporaries_));
+        switch (depth < 2 ? pick(9) : pick(4)) {
+        case 0:
+            count("a variable stored again");
+            return pad + target + " = " + expression(3) + ";\n";
+        case 1:
+            count("a variable added to");
+            return pad + target + " += " + expression(2) + ";\n";
+        case 2:
+            count("part of a variable stored");
+            return pad + target + ".xy = " + expression(2) + ".zw;\n";
+        case 3:
+            count("a variable stored, then read");
+            return pad + target + " = " + expression(2) + ";\n" + pad + target + " = " + target +
+                   " * " + expression(1) + ";\n";
+        case 4:
+        case 5: {
+            count("a branch");
+            const bool saved = in_branch_;
+            in_branch_ = true;
+            std::string out =
+                pad + "if " + condition(2) + " {\n" + statements(1 + pick(2), depth + 1);
+            if (pick(2)) {
+                count("a branch with an else");
+                out += pad + "} else {\n" + statements(1 + pick(2), depth + 1);
+            }
+            in_branch_ = saved;
+            return out + pad + "}\n";
+        }
+        case 6: {
+            count("a loop that unrolls");
+            const bool saved = in_branch_;
+            in_branch_ = true;
+            const std::string out = pad + "for (int i = 0; i < " + std::to_string(1 + pick(4)) +
+                                    "; i++) {\n" + statements(1 + pick(2), depth + 1) +
+                                    indent(depth + 1) + target + " += vec4(float(i));\n" + pad +
+                                    "}\n";
+            in_branch_ = saved;
+            return out;
+        }
+        case 7: {
+            count("a loop by a uniform");
+            const bool saved = in_branch_;
+            in_branch_ = true;
+            const std::string out = pad + "for (int i = 0; i < n0; i++) {\n" +
+                                    statements(1 + pick(2), depth + 1) + pad + "}\n";
+            in_branch_ = saved;
+            return out;
+        }
+        default:
+            if (fragment_) {
+                count("a discard");
+                return pad + "if " + condition(1) + " discard;\n";
+            }
+            return pad + target + " = " + expression(3) + ";\n";
+        }
+    }
+
+    std::mt19937 random_;
+    bool fragment_ = false;
+    bool in_branch_ = false;
+    int temporaries_ = 0;
+    Constructs constructs_;
+};
+
+// Sets K17_BYPASS for as long as a program is linked.
+class EnvironmentScope {
+public:
+    explicit EnvironmentScope(unsigned flags) {
+        if (const char* value = std::getenv(k17::kBypassVariable)) saved_ = value;
+        std::string list;
+        for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
+            if ((flags >> i) & 1) list += std::string(list.empty() ? "" : ",") + kGlslFlags[i];
+        }
+        if (list.empty()) {
+            unsetenv(k17::kBypassVariable);
+        } else {
+            setenv(k17::kBypassVariable, list.c_str(), 1);
+        }
+    }
+    ~EnvironmentScope() {
+        if (saved_) {
+            setenv(k17::kBypassVariable, saved_->c_str(), 1);
+        } else {
+            unsetenv(k17::kBypassVariable);
+        }
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+using Linked = std::shared_ptr<glsl_linker_data>;
+
+// Null where either shader fails to compile or the pair to link; `log` says why.
+Linked link(const std::string& vertex, const std::string& fragment, unsigned flags,
+            std::string& log) {
+    const EnvironmentScope scope(flags);
+    char text[kLogSize];
+    const auto compile = [&](int is_fragment, const std::string& source) {
+        glsl_shader_object* object =
+            __compile_shader_source(is_fragment, source.c_str(),
+                                    static_cast<int>(source.size()) + 1, text, kLogSize, nullptr);
+        if (!object) log = text;
+        return std::shared_ptr<glsl_shader_object>(object, __free_shader_object);
+    };
+    const auto first = compile(0, vertex);
+    const auto second = compile(1, fragment);
+    if (!first || !second) return nullptr;
+    glsl_linker_data* data = nullptr;
+    if (__link_shaders(&data, text, kLogSize, 0, 0, 0, 0, first.get(), second.get(), nullptr)) {
+        log = text;
+        return nullptr;
+    }
+    return {data, __free_linker_data};
+}
+
+// Everything a frame is made from.
+struct Frame {
+    std::uint32_t shaders = 1;  // seeds the pair of shaders
+    Constructs constructs;
+    std::map<std::string, std::array<float, 4>> uniforms;
+    std::array<SamplerState, kTextureSlots> samplers{};
+    std::uint32_t texels = 1;
+    std::vector<int> live_counts{16};
+    std::uint32_t inputs = 1;
+    bool partial_quads = false;
+    std::string change;
+};
+
+float hashed(std::uint32_t seed, std::uint32_t a, std::uint32_t b) {
+    std::uint64_t hash = (std::uint64_t{seed} << 32) ^ (std::uint64_t{a} << 12) ^ b;
+    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9u;
+    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBu;
+    hash ^= hash >> 31;
+    constexpr float kOdd[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f};
+    if (hash % 8 == 0) return kOdd[(hash >> 8) % std::size(kOdd)];
+    return static_cast<float>(hash >> 40) / static_cast<float>(1 << 22) - 2.0f;
+}
+
+class Attributes final : public VertexInputs {
+public:
+    explicit Attributes(std::uint32_t seed) : seed_(seed) {}
+    void fetch(int slot, const std::uint32_t* indices, int count, Vec4Lanes& out) const override {
+        for (int lane = 0; lane < count; ++lane) {
+            for (int c = 0; c < 4; ++c) {
+                out[c][lane] = hashed(seed_, indices[lane] * 8 + static_cast<std::uint32_t>(slot),
+                                      static_cast<std::uint32_t>(c));
+            }
+        }
+    }
+
+private:
+    std::uint32_t seed_;
+};
+
+class Textures {
+public:
+    void build(const Frame& frame) {
+        std::mt19937 random(frame.texels);
+        constexpr Format kFormats[] = {Format::Rgba8888, Format::Rgb565, Format::Rgba4444,
+                                       Format::L8, Format::Rgba5551};
+        bytes_.clear();
+        for (int slot = 0; slot < kTextureSlots; ++slot) {
+            Texture& texture = textures_[slot];
+            texture = {};
+            const Format format = kFormats[random() % std::size(kFormats)];
+            int size = 1 << (random() % 5);
+            texture.level_count = random() % 2 ? 1 : std::bit_width(unsigned(size));
+            texture.sampler = frame.samplers[slot];
+            for (int level = 0; level < texture.level_count;
+                 ++level, size = std::max(size / 2, 1)) {
+                const auto row = static_cast<int>(row_bytes(format, size));
+                std::vector<std::byte>& bytes = bytes_.emplace_back(row * size);
+                for (std::byte& byte : bytes) byte = static_cast<std::byte>(random());
+                texture.images[0][level] = {bytes.data(), format, size, size, 1, row, row * size};
+            }
+            slots_.bind(slot, &texture);
+        }
+    }
+    const TextureSlots& slots() const { return slots_; }
+
+private:
+    std::array<Texture, kTextureSlots> textures_{};
+    std::deque<std::vector<std::byte>> bytes_;
+    TextureSlots slots_;
+};
+
+void fill(Lanes& lanes, std::uint32_t bits) {
+    std::ranges::fill(lanes.v, std::bit_cast<float>(bits));
+}
+void fill(Vec4Lanes& lanes, std::uint32_t bits) {
+    for (Lanes& channel : lanes.c) fill(channel, bits);
+}
+
+// What a draw gave, batch after batch, as words.
+struct Results {
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint64_t> live;  // exact, by batch
+    std::array<bool, 2> out_of_steps{};
+
+    void add(const Lanes& lanes, int count) {
+        for (int lane = 0; lane < count; ++lane)
+            words.push_back(std::bit_cast<std::uint32_t>(lanes[lane]));
+    }
+};
+
+std::array<std::array<float, 4 * kConstantRegisters>, 2> constants_of(const glsl_linker_data& data,
+                                                                      const Frame& frame) {
+    std::array<std::array<float, 4 * kConstantRegisters>, 2> constants{};
+    for (const glsl_uniform_location& entry : data.locations) {
+        const auto found = frame.uniforms.find(entry.name);
+        if (found == frame.uniforms.end()) continue;
+        const int components = entry.type == 0x1406 || entry.type == 0x1404 ? 1 : 4;  // float, int
+        for (int stage = 0; stage < 2; ++stage) {
+            const glsl_constant_place place = stage == 0 ? entry.vertex : entry.fragment;
+            for (int i = 0; place.reg >= 0 && i < components; ++i) {
+                constants[stage].at(4 * place.reg + place.component + i) = found->second[i];
+            }
+        }
+    }
+    return constants;
+}
+
+template <class Program>
+struct StageRun {
+    StageRun(const Program& program, std::span<const float, 4 * kConstantRegisters> constants,
+             const TextureUnits& textures)
+        : scratch((program.scratch_size() + sizeof(Lanes) - 1) / sizeof(Lanes) + 1),
+          environment{constants, textures, reinterpret_cast<std::byte*>(scratch.data())} {
+        for (Lanes& lanes : scratch) fill(lanes, kLeftOver);
+        program.prepare(environment);
+    }
+    std::vector<Lanes> scratch;
+    Environment environment;
+};
+
+Results draw(const glsl_linker_data& data, const Frame& frame, const TextureUnits& textures) {
+    Results results;
+    const auto constants = constants_of(data, frame);
+    StageRun vertex(*data.vertex_program, constants[0], textures);
+    StageRun fragment(*data.fragment_program, constants[1], textures);
+    const Attributes attributes(frame.inputs);
+    const FragmentTraits& traits = data.fragment_program->traits();
+    std::mt19937 random(frame.inputs);
+    std::uint32_t first_index = 0;
+    for (const int live_count : frame.live_counts) {
+        const int count = (live_count + kQuadLanes - 1) / kQuadLanes * kQuadLanes;
+        auto vertices = std::make_unique<VertexBatch>();
+        vertices->count = count;
+        vertices->live = first_lanes(live_count);
+        vertices->inputs = &attributes;
+        for (int lane = 0; lane < count; ++lane) {
+            vertices->index[lane] =
+                first_index + static_cast<std::uint32_t>(std::min(lane, live_count - 1));
+        }
+        fill(vertices->position, kUnwritten);
+        fill(vertices->point_size, kUnwritten);
+        for (Vec4Lanes& varying : vertices->varyings) fill(varying, kUnwritten);
+        data.vertex_program->run(vertex.environment, *vertices);
+        for (const Lanes& channel : vertices->position.c) results.add(channel, count);
+        for (std::size_t slot = 0; slot < data.slots.size(); ++slot) {
+            for (const Lanes& channel : vertices->varyings[slot].c) results.add(channel, count);
+        }
+
+        // The pixels take the vertices' varyings as they are, as a rasteriser that interpolated
+        // nothing would.
+        auto pixels = std::make_unique<FragmentBatch>();
+        pixels->count = count;
+        pixels->live = first_lanes(live_count);
+        if (frame.partial_quads) {
+            for (int lane = 0; lane < count; ++lane) {
+                if (random() % 3 == 0) pixels->live &= ~lane_bit(lane);
+            }
+        }
+        for (std::size_t slot = 0; slot < data.slots.size(); ++slot) {
+            fill(pixels->varyings[slot], kUnwritten);
+            for (int i = 0; i < 4; ++i) {
+                if (traits.varying_components[slot] >> i & 1)
+                    pixels->varyings[slot][i] = vertices->varyings[slot][i];
+            }
+        }
+        fill(pixels->color, kUnwritten);
+        data.fragment_program->run(fragment.environment, *pixels);
+        for (const Lanes& channel : pixels->color.c) results.add(channel, count);
+        results.live.push_back(pixels->live);
+        first_index += static_cast<std::uint32_t>(live_count);
+    }
+    results.out_of_steps = {data.vertex_program->out_of_steps(vertex.environment),
+                            data.fragment_program->out_of_steps(fragment.environment)};
+    return results;
+}
+
+std::string difference(const Results& fast, const Results& general) {
+    if (fast.out_of_steps != general.out_of_steps) return "out of steps";
+    if (fast.live != general.live) return "discarded pixels";
+    if (fast.words.size() != general.words.size()) return "output sizes";
+    for (std::size_t i = 0; i < fast.words.size(); ++i) {
+        if (SameOrNan(fast.words[i], general.words[i])) continue;
+        std::ostringstream out;
+        out << "output word " << i << ": " << std::hex << fast.words[i] << " with the shortcuts, "
+            << general.words[i] << " without";
+        return out.str();
+    }
+    return {};
+}
+
+std::vector<int> random_batches(std::mt19937& random) {
+    std::vector<int> counts(random() % 3 + 1);
+    for (int& count : counts) {
+        switch (random() % 4) {
+        case 0:
+            count = kLanes;
+            break;
+        case 1:
+            count = static_cast<int>(random() % kQuadLanes) + 1;
+            break;
+        default:
+            count = static_cast<int>(random() % kLanes) + 1;
+        }
+    }
+    return counts;
+}
+
+SamplerState random_sampler(std::mt19937& random) {
+    SamplerState sampler;
+    sampler.mag_filter = static_cast<Filter>(random() % 2);
+    sampler.min_filter = static_cast<Filter>(random() % 2);
+    sampler.mip_filter = static_cast<MipFilter>(random() % 3);
+    sampler.wrap = {static_cast<Wrap>(random() % 3), static_cast<Wrap>(random() % 3),
+                    static_cast<Wrap>(random() % 3)};
+    return sampler;
+}
+
+std::array<float, 4> random_uniform(std::mt19937& random) {
+    std::array<float, 4> value;
+    for (float& component : value) {
+        constexpr float kOdd[] = {0.0f, 1.0f, -1.0f, 0.5f, 2.0f};
+        component = random() % 4 == 0 ? kOdd[random() % std::size(kOdd)]
+                                      : std::uniform_real_distribution<float>(-3, 3)(random);
+    }
+    return value;
+}
+
+struct Change {
+    const char* name;
+    void (*apply)(Frame&, std::mt19937&);
+};
+
+const std::vector<Change>& changes() {
+    static const std::vector<Change> kChanges = {
+        {"a uniform vector",
+         [](Frame& f, std::mt19937& r) {
+             f.uniforms[r() % 2 ? "u0" : "u1"][r() % 4] = random_uniform(r)[0];
+         }},
+        {"a uniform float",
+         [](Frame& f, std::mt19937& r) { f.uniforms["f0"] = random_uniform(r); }},
+        {"the loop count",
+         [](Frame& f, std::mt19937& r) { f.uniforms["n0"][0] = static_cast<float>(r() % 5); }},
+        {"a texture's sampler",
+         [](Frame& f, std::mt19937& r) { f.samplers[r() % kTextureSlots] = random_sampler(r); }},
+        {"texels", [](Frame& f, std::mt19937& r) { f.texels = r(); }},
+        {"batch sizes", [](Frame& f, std::mt19937& r) { f.live_counts = random_batches(r); }},
+        {"inputs", [](Frame& f, std::mt19937& r) { f.inputs = r(); }},
+        {"partial quads", [](Frame& f, std::mt19937&) { f.partial_quads = !f.partial_quads; }},
+    };
+    return kChanges;
+}
+
+// A program linked twice: with the shortcuts, and without those of `flags`.
+struct ProgramPair {
+    Linked fast;
+    Linked general;
+    unsigned flags = 0;
+    std::string vertex, fragment;
+};
+
+// K17_JUDGE_FLAGS, where set, names the flags that the general link turns off (bit i for the i-th
+// of kGlslFlags, the sampler's as bit 7), to find which shortcut a seed fails by.
+std::pair<unsigned, bool> random_flags(std::mt19937& random) {
+    const unsigned flags = random() % 2 ? kAllGlslFlags : (random() % kAllGlslFlags) + 1;
+    const bool sampler = random() % 2;
+    if (const std::uint64_t chosen = k17::test::Setting("K17_JUDGE_FLAGS", 0)) {
+        return {static_cast<unsigned>(chosen) & kAllGlslFlags, ((chosen >> 7) & 1) != 0};
+    }
+    return {flags, sampler};
+}
+
+void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constructs) {
+    for (const std::string& name : constructs) {
+        coverage.Row(name, [name](const Frame& f) {
+            const auto found = f.constructs.find(name);
+            return found == f.constructs.end() ? 0L : long{found->second};
+        });
+    }
+    for (int quads = 1; quads <= kLanes / kQuadLanes; ++quads) {
+        coverage.Row("batch of " + std::to_string(quads * kQuadLanes) + " lanes",
+                     [quads](const Frame& f) {
+                         return std::ranges::any_of(f.live_counts, [quads](int live) {
+                             return (live + kQuadLanes - 1) / kQuadLanes == quads;
+                         });
+                     });
+    }
+    coverage.Row("pixels of a quad uncovered", [](const Frame& f) { return f.partial_quads; });
+    coverage.Row("no turn of the uniform loop",
+                 [](const Frame& f) { return f.uniforms.at("n0")[0] == 0; });
+    for (const Change& change : changes()) {
+        coverage.Row(
+            std::string("changed: ") + change.name,
+            [name = std::string(change.name)](const Frame& f) { return f.change == name; });
+    }
+    coverage.Row("changed: the program", [](const Frame& f) { return f.change == "the program"; });
+    coverage.Row("unchanged, right after a draw",
+                 [](const Frame& f) { return f.change == "unchanged"; });
+}
+
+// The constructs that the writer names, for the table's rows.
+std::vector<std::string> construct_names() {
+    const char* const kNames[] = {"a literal vector",
+                                  "a uniform read",
+                                  "a variable read",
+                                  "a condition and true",
+                                  "a condition or false",
+                                  "a condition on uniforms only",
+                                  "a product with one",
+                                  "a product by one",
+                                  "a choice between the same",
+                                  "a choice",
+                                  "a choice by a literal",
+                                  "work on uniforms only",
+                                  "a derivative",
+                                  "a sampler array by a per-lane index",
+                                  "a sampler array by a uniform index",
+                                  "one sampler",
+                                  "a sample with a bias",
+                                  "a variable stored again",
+                                  "a variable added to",
+                                  "part of a variable stored",
+                                  "a variable stored, then read",
+                                  "a branch",
+                                  "a branch with an else",
+                                  "a loop that unrolls",
+                                  "a loop by a uniform",
+                                  "a discard"};
+    std::vector<std::string> names;
+    for (const char* name : kNames) {
+        for (const char* stage : {"vertex: ", "fragment: "}) {
+            const std::string row = std::string(stage) + name;
+            const bool fragment_only = std::string(name) == "a derivative" ||
+                                       std::string(name) == "a discard" ||
+                                       std::string(name) == "a sample with a bias";
+            if (fragment_only && std::string(stage) == "vertex: ") continue;
+            names.push_back(row);
+        }
+    }
+    return names;
+}
+
+struct Outcome {
+    std::string fault;
+    int frames = 0;
+};
+
+Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage) {
+    std::mt19937 random(static_cast<std::uint32_t>(seed * 3266489917u + 11));
+    Outcome outcome;
+    Frame frame;
+    for (SamplerState& sampler : frame.samplers) sampler = random_sampler(random);
+    frame.uniforms = {{"u0", random_uniform(random)},
+                      {"u1", random_uniform(random)},
+                      {"f0", random_uniform(random)},
+                      {"n0", {static_cast<float>(random() % 5), 0, 0, 0}}};
+    ProgramPair pair;
+    bool sampler_off = false;
+    Textures fast_textures, general_textures;
+    std::optional<Frame> revert;
+    if (coverage) coverage->StartSequence();
+    for (int step = 0; step < steps; ++step) {
+        bool alone = true;
+        const unsigned kind = random() % 10;
+        if (step == 0 || kind == 0) {
+            frame.shaders = random();
+            ShaderWriter writer(frame.shaders);
+            pair.vertex = writer.vertex();
+            pair.fragment = writer.fragment();
+            frame.constructs = writer.constructs();
+            std::tie(pair.flags, sampler_off) = random_flags(random);
+            std::string log;
+            pair.fast = link(pair.vertex, pair.fragment, 0, log);
+            pair.general = link(pair.vertex, pair.fragment, pair.flags, log);
+            if (!pair.fast || !pair.general) {
+                outcome.fault = "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                                ": the shaders were refused: " + log + "\n" + pair.vertex +
+                                pair.fragment;
+                return outcome;
+            }
+            frame.change = "the program";
+            revert.reset();
+        } else if (revert) {
+            frame = *revert;
+            frame.change = "changed back";
+            revert.reset();
+        } else if (kind == 1) {
+            frame.change = "unchanged";
+        } else {
+            const Frame before = frame;
+            const Change& change = changes()[random() % changes().size()];
+            change.apply(frame, random);
+            frame.change = change.name;
+            if (kind == 2) revert = before;
+            if (kind == 3) {
+                changes()[random() % changes().size()].apply(frame, random);
+                alone = false;
+            }
+        }
+        Results fast, general;
+        {
+            fast_textures.build(frame);
+            fast = draw(*pair.fast, frame, fast_textures.slots());
+        }
+        {
+            const ::gpu::Bypass saved = ::gpu::bypass();
+            if (sampler_off) {
+                ::gpu::Bypass& off = ::gpu::bypass();
+                off.flat_batch = off.fixed_filter = off.texel_pairs = off.small_image =
+                    off.batch_reorder = off.shared_lanes = true;
+            }
+            general_textures.build(frame);
+            general = draw(*pair.general, frame, general_textures.slots());
+            ::gpu::bypass() = saved;
+        }
+        ++outcome.frames;
+        if (coverage) coverage->Frame(frame, alone);
+        const std::string fault = difference(fast, general);
+        if (fault.empty()) continue;
+        std::ostringstream out;
+        out << "seed " << seed << " step " << step << " (" << frame.change << "; shaders "
+            << frame.shaders << ", bypassed flags " << pair.flags
+            << (sampler_off ? " and the sampler's" : "") << ", batches";
+        for (int live : frame.live_counts) out << ' ' << live;
+        out << "): " << fault << "\n" << pair.vertex << pair.fragment;
+        outcome.fault = out.str();
+        return outcome;
+    }
+    return outcome;
+}
+
+constexpr int kStepsPerSeed = 24;
+
+// K17_SEED_COUNT widens this run, K17_FIRST_SEED moves it. It prints the coverage table.
+TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
+    const SeedRange seeds(60);
+    constexpr int kFailuresShown = 5;
+    Coverage<Frame> coverage;
+    add_rows(coverage, construct_names());
+    int failures = 0;
+    std::uint64_t frames = 0;
+    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
+        const Outcome outcome = judge_sequence(seed, kStepsPerSeed, &coverage);
+        frames += outcome.frames;
+        if (outcome.fault.empty()) continue;
+        ADD_FAILURE() << outcome.fault;
+        if (++failures == kFailuresShown) break;
+    }
+    std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
+              << " draws compared\n";
+    coverage.Print(std::cout);
+    if (seeds.first == 0 && seeds.count >= 60) {
+        for (const std::string& hole : coverage.Holes())
+            ADD_FAILURE() << "no draw reached " << hole;
+    }
+}
+
+}  // namespace
+}  // namespace glsl_test

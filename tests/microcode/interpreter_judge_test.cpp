@@ -1,0 +1,817 @@
+// The random judge of the interpreter's executors: compiled random programs run draw after draw,
+// each by a program made with the shortcuts and by one made with them turned off, over changes to
+// the constants, the textures, the inputs and the batch sizes; every output, store and kill is
+// compared bit for bit. K17_FIRST_SEED and K17_SEED_COUNT move and widen the run; it prints its
+// coverage table, with the executor that the plan chose for each step by name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decoder.h"
+#include "differential.h"
+#include "gpu/bypass.h"
+#include "gpu/texture.h"
+#include "judge.h"
+#include "machine.h"
+#include "microcode_builder.h"
+
+namespace k17::test {
+namespace {
+
+using gpu::kLanes;
+using gpu::kQuadLanes;
+using gpu::LaneMask;
+using gpu::Lanes;
+using gpu::Vec4Lanes;
+
+constexpr std::uint32_t kLeftOver = 0x7FC0'DEADu;   // what the scratch memory holds at first
+constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;  // the outputs before a batch
+constexpr int kTextureSlots = 16;
+constexpr int kVertexBufferSize = 96;  // indices beyond it read as missing
+
+// The interpreter's shortcuts, each of which a program may be made without on its own; and the
+// sampler's, which the general run may turn off too.
+using Flag = bool ::gpu::Bypass::*;
+constexpr Flag kInterpreterFlags[] = {
+    &::gpu::Bypass::plain_executor,     &::gpu::Bypass::plain_scalar_executor,
+    &::gpu::Bypass::sized_batches,      &::gpu::Bypass::placed_operands,
+    &::gpu::Bypass::in_place,           &::gpu::Bypass::uniform_factors,
+    &::gpu::Bypass::direct_scalar_write};
+constexpr Flag kSamplerFlags[] = {&::gpu::Bypass::flat_batch,    &::gpu::Bypass::fixed_filter,
+                                  &::gpu::Bypass::texel_pairs,   &::gpu::Bypass::small_image,
+                                  &::gpu::Bypass::batch_reorder, &::gpu::Bypass::shared_lanes};
+
+// A set of flags, and the scope in which the GPU sees them.
+struct Flags {
+    unsigned interpreter = 0;  // bit i: kInterpreterFlags[i]
+    bool sampler = false;
+};
+
+class BypassScope {
+public:
+    explicit BypassScope(Flags flags) : saved_(::gpu::bypass()) {
+        for (std::size_t i = 0; i < std::size(kInterpreterFlags); ++i) {
+            ::gpu::bypass().*kInterpreterFlags[i] = (flags.interpreter >> i) & 1;
+        }
+        for (Flag flag : kSamplerFlags) ::gpu::bypass().*flag = flags.sampler;
+    }
+    ~BypassScope() { ::gpu::bypass() = saved_; }
+
+private:
+    ::gpu::Bypass saved_;
+};
+
+constexpr unsigned kAllInterpreterFlags = (1u << std::size(kInterpreterFlags)) - 1;
+
+// What the steps of a program's plan are, counted by the executor and the conditions that chose
+// it. The names are the coverage table's rows.
+struct PlanFacts {
+    std::map<std::string, int> steps;
+    int count(const std::string& name) const {
+        const auto found = steps.find(name);
+        return found != steps.end() ? found->second : 0;
+    }
+};
+
+bool multiplies(gpu::mc::VectorOp op) {
+    using gpu::mc::VectorOp;
+    return op == VectorOp::Mul || op == VectorOp::MulAdd || op == VectorOp::Dot4 ||
+           op == VectorOp::Dot3 || op == VectorOp::Dot2Add;
+}
+
+PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeConstants& constants,
+                   const std::array<Float4, gpu::kConstantRegisters>& driver_constants) {
+    using namespace gpu::mc;
+    PlanFacts facts;
+    const BypassScope product(Flags{});
+    std::optional<Code> code = decode(image);
+    if (!code) return facts;
+    Machine::plan(*code, constants);
+    const auto count = [&](const std::string& name, bool holds = true) {
+        if (holds) ++facts.steps[name];
+    };
+    for (const Step& any : code->steps) {
+        if (const auto* fetch = std::get_if<FetchStep>(&any)) {
+            count("fetch");
+            count("fetch in place", fetch->fetches_in_place);
+            count("fetch in place, channels in order",
+                  fetch->fetches_in_place && fetch->selects_in_order);
+            count("fetch in place, a constant selected",
+                  fetch->fetches_in_place && !fetch->selects_in_order);
+            count("fetch apart from its destination", !fetch->fetches_in_place);
+            count("fetch predicated", fetch->predicate != PredicateMode::Always);
+            continue;
+        }
+        const AluStep& step = std::get<AluStep>(any);
+        const bool predicated = step.predicate != PredicateMode::Always;
+        const char* executor = step.only_in_place  ? "plain executor"
+                               : step.plain_scalar ? "plain scalar executor"
+                                                   : "general executor";
+        count(executor);
+        if (predicated) count(std::string(executor) + ", predicated");
+        count("plain scalar executor beside a vector operation",
+              step.plain_scalar && step.vector_op.has_value());
+        count("general executor computing in place",
+              !step.only_in_place && !step.plain_scalar && step.vector_in_place);
+        count("general executor, scalar result to a register",
+              !step.only_in_place && !step.plain_scalar && step.scalar_op &&
+                  step.scalar_destination.mask != 0 && !step.is_export);
+        count("general executor, a clamp",
+              step.vector_destination.clamp || step.scalar_destination.clamp);
+        count("export", step.is_export);
+        count("export with ones or zeros", step.export_ones != 0 || step.export_zeros != 0);
+        count("vector operands staged", step.vector_staged != 0);
+        count("scalar operands staged", step.scalar_staged != 0);
+        for (const Operand& source : step.vector_sources) {
+            count("operand relative to the loop index",
+                  source.indexing == Indexing::LoopIndex && source.positions_read != 0);
+            count("operand relative to the address register",
+                  source.indexing == Indexing::AddressRegister && source.positions_read != 0);
+            count("operand with a modifier",
+                  (source.absolute || source.negate) && source.positions_read != 0);
+        }
+        if (step.vector_in_place && step.vector_op && multiplies(*step.vector_op)) {
+            for (unsigned slot = 0; slot < 2; ++slot) {
+                const Operand& source = step.vector_sources[slot];
+                if (source.bank == Bank::Register) continue;
+                count("a multiply's constant factor by the address register",
+                      source.indexing == Indexing::AddressRegister && source.positions_read != 0);
+                if (source.indexing != Indexing::None) continue;
+                const std::string which = slot ? "second" : "first";
+                count("uniform factor, the " + which);
+                // Whether the factor has a zero among the channels it reads.
+                bool zero = false;
+                for (unsigned i = 0; i < kChannels; ++i) {
+                    if (!has_channel(source.positions_read, i)) continue;
+                    const unsigned channel = source.channel[i];
+                    const float value = source.bank == Bank::Literal
+                                            ? constants.literals[source.number][channel]
+                                            : driver_constants[source.number][channel];
+                    zero |= value == 0;
+                }
+                count(std::string("uniform factor with a zero"), zero);
+                count(std::string("uniform factor without a zero"), !zero);
+            }
+        }
+    }
+    count("constant lanes spread once a draw", !code->constant_lanes.empty());
+    return facts;
+}
+
+// A frame: one draw of some batches, from everything that it is made from.
+struct Frame {
+    std::uint64_t program_seed = 0;
+    il::Edition edition = il::Edition::Whole;
+    bool pixel = false;
+    MicrocodeState state;
+    PlanFacts facts;
+    std::vector<int> live_counts{16};  // one batch each
+    std::uint32_t inputs = 1;          // seeds the inputs
+    bool partial_quads = false;        // some pixels of a quad uncovered
+    std::array<gpu::SamplerState, kTextureSlots> samplers{};
+    std::uint32_t texels = 1;
+    std::string change;         // what the step before changed
+    bool hand_written = false;  // a random image rather than a compiled program
+};
+
+// The textures that a frame's programs sample: small images of common formats, some mipmapped.
+class Textures {
+public:
+    void build(const Frame& frame) {
+        std::mt19937 random(frame.texels);
+        constexpr gpu::Format kFormats[] = {gpu::Format::Rgba8888, gpu::Format::Rgb565,
+                                            gpu::Format::Rgba4444, gpu::Format::L8,
+                                            gpu::Format::Rgba5551};
+        bytes_.clear();
+        for (int slot = 0; slot < kTextureSlots; ++slot) {
+            gpu::Texture& texture = textures_[slot];
+            texture = {};
+            const gpu::Format format = kFormats[random() % std::size(kFormats)];
+            int size = 1 << (random() % 5);
+            texture.level_count = random() % 2 ? 1 : std::bit_width(unsigned(size));
+            texture.sampler = frame.samplers[slot];
+            for (int level = 0; level < texture.level_count;
+                 ++level, size = std::max(size / 2, 1)) {
+                const auto row = static_cast<int>(gpu::row_bytes(format, size));
+                std::vector<std::byte>& bytes = bytes_.emplace_back(row * size);
+                for (std::byte& byte : bytes) byte = static_cast<std::byte>(random());
+                texture.images[0][level] = {bytes.data(), format, size, size, 1, row, row * size};
+            }
+            slots_.bind(slot, &texture);
+        }
+    }
+    const gpu::TextureSlots& slots() const { return slots_; }
+
+private:
+    std::array<gpu::Texture, kTextureSlots> textures_{};
+    std::deque<std::vector<std::byte>> bytes_;
+    gpu::TextureSlots slots_;
+};
+
+// A value for each input, vertex and component, found again from the same four numbers.
+float input_value(std::uint32_t seed, int slot, std::uint32_t index, int component) {
+    std::uint64_t hash = (std::uint64_t{seed} << 32) ^ (std::uint64_t(slot) << 24) ^
+                         (std::uint64_t{index} << 4) ^ std::uint64_t(component);
+    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9u;
+    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBu;
+    hash ^= hash >> 31;
+    constexpr float kOdd[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 1e30f, -1e-30f};
+    if (hash % 8 == 0) return kOdd[(hash >> 8) % std::size(kOdd)];
+    return static_cast<float>(hash >> 40) / static_cast<float>(1 << 22) - 2.0f;
+}
+
+// The vertex buffer and the memory that vertices are processed into, which keeps every store.
+class Streams final : public gpu::VertexInputs, public gpu::MemoryExports {
+public:
+    explicit Streams(std::uint32_t seed) : seed_(seed) {}
+
+    void fetch(int slot, const std::uint32_t* indices, int count, Vec4Lanes& out) const override {
+        for (int lane = 0; lane < count; ++lane) {
+            for (int c = 0; c < 4; ++c) {
+                out[c][lane] = indices[lane] < kVertexBufferSize
+                                   ? input_value(seed_, slot, indices[lane], c)
+                                   : (c == 3 ? 1.0f : 0.0f);
+            }
+        }
+    }
+
+    void store(int element, const Vec4Lanes& values, unsigned mask, LaneMask lanes) override {
+        stores.push_back(std::to_string(element) + ' ' + std::to_string(mask) + ' ' +
+                         std::to_string(lanes));
+        for (int lane = 0; lane < kLanes; ++lane) {
+            if (!(lanes & gpu::lane_bit(lane))) continue;
+            for (int c = 0; c < 4; ++c) {
+                if (mask & (1u << c))
+                    stored.push_back(std::bit_cast<std::uint32_t>(values[c][lane]));
+            }
+        }
+    }
+
+    std::vector<std::string> stores;    // where each store went
+    std::vector<std::uint32_t> stored;  // and what it stored
+
+private:
+    std::uint32_t seed_;
+};
+
+// What a draw gave, batch after batch, as words.
+struct Results {
+    std::vector<std::uint32_t> words;
+    std::vector<std::string> stores;
+    bool out_of_steps = false;
+
+    template <class T>
+    void add(const T& value) {
+        std::uint32_t word[sizeof(T) / 4];
+        std::memcpy(word, &value, sizeof word);
+        words.insert(words.end(), std::begin(word), std::end(word));
+    }
+    void add_lanes(const Lanes& lanes, int count) {
+        for (int lane = 0; lane < count; ++lane) add(lanes[lane]);
+    }
+};
+
+void fill(Lanes& lanes, std::uint32_t bits) {
+    std::ranges::fill(lanes.v, std::bit_cast<float>(bits));
+}
+void fill(Vec4Lanes& lanes, std::uint32_t bits) {
+    for (Lanes& channel : lanes.c) fill(channel, bits);
+}
+
+// Vertices of a batch repeat the live ones in the lanes up to whole quads, as the pipeline's do.
+template <class Program>
+Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots& textures) {
+    Results results;
+    const auto constants =
+        std::bit_cast<std::array<float, 4 * gpu::kConstantRegisters>>(frame.state.constants);
+    std::vector<Lanes> scratch(program.scratch_size() / sizeof(Lanes) + 1);
+    for (Lanes& lanes : scratch) fill(lanes, kLeftOver);
+    const gpu::Environment environment{constants, textures,
+                                       reinterpret_cast<std::byte*>(scratch.data())};
+    program.prepare(environment);
+    Streams streams(frame.inputs);
+    std::uint32_t first_index = 0;
+    std::mt19937 random(frame.inputs);
+    for (const int live_count : frame.live_counts) {
+        const int count = (live_count + kQuadLanes - 1) / kQuadLanes * kQuadLanes;
+        if constexpr (std::is_same_v<Program, gpu::VertexProgram>) {
+            auto batch = std::make_unique<gpu::VertexBatch>();
+            batch->count = count;
+            batch->live = gpu::first_lanes(live_count);
+            for (int lane = 0; lane < count; ++lane) {
+                batch->index[lane] =
+                    first_index + static_cast<std::uint32_t>(std::min(lane, live_count - 1));
+            }
+            batch->inputs = &streams;
+            batch->memory = &streams;
+            fill(batch->position, kUnwritten);
+            fill(batch->point_size, kUnwritten);
+            for (Vec4Lanes& varying : batch->varyings) fill(varying, kUnwritten);
+            program.run(environment, *batch);
+            for (const Lanes& channel : batch->position.c) results.add_lanes(channel, count);
+            if (program.traits().writes_point_size) results.add_lanes(batch->point_size, count);
+            for (const Vec4Lanes& varying : batch->varyings) {
+                for (const Lanes& channel : varying.c) results.add_lanes(channel, count);
+            }
+            first_index += static_cast<std::uint32_t>(live_count);
+        } else {
+            auto batch = std::make_unique<gpu::FragmentBatch>();
+            batch->count = count;
+            batch->live = gpu::first_lanes(live_count);
+            if (frame.partial_quads) {
+                for (int lane = 0; lane < count; ++lane) {
+                    if (random() % 3 == 0) batch->live &= ~gpu::lane_bit(lane);
+                }
+            }
+            for (int i = 0; i < gpu::kMaxVaryings; ++i) {
+                for (int c = 0; c < 4; ++c) {
+                    for (int lane = 0; lane < kLanes; ++lane) {
+                        batch->varyings[i][c][lane] =
+                            input_value(frame.inputs, i, first_index + lane, c);
+                    }
+                }
+            }
+            fill(batch->color, kUnwritten);
+            fill(batch->depth, kUnwritten);
+            program.run(environment, *batch);
+            for (const Lanes& channel : batch->color.c) results.add_lanes(channel, count);
+            if (program.traits().writes_depth) results.add_lanes(batch->depth, count);
+            results.add(batch->live);
+            first_index += static_cast<std::uint32_t>(count);
+        }
+    }
+    results.stores = std::move(streams.stores);
+    results.words.insert(results.words.end(), streams.stored.begin(), streams.stored.end());
+    results.out_of_steps = program.out_of_steps(environment);
+    return results;
+}
+
+// A program made twice: with the shortcuts, and without those of `flags`.
+struct ProgramPair {
+    std::vector<std::uint32_t> image;
+    bool pixel = false;
+    Flags flags;
+    std::unique_ptr<gpu::VertexProgram> fast_vertex, general_vertex;
+    std::unique_ptr<gpu::FragmentProgram> fast_pixel, general_pixel;
+
+    void make(const gpu::MicrocodeConstants& constants) {
+        const auto one = [&](Flags with, auto& vertex, auto& fragment) {
+            BypassScope scope(with);
+            if (pixel) {
+                fragment = gpu::make_microcode_fragment_program(image, constants);
+            } else {
+                vertex = gpu::make_microcode_vertex_program(image, constants);
+            }
+        };
+        one(Flags{}, fast_vertex, fast_pixel);
+        one(flags, general_vertex, general_pixel);
+    }
+    bool made() const {
+        return pixel ? fast_pixel && general_pixel : fast_vertex && general_vertex;
+    }
+};
+
+// Where two draws differ, or empty.
+std::string difference(const Results& fast, const Results& general) {
+    if (fast.out_of_steps != general.out_of_steps) return "out of steps";
+    if (fast.stores != general.stores) return "stores to memory";
+    if (fast.words.size() != general.words.size()) return "output sizes";
+    for (std::size_t i = 0; i < fast.words.size(); ++i) {
+        if (SameOrNan(fast.words[i], general.words[i])) continue;
+        std::ostringstream out;
+        out << "output word " << i << ": " << std::hex << fast.words[i] << " with the shortcuts, "
+            << general.words[i] << " without";
+        return out.str();
+    }
+    return {};
+}
+
+// The changes that a step may make, each to one thing.
+struct Change {
+    const char* name;
+    void (*apply)(Frame&, std::mt19937&);
+};
+
+std::vector<int> random_batches(std::mt19937& random) {
+    std::vector<int> counts(random() % 3 + 1);
+    for (int& count : counts) {
+        switch (random() % 4) {
+        case 0:
+            count = kLanes;
+            break;
+        case 1:
+            count = static_cast<int>(random() % kQuadLanes) + 1;
+            break;
+        default:
+            count = static_cast<int>(random() % kLanes) + 1;
+        }
+    }
+    return counts;
+}
+
+gpu::SamplerState random_sampler(std::mt19937& random) {
+    gpu::SamplerState sampler;
+    sampler.mag_filter = static_cast<gpu::Filter>(random() % 2);
+    sampler.min_filter = static_cast<gpu::Filter>(random() % 2);
+    sampler.mip_filter = static_cast<gpu::MipFilter>(random() % 3);
+    sampler.wrap = {static_cast<gpu::Wrap>(random() % 3), static_cast<gpu::Wrap>(random() % 3),
+                    static_cast<gpu::Wrap>(random() % 3)};
+    return sampler;
+}
+
+const std::vector<Change>& changes() {
+    static const std::vector<Change> kChanges = {
+        {"a driver constant",
+         [](Frame& f, std::mt19937& r) {
+             const int n = static_cast<int>(r() % il::kRandomFloatConstants);
+             constexpr float kValues[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.0f, 1e20f, -2.0f};
+             f.state.constants[n][r() % 4] = kValues[r() % std::size(kValues)];
+         }},
+        {"a loop constant",
+         [](Frame& f, std::mt19937& r) {
+             gpu::LoopConstant& loop = f.state.program.loops[r() % il::kRandomLoopConstants];
+             switch (r() % 3) {
+             case 0:
+                 loop.count = static_cast<int>(r() % 5);
+                 break;
+             case 1:
+                 loop.start = static_cast<int>(r() % 8);
+                 break;
+             default:
+                 loop.step = static_cast<int>(r() % 5) - 2;
+             }
+         }},
+        {"a boolean constant",
+         [](Frame& f, std::mt19937& r) {
+             const std::size_t n = r() % il::kRandomBooleans;
+             f.state.program.bools[n] = !f.state.program.bools[n];
+         }},
+        {"batch sizes", [](Frame& f, std::mt19937& r) { f.live_counts = random_batches(r); }},
+        {"inputs", [](Frame& f, std::mt19937& r) { f.inputs = r(); }},
+        {"partial quads", [](Frame& f, std::mt19937&) { f.partial_quads = !f.partial_quads; }},
+        {"a texture's sampler",
+         [](Frame& f, std::mt19937& r) { f.samplers[r() % kTextureSlots] = random_sampler(r); }},
+        {"texels", [](Frame& f, std::mt19937& r) { f.texels = r(); }},
+    };
+    return kChanges;
+}
+
+namespace build = microcode::build;
+
+// A random image written word by word, which reaches what the compiler never writes: exports
+// with ones and zeros, fetches that select constants, clamps and modifiers anywhere, and
+// predicates that differ between lanes. Its literals are set in `constants`.
+std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
+                                        gpu::MicrocodeConstants& constants) {
+    using microcode::ScalarOp;
+    using microcode::VectorOp;
+    constexpr int kTemporaries = 8;
+    constexpr std::string_view kSwizzles[] = {"xyzw", "xxxx", "wzyx", "yyzx", "zwxy", "wwww"};
+    constexpr std::string_view kMasks[] = {"x", "xy", "xyz", "xyzw", "yw", "z", "w", ""};
+    constexpr std::string_view kSelects[] = {"xyzw", "xy01", "01zw", "x_zw",
+                                             "wzyx", "1110", "xy__", "yxwz"};
+    const auto pick_mask = [&] { return kMasks[random() % std::size(kMasks)]; };
+    const bool literals = random() % 3 == 0;
+    for (auto& literal : constants.literals) {
+        for (float& value : literal) {
+            value = random() % 4 == 0 ? 0.0f : std::uniform_real_distribution<float>(-3, 3)(random);
+        }
+    }
+    const auto source = [&]() {
+        build::Source chosen;
+        const std::string_view swizzle = kSwizzles[random() % std::size(kSwizzles)];
+        switch (random() % 4) {
+        case 0:
+            chosen = literals ? build::k(random() % 8, swizzle) : build::c(random() % 16, swizzle);
+            break;
+        default:
+            chosen = build::r(random() % kTemporaries, swizzle);
+        }
+        if (random() % 5 == 0) chosen = -chosen;
+        if (random() % 6 == 0) chosen = chosen.abs();
+        // Constants by the address register differ from lane to lane once a0 does.
+        if (random() % 5 == 0) {
+            const bool address = chosen.bank != build::Source::Bank::Register || random() % 2;
+            chosen =
+                chosen.by(address ? build::Source::Index::Address : build::Source::Index::Loop);
+        }
+        return chosen;
+    };
+    const auto target = [&]() {
+        build::Target chosen;
+        if (random() % 3 == 0) {
+            constexpr std::uint32_t kVertexExports[] = {0, 1, 2, 62};
+            chosen = build::out(pixel ? 0 : kVertexExports[random() % 4], pick_mask());
+        } else {
+            chosen = build::to(random() % kTemporaries, pick_mask());
+        }
+        return random() % 6 == 0 ? chosen.clamped() : chosen;
+    };
+    const auto alu_word = [&]() {
+        build::Alu word;
+        if (random() % 3 == 0) {
+            // A product with a factor that the same in every lane, unless an index says otherwise.
+            constexpr VectorOp kProducts[] = {VectorOp::Mul, VectorOp::MulAdd, VectorOp::Dot4,
+                                              VectorOp::Dot3, VectorOp::Dot2Add};
+            build::Source factor = literals ? build::k(random() % 8) : build::c(random() % 16);
+            if (random() % 2) factor = factor.by(build::Source::Index::Address);
+            const build::Source other = source();
+            const VectorOp op = kProducts[random() % std::size(kProducts)];
+            if (random() % 2) {
+                word.vector(op, target(), factor, other, source());
+            } else {
+                word.vector(op, target(), other, factor, source());
+            }
+        } else if (random() % 5 != 0) {
+            const auto op = static_cast<VectorOp>(random() % (int(VectorOp::MovA) + 1));
+            word.vector(op, target(), source(), source(), source());
+        }
+        if (random() % 2) {
+            ScalarOp op;
+            do {
+                op = static_cast<ScalarOp>(random() % (int(ScalarOp::Cos) + 1));
+            } while (op == ScalarOp::Unassigned);
+            build::Target scalar_target = target();
+            if (word.word.has(microcode::alu::kExport) != scalar_target.is_export) {
+                scalar_target = build::to(random() % kTemporaries, pick_mask());
+                if (word.word.has(microcode::alu::kExport)) scalar_target = build::out(0, "yz");
+            }
+            if (op >= ScalarOp::MulConst0 && op <= ScalarOp::SubConst1) {
+                word.scalar(op, scalar_target, build::c(random() % 16, "xy"),
+                            build::r(random() % kTemporaries, "zw"));
+            } else {
+                word.scalar(op, scalar_target, source());
+            }
+        }
+        if (word.word.has(microcode::alu::kExport) && random() % 3 == 0) {
+            word.word.set(microcode::alu::kExportZeroFill, true);
+        }
+        return random() % 4 == 0 ? word.when(random() % 2) : build::Slot(word);
+    };
+    const auto fetch_word = [&]() {
+        const std::string_view selects = kSelects[random() % std::size(kSelects)];
+        const auto destination = static_cast<std::uint32_t>(random() % kTemporaries);
+        build::Slot word =
+            pixel || random() % 2
+                ? build::fetch_slot(microcode::FetchOp::Sample, random() % 4, destination, selects,
+                                    build::r(random() % kTemporaries, "xyz"))
+                : build::fetch_slot(microcode::FetchOp::Vertex, random() % 4, destination, selects,
+                                    build::r(0, "x"));
+        return random() % 5 == 0 ? word.when(random() % 2) : word;
+    };
+    build::ImageBuilder<48> image;
+    const int clauses = static_cast<int>(random() % 4) + 1;
+    for (int clause = 0; clause < clauses; ++clause) {
+        std::vector<build::Slot> slots(random() % 6 + 1);
+        for (build::Slot& slot : slots) slot = random() % 4 == 0 ? fetch_word() : alu_word();
+        // An address that differs between lanes: from an input, or from the vertex index.
+        if (clause == 0 && random() % 2) {
+            slots.front() = build::Alu().scalar(ScalarOp::MovAFloor, build::nowhere,
+                                                build::r(pixel ? 1 : 0, "xx"));
+        }
+        image.exec(clause + 1 == clauses ? microcode::CfOp::ExecEnd : microcode::CfOp::Exec,
+                   std::span<const build::Slot>(slots));
+    }
+    const auto dwords = image.dwords();
+    return {dwords.begin(), dwords.end()};
+}
+
+constexpr il::Edition kEditions[] = {il::Edition::First,  il::Edition::Wide,
+                                     il::Edition::Memory, il::Edition::Quad,
+                                     il::Edition::Whole,  il::Edition::Unguarded};
+
+// Compiles the next random program that the compiler takes.
+bool next_program(CompilerSession& session, std::mt19937& random, Frame& frame) {
+    for (int tries = 0; tries < 8; ++tries) {
+        frame.program_seed = random();
+        frame.edition = kEditions[random() % std::size(kEditions)];
+        const il::Program program = il::RandomProgram(frame.program_seed, frame.edition);
+        if (session.Compile(program) != sc::CompileResult::Ok) continue;
+        frame.pixel = session.output().stage == sc::Stage::Pixel;
+        frame.state =
+            LoadConstants(session, il::RandomEnvironment(frame.program_seed, frame.edition));
+        return true;
+    }
+    return false;
+}
+
+void add_rows(Coverage<Frame>& coverage) {
+    const char* const kPlanRows[] = {
+        "plain executor",
+        "plain executor, predicated",
+        "plain scalar executor",
+        "plain scalar executor, predicated",
+        "plain scalar executor beside a vector operation",
+        "general executor",
+        "general executor, predicated",
+        "general executor computing in place",
+        "general executor, scalar result to a register",
+        "general executor, a clamp",
+        "export",
+        "export with ones or zeros",
+        "vector operands staged",
+        "scalar operands staged",
+        "operand relative to the loop index",
+        "operand relative to the address register",
+        "operand with a modifier",
+        "a multiply's constant factor by the address register",
+        "uniform factor, the first",
+        "uniform factor, the second",
+        "uniform factor with a zero",
+        "uniform factor without a zero",
+        "constant lanes spread once a draw",
+        "fetch",
+        "fetch in place",
+        "fetch in place, channels in order",
+        "fetch in place, a constant selected",
+        "fetch apart from its destination",
+        "fetch predicated",
+    };
+    for (const char* name : kPlanRows) {
+        coverage.Row(name,
+                     [name = std::string(name)](const Frame& f) { return f.facts.count(name); });
+    }
+    coverage.Row("vertex program", [](const Frame& f) { return !f.pixel; });
+    coverage.Row("pixel program", [](const Frame& f) { return f.pixel; });
+    coverage.Row("pixels of a quad uncovered",
+                 [](const Frame& f) { return f.pixel && f.partial_quads; });
+    for (int quads = 1; quads <= kLanes / kQuadLanes; ++quads) {
+        coverage.Row("batch of " + std::to_string(quads * kQuadLanes) + " lanes",
+                     [quads](const Frame& f) {
+                         return std::ranges::any_of(f.live_counts, [quads](int live) {
+                             return (live + kQuadLanes - 1) / kQuadLanes == quads;
+                         });
+                     });
+    }
+    coverage.Row("draw of one quad first", [](const Frame& f) { return f.live_counts[0] <= 4; });
+    coverage.Row("a later batch wider than those before",
+                 [](const Frame& f) { return std::ranges::max(f.live_counts) > f.live_counts[0]; });
+    coverage.Row("one batch in the draw", [](const Frame& f) { return f.live_counts.size() == 1; });
+    for (const Change& change : changes()) {
+        coverage.Row(
+            std::string("changed: ") + change.name,
+            [name = std::string(change.name)](const Frame& f) { return f.change == name; });
+    }
+    coverage.Row("changed: the program", [](const Frame& f) { return f.change == "the program"; });
+    coverage.Row("unchanged, right after a draw",
+                 [](const Frame& f) { return f.change == "unchanged"; });
+}
+
+struct Outcome {
+    std::string fault;
+    int frames = 0;
+};
+
+// K17_JUDGE_FLAGS, where set, names the interpreter's flags that the general run turns off (bit i
+// for the i-th of kInterpreterFlags, the sampler's as bit 7), to find which shortcut a seed
+// fails by.
+Flags random_flags(std::mt19937& random) {
+    Flags flags;
+    if (const std::uint64_t chosen = Setting("K17_JUDGE_FLAGS", 0)) {
+        random();
+        return {static_cast<unsigned>(chosen) & kAllInterpreterFlags, ((chosen >> 7) & 1) != 0};
+    }
+    flags.interpreter = random() % 2 ? kAllInterpreterFlags : (random() % kAllInterpreterFlags) + 1;
+    flags.sampler = random() % 2;
+    return flags;
+}
+
+// One seed's sequence: a few programs, each drawn several times over changes.
+Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
+                       Coverage<Frame>* coverage) {
+    std::mt19937 random(static_cast<std::uint32_t>(seed * 2246822519u + 7));
+    Outcome outcome;
+    Frame frame;
+    ProgramPair pair;
+    Textures fast_textures, general_textures;
+    for (gpu::SamplerState& sampler : frame.samplers) sampler = random_sampler(random);
+    frame.texels = random();
+    if (coverage) coverage->StartSequence();
+    std::optional<Frame> revert;
+    for (int step = 0; step < steps; ++step) {
+        bool alone = true;
+        const unsigned kind = random() % 10;
+        if (step == 0 || kind == 0) {
+            const auto samplers = frame.samplers;
+            const auto texels = frame.texels;
+            pair = {};
+            if (random() % 2) {
+                frame.program_seed = random();
+                std::mt19937 words(static_cast<std::uint32_t>(frame.program_seed));
+                frame.pixel = words() % 2;
+                frame.edition = il::Edition::First;
+                frame.state = MicrocodeState{};
+                for (auto& constant : frame.state.constants) {
+                    for (float& value : constant)
+                        value = std::uniform_real_distribution<float>(-2, 2)(words);
+                }
+                frame.hand_written = true;
+                pair.image = random_image(words, frame.pixel, frame.state.program);
+            } else {
+                if (!next_program(session, random, frame)) continue;
+                frame.hand_written = false;
+                pair.image.assign(session.microcode().begin(), session.microcode().end());
+            }
+            frame.samplers = samplers;
+            frame.texels = texels;
+            pair.pixel = frame.pixel;
+            pair.flags = random_flags(random);
+            pair.make(frame.state.program);
+            frame.change = "the program";
+            revert.reset();
+            if (!pair.made()) {
+                outcome.fault = "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                                ": the interpreter refused the program";
+                return outcome;
+            }
+        } else if (revert) {
+            frame = *revert;
+            frame.change = "changed back";
+            revert.reset();
+        } else if (kind == 1) {
+            frame.change = "unchanged";
+        } else {
+            const Frame before = frame;
+            const Change& change = changes()[random() % changes().size()];
+            change.apply(frame, random);
+            frame.change = change.name;
+            if (kind == 2) revert = before;
+            if (kind == 3) {
+                changes()[random() % changes().size()].apply(frame, random);
+                alone = false;
+            }
+        }
+        // Literals belong to the program; a changed driver constant may make a factor zero.
+        frame.facts = facts_of(pair.image, frame.state.program, frame.state.constants);
+        Results fast, general;
+        {
+            BypassScope product(Flags{});
+            fast_textures.build(frame);
+            fast = pair.pixel ? draw(*pair.fast_pixel, frame, fast_textures.slots())
+                              : draw(*pair.fast_vertex, frame, fast_textures.slots());
+        }
+        {
+            BypassScope off(pair.flags);
+            general_textures.build(frame);
+            general = pair.pixel ? draw(*pair.general_pixel, frame, general_textures.slots())
+                                 : draw(*pair.general_vertex, frame, general_textures.slots());
+        }
+        ++outcome.frames;
+        if (coverage) coverage->Frame(frame, alone);
+        const std::string fault = difference(fast, general);
+        if (fault.empty()) continue;
+        std::ostringstream out;
+        out << "seed " << seed << " step " << step << " (" << frame.change << "; "
+            << (frame.hand_written ? "image" : "program") << " seed " << frame.program_seed
+            << " edition " << int(frame.edition) << ", bypassed flags " << pair.flags.interpreter
+            << (pair.flags.sampler ? " and the sampler's" : "") << ", batches";
+        for (int live : frame.live_counts) out << ' ' << live;
+        out << "): " << fault;
+        outcome.fault = out.str();
+        return outcome;
+    }
+    return outcome;
+}
+
+constexpr int kStepsPerSeed = 24;
+
+// K17_SEED_COUNT widens this run, K17_FIRST_SEED moves it. It prints the coverage table.
+TEST(InterpreterJudge, ExecutorsGiveTheGeneralExecutorsBits) {
+    const SeedRange seeds(60);
+    constexpr int kFailuresShown = 5;
+    CompilerSession session;
+    session.UseTarget();
+    Coverage<Frame> coverage;
+    add_rows(coverage);
+    int failures = 0;
+    std::uint64_t frames = 0;
+    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
+        const Outcome outcome = judge_sequence(session, seed, kStepsPerSeed, &coverage);
+        frames += outcome.frames;
+        if (outcome.fault.empty()) continue;
+        ADD_FAILURE() << outcome.fault;
+        if (++failures == kFailuresShown) break;
+    }
+    std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
+              << " draws compared\n";
+    coverage.Print(std::cout);
+    if (seeds.first == 0 && seeds.count >= 60) {
+        for (const std::string& hole : coverage.Holes())
+            ADD_FAILURE() << "no draw reached " << hole;
+    }
+}
+
+}  // namespace
+}  // namespace k17::test

@@ -1,0 +1,105 @@
+// What the random judges of the shortcuts share. A judge runs seeded random sequences of changes,
+// does every frame with the shortcuts and without, and compares the bits; K17_FIRST_SEED and
+// K17_SEED_COUNT move and widen the run.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace k17::test {
+
+// The environment's number, or `otherwise`.
+std::uint64_t Setting(const char* name, std::uint64_t otherwise);
+
+// The seeds of a run: K17_FIRST_SEED (0 unless set) and K17_SEED_COUNT (`count` unless set).
+struct SeedRange {
+    explicit SeedRange(std::uint64_t count);
+    std::uint64_t first;
+    std::uint64_t count;
+};
+
+// Whether two words are the same, or both a float's NaN. Where the host's compiler may swap the
+// operands of a sum or a product, a NaN takes its sign and payload from either, so any NaN stands
+// for any other; every other value must match to the bit.
+inline bool SameOrNan(std::uint32_t a, std::uint32_t b) {
+    const auto nan = [](std::uint32_t bits) { return (bits & 0x7FFF'FFFFu) > 0x7F80'0000u; };
+    return a == b || (nan(a) && nan(b));
+}
+
+// Whether two runs of floats are the same bit for bit.
+inline bool SameBits(const float* a, const float* b, int count) {
+    return std::memcmp(a, b, sizeof(float) * static_cast<std::size_t>(count)) == 0;
+}
+
+// A row for every field of a cache key or change mark and every condition by which a fast path is
+// chosen: how often a step changed it alone, and how often a frame compared it. A row is a named
+// measure of the frame's state, a truth or a count; the row holds where it is not 0, and was
+// changed alone when the step changed one thing and the measure moved with it.
+template <class State>
+class Coverage {
+public:
+    using Holds = std::function<long(const State&)>;
+
+    void Row(std::string name, Holds holds) {
+        rows_.push_back({std::move(name), std::move(holds)});
+    }
+
+    // `alone` says whether the step before the frame changed one thing only.
+    void Frame(const State& state, bool alone) {
+        for (Entry& row : rows_) {
+            const long measure = row.holds(state);
+            if (alone && row.seen && measure != row.held) ++row.changed;
+            if (measure != 0) ++row.compared;
+            row.held = measure;
+            row.seen = true;
+        }
+    }
+
+    // A fresh sequence starts; the rows' last answers belong to the one before.
+    void StartSequence() {
+        for (Entry& row : rows_) row.seen = false;
+    }
+
+    // The least reached rows first.
+    void Print(std::ostream& out) const;
+    std::vector<std::string> Holes() const;
+
+private:
+    struct Entry {
+        std::string name;
+        Holds holds;
+        std::uint64_t changed = 0;
+        std::uint64_t compared = 0;
+        long held = 0;
+        bool seen = false;
+    };
+    std::vector<Entry> rows_;
+};
+
+void PrintCoverageRows(std::ostream& out,
+                       std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> rows);
+
+template <class State>
+void Coverage<State>::Print(std::ostream& out) const {
+    std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> rows;
+    for (const Entry& row : rows_) rows.emplace_back(row.name, row.changed, row.compared);
+    PrintCoverageRows(out, std::move(rows));
+}
+
+// Rows that no step changed alone, or that no frame compared.
+template <class State>
+std::vector<std::string> Coverage<State>::Holes() const {
+    std::vector<std::string> holes;
+    for (const Entry& row : rows_) {
+        if (row.changed == 0 || row.compared == 0) holes.push_back(row.name);
+    }
+    return holes;
+}
+
+}  // namespace k17::test

@@ -31,20 +31,28 @@ std::shared_ptr<YeglToolsInstance> exchange_instance(std::shared_ptr<YeglToolsIn
 }
 
 // The link starts with the hub; the lock makes its first commands wait until there is a receiver.
+// A hub that finds no instance is given back after the lock, which its release takes after the
+// frame lock.
 std::shared_ptr<YeglToolsInstance> create_instance(EGLDisplay display) {
-    const ToolsLock lock;
-    Y3DToolsInstance* hub = find_instance() ? nullptr : y3dToolsInit();
-    if (!hub) return nullptr;
-    std::shared_ptr<YeglToolsInstance> instance;
-    try {
-        instance = std::make_shared<YeglToolsInstance>(hub, display);
-    } catch (const std::bad_alloc&) {  // no exception leaves an exported entry
-        y3dToolsRelease(hub);
-        return nullptr;
+    Y3DToolsInstance* unused_hub = nullptr;
+    {
+        const ToolsLock lock;
+        Y3DToolsInstance* hub = find_instance() ? nullptr : y3dToolsInit();
+        if (!hub) return nullptr;
+        std::shared_ptr<YeglToolsInstance> instance;
+        try {
+            instance = std::make_shared<YeglToolsInstance>(hub, display);
+        } catch (const std::bad_alloc&) {  // no exception leaves an exported entry
+            unused_hub = hub;
+        }
+        if (instance) {
+            yxpRegisterCB(link_key(Y3DToolsApi::Egl));
+            exchange_instance(instance);
+            return instance;
+        }
     }
-    yxpRegisterCB(link_key(Y3DToolsApi::Egl));
-    exchange_instance(instance);
-    return instance;
+    y3dToolsRelease(unused_hub);
+    return nullptr;
 }
 
 struct FirstDump {

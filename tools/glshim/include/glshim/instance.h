@@ -11,11 +11,10 @@
 
 namespace k17::trace::gl {
 
-// The start of every tools instance. It holds a reference to the hub for as long as it lives; the
-// hub is null when there is none to be had. Whatever stops the instance's construction after this
-// part gives the reference back.
+// The start of every tools instance. Once made, it takes a reference to the hub, which it holds for
+// as long as it lives.
 struct ShimInstance {
-    explicit ShimInstance(uint32_t id) : hub(y3dToolsInit()), instanceId(id) {}
+    explicit ShimInstance(uint32_t id) : instanceId(id) {}
     ~ShimInstance() { y3dToolsRelease(hub); }
     ShimInstance(const ShimInstance&) = delete;
     ShimInstance& operator=(const ShimInstance&) = delete;
@@ -32,7 +31,7 @@ struct ShimInstance {
         flush_log();
     }
 
-    Y3DToolsInstance* const hub;
+    Y3DToolsInstance* hub = nullptr;  // set once, as soon as the instance is made
     const uint32_t processId = y3dToolsDrvGetProcessID();
     const uint32_t threadId = y3dToolsDrvGetThreadID();
     const uint32_t instanceId;
@@ -62,8 +61,10 @@ public:
         {
             const ToolsLock lock;
             if (Instance* existing = find().get()) return existing;
+            // Made before it takes the hub, so that a failure holds nothing; an instance without a
+            // hub holds nothing either, so dropping it here takes no lock.
             std::shared_ptr<Instance> instance = make(id);
-            if (!instance || !instance->hub) return nullptr;
+            if (!instance || !(instance->hub = y3dToolsInit())) return nullptr;
             exchange(std::move(instance));
             yxpRegisterCB(link_key(api_));
             made = find().get();

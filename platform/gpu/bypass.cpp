@@ -10,6 +10,8 @@ namespace {
 
 Bypass from_environment() {
     Bypass off;
+    for (const BypassSwitch& each : kPixelPathSwitches)
+        off.*each.flag = k17::bypass_requested(each.name);
     const auto listed = [](const char* name) { return k17::bypass_requested(name); };
     off.flat_batch = listed(kFlatBatch);
     off.fixed_filter = listed(kFixedFilter);

@@ -1438,7 +1438,10 @@ struct KeptSeed {
     std::uint64_t seed;
     const char* fault;
 };
-constexpr KeptSeed kKeptSeeds[] = {{0, ""}};
+constexpr KeptSeed kKeptSeeds[] = {
+    {3068, "the alpha test read the colours that an earlier batch left, the program writing none"},
+    {4781, "the same beside a stencil test that wrote what the alpha test let through"},
+};
 
 constexpr int kStepsPerSequence = 150;
 
@@ -1446,7 +1449,8 @@ constexpr int kStepsPerSequence = 150;
 TEST(PixelPathJudge, ShortcutsGiveTheGeneralPathsBits) {
     constexpr int kFailuresShown = 3;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 1);
-    const std::uint64_t count = Setting("K17_SEED_COUNT", 100);
+    constexpr std::uint64_t kSeedsThatAlwaysRun = 100;
+    const std::uint64_t count = Setting("K17_SEED_COUNT", kSeedsThatAlwaysRun);
     const SwitchesKept kept;
     const std::vector<Knob> knobs = MakeKnobs();
     Coverage coverage(knobs);
@@ -1466,7 +1470,8 @@ TEST(PixelPathJudge, ShortcutsGiveTheGeneralPathsBits) {
     std::cout << seeds.size() << " sequences from seed " << first << ", " << frames
               << " frames compared\n";
     coverage.Print(std::cout);
-    if (failures == 0) {
+    // A narrower run than the usual one cannot be expected to reach every row.
+    if (failures == 0 && count >= kSeedsThatAlwaysRun) {
         for (const std::string& hole : coverage.Holes()) ADD_FAILURE() << "never judged: " << hole;
     }
 }

@@ -1296,14 +1296,22 @@ struct Found {
     const char* fault;
 };
 constexpr Found kFound[] = {
-    {512,
+    {20,
      "a source rectangle outside its surface, copied for a second pass, read memory that the "
      "copy left unwritten"},
-    {851, "the same, for a rectangle of no height"},
-    {21961,
+    {38, "the same"},
+    {6919,
      "a source rectangle of negative size, copied for a second pass, lacked the margin that "
      "filtering reads"},
-    {41091, "the same, for a negative width"},
+    {11876, "the same"},
+    {47,
+     "an empty rectangle drawn through an intermediate was refused, where one pass draws "
+     "nothing"},
+    {66, "the same"},
+    {199,
+     "a copy within one surface whose source reaches out of it read pixels that it had "
+     "already written"},
+    {476, "the same, for a stretched copy whose filtering reads the destination's edge"},
 };
 
 TEST(Blit2dJudge, FoundSeedsDrawAlikeBothWays) {

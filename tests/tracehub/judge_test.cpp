@@ -681,7 +681,7 @@ struct Found {
 };
 constexpr Found kFound[] = {
     {1, "an unlock with no lock before it committed bytes that nobody wrote"},
-    {404, "an unlock committed more than its lock handed out, as far as the block reached"},
+    {2000, "an unlock committed more than its lock handed out, as far as the block reached"},
 };
 
 std::string run_seed(uint64_t seed, Coverage& coverage) {

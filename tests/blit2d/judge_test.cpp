@@ -143,6 +143,7 @@ public:
         "overlap: copy upwards and left",
         "overlap: fewer rows down than in flight",
         "overlap: by one column",
+        "overlap: a filtered stretch touching its source",
         "overlap: by one row",
         "overlap: touching on the left, apart",
         "overlap: touching on the right, apart",
@@ -627,6 +628,12 @@ private:
         const bool source24 = pairs_[model_.source].desc[0].format == N2D_FORMAT_RGB888;
         const bool dest24 = pairs_[model_.destination].desc[0].format == N2D_FORMAT_RGB888;
         std::set<std::string> overrides;
+        if (model_.source == model_.destination && stretch && model_.stretch &&
+            ((to.y < from.y + from.height && to.y + to.height > from.y &&
+              (to.x == from.x + from.width || to.x + to.width == from.x)) ||
+             (to.x < from.x + from.width && to.x + to.width > from.x &&
+              (to.y == from.y + from.height || to.y + to.height == from.y))))
+            coverage_.seen("overlap: a filtered stretch touching its source");
         if (model_.source == model_.destination && !overlap) {
             const bool apart_x = to.y < from.y + from.height && to.y + to.height > from.y;
             const bool apart_y = to.x < from.x + from.width && to.x + to.width > from.x;
@@ -908,12 +915,23 @@ private:
             const int w = frame_width(index, model_.destination_rotation);
             const int h = frame_height(index, model_.destination_rotation);
             const n2d_rect from = {pick(w), pick(h), 1 + pick(w), 1 + pick(h)};
-            const int dx = pick(from.width) * (chance(50) ? 1 : -1);
-            const int dy = pick(from.height) * (chance(50) ? 1 : -1);
+            // Overlapping, or touching side by side; sometimes a pixel larger, so that filtering
+            // reads a pixel around the source.
+            const bool touching = chance(30);
+            const bool across = chance(50);
+            const int dx =
+                (touching && across ? from.width : pick(from.width)) * (chance(50) ? 1 : -1);
+            const int dy = touching && across ? 0
+                                              : (touching ? from.height : pick(from.height)) *
+                                                    (chance(50) ? 1 : -1);
+            const bool larger = chance(40);
+            if (larger)
+                set_state("stretch mode", model_.stretch, int(N2D_STRETCH_LINEAR),
+                          n2dSetStretchMode);
             set_rect("source rectangle", model_.source_rect, last_source_rect_, from,
                      n2dSetSrcRectangle);
             set_rect("destination rectangle", model_.destination_rect, last_destination_rect_,
-                     n2d_rect{from.x + dx, from.y + dy, from.width, from.height},
+                     n2d_rect{from.x + dx, from.y + dy, from.width + larger, from.height},
                      n2dSetDstRectangle);
             draw_blit();
         } else {

@@ -1314,14 +1314,13 @@ struct Found {
     const char* fault;
 };
 constexpr Found kFound[] = {
-    {20,
+    {25,
      "a source rectangle outside its surface, copied for a second pass, read memory that the "
      "copy left unwritten"},
-    {38, "the same"},
-    {6919,
+    {29, "the same"},
+    {11876,
      "a source rectangle of negative size, copied for a second pass, lacked the margin that "
      "filtering reads"},
-    {11876, "the same"},
     {47,
      "an empty rectangle drawn through an intermediate was refused, where one pass draws "
      "nothing"},
@@ -1329,7 +1328,9 @@ constexpr Found kFound[] = {
     {199,
      "a copy within one surface whose source reaches out of it read pixels that it had "
      "already written"},
-    {476, "the same, for a stretched copy whose filtering reads the destination's edge"},
+    {226, "the same"},
+    {62, "a stretched copy within one surface read, by filtering, the edge that it was writing"},
+    {499, "the same"},
 };
 
 TEST(Blit2dJudge, FoundSeedsDrawAlikeBothWays) {

@@ -95,9 +95,10 @@ void update_lighting(es1_context& ctx) {
     bits.all_directional = state.directional == kAllLights;
     bits.no_directional = state.directional == 0;
     bits.no_spot = state.spot == 0;
-    bits.no_ambient = state.zero_ambient == kAllLights;
-    bits.no_diffuse = state.zero_diffuse == kAllLights;
-    bits.no_specular = state.zero_specular == kAllLights;
+    const bool zero_terms = !ctx.bypass.zero_light_terms;
+    bits.no_ambient = zero_terms && state.zero_ambient == kAllLights;
+    bits.no_diffuse = zero_terms && state.zero_diffuse == kAllLights;
+    bits.no_specular = zero_terms && state.zero_specular == kAllLights;
 
     // Where no term depends on the normal, both sides have the same colour.
     RasterBits& raster = ctx.key.raster_bits;

@@ -171,7 +171,10 @@ K17_API void ygl2DrvAPI_glUseProgram(GLuint name) {
     es2_program* program = fast ? find_program(*ctx, name) : find_linked_program(*ctx, name);
     if (!program || (program == ctx->program && !ctx->bypass.same_binding)) return;
 
-    es2_name_table_bind(table, name, ctx->program, destroy_program, *ctx);
+    // The new reference comes first: the program that is current may have been deleted, and
+    // binding it again must not destroy it.
+    es2_name_table_bind(table, name, nullptr, destroy_program, *ctx);
+    release_current_program(*ctx);
     ctx->program = program;
     if (fast)
         program->dirty_context = 0;

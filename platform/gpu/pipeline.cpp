@@ -8,6 +8,7 @@
 #include "fragment/fragment_stage.h"
 #include "geometry/assembly.h"
 #include "geometry/primitive_setup.h"
+#include "gpu/bypass.h"
 
 namespace k17::gpu {
 namespace {
@@ -48,7 +49,8 @@ void shade(const VertexProgram& program, const Environment& environment, VertexB
 // Primitives that wait for their vertices. A vertex that several of them share takes one lane.
 class PrimitiveQueue {
 public:
-    explicit PrimitiveQueue(VertexBatch& batch) : batch_(batch) {}
+    explicit PrimitiveQueue(VertexBatch& batch)
+        : batch_(batch), trusts_slots_(!::gpu::bypass().vertex_reuse) {}
 
     bool full() const {
         return vertex_count_ + kCorners > kLanes || count_ == std::ssize(primitives_);
@@ -67,6 +69,7 @@ public:
 private:
     std::uint8_t lane_for(std::uint32_t index) {
         std::uint8_t& lane = likely_lane_[index % likely_lane_.size()];
+        if (!trusts_slots_) lane = lane_holding(index);
         if (lane >= vertex_count_ || batch_.index[lane] != index) {
             lane = static_cast<std::uint8_t>(vertex_count_++);
             batch_.index[lane] = index;
@@ -74,7 +77,14 @@ private:
         return lane;
     }
 
+    // The lane of the batch that holds `index`, or vertex_count_.
+    std::uint8_t lane_holding(std::uint32_t index) const {
+        const auto first = batch_.index.begin();
+        return static_cast<std::uint8_t>(std::find(first, first + vertex_count_, index) - first);
+    }
+
     VertexBatch& batch_;
+    bool trusts_slots_;  // the likely lane stands for a search of the batch
     std::array<std::uint8_t, 251> likely_lane_{};  // a prime, so that the rows of a grid spread out
     std::array<Corners, 2 * kLanes> primitives_;
     int vertex_count_ = 0;

@@ -98,6 +98,23 @@ TEST_F(Programs, DeletedObjectsLiveWhileTheyAreHeld) {
     EXPECT_FALSE(glIsShader(shaders[0]) || glIsShader(shaders[1]));
 }
 
+// Using it again takes a reference before the binding gives its own up, also where the
+// shortcut for an unchanged binding is turned off.
+TEST(ProgramBinding, DeletedCurrentProgramUsedAgainStaysCurrent) {
+    for (const char* bypass : {"", "same_binding"}) {
+        setenv("K17_BYPASS", bypass, 1);
+        const EglSession egl{{.width = 2, .height = 2}};
+        unsetenv("K17_BYPASS");
+        const GLuint program = use_color_program(kRed);
+        glDeleteProgram(program);
+        glUseProgram(program);
+        draw_quad();
+        EXPECT_THAT(read_pixels(2, 2), Each(kRed)) << bypass;
+        EXPECT_TRUE(glIsProgram(program));
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    }
+}
+
 TEST_F(Programs, AttributesTakeTheLowestFreeLocations) {
     const GLuint program = use_program(R"(
         attribute vec4 position; attribute mat2 turn; attribute float blue; varying vec4 color;

@@ -23,17 +23,142 @@ constexpr GLfloat kTriangle[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
 constexpr GLfloat kTwoTriangles[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1,
                                      -1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1};
 static_assert(sizeof kTriangle == 48 && sizeof kTwoTriangles == 96);
+// The first triangle, once and twice.
+constexpr GLushort kIndices[] = {0, 1, 2};
+constexpr GLushort kIndicesTwice[] = {0, 1, 2, 0, 1, 2};
 
 // Long enough for a race to show within a run of the tests, short under the sanitizers.
-constexpr auto kRaceTime = std::chrono::milliseconds(600);
+constexpr auto kRaceTime = std::chrono::milliseconds(400);
 
-TEST(SharedObjectsUnderThreads, BufferRespecifiedWhileAnotherContextDraws) {
+// What one row of the table below changes: the objects that another context draws with.
+struct DrawnObjects {
+    EGLDisplay display;
+    GLuint program;
+    GLuint fragment_shader;
+    GLuint texture;
+    GLuint buffer;
+};
+
+void specify_green(GLuint texture, int size) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const std::vector<Rgba> texels(size * size, kGreen);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+}
+
+// Each change leaves the objects in a state that draws green all over, so every frame of the
+// drawing context must be green, however the two threads interleave.
+struct ChangeRow {
+    const char* name;
+    void (*change)(const DrawnObjects& objects, int round);
+};
+
+const ChangeRow kChanges[] = {
+    {"BufferData",
+     [](const DrawnObjects& objects, int round) {
+         glBindBuffer(GL_ARRAY_BUFFER, objects.buffer);
+         if (round % 2)
+             glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
+         else
+             glBufferData(GL_ARRAY_BUFFER, sizeof kTwoTriangles, kTwoTriangles, GL_STATIC_DRAW);
+     }},
+    {"BufferSubData",
+     [](const DrawnObjects& objects, int) {
+         glBindBuffer(GL_ARRAY_BUFFER, objects.buffer);
+         glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof kTriangle, kTriangle);
+     }},
+    {"BufferDeletedAndMadeAgain",
+     [](const DrawnObjects& objects, int) {
+         // The drawing context's array keeps the deleted buffer.
+         glDeleteBuffers(1, &objects.buffer);
+         glBindBuffer(GL_ARRAY_BUFFER, objects.buffer);
+         glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
+     }},
+    {"TextureImage", [](const DrawnObjects& objects,
+                        int round) { specify_green(objects.texture, 1 << round % 4); }},
+    {"TextureSubImage",
+     [](const DrawnObjects& objects, int) {
+         glBindTexture(GL_TEXTURE_2D, objects.texture);
+         const std::vector<Rgba> texels(4, kGreen);
+         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+     }},
+    {"TextureParameters",
+     [](const DrawnObjects& objects, int round) {
+         constexpr GLint kFilters[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
+                                       GL_LINEAR_MIPMAP_LINEAR};
+         glBindTexture(GL_TEXTURE_2D, objects.texture);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kFilters[round % 4]);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, round % 2 ? GL_NEAREST : GL_LINEAR);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
+                         round % 2 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+         specify_green(objects.texture, 1);
+     }},
+    {"MipmapGeneration",
+     [](const DrawnObjects& objects, int round) {
+         specify_green(objects.texture, 2 << round % 3);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+         glGenerateMipmap(GL_TEXTURE_2D);
+     }},
+    {"TextureDeletedAndMadeAgain",
+     [](const DrawnObjects& objects, int) {
+         // The drawing context's binding keeps the deleted texture.
+         glDeleteTextures(1, &objects.texture);
+         specify_green(objects.texture, 2);
+     }},
+    {"CopyIntoTexture",
+     [](const DrawnObjects& objects, int round) {
+         clear_to(kGreen);
+         glBindTexture(GL_TEXTURE_2D, objects.texture);
+         if (round % 2)
+             glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 2, 2, 0);
+         else
+             glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1);
+     }},
+    {"EglImageAsStorage",
+     [](const DrawnObjects& objects, int) {
+         const EGLint attributes[] = {EGL_WIDTH, 2, EGL_HEIGHT, 2, 0x7306, 0x7308, EGL_NONE};
+         const EGLImageKHR image =
+             eglCreateImageKHR(objects.display, EGL_NO_CONTEXT, 0x7300, nullptr, attributes);
+         EGLint pitch = 0;
+         EGLint address = 0;
+         eglQueryImageKHR(objects.display, image, EGL_BITMAP_PITCH_KHR, &pitch);
+         eglQueryImageKHR(objects.display, image, EGL_BITMAP_POINTER_KHR, &address);
+         for (int row = 0; row < 2; ++row)
+             for (int x = 0; x < 2; ++x)
+                 std::memcpy(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)) +
+                                 row * pitch + x * 4,
+                             &kGreen, 4);
+         glBindTexture(GL_TEXTURE_2D, objects.texture);
+         glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
+         eglDestroyImageKHR(objects.display, image);
+         specify_green(objects.texture, 2);
+     }},
+    {"ProgramLinkedAgain",
+     [](const DrawnObjects& objects, int) { glLinkProgram(objects.program); }},
+    {"ShaderSourceCompiledAndLinkedAgain",
+     [](const DrawnObjects& objects, int) {
+         char source[1024] = {};
+         glGetShaderSource(objects.fragment_shader, sizeof source, nullptr, source);
+         const char* text = source;
+         glShaderSource(objects.fragment_shader, 1, &text, nullptr);
+         glCompileShader(objects.fragment_shader);
+         glLinkProgram(objects.program);
+     }},
+};
+
+class OneContextChangesWhileAnotherDraws : public testing::TestWithParam<ChangeRow> {};
+
+TEST_P(OneContextChangesWhileAnotherDraws, EveryFrameShowsAWholeState) {
     const EglSession egl{{.width = 4, .height = 4}};
-    const GLuint program = use_color_program(kGreen);
-    const GLuint buffer = make_buffer(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle);
+    DrawnObjects objects{.display = egl.display, .program = use_texture_program()};
+    GLuint shaders[2];
+    glGetAttachedShaders(objects.program, 2, nullptr, shaders);
+    objects.fragment_shader = shaders[1];
+    objects.texture = make_texture();
+    specify_green(objects.texture, 2);
+    objects.buffer = make_buffer(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle);
     const EGLContext drawing = egl.create_context(Api::Es2, egl.context);
     const EGLSurface drawing_surface = egl.create_pbuffer(4, 4);
-    egl.release();
 
     std::atomic<bool> done = false;
     std::latch started(2);
@@ -41,8 +166,9 @@ TEST(SharedObjectsUnderThreads, BufferRespecifiedWhileAnotherContextDraws) {
     int wrong_frames = 0;
     std::jthread drawer([&] {
         egl.make_current(drawing_surface, drawing);
-        glUseProgram(program);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glUseProgram(objects.program);
+        glBindTexture(GL_TEXTURE_2D, objects.texture);
+        glBindBuffer(GL_ARRAY_BUFFER, objects.buffer);
         glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
         glEnableVertexAttribArray(0);
         started.arrive_and_wait();
@@ -55,19 +181,21 @@ TEST(SharedObjectsUnderThreads, BufferRespecifiedWhileAnotherContextDraws) {
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
         egl.release();
     });
-    egl.make_current();
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
     started.arrive_and_wait();
-    for (const auto end = Clock::now() + kRaceTime; Clock::now() < end;) {
-        glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
-        glBufferData(GL_ARRAY_BUFFER, sizeof kTwoTriangles, kTwoTriangles, GL_STATIC_DRAW);
-    }
+    int round = 0;
+    for (const auto end = Clock::now() + kRaceTime; Clock::now() < end; ++round)
+        GetParam().change(objects, round);
     done = true;
     drawer.join();
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_GT(frames, 0);
-    EXPECT_EQ(wrong_frames, 0);
+    EXPECT_GT(round, 0);
+    EXPECT_EQ(wrong_frames, 0) << "of " << frames;
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedObjectChanges, OneContextChangesWhileAnotherDraws,
+                         testing::ValuesIn(kChanges),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The thread judge: six threads draw, read back and copy with the textures, buffers and programs of
 // one share group, each through a context of its own, while a seventh respecifies, regenerates and
@@ -87,7 +215,7 @@ protected:
         return std::chrono::milliseconds(seconds ? std::atoll(seconds) * 1000 : 2000);
     }
 
-    // A uniform colour from the palette, a nearest filter, no error: the drawn colour follows.
+    // Of one colour throughout, so that any filter samples that colour.
     static void specify_texture(GLuint texture, int size, Rgba color) {
         glBindTexture(GL_TEXTURE_2D, texture);
         const std::vector<Rgba> texels(size * size, color);
@@ -107,6 +235,7 @@ protected:
         std::array<std::atomic<GLuint>, 2> buffers;
         std::atomic<GLuint> texture_program;
         std::atomic<GLuint> color_program;
+        std::atomic<GLuint> indices;
         std::atomic<GLuint> framebuffer;  // with `renderbuffer` as its colour
         std::atomic<GLuint> renderbuffer;
     };
@@ -125,7 +254,10 @@ protected:
         std::atomic<int64_t> changes = 0;
     };
 
-    void draw_once(std::mt19937& random, const SharedNames& names, GLuint own_texture) {
+    using Binding = std::pair<EGLContext, EGLSurface>;
+
+    void draw_once(std::mt19937& random, const SharedNames& names, const Binding& own,
+                   GLuint own_texture) {
         const auto pick = [&](int n) { return static_cast<int>(random() % n); };
         const bool offscreen = pick(4) == 0;
         if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, names.framebuffer);
@@ -143,8 +275,13 @@ protected:
             const GLint location = glGetUniformLocation(get_integer(GL_CURRENT_PROGRAM), "color");
             glUniform4f(location, color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f);
         }
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        switch (pick(3)) {
+        if (pick(2) == 0) {
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        } else {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.indices);
+            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+        }
+        switch (pick(4)) {
         case 0:
             pixels_ok(read_pixels(kSurfaceSize, kSurfaceSize));
             break;
@@ -155,10 +292,21 @@ protected:
             pixels_ok(read_rgba_texels(kSurfaceSize, kSurfaceSize));
             break;
         }
+        case 2:
+            // A texel of a shared texture, which may be changing.
+            glBindTexture(GL_TEXTURE_2D, names.textures[pick(2)]);
+            pixels_ok(read_rgba_texels(1, 1));
+            break;
         default:
             pixels_ok({pixel_at(pick(kSurfaceSize), pick(kSurfaceSize))});
         }
-        if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!offscreen) return;
+        // Making the context current again sends the bound framebuffer's targets anew.
+        if (pick(2) == 0) {
+            egl_.release();
+            egl_.make_current(own.second, own.first);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     void pixels_ok(const std::vector<Rgba>& pixels) {
@@ -175,10 +323,15 @@ protected:
         switch (pick(11)) {
         case 0:
             glBindBuffer(GL_ARRAY_BUFFER, names.buffers[which]);
-            if (pick(2) == 0)
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.indices);
+            if (pick(2) == 0) {
                 glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
-            else
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+            } else {
                 glBufferData(GL_ARRAY_BUFFER, sizeof kTwoTriangles, kTwoTriangles, GL_DYNAMIC_DRAW);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndicesTwice, kIndicesTwice,
+                             GL_STATIC_DRAW);
+            }
             break;
         case 1:
             glBindBuffer(GL_ARRAY_BUFFER, names.buffers[which]);
@@ -223,6 +376,9 @@ protected:
             glBindBuffer(GL_ARRAY_BUFFER, buffer);
             glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
             names.buffers[which] = buffer;
+            GLuint indices = names.indices;
+            glDeleteBuffers(1, &indices);
+            names.indices = make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices);
             break;
         }
         case 7: {
@@ -308,6 +464,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
         names.textures[i] = texture;
         names.buffers[i] = make_buffer(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle);
     }
+    names.indices = make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices);
     names.renderbuffer = make_renderbuffer(GL_RGBA8_OES, kSurfaceSize, kSurfaceSize);
     names.framebuffer = make_framebuffer();
     attach_renderbuffer(GL_COLOR_ATTACHMENT0, names.renderbuffer);
@@ -330,7 +487,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
             const GLuint own_texture = make_rgba_texture(kSurfaceSize, kSurfaceSize, nullptr);
             started.arrive_and_wait();
             while (Clock::now() < deadline) {
-                draw_once(random, names, own_texture);
+                draw_once(random, names, own, own_texture);
                 const GLenum error = glGetError();
                 if (error == GL_NO_ERROR) ++tally_.frames_without_error;
                 if (!is_expected_error(error) && tally_.unexpected_errors++ == 0)
@@ -347,8 +504,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
         started.arrive_and_wait();
         while (Clock::now() < deadline) {
             change_once(random, names, shaders);
-            if (const GLenum error = glGetError();
-                error != GL_NO_ERROR && error != GL_INVALID_VALUE)
+            if (const GLenum error = glGetError(); error != GL_NO_ERROR)
                 if (tally_.unexpected_errors++ == 0) ADD_FAILURE() << "changes recorded " << error;
         }
         egl_.release();

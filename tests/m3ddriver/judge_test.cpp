@@ -1,7 +1,8 @@
 // Random sequences of commands, each frame drawn by two contexts: one that takes the driver's
 // shortcuts and one made with all of them turned off. Their pixels, depth and stencil, results,
 // queries and processed vertices must agree bit for bit. K17_SEED_COUNT widens the run and
-// K17_FIRST_SEED moves it; K17_JUDGE_STEPS sets the frames of each seed. It prints its coverage.
+// K17_FIRST_SEED moves it; K17_JUDGE_STEPS sets the frames of each seed, and K17_JUDGE_TRACE prints
+// every step. It prints its coverage, and fails on a row at 0 over the whole default seed set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,16 +98,19 @@ std::vector<KeyField> pixel_key_fields() {
         {"ps fog formula", 0, 3, 2},  {"ps stages", 0, 8, 1, true},
         {"ps fog by z", 0, 15, 1},    {"ps vertex fog", 0, 16, 1},
         {"ps pixel fog", 0, 17, 1}};
-    const auto add = [&](uint32_t s, const std::string& name, fft_stage_key::Field field) {
+    const auto add = [&](uint32_t s, const std::string& name, fft_stage_key::Field field,
+                         bool derived = false) {
         const uint32_t word = 1 + 2 * s + (field.word == stage_key::kSecond);
-        fields.push_back(
-            {"stage " + std::to_string(s) + " " + name, word, field.bits.first, field.bits.width});
+        fields.push_back({"stage " + std::to_string(s) + " " + name, word, field.bits.first,
+                          field.bits.width, derived});
     };
     for (uint32_t s = 0; s < kStageCount; ++s) {
-        add(s, "enabled", stage_key::kEnabled);
+        // A disabled stage's fields are all clear, and a stage samples only if an argument or
+        // operation reads the texture.
+        add(s, "enabled", stage_key::kEnabled, true);
         add(s, "projected", stage_key::kProjected);
         add(s, "projected count", stage_key::kProjectedCount);
-        add(s, "samples", stage_key::kSamples);
+        add(s, "samples", stage_key::kSamples, true);
         for (const auto& [half, fields_of] :
              {std::pair{"colour", stage_key::kColor}, std::pair{"alpha", stage_key::kAlpha}}) {
             add(s, std::string(half) + " operation", fields_of.operation);
@@ -135,8 +139,8 @@ std::vector<KeyField> vertex_key_fields() {
                            {"vs fog", vs::kFog},
                            {"vs vertex fog", vs::kVertexFog},
                            {"vs pixel fog", vs::kPixelFog},
-                           {"vs generates from normal", vs::kGeneratesFromNormal},
-                           {"vs generates from position", vs::kGeneratesFromPosition},
+                           {"vs generates from normal", vs::kGeneratesFromNormal, true},
+                           {"vs generates from position", vs::kGeneratesFromPosition, true},
                            {"vs lighting", vs::kLighting},
                            {"vs no normal", vs::kNoNormal},
                            {"vs normalize", vs::kNormalize},
@@ -149,12 +153,12 @@ std::vector<KeyField> vertex_key_fields() {
                            {"vs enabled lights", vs::kEnabledLights},
                            {"vs positional lights", vs::kPositionalLights},
                            {"vs copy has inverse w", vs::kCopyHasInverseW},
-                           {"vs position copy", vs::kPositionCopy},
+                           {"vs position copy", vs::kPositionCopy, true},
                            {"vs fog formula", vs::kFogFormula},
                            {"vs constant diffuse", vs::kConstantDiffuse},
                            {"vs processed", vs::kProcessed},
                            {"vs changed only", vs::kChangedOnly},
-                           {"vs export diffuse", vs::kExportDiffuse},
+                           {"vs export diffuse", vs::kExportDiffuse, true},
                            {"vs export specular", vs::kExportSpecular},
                            {"vs clip test", vs::kClipTest},
                            {"vs position space", vs::kPositionSpace},
@@ -214,9 +218,10 @@ constexpr uint32_t kStreamFormats[] = {
     kPositionFloat,
     kNormalFloat | coordinate_sets(3) | coordinate_size(0, 3) | coordinate_size(2, 1),
 };
+// The first has room for whatever the stages write.
 constexpr uint32_t kDestinationFormats[] = {
-    kWindowPositionFloat | kDiffuse | kSpecular | coordinate_sets(2) | coordinate_size(0, 3) |
-        coordinate_size(1, 3),
+    kWindowPositionFloat | kDiffuse | kSpecular | coordinate_sets(4) | coordinate_size(0, 3) |
+        coordinate_size(1, 3) | coordinate_size(2, 3) | coordinate_size(3, 3),
     kWindowPositionFixed | kDiffuse | coordinate_sets(1) | fixed_coordinates(0),
     kWindowPositionFloat,
     kWindowPositionFloat | kSpecular | coordinate_sets(2) | coordinate_size(1, 1),
@@ -451,7 +456,7 @@ uint32_t render_state_value(Random& random, RenderState state) {
         return random.word();
     case S::PixelFogMode:
     case S::VertexFogMode:
-        return random.below(4);
+        return random.below(5);
     case S::FogStart:
         return number(-0.5f, 1);
     case S::FogEnd:
@@ -517,6 +522,54 @@ uint32_t stage_state_value(Random& random, StageState state, const Side& side) {
                (random.chance(4) ? kTransformProjected : 0);
     default:
         return random.word();
+    }
+}
+
+// A value that changes one field of a key where the old value's changes many: the source of an
+// argument or its modifiers, an operation of the same scale or the scale of the same operation,
+// a count or its division, an index or its generation.
+std::optional<uint32_t> stage_state_neighbour(Random& random, StageState state, uint32_t old) {
+    using S = StageState;
+    using O = StageOperation;
+    constexpr uint32_t kGenerations[] = {0, 0x10000, 0x20000, 0x30000};
+    constexpr uint32_t kModifiers[] = {0, kArgumentComplement, kArgumentAlphaReplicate,
+                                       kArgumentModifiers};
+    // An operation outside the groups moves into one, to change one field the next time. The
+    // groups of one operation at several scales come first, half the time.
+    const auto operations = [&](std::initializer_list<std::initializer_list<O>> groups) {
+        for (const auto group : groups) {
+            if (group.size() > 3 && random.chance(2)) continue;
+            if (std::ranges::find(group, static_cast<O>(old)) == group.end()) continue;
+            return static_cast<uint32_t>(group.begin()[random.below(group.size())]);
+        }
+        return static_cast<uint32_t>(groups.begin()->begin()[0]);
+    };
+    switch (state) {
+    case S::ColorOperation:
+    case S::AlphaOperation:
+        return operations({{O::Modulate, O::Modulate2x, O::Modulate4x},
+                           {O::AddSigned, O::AddSigned2x},
+                           {O::SelectArgument1, O::SelectArgument2, O::Modulate, O::Add,
+                            O::AddSigned, O::Subtract, O::MultiplyAdd, O::Interpolate}});
+    case S::ColorArgument0:
+    case S::ColorArgument1:
+    case S::ColorArgument2:
+        return random.chance(2) ? (old & kArgumentModifiers) | random.below(5)
+                                : (old & ~kArgumentModifiers) | random.pick(kModifiers);
+    case S::AlphaArgument0:
+    case S::AlphaArgument1:
+    case S::AlphaArgument2:
+        // Only both modifiers together complement an alpha argument.
+        return random.chance(2) ? (old & kArgumentModifiers) | random.below(5)
+                                : old ^ kArgumentModifiers;
+    case S::CoordinateIndex:
+        return random.chance(2) ? (old & ~0xFFFFu) | random.below(4)
+                                : (old & 0xFFFFu) | random.pick(kGenerations);
+    case S::TransformFlags:
+        if (random.chance(2)) return old ^ kTransformProjected;
+        return (old & kTransformProjected) | (old & 3 ? random.in(1, 3) : random.below(4));
+    default:
+        return std::nullopt;
     }
 }
 
@@ -638,6 +691,7 @@ struct Frame {
     std::vector<std::variant<DrawRecord, DrawIndexedRecord>> draws;
     bool present = false;
     bool joined = false;  // the operations share the frame's command buffer
+    std::optional<ProcessVerticesRecord> process;  // before the draws; `destination` is a slot
 };
 
 struct Step {
@@ -647,7 +701,8 @@ struct Step {
     std::string describe() const {
         std::string text = operations.empty() ? "the frame again; " : "";
         for (const Operation& operation : operations) text += operation.text + "; ";
-        return text + (frame.joined ? "(one buffer) " : "") + std::to_string(frame.draws.size()) +
+        return text + (frame.joined ? "(one buffer) " : "") +
+               (frame.process ? "processed vertices, " : "") + std::to_string(frame.draws.size()) +
                " draws" + (frame.present ? ", present" : "");
     }
 };
@@ -712,7 +767,8 @@ const char* const kOtherMarks[] = {"transform world",
                                    "heap full",
                                    "another device draws between",
                                    "queries",
-                                   "stages set up"};
+                                   "stages set up",
+                                   "stage switched"};
 
 const char* const kPaths[] = {
     "a draw reuses the last preparation",
@@ -866,7 +922,11 @@ private:
         const S state = random_.chance(4) ? static_cast<S>(random_.below(kRenderStateCount))
                                           : random_.pick(kKeyed);
         const uint32_t old = render_states_[static_cast<uint32_t>(state)];
-        const uint32_t value = render_state_value(random_, state);
+        uint32_t value = render_state_value(random_, state);
+        // Mode 4 is none of the formulas. A vertex mode from 0 to 4 turns the vertex fog off
+        // alone; a pixel mode from 4 to a formula changes the formula alone.
+        if (state == S::VertexFogMode && random_.chance(3)) value = old == 0 ? 4 : 0;
+        if (state == S::PixelFogMode && random_.chance(3)) value = old == 4 ? random_.in(1, 3) : 4;
         render_states_[static_cast<uint32_t>(state)] = value;
         if (random_.chance(2)) {
             back_ = render_state(state, old);
@@ -876,25 +936,26 @@ private:
     }
 
     Operation random_stage_state() {
-        const auto stage = static_cast<uint16_t>(random_.chance(16)  ? kStageCount
-                                                 : random_.chance(3) ? random_.below(kStageCount)
-                                                                     : random_.below(2));
+        const auto stage =
+            static_cast<uint16_t>(random_.below(random_.chance(16) ? 5 : kStageCount));
         using S = StageState;
-        constexpr S kKeyed[] = {S::ColorOperation,  S::AlphaOperation, S::ColorArgument0,
-                                S::ColorArgument1,  S::ColorArgument2, S::AlphaArgument0,
-                                S::AlphaArgument1,  S::AlphaArgument2, S::Texture,
-                                S::CoordinateIndex, S::TransformFlags, S::ColorOperation,
-                                S::Texture};
+        constexpr S kKeyed[] = {S::ColorOperation, S::AlphaOperation,  S::ColorOperation,
+                                S::AlphaOperation, S::ColorArgument0,  S::ColorArgument1,
+                                S::ColorArgument2, S::AlphaArgument0,  S::AlphaArgument1,
+                                S::AlphaArgument2, S::CoordinateIndex, S::TransformFlags,
+                                S::TransformFlags, S::Texture};
         const S state = random_.chance(6) ? static_cast<S>(random_.below(kStageStateCount))
                                           : random_.pick(kKeyed);
         const bool texture = state == StageState::Texture;
-        const uint32_t value = texture
-                                   ? random_.below(random_.chance(4) ? kTextures + 1 : kTextures)
-                                   : stage_state_value(random_, state, fast_);
-        if (stage < kStageCount) {
-            auto& sent = stage_states_[stage][static_cast<uint32_t>(state)];
-            if (sent && random_.chance(2)) back_ = stage_state(stage, state, *sent, texture);
-            sent = value;
+        std::optional<uint32_t>* sent =
+            stage < kStageCount ? &stage_states_[stage][static_cast<uint32_t>(state)] : nullptr;
+        uint32_t value = texture ? random_.below(random_.chance(4) ? kTextures + 1 : kTextures)
+                                 : stage_state_value(random_, state, fast_);
+        if (sent && *sent && !texture && !random_.chance(4))
+            value = stage_state_neighbour(random_, state, **sent).value_or(value);
+        if (sent) {
+            if (*sent && random_.chance(2)) back_ = stage_state(stage, state, **sent, texture);
+            *sent = value;
         }
         return stage_state(stage, state, value, texture);
     }
@@ -1008,7 +1069,7 @@ private:
     // single changes reach the keys.
     Operation setup() {
         using S = StageState;
-        const uint32_t stages = random_.in(1, kStageCount);
+        const uint32_t stages = random_.chance(2) ? kStageCount : random_.in(1, kStageCount);
         std::vector<std::tuple<uint16_t, S, uint32_t, bool>> states;
         for (uint16_t stage = 0; stage < kStageCount; ++stage) {
             const bool on = stage < stages;
@@ -1018,16 +1079,72 @@ private:
             };
             set(S::ColorOperation, on ? random_.in(2, 15) : 1);
             set(S::AlphaOperation, on ? random_.in(1, 15) : 1);
+            constexpr uint32_t kModifiers[] = {0, 0, kArgumentComplement, kArgumentModifiers};
             for (const S state : {S::ColorArgument1, S::ColorArgument2, S::AlphaArgument1,
                                   S::AlphaArgument2, S::ColorArgument0, S::AlphaArgument0})
-                set(state, random_.below(5));
+                set(state, random_.below(5) | random_.pick(kModifiers));
             set(S::Texture, random_.below(kTextures), true);
-            set(S::CoordinateIndex, random_.below(3));
+            set(S::CoordinateIndex, random_.below(3) | (random_.chance(4) ? 0x10000 : 0));
+            set(S::TransformFlags, random_.chance(2) ? random_.in(1, 3) : 0);
         }
+        // Fog of one kind or the other, and lighting with a few lights.
+        using R = RenderState;
+        std::vector<std::pair<R, uint32_t>> renders;
+        const auto render = [&](R state, uint32_t value) {
+            renders.emplace_back(state, value);
+            render_states_[static_cast<uint32_t>(state)] = value;
+        };
+        const bool pixel_fog = random_.chance(2);
+        render(R::Fog, random_.below(2));
+        // Mode 4 is none of the formulas, and both modes at once give no fog at all.
+        const bool both_modes = random_.chance(4);
+        render(R::PixelFogMode, pixel_fog || both_modes ? random_.in(1, 4) : 0);
+        render(R::VertexFogMode, pixel_fog && !both_modes ? 0 : random_.below(5));
+        render(R::FogStart, std::bit_cast<uint32_t>(random_.number(0, 0.5f)));
+        render(R::FogEnd, std::bit_cast<uint32_t>(random_.number(0.5f, 1.5f)));
+        // Now and then lighting with nothing else to it, no light on and the colours from the
+        // material, so that switching it alone changes one field.
+        const bool plain = random_.chance(3);
+        for (const R state : {R::Lighting, R::Specular, R::LocalViewer, R::ColorVertex,
+                              R::NormalizeNormals, R::Clipping})
+            render(state, plain && state != R::Lighting ? 0 : random_.below(2));
+        for (const R state : {R::DiffuseSource, R::SpecularSource, R::AmbientSource})
+            render(state, plain ? 0 : random_.below(3));
+        // Pixel fog takes its distance from w under a perspective projection.
+        const Matrix projection = random_matrix(random_, kProjection);
+        transforms_[kProjection] = projection;
+        std::vector<std::pair<uint32_t, d3dm_light>> lights;
+        for (uint32_t i = 0, n = plain ? 0 : random_.below(4); i < n; ++i)
+            lights.emplace_back(random_.below(kLightCount), random_light(random_));
         return {"stages set up, " + std::to_string(stages) + " on", "stages set up",
                 [=, this](Side& side) {
                     for (const auto& [stage, state, value, texture] : states)
                         stage_state(stage, state, value, texture).apply(side);
+                    for (const auto& [state, value] : renders) side.device->set(state, value);
+                    side.device->set_transform(kProjection, projection);
+                    if (plain) {
+                        for (uint32_t i = 0; i < kLightCount; ++i)
+                            side.device->add(LightRecord{i, LightAction::Disable});
+                    }
+                    for (const auto& [index, light] : lights) side.device->set_light(index, light);
+                }};
+    }
+
+    // Both halves of a stage disabled, or both selecting the diffuse colour.
+    Operation switch_stage() {
+        const auto stage = static_cast<uint16_t>(random_.below(kStageCount));
+        const bool on = random_.chance(2);
+        const auto operation = on ? StageOperation::SelectArgument1 : StageOperation::Disable;
+        for (const StageState state : {StageState::ColorOperation, StageState::AlphaOperation})
+            stage_states_[stage][static_cast<uint32_t>(state)] = static_cast<uint32_t>(operation);
+        for (const StageState state : {StageState::ColorArgument1, StageState::AlphaArgument1})
+            stage_states_[stage][static_cast<uint32_t>(state)] = kArgumentDiffuse;
+        return {"stage " + std::to_string(stage) + (on ? " on" : " off"), "stage switched",
+                [=](Side& side) {
+                    side.device->set(stage, StageState::ColorOperation, operation)
+                        .set(stage, StageState::AlphaOperation, operation)
+                        .set(stage, StageState::ColorArgument1, kArgumentDiffuse)
+                        .set(stage, StageState::AlphaArgument1, kArgumentDiffuse);
                 }};
     }
 
@@ -1057,8 +1174,9 @@ private:
         case 11:
         case 12:
         case 24:
-        case 25:
             return random_stage_state();
+        case 25:
+            return random_.chance(2) ? switch_stage() : random_stage_state();
         case 13:
         case 14:
             return transform();
@@ -1224,6 +1342,12 @@ private:
         frame.clear_depth = random_.number(0, 1);
         frame.clear_stencil = random_.below(256);
         frame.present = random_.chance(8);
+        if (random_.chance(2)) {
+            // All the vertices each time, so that only the state changes what is written.
+            frame.process = ProcessVerticesRecord{
+                0, 0, kVertices, random_.chance(2) ? 0 : random_.below(kDestinations),
+                random_.chance(4) ? kProcessChangedOnly : 0};
+        }
         frame.joined = random_.chance(3);
         const uint32_t draws = random_.in(1, 2);
         for (uint32_t i = 0; i < draws; ++i) {
@@ -1239,6 +1363,7 @@ private:
                 frame.draws.push_back(DrawRecord{primitive, start, count});
             }
         }
+        if (frame.process && random_.chance(2)) frame.draws.clear();
         return step;
     }
 
@@ -1276,15 +1401,23 @@ private:
 
     void play_frame(Side& side, const Frame& frame) {
         Device& device = *side.device;
+        if (side.squeezed) watch_.most_live = watch_.live.size();
         device.add(ClearRecord{kClearColor | kClearDepth | kClearStencil, frame.clear_color,
                                frame.clear_depth, frame.clear_stencil},
                    {device.bounds});
+        if (frame.process) {
+            ProcessVerticesRecord record = *frame.process;
+            record.destination = side.destinations[record.destination];
+            device.add(record);
+            // On its own, so that the keys of processed vertices are seen as well as the draws'.
+            side.submit();
+            if (&side == &fast_) count_keys(false);
+        }
         device.begin_scene();
         for (const auto& draw : frame.draws)
             std::visit([&](const auto& record) { device.add(record); }, draw);
         device.end_scene();
         if (frame.present) device.present();
-        if (side.squeezed) watch_.most_live = watch_.live.size();
         side.submit();
         watch_.most_live = SIZE_MAX;
 
@@ -1320,6 +1453,13 @@ private:
             // must show that the failure left nothing behind.
             coverage_.compared("path: a full heap leaves no room even so");
             after_purge_ = true;
+            // What the failure left unwritten starts again alike on both sides.
+            both([&](Side& side) {
+                for (size_t i = 0; i < kDestinations; ++i) {
+                    const Bytes zeros(VertexFormat{kDestinationFormats[i]}.stride() * kVertices);
+                    EXPECT_EQ(side.runtime.write_buffer(side.destinations[i], zeros), S_OK);
+                }
+            });
             return true;
         }
         if (std::getenv("K17_JUDGE_TRACE")) {
@@ -1382,22 +1522,29 @@ private:
 
     template <class Cache>
     void count_key(const Cache& cache, const std::vector<KeyField>& fields,
-                   const std::string& prefix, std::vector<uint32_t>& previous, bool looked_up) {
+                   const std::string& prefix, std::vector<std::vector<uint32_t>>& recent,
+                   bool looked_up) {
         if (!cache.last_bound) return;
         const std::vector<uint32_t> key = words_of(cache.last_bound->key);
-        if (!previous.empty()) {
-            for (const KeyField* field : differences(fields, previous, key))
+        // A derived field follows others: it changes with them, never alone.
+        const auto alone = [&](const std::vector<uint32_t>& other) {
+            std::vector<const KeyField*> changed = differences(fields, other, key);
+            std::erase_if(changed, [](const KeyField* field) { return field->derived; });
+            if (changed.size() == 1) coverage_.alone(prefix + changed[0]->name);
+        };
+        if (!recent.empty()) {
+            for (const KeyField* field : differences(fields, recent.back(), key))
                 coverage_.compared(prefix + field->name);
         }
-        previous = key;
         if (!looked_up) return;
-        // The programs that a lookup of this key walked past, or would have.
+        for (const std::vector<uint32_t>& other : recent) alone(other);
+        // A lookup of this key also walked past these, or would have.
         const uint32_t bucket = fft_hash_words(key, cache.bucket_count);
         for (const auto* program = cache.buckets[bucket]; program; program = program->next) {
-            if (program == cache.last_bound) continue;
-            const auto found = differences(fields, words_of(program->key), key);
-            if (found.size() == 1) coverage_.alone(prefix + found[0]->name);
+            if (program != cache.last_bound) alone(words_of(program->key));
         }
+        if (recent.size() == kRecentKeys) recent.erase(recent.begin());
+        recent.push_back(key);
     }
 
     void count_keys(bool reused) {
@@ -1460,23 +1607,41 @@ private:
     std::vector<std::string> history_;
     const std::vector<KeyField> pixel_fields_ = pixel_key_fields();
     const std::vector<KeyField> vertex_fields_ = vertex_key_fields();
-    std::vector<uint32_t> pixel_key_, vertex_key_;
+    // The keys of the last few lookups: draws and processed vertices take turns.
+    static constexpr size_t kRecentKeys = 16;
+    std::vector<std::vector<uint32_t>> pixel_key_, vertex_key_;
 };
+
+// The seed set that the tests run by default. Its coverage is judged whole, where it runs whole; a
+// sanitized build and the emulated 32-bit one run its first seeds, for time.
+constexpr uint64_t kSeedSet = 100;
+#if defined(__SANITIZE_ADDRESS__) || defined(__arm__)
+constexpr uint64_t kDefaultSeeds = sizeof(void*) == 4 ? 3 : 20;
+#else
+constexpr uint64_t kDefaultSeeds = kSeedSet;
+#endif
 
 TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {
     const uint64_t first = setting("K17_FIRST_SEED", 1);
-    const uint64_t count = setting("K17_SEED_COUNT", 40);
+    const uint64_t count = setting("K17_SEED_COUNT", kDefaultSeeds);
     const auto steps = static_cast<uint32_t>(setting("K17_JUDGE_STEPS", 60));
     Runtime runtime;
     Coverage coverage;
     Judge::declare(coverage);
     int failures = 0;
+    uint64_t frames = 0;
     for (uint64_t seed = first; seed < first + count && failures < 5; ++seed) {
+        // Every eighth seed runs long enough to fill the caches' first tables.
+        const uint32_t length = seed % 8 == 0 ? 8 * steps : steps;
         Judge judge(runtime, seed, coverage);
-        failures += !judge.run(steps);
+        failures += !judge.run(length);
+        frames += length;
     }
-    std::cout << count << " seeds from " << first << ", " << count * steps << " frames\n";
+    std::cout << count << " seeds from " << first << ", " << frames << " frames\n";
     coverage.print(std::cout);
+    if (first == 1 && count >= kSeedSet && failures == 0) {
+        for (const std::string& hole : coverage.holes()) ADD_FAILURE() << "never reached: " << hole;
+    }
 }
 
 }  // namespace

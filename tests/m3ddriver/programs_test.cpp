@@ -142,6 +142,27 @@ TEST_F(Programs, TheCacheGrowsOnLongChainsAndPurgesWhenFull) {
     EXPECT_EQ(fft_hash_words(std::array{1u, 1u, 1u << 31, 0u, 1u, 1u}, 0x10000), 0x9029u);
 }
 
+// Generating into a record that was generated before counts only the stage constants of the new
+// program.
+TEST_F(Programs, GeneratingAgainForgetsTheConstantsOfTheLastProgram) {
+    fft_pixel_key factor{};
+    factor.ps_flags = ps::kStages(true);
+    factor.stage[0].set(stage_key::kEnabled, true);
+    factor.stage[0].set(stage_key::kColor.selectors[1], Selector::Constant);
+    factor.stage[0].set(stage_key::kAlpha.selectors[1], Selector::Constant);
+    ProgramPtr<fft_pixel_program> program(fft_pixel_program_create(pixels.cache, factor));
+    fft_pixel_program_generate(pixels.cache, *program);
+    ASSERT_EQ(pixels.cache.status, fft_status::Success);
+    ASSERT_EQ(program->used_constant_count, 1u);
+
+    program->key = fft_pixel_key{};
+    fft_pixel_program_generate(pixels.cache, *program);
+    EXPECT_FALSE(program->uses_constants);
+    EXPECT_EQ(program->used_constant_count, 0u);
+    EXPECT_EQ(program->const_count, 2u);
+    EXPECT_FALSE(program->constant_used[0]);
+}
+
 TEST(IntegerInverse, IsTheTransposedInverse) {
     std::mt19937 random(3);
     for (int round = 0; round < 200; ++round) {

@@ -156,12 +156,16 @@ fft_pixel_program* fft_pixel_program_create(fft_pixel_cache& cache, const fft_pi
 
 void fft_pixel_program_generate(fft_pixel_cache& cache, fft_pixel_program& program) {
     run_hooks(cache, program);
+    // The generator only ever marks constants as used.
+    std::fill_n(program.constant_used.get(), cache.stage_const_slots, false);
+    program.used_constant_count = 0;
+    program.uses_constants = false;
     cache.status = fft_pixel_generate_body(program);
 
     const std::span used(program.constant_used.get(), cache.stage_const_slots);
     program.used_constant_count = static_cast<uint32_t>(std::ranges::count(used, true));
     program.const_count = kPixelBaseConstants + program.used_constant_count;
-    if (program.uses_constants && cache.keep_constant_values) {
+    if (program.uses_constants && cache.keep_constant_values && !program.constant_values) {
         program.constant_values = os_make_array<Vector>(cache.stage_const_slots);
         if (!program.constant_values) cache.status = fft_status::OutOfMemory;
     }

@@ -4,6 +4,8 @@
 // equation fixed at compile time, so that they give exactly its results.
 #include "fragment/color_output.h"
 
+#include "gpu/bypass.h"
+
 namespace k17::gpu {
 namespace {
 
@@ -94,7 +96,9 @@ ColorUnit::ColorUnit(const ColorState& state, const Image& target)
     if (!target.empty() && format.encoding == Encoding::Packed && !is_depth(target.format)) {
         written_bits_ = written_bits(format, state.write_mask);
     }
-    const Writers chosen = choose_write();
+    const ::gpu::Bypass& off = ::gpu::bypass();
+    stores_whole_words_ = written_bits_ == ~0u && !off.full_write_mask;
+    const Writers chosen = choose_write(off);
     write_ = chosen.quad;
     write_quads_ = chosen.batch;
 }
@@ -113,8 +117,8 @@ template <ColorUnit::Write Each>
 
 // By the size of the target's pixels too, which makes their loads and stores single instructions.
 template <class RgbEquation, class AlphaEquation>
-ColorUnit::Writers ColorUnit::choose_blend() const {
-    switch (format_info(target_.format()).bytes) {
+ColorUnit::Writers ColorUnit::choose_blend(bool sized) const {
+    switch (sized ? format_info(target_.format()).bytes : 0) {
     case 4:
         return writers<&ColorUnit::blend<RgbEquation, AlphaEquation, Fixed<4>>>();
     case 2:
@@ -124,8 +128,8 @@ ColorUnit::Writers ColorUnit::choose_blend() const {
     }
 }
 
-ColorUnit::Writers ColorUnit::choose_replace() const {
-    switch (format_info(target_.format()).bytes) {
+ColorUnit::Writers ColorUnit::choose_replace(bool sized) const {
+    switch (sized ? format_info(target_.format()).bytes : 0) {
     case 4:
         return writers<&ColorUnit::replace<Fixed<4>>>();
     case 2:
@@ -155,21 +159,25 @@ template <class Size>
     }
 }
 
-ColorUnit::Writers ColorUnit::choose_write() const {
-    if (state_.logic || (!state_.blend && written_bits_ != ~0u))
+ColorUnit::Writers ColorUnit::choose_write(const ::gpu::Bypass& off) const {
+    const bool sized = !off.sized_color_stores;
+    // Plain stores serve only unblended writes that change every bit; merge() keeps the others.
+    if (state_.logic || (!state_.blend && (off.replace_stores || written_bits_ != ~0u)))
         return writers<&ColorUnit::merge>();
-    if (!state_.blend) return choose_replace();
-    if (state_.rgb.operation != state_.alpha.operation ||
+    if (!state_.blend) return choose_replace(sized);
+    // The fixed blends serve only equations shared by colour and alpha.
+    if (off.fixed_blend || state_.rgb.operation != state_.alpha.operation ||
         state_.rgb.source != state_.alpha.source ||
         state_.rgb.destination != state_.alpha.destination) {
-        return choose_blend<FromState, FromState>();
+        return choose_blend<FromState, FromState>(sized);
     }
-    if (is<SourceOver>(state_.rgb)) return choose_blend<SourceOver, SourceOver>();
+    if (is<SourceOver>(state_.rgb)) return choose_blend<SourceOver, SourceOver>(sized);
     if (is<PremultipliedOver>(state_.rgb))
-        return choose_blend<PremultipliedOver, PremultipliedOver>();
-    if (is<Additive>(state_.rgb)) return choose_blend<Additive, Additive>();
-    if (is<AdditiveByAlpha>(state_.rgb)) return choose_blend<AdditiveByAlpha, AdditiveByAlpha>();
-    return choose_blend<FromState, FromState>();
+        return choose_blend<PremultipliedOver, PremultipliedOver>(sized);
+    if (is<Additive>(state_.rgb)) return choose_blend<Additive, Additive>(sized);
+    if (is<AdditiveByAlpha>(state_.rgb))
+        return choose_blend<AdditiveByAlpha, AdditiveByAlpha>(sized);
+    return choose_blend<FromState, FromState>(sized);
 }
 
 template <class Size>
@@ -196,7 +204,7 @@ template <class RgbEquation, class AlphaEquation, class Size>
                                      blend_channel(state_, rgb, 1, color, stored),
                                      blend_channel(state_, rgb, 2, color, stored),
                                      blend_channel(state_, alpha, kAlphaChannel, color, stored)});
-    if (written_bits_ == ~0u) return store<Size>(x, y, sample, lanes, words);
+    if (stores_whole_words_) return store<Size>(x, y, sample, lanes, words);
     store<Size>(x, y, sample, lanes, (words & written_bits_) | (old_words & ~written_bits_));
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "fragment/interpolation.h"
+#include "gpu/bypass.h"
 #include "gpu/render_state.h"
 #include "pixels/packed_quads.h"
 
@@ -56,18 +57,19 @@ private:
     void merge(int x, int y, int sample, QuadMask lanes, const Rgba4& color) const;
 
     template <class RgbEquation, class AlphaEquation>
-    Writers choose_blend() const;
-    Writers choose_replace() const;
+    Writers choose_blend(bool sized) const;
+    Writers choose_replace(bool sized) const;
     template <class Size>
     void store(int x, int y, int sample, QuadMask lanes, Uint4 words) const;
     template <class Size>
     Uint4 load(int x, int y, int sample, QuadMask lanes) const;
-    Writers choose_write() const;
+    Writers choose_write(const ::gpu::Bypass& off) const;
 
     const ColorState& state_;
     QuadAccess target_;
     PackedCodec codec_;
     std::uint32_t written_bits_ = 0;
+    bool stores_whole_words_;  // the write mask covers every bit of a word
     Write write_;
     WriteQuads write_quads_;
 };

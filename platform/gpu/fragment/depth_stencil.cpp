@@ -1,6 +1,8 @@
 // Depth and stencil share a word, so one load and one store serve both.
 #include "fragment/depth_stencil.h"
 
+#include "gpu/bypass.h"
+
 namespace k17::gpu {
 namespace {
 
@@ -74,7 +76,9 @@ DepthStencilUnit::DepthStencilUnit(const DepthStencilState& state, const Image& 
     steps_ = depth.max();
     tests_depth_ = usable && state.depth_test;
     tests_stencil_ = usable && state.stencil_test && target.format == Format::Depth24Stencil8;
-    test_ = choose_test();
+    const ::gpu::Bypass& off = ::gpu::bypass();
+    tests_when_idle_ = usable && off.idle_depth_stencil;
+    test_ = choose_test(off);
 }
 
 Int4 DepthStencilUnit::quantize(const Plane& depth, double x, double y) const {
@@ -136,9 +140,10 @@ DepthStencilUnit::Test DepthStencilUnit::fixed_test(int bytes) {
     return &DepthStencilUnit::test_with<Fixed<C>, NoStencil, WritesDepth, Fixed<4>>;
 }
 
-DepthStencilUnit::Test DepthStencilUnit::choose_test() const {
+DepthStencilUnit::Test DepthStencilUnit::choose_test(const ::gpu::Bypass& off) const {
     const Test general = &DepthStencilUnit::test_with<FromState, FromState, FromState, FromState>;
-    if (!tests_depth_ || tests_stencil_ || !state_.depth_write) return general;
+    if (off.fixed_depth_test || !tests_depth_ || tests_stencil_ || !state_.depth_write)
+        return general;
     const int bytes = format_info(target_.format()).bytes;
     switch (state_.depth_compare) {
     case Compare::Less:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fragment/interpolation.h"
+#include "gpu/bypass.h"
 #include "gpu/render_state.h"
 #include "pixels/packed_quads.h"
 
@@ -32,8 +33,8 @@ class DepthStencilUnit {
 public:
     DepthStencilUnit(const DepthStencilState& state, const Image& target);
 
-    // Whether test() can reject or write anything.
-    bool active() const { return tests_depth_ || tests_stencil_; }
+    // Whether test() can reject or write anything, or is to be asked all the same.
+    bool active() const { return tests_depth_ || tests_stencil_ || tests_when_idle_; }
 
     // The smallest difference in depth that the target can hold.
     double depth_step() const { return 1 / steps_; }
@@ -58,7 +59,7 @@ private:
     QuadMask test_with(int x, int y, int sample, QuadMask lanes, Int4 depth, bool front) const;
     template <Compare C>
     static Test fixed_test(int bytes);
-    Test choose_test() const;
+    Test choose_test(const ::gpu::Bypass& off) const;
 
     const DepthStencilState& state_;
     QuadAccess target_;
@@ -66,6 +67,7 @@ private:
     double steps_;
     bool tests_depth_;
     bool tests_stencil_;
+    bool tests_when_idle_;
     Test test_;
 };
 

@@ -1,6 +1,8 @@
 // The order of the per-fragment operations: fog, alpha test, coverage, stencil and depth, colour.
 #include "fragment/fragment_stage.h"
 
+#include "gpu/bypass.h"
+
 namespace k17::gpu {
 namespace {
 
@@ -51,10 +53,13 @@ FragmentStage::FragmentStage(const FragmentProgram& program, const Environment& 
     }
     if (multisampling) enabled_samples_ &= fixed_coverage(state.coverage, samples_);
     alpha_to_coverage_ = multisampling && state.coverage.alpha_to_coverage;
+    const ::gpu::Bypass& off = ::gpu::bypass();
     tests_early_ = !traits_.may_discard && !traits_.writes_depth && !alpha_to_coverage_ &&
                    state.coverage.alpha_test == Compare::Always;
     writes_color_ = color_.active() && traits_.writes_color;
-    writes_plainly_ = tests_early_ && writes_color_ && samples_ == 1 && !traits_.writes_fog_factor;
+    writes_plainly_ = !off.plain_writes && tests_early_ && writes_color_ && samples_ == 1 &&
+                      !traits_.writes_fog_factor;
+    interpolates_each_quad_ = off.batched_interpolation;
 }
 
 void FragmentStage::begin_primitive(const VertexBatch& vertices, const Corners& corners,
@@ -104,6 +109,8 @@ void FragmentStage::add_row(const PrimitivePlanes& planes, int x, int end, int y
     if (first == 0) batch_.live = 0;
     batch_.live |= LaneMask{lanes} << first;
     ++pending_count_;
+    if (interpolates_each_quad_) [[unlikely]]
+        interpolate_pending();
     if (shared) [[unlikely]] {
         interpolate_pending();
         interpolator_.write_shared_varyings(planes, x, y, batch_, first);
@@ -158,6 +165,9 @@ inline Coverage FragmentStage::test_depth_stencil(int x, int y, Coverage coverag
 }
 
 inline Rgba4 FragmentStage::output_color(int first) const {
+    // A program that declares no colour leaves the batch's colours as an earlier batch left them,
+    // so the alpha test and alpha to coverage see the (0, 0, 0, 1) of a missing value instead.
+    if (!traits_.writes_color) return {splat(0.0f), splat(0.0f), splat(0.0f), splat(1.0f)};
     const auto channel = [&](int c) { return saturate(load_quad(batch_.color[c], first)); };
     Rgba4 color{channel(0), channel(1), channel(2), channel(3)};
     if (traits_.writes_fog_factor) {

@@ -75,6 +75,7 @@ private:
     // The batch's colours go straight to one sample: nothing tests them or changes them after
     // the program.
     bool writes_plainly_;
+    bool interpolates_each_quad_;  // rather than the waiting quads together
 
     bool front_ = true;
     std::array<PendingQuad, kLanes / kQuadLanes> pending_;

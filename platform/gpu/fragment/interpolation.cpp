@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "gpu/bypass.h"
+
 namespace k17::gpu {
 namespace {
 
@@ -15,10 +17,13 @@ Number short_way_round(Number difference) {
 }  // namespace
 
 Interpolator::Interpolator(const FragmentTraits& traits, const RenderState& state)
-    : traits_(traits), pixel_center_(state.transform.integer_pixel_centers ? 0.0f : 0.5f) {
+    : traits_(traits),
+      pixel_center_(state.transform.integer_pixel_centers ? 0.0f : 0.5f),
+      always_divides_(::gpu::bypass().flat_w),
+      fills_every_input_(::gpu::bypass().unread_inputs) {
     for (std::uint8_t varying = 0; varying < kMaxVaryings; ++varying) {
         for (std::uint8_t index = 0; index < kVaryingComponents; ++index) {
-            if (!(traits.varying_components[varying] >> index & 1)) continue;
+            if (!fills_every_input_ && !(traits.varying_components[varying] >> index & 1)) continue;
             Component& component = components_[component_count_++];
             component = Component{};
             component.varying = varying;
@@ -79,10 +84,13 @@ void Interpolator::write_shared_varyings(const PrimitivePlanes& planes, int x, i
 
 void Interpolator::begin_planes(const PrimitivePlanes& planes) {
     planes_ = planes;
-    steps_ = {planes.inverse_w.quad_steps(),      planes.weight1_over_w.quad_steps(),
-              planes.weight2_over_w.quad_steps(), planes.depth.quad_steps(),
-              planes.sprite_s.quad_steps(),       planes.sprite_t.quad_steps(),
-              planes.inverse_w.is_constant(1)};
+    steps_ = {planes.inverse_w.quad_steps(),
+              planes.weight1_over_w.quad_steps(),
+              planes.weight2_over_w.quad_steps(),
+              planes.depth.quad_steps(),
+              planes.sprite_s.quad_steps(),
+              planes.sprite_t.quad_steps(),
+              !always_divides_ && planes.inverse_w.is_constant(1)};
 }
 
 void Interpolator::write_quads(std::span<const QuadOrigin> quads, bool front, FragmentBatch& batch,
@@ -117,27 +125,28 @@ void Interpolator::write_quads(std::span<const QuadOrigin> quads, bool front, Fr
         }
     }
 
-    if (!traits_.reads_frag_coord && !traits_.reads_front_facing && !traits_.reads_point_coord &&
-        !traits_.reads_line_coord) {
+    const bool all = fills_every_input_;
+    if (!all && !traits_.reads_frag_coord && !traits_.reads_front_facing &&
+        !traits_.reads_point_coord && !traits_.reads_line_coord) {
         return;
     }
     for (int i = 0; i < count; ++i) {
         const auto [x, y] = quads[i];
         const int at = first + i * kQuadLanes;
-        if (traits_.reads_frag_coord) {
+        if (all || traits_.reads_frag_coord) {
             store_quad(batch.frag_coord[0], at, to_float(x + Int4{0, 1, 0, 1}) + pixel_center_);
             store_quad(batch.frag_coord[1], at, to_float(y + Int4{0, 0, 1, 1}) + pixel_center_);
             store_quad(batch.frag_coord[2], at, planes_.depth.in_quad(x, y, steps_.depth));
             store_quad(batch.frag_coord[3], at, steps_.flat_w ? splat(1.0f) : inverse_w[i]);
         }
-        if (traits_.reads_front_facing)
+        if (all || traits_.reads_front_facing)
             store_quad(batch.front_facing, at, splat(front ? 1.0f : 0.0f));
         const auto write_sprite = [&](std::array<Lanes, 2>& coordinate) {
             store_quad(coordinate[0], at, planes_.sprite_s.in_quad(x, y, steps_.sprite_s));
             store_quad(coordinate[1], at, planes_.sprite_t.in_quad(x, y, steps_.sprite_t));
         };
-        if (traits_.reads_point_coord) write_sprite(batch.point_coord);
-        if (traits_.reads_line_coord) write_sprite(batch.line_coord);
+        if (all || traits_.reads_point_coord) write_sprite(batch.point_coord);
+        if (all || traits_.reads_line_coord) write_sprite(batch.line_coord);
     }
 }
 

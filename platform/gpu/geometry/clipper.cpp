@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu/bypass.h"
+
 namespace k17::gpu {
 namespace {
 
@@ -25,7 +27,9 @@ ClipVertex intersect(const ClipVertex& in, double in_distance, const ClipVertex&
 }  // namespace
 
 Clipper::Clipper(const TransformState& state)
-    : state_(state), clips_volume_(state.clip && state.use_viewport) {
+    : state_(state),
+      clips_volume_(state.clip && state.use_viewport),
+      cuts_every_plane_(::gpu::bypass().clip_failed_planes) {
     const Viewport& viewport = state.viewport;
     const double half_width = viewport.width / 2.0;
     const double half_height = viewport.height / 2.0;
@@ -134,7 +138,7 @@ ClipResult Clipper::clip_polygon(Polygon& polygon) const {
     }
     if (failed_by_all) return ClipResult::Outside;
     for (int plane = 0; plane < kPlanes; ++plane) {
-        if (failed_by_any >> plane & 1) cut(polygon, plane);
+        if (cuts_every_plane_ || failed_by_any >> plane & 1) cut(polygon, plane);
     }
     // Opposite planes meet at w = 0, so only a polygon seen edge-on still has a corner there.
     const bool in_front =

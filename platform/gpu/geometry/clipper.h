@@ -60,6 +60,7 @@ private:
 
     const TransformState& state_;
     bool clips_volume_;
+    bool cuts_every_plane_;  // even those that no corner lies beyond
     std::array<double, 3> scale_{1, 1, 1};
     std::array<double, 3> offset_{};
 };

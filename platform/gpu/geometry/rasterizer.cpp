@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "gpu/bypass.h"
+
 namespace k17::gpu {
 namespace {
 
@@ -94,6 +96,7 @@ void rasterize(std::span<const WindowPoint> outline, const Rect& bounds,
     const Coverage everything = first_samples(static_cast<int>(points.size()));
     std::array<Span, 2 * kMaxSamples> storage;
     const std::span<Span> spans(storage.data(), 2 * points.size());
+    const bool hands_over_rows = !::gpu::bypass().quad_rows;
 
     for (int y = area.y0 & ~1; y < area.y1; y += 2) {
         Span any;
@@ -104,7 +107,7 @@ void rasterize(std::span<const WindowPoint> outline, const Rect& bounds,
             all = {std::max(all.begin, span.begin), std::min(all.end, span.end)};
         }
         for (int x = any.begin & ~1; x < any.end; x += 2) {
-            if (x >= all.begin && x + 1 < all.end) {
+            if (hands_over_rows && x >= all.begin && x + 1 < all.end) {
                 // The quads from here up to the first whose right pixels reach all.end are whole.
                 const int end = all.end & ~1;
                 stage.add_row(planes, x, end, y, everything);

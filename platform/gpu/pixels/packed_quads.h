@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gpu/bypass.h"
 #include "gpu/image.h"
 #include "quad.h"
 
@@ -80,7 +81,9 @@ template <class Action>
 class QuadAccess {
 public:
     explicit QuadAccess(const Image& image)
-        : image_(image), bytes_(format_info(image.format).bytes) {}
+        : image_(image),
+          bytes_(format_info(image.format).bytes),
+          by_rows_(!::gpu::bypass().whole_quad_access) {}
 
     Format format() const { return image_.format; }
 
@@ -95,7 +98,7 @@ public:
     // The same for a caller that knows the size of a pixel at compile time.
     template <int Bytes>
     Uint4 load(std::integral_constant<int, Bytes>, int x, int y, int sample, QuadMask lanes) const {
-        if (lanes == kWholeQuad) return load_rows<Bytes>(pixel(x, y, sample, 0, Bytes));
+        if (by_rows_ && lanes == kWholeQuad) return load_rows<Bytes>(pixel(x, y, sample, 0, Bytes));
         const auto word = [&](int lane) {
             return lanes >> lane & 1 ? load_word<Bytes>(pixel(x, y, sample, lane, Bytes)) : 0;
         };
@@ -106,7 +109,7 @@ public:
     void store(std::integral_constant<int, Bytes>, int x, int y, int sample, QuadMask lanes,
                Uint4 words) const {
         const QuadAccess self = *this;  // byte stores could alias the members otherwise
-        if (lanes == kWholeQuad) {
+        if (by_rows_ && lanes == kWholeQuad) {
             return self.store_rows<Bytes>(self.pixel(x, y, sample, 0, Bytes), words);
         }
         const auto put = [&](int lane) {
@@ -153,6 +156,7 @@ private:
 
     Image image_;
     int bytes_;
+    bool by_rows_;  // whole quads are loaded and stored by their two rows at once
 };
 
 }  // namespace k17::gpu

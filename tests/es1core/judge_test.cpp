@@ -627,6 +627,8 @@ const Draw kDraws[] = {
     {"raster_bits.pass_through", [] { glDrawTexfOES(2, 3, 0.25f, 9, 7); }},
 };
 
+constexpr int kPointsOrLines[] = {3, 4};  // in kDraws
+
 // A query, whose values are compared as bits.
 struct Query {
     std::string name;
@@ -870,8 +872,12 @@ Frame Judge::next_frame() {
                 change(action, random_.below(actions[action].values));
             }
         }
-        frame.draw =
-            random_.one_in(3) ? static_cast<int>(random_.below(std::size(kDraws))) : last_draw_;
+        if (random_.one_in(3)) frame.draw = static_cast<int>(random_.below(std::size(kDraws)));
+        // Points and lines have most of the raster state's shortcuts.
+        else if (theme == kRaster && random_.one_in(3))
+            frame.draw = kPointsOrLines[random_.below(2)];
+        else
+            frame.draw = last_draw_;
     }
     last_draw_ = frame.draw;
     for (int n = 0; n < 2; ++n) frame.queries.push_back(random_.below(queries.size()));
@@ -934,6 +940,10 @@ void set_up_context(Theme theme) {
     default:
         glEnable(GL_FOG);
         glFogf(GL_FOG_MODE, GL_LINEAR);
+        // The clip plane needs the eye position, which point attenuation does then not decide.
+        glClipPlanef(GL_CLIP_PLANE0, Floats{1, 0, 0, 1}.data());
+        glEnable(GL_CLIP_PLANE0);
+        glPointSize(3);
         return;
     }
 }
@@ -1013,7 +1023,7 @@ struct Totals {
 };
 
 constexpr int kFailuresShown = 3;
-constexpr int kFreshEvery = 40;
+constexpr int kFreshEvery = 20;
 
 std::string es1_names() {
     std::string names;
@@ -1066,6 +1076,10 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         while (glGetError() != GL_NO_ERROR) {
         }
         const Outcome afresh = judge.run(frame);
+        // Then every kind of draw, each of which the fresh context builds from the state alone.
+        std::vector<Outcome> fresh_draws;
+        for (int draw = 0; draw < static_cast<int>(std::size(kDraws)); ++draw)
+            fresh_draws.push_back(judge.run({.draw = draw}, false));
         judge.use_shortcuts();
         eglDestroyContext(egl.display, fresh);
         es2_watch.sources.clear();
@@ -1074,6 +1088,21 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
             ADD_FAILURE() << "seed " << seed << ", frame " << index << ", against a fresh context: "
                           << describe(judge, frame, shortcut, afresh);
             return false;
+        }
+        for (int draw = 0; draw < static_cast<int>(std::size(kDraws)); ++draw) {
+            const Frame drawing = {.draw = draw};
+            judge.use_shortcuts();
+            const Outcome with_shortcuts = judge.run(drawing, false);
+            judge.use_general();
+            const Outcome without = judge.run(drawing, false);
+            if (!(with_shortcuts == without) || !(with_shortcuts == fresh_draws[draw])) {
+                ADD_FAILURE() << "seed " << seed << ", frame " << index << ", then "
+                              << kDraws[draw].row << ": "
+                              << describe(judge, drawing, with_shortcuts, without)
+                              << "and against a fresh context: "
+                              << describe(judge, drawing, with_shortcuts, fresh_draws[draw]);
+                return false;
+            }
         }
     }
     return true;

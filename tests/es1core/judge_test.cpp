@@ -730,6 +730,13 @@ public:
     // The frames that change nothing stand for the shortcuts of an unchanged draw: the fed
     // program, the arrays that stand, the state from which the program was selected.
     static constexpr const char* kUnchangedFrame = "unchanged frame";
+    static constexpr const char* kInShader = "alpha test and fog blend in the program";
+
+    void note(const std::string& name, bool compared) {
+        Row& row = rows_[name];
+        ++row.alone;
+        row.compared += compared;
+    }
     static constexpr const char* kTakenBack = "change taken back";
 
     // The least reached rows first.
@@ -787,6 +794,9 @@ class Judge {
 public:
     Judge(const EglSession& egl, const char* bypass, uint64_t seed)
         : egl_(egl), random_(seed), general_surface_(egl.create_pbuffer(kSize, kSize)) {
+        // Without these es2core entries the generated programs do the alpha test and blend the
+        // fog themselves. Every context of the seed binds the entries at its first make current.
+        if (in_shader_seed(seed)) es2_watch.hidden_entries = {"glAlphaFuncTVX", "glFogfvTVX"};
         {
             const ScopedVariable variable(kBypassVariable, nullptr);
             shortcuts_ = egl.create_context(Api::Es1);
@@ -801,11 +811,14 @@ public:
         if (focus_.empty()) focus_.push_back(0);
     }
 
+    static bool in_shader_seed(uint64_t seed) { return seed % 5 == 2; }
+
     ~Judge() {
         egl_.make_current();
         eglDestroyContext(egl_.display, shortcuts_);
         eglDestroyContext(egl_.display, general_);
         eglDestroySurface(egl_.display, general_surface_);
+        es2_watch.hidden_entries.clear();
     }
 
     void use_shortcuts() const { egl_.make_current(egl_.surface, shortcuts_); }
@@ -1043,6 +1056,7 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
     for (const Draw& draw : kDraws) coverage.add_row(draw.row);
     coverage.add_row(Coverage::kUnchangedFrame);
     coverage.add_row(Coverage::kTakenBack);
+    coverage.add_row(Coverage::kInShader);
     std::vector<Frame> history;
     judge.use_shortcuts();
     set_up_context(judge.theme);
@@ -1058,6 +1072,7 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         for (const Step& step : frame.steps) actions.insert(step.action);
         const bool same = shortcut == general;
         coverage.count(judge.actions, actions, frame, same);
+        if (Judge::in_shader_seed(seed)) coverage.note(Coverage::kInShader, same);
         ++run.frames;
         history.push_back(frame);
         if (!same) {

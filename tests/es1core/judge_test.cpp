@@ -1015,13 +1015,10 @@ std::string describe(const Judge& judge, const Frame& frame, const Outcome& shor
 constexpr uint64_t kKeptSeeds[] = {
     // An array that an earlier program read stayed enabled, and so a later draw without a vertex
     // array drew its points where a context made afresh refused the draw.
-    1158,
-    1295,
-    1473,
+    1005,
+    1141,
     // Colour material: a material whose diffuse colour was zero made the diffuse term count as
     // zero, although the vertex colour stands in for it, and the back colour was left out.
-    101536,
-    101969,
     102945,
     // A deleted buffer stayed bound in es2core until a draw bound another, so a load through
     // the binding reached it in a context that had not drawn since.

@@ -197,23 +197,23 @@ private:
         return f.flipped && depth == 1 && !blocks ? image.flipped() : image;
     }
 
-    // Rows far apart in one buffer that is made once.
+    // Rows far apart in one buffer that the process makes once; each frame samples before the
+    // next one writes its rows.
     Image make_wide(const Frame& f, int width, std::mt19937& random) {
-        if (wide_.empty()) wide_.resize(static_cast<std::size_t>(kWideRowPitch) * kWideRows);
+        static std::vector<std::byte> wide(static_cast<std::size_t>(kWideRowPitch) * kWideRows);
         const auto row = row_bytes(f.format, width);
         for (int y = 0; y < kWideRows; ++y) {
             for (std::size_t x = 0; x < row; ++x) {
-                wide_[static_cast<std::size_t>(y) * kWideRowPitch + x] =
+                wide[static_cast<std::size_t>(y) * kWideRowPitch + x] =
                     static_cast<std::byte>(random());
             }
         }
-        Image image{wide_.data(), f.format, width, kWideRows, 1, kWideRowPitch, 0};
+        Image image{wide.data(), f.format, width, kWideRows, 1, kWideRowPitch, 0};
         return f.flipped ? image.flipped() : image;
     }
 
     Texture texture_;
     std::deque<std::vector<std::byte>> storage_;
-    std::vector<std::byte> wide_;
 };
 
 // The request's lanes: three coordinates, a level, and two sets of gradients.

@@ -200,6 +200,8 @@ const MarkRow kMarkRows[] = {
     {"vertex array",
      {"feed Arrays", "sent attributes: source", "derived from: vertex size", "array binding"}},
     {"buffer contents", {"array binding"}},
+    {"array buffer", {"array binding"}},
+    {"buffer data at the binding", {"array binding"}},
     {"delete buffer", {"buffer deletions"}},
     {"point size array", {"feed Arrays", "sent attributes: enable"}},
     {"transform_bits.vertex_units", {"feed Arrays"}},
@@ -501,6 +503,13 @@ std::vector<Action> make_actions() {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     });
     add("delete buffer", 1, [](int) { glDeleteBuffers(1, &kArrayBuffer); });
+    // The application's binding, which outlasts the draws, and a load through it.
+    add("array buffer binding", 2,
+        [](int v) { glBindBuffer(GL_ARRAY_BUFFER, v ? kArrayBuffer : 0); });
+    add("buffer data at the binding", 2, [](int v) {
+        glBufferData(GL_ARRAY_BUFFER, sizeof kPositions3, v ? kPositions4 : kPositions3,
+                     GL_STATIC_DRAW);
+    });
     add("point size array", 2, [](int v) {
         glPointSizePointerOES(GL_FLOAT, 0, kPointSizes);
         v ? glEnableClientState(GL_POINT_SIZE_ARRAY_OES)
@@ -991,6 +1000,10 @@ constexpr uint64_t kKeptSeeds[] = {
     101536,
     101969,
     102945,
+    // A deleted buffer stayed bound in es2core until a draw bound another, so a load through
+    // the binding reached it in a context that had not drawn since.
+    25,
+    71,
 };
 
 struct Totals {

@@ -215,7 +215,7 @@ protected:
         return std::chrono::milliseconds(seconds ? std::atoll(seconds) * 1000 : 2000);
     }
 
-    // A uniform colour from the palette, a nearest filter, no error: the drawn colour follows.
+    // Of one colour throughout, so that any filter samples that colour.
     static void specify_texture(GLuint texture, int size, Rgba color) {
         glBindTexture(GL_TEXTURE_2D, texture);
         const std::vector<Rgba> texels(size * size, color);
@@ -504,8 +504,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
         started.arrive_and_wait();
         while (Clock::now() < deadline) {
             change_once(random, names, shaders);
-            if (const GLenum error = glGetError();
-                error != GL_NO_ERROR && error != GL_INVALID_VALUE)
+            if (const GLenum error = glGetError(); error != GL_NO_ERROR)
                 if (tally_.unexpected_errors++ == 0) ADD_FAILURE() << "changes recorded " << error;
         }
         egl_.release();

@@ -49,7 +49,8 @@ constexpr unsigned kAllGlslFlags = (1u << std::size(kGlslFlags)) - 1;
 using Constructs = std::map<std::string, int>;
 
 // Writes a random pair of shaders. Derivatives and implicit levels are taken only outside
-// branches and loops, where every lane of a quad runs.
+// branches and loops, where every lane of a quad runs, and not once a discard within a loop has
+// ended some lanes: there the standard leaves them undefined.
 class ShaderWriter {
 public:
     explicit ShaderWriter(std::uint32_t seed) : random_(seed) {}
@@ -67,6 +68,7 @@ public:
     std::string fragment() {
         fragment_ = true;
         temporaries_ = 0;
+        diverged_ = false;
         std::string body = statements(3 + random_() % 6, 0);
         body += "    gl_FragColor = " + expression(3) + ";\n";
         return "#extension GL_OES_standard_derivatives : enable\n" + header() + "void main() {\n" +
@@ -179,10 +181,10 @@ private:
         case 16:
             return "(" + a + " / " + expression(depth - 1) + ")";
         case 17:
-            if (!in_branch_) return sample(depth);
+            if (!in_branch_ && !diverged_) return sample(depth);
             return "(" + a + " - " + literal() + ")";
         case 18:
-            if (fragment_ && !in_branch_) {
+            if (fragment_ && !in_branch_ && !diverged_) {
                 count("a derivative");
                 return std::string(pick(2) ? "dFdx" : "dFdy") + "(v0 * " + a + ")";
             }
@@ -264,10 +266,12 @@ private:
             count("a loop that unrolls");
             const bool saved = in_branch_;
             in_branch_ = true;
+            ++loops_;
             const std::string out = pad + "for (int i = 0; i < " + std::to_string(1 + pick(4)) +
                                     "; i++) {\n" + statements(1 + pick(2), depth + 1) +
                                     indent(depth + 1) + target + " += vec4(float(i));\n" + pad +
                                     "}\n";
+            --loops_;
             in_branch_ = saved;
             return out;
         }
@@ -275,14 +279,17 @@ private:
             count("a loop by a uniform");
             const bool saved = in_branch_;
             in_branch_ = true;
+            ++loops_;
             const std::string out = pad + "for (int i = 0; i < n0; i++) {\n" +
                                     statements(1 + pick(2), depth + 1) + pad + "}\n";
+            --loops_;
             in_branch_ = saved;
             return out;
         }
         default:
             if (fragment_) {
                 count("a discard");
+                diverged_ |= loops_ > 0;
                 return pad + "if " + condition(1) + " discard;\n";
             }
             return pad + target + " = " + expression(3) + ";\n";
@@ -292,6 +299,8 @@ private:
     std::mt19937 random_;
     bool fragment_ = false;
     bool in_branch_ = false;
+    int loops_ = 0;
+    bool diverged_ = false;  // a discard within a loop has ended lanes
     int temporaries_ = 0;
     Constructs constructs_;
 };
@@ -754,9 +763,9 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
         {
             const ::gpu::Bypass saved = ::gpu::bypass();
             if (sampler_off) {
-                ::gpu::Bypass& off = ::gpu::bypass();
-                off.flat_batch = off.fixed_filter = off.texel_pairs = off.small_image =
-                    off.batch_reorder = off.shared_lanes = true;
+                for (const ::gpu::BypassSwitch& shortcut : ::gpu::kSamplerSwitches) {
+                    ::gpu::bypass().*shortcut.flag = true;
+                }
             }
             general_textures.build(frame);
             general = draw(*pair.general, frame, general_textures.slots());

@@ -36,10 +36,10 @@ constexpr Format kOtherFormats[] = {
 constexpr Wrap kWraps[] = {Wrap::Repeat, Wrap::Mirror, Wrap::Clamp};
 constexpr Swizzle kSwizzles[] = {Swizzle::Red,   Swizzle::Green, Swizzle::Blue,
                                  Swizzle::Alpha, Swizzle::Zero,  Swizzle::One};
-// Bytes between rows that make an image too large for the small-image offsets: with three rows
-// they span more than 2^24 bytes.
-constexpr int kWideRowPitch = (1 << 23) + 64;
-constexpr int kWideRows = 3;
+// Bytes between rows that make an image too large for the small-image offsets: the last of four
+// rows starts at an odd offset beyond 2^24, which a float cannot hold.
+constexpr int kWideRowPitch = (1 << 23) + 1;
+constexpr int kWideRows = 4;
 
 std::string name_of(Format format) {
     static const std::map<Format, std::string> kNames = {
@@ -197,7 +197,7 @@ private:
         return f.flipped && depth == 1 && !blocks ? image.flipped() : image;
     }
 
-    // Three rows, far apart in one buffer that is made once.
+    // Rows far apart in one buffer that is made once.
     Image make_wide(const Frame& f, int width, std::mt19937& random) {
         if (wide_.empty()) wide_.resize(static_cast<std::size_t>(kWideRowPitch) * kWideRows);
         const auto row = row_bytes(f.format, width);
@@ -334,22 +334,14 @@ Answers run(const Frame& f, const Texture& texture) {
 }
 
 // The sampler's shortcuts, each of which a frame may turn off on its own.
-using Flag = bool ::gpu::Bypass::*;
-constexpr std::pair<Flag, const char*> kFlags[] = {
-    {&::gpu::Bypass::flat_batch, ::gpu::kFlatBatch},
-    {&::gpu::Bypass::fixed_filter, ::gpu::kFixedFilter},
-    {&::gpu::Bypass::texel_pairs, ::gpu::kTexelPairs},
-    {&::gpu::Bypass::small_image, ::gpu::kSmallImage},
-    {&::gpu::Bypass::batch_reorder, ::gpu::kBatchReorder},
-    {&::gpu::Bypass::shared_lanes, ::gpu::kSharedLanes},
-};
+constexpr auto& kFlags = ::gpu::kSamplerSwitches;
 
 // Sets the sampler's flags for one run and puts the others back afterwards.
 class BypassScope {
 public:
     explicit BypassScope(unsigned flags) : saved_(::gpu::bypass()) {
         for (std::size_t i = 0; i < std::size(kFlags); ++i) {
-            ::gpu::bypass().*kFlags[i].first = (flags >> i) & 1;
+            ::gpu::bypass().*kFlags[i].flag = (flags >> i) & 1;
         }
     }
     ~BypassScope() { ::gpu::bypass() = saved_; }

@@ -43,15 +43,7 @@ constexpr int kVertexBufferSize = 96;  // indices beyond it read as missing
 
 // The interpreter's shortcuts, each of which a program may be made without on its own; and the
 // sampler's, which the general run may turn off too.
-using Flag = bool ::gpu::Bypass::*;
-constexpr Flag kInterpreterFlags[] = {
-    &::gpu::Bypass::plain_executor,     &::gpu::Bypass::plain_scalar_executor,
-    &::gpu::Bypass::sized_batches,      &::gpu::Bypass::placed_operands,
-    &::gpu::Bypass::in_place,           &::gpu::Bypass::uniform_factors,
-    &::gpu::Bypass::direct_scalar_write};
-constexpr Flag kSamplerFlags[] = {&::gpu::Bypass::flat_batch,    &::gpu::Bypass::fixed_filter,
-                                  &::gpu::Bypass::texel_pairs,   &::gpu::Bypass::small_image,
-                                  &::gpu::Bypass::batch_reorder, &::gpu::Bypass::shared_lanes};
+constexpr auto& kInterpreterFlags = ::gpu::kInterpreterSwitches;
 
 // A set of flags, and the scope in which the GPU sees them.
 struct Flags {
@@ -63,9 +55,11 @@ class BypassScope {
 public:
     explicit BypassScope(Flags flags) : saved_(::gpu::bypass()) {
         for (std::size_t i = 0; i < std::size(kInterpreterFlags); ++i) {
-            ::gpu::bypass().*kInterpreterFlags[i] = (flags.interpreter >> i) & 1;
+            ::gpu::bypass().*kInterpreterFlags[i].flag = (flags.interpreter >> i) & 1;
         }
-        for (Flag flag : kSamplerFlags) ::gpu::bypass().*flag = flags.sampler;
+        for (const ::gpu::BypassSwitch& shortcut : ::gpu::kSamplerSwitches) {
+            ::gpu::bypass().*shortcut.flag = flags.sampler;
+        }
     }
     ~BypassScope() { ::gpu::bypass() = saved_; }
 
@@ -128,6 +122,9 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
         count("general executor, scalar result to a register",
               !step.only_in_place && !step.plain_scalar && step.scalar_op &&
                   step.scalar_destination.mask != 0 && !step.is_export);
+        count("predicated scalar result to a register, no vector result",
+              predicated && step.scalar_op && step.scalar_destination.mask != 0 &&
+                  !step.is_export && step.vector_destination.mask == 0);
         count("general executor, a clamp",
               step.vector_destination.clamp || step.scalar_destination.clamp);
         count("export", step.is_export);
@@ -470,6 +467,9 @@ const std::vector<Change>& changes() {
 
 namespace build = microcode::build;
 
+// The driver constant that weighs the temporaries of a random image in its colour.
+constexpr std::uint32_t kWeightConstant = 20;
+
 // A random image written word by word, which reaches what the compiler never writes: exports
 // with ones and zeros, fetches that select constants, clamps and modifiers anywhere, and
 // predicates that differ between lanes. Its literals are set in `constants`.
@@ -534,7 +534,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             } else {
                 word.vector(op, target(), other, factor, source());
             }
-        } else if (random() % 5 != 0) {
+        } else if (random() % 3 != 0) {
             const auto op = static_cast<VectorOp>(random() % (int(VectorOp::MovA) + 1));
             word.vector(op, target(), source(), source(), source());
         }
@@ -558,7 +558,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         if (word.word.has(microcode::alu::kExport) && random() % 3 == 0) {
             word.word.set(microcode::alu::kExportZeroFill, true);
         }
-        return random() % 4 == 0 ? word.when(random() % 2) : build::Slot(word);
+        return random() % 3 == 0 ? word.when(random() % 2) : build::Slot(word);
     };
     const auto fetch_word = [&]() {
         const std::string_view selects = kSelects[random() % std::size(kSelects)];
@@ -571,18 +571,42 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
                                     build::r(0, "x"));
         return random() % 5 == 0 ? word.when(random() % 2) : word;
     };
-    build::ImageBuilder<48> image;
+    build::ImageBuilder<64> image;
     const int clauses = static_cast<int>(random() % 4) + 1;
     for (int clause = 0; clause < clauses; ++clause) {
         std::vector<build::Slot> slots(random() % 6 + 1);
         for (build::Slot& slot : slots) slot = random() % 4 == 0 ? fetch_word() : alu_word();
-        // An address that differs between lanes: from an input, or from the vertex index.
+        // An address and a predicate that differ between lanes: from an input, or from the
+        // vertex index.
         if (clause == 0 && random() % 2) {
             slots.front() = build::Alu().scalar(ScalarOp::MovAFloor, build::nowhere,
                                                 build::r(pixel ? 1 : 0, "xx"));
         }
-        image.exec(clause + 1 == clauses ? microcode::CfOp::ExecEnd : microcode::CfOp::Exec,
-                   std::span<const build::Slot>(slots));
+        if (clause == 0 && random() % 2) {
+            slots.back() = build::Alu().scalar(
+                random() % 2 ? ScalarOp::PredSetGt : ScalarOp::PredSetE,
+                build::to(random() % kTemporaries, "w"), build::r(pixel ? 2 : 0, "yy"));
+        }
+        image.exec(microcode::CfOp::Exec, std::span<const build::Slot>(slots));
+    }
+    // Every temporary shows in the outputs at the end: each in a varying of its own, or all in
+    // the colour, weighed by powers of a constant so that none cancels another.
+    std::vector<build::Slot> ending;
+    if (pixel) {
+        for (std::uint32_t n = 1; n < kTemporaries; ++n) {
+            ending.push_back(build::Alu().vector(VectorOp::MulAdd, build::to(0), build::r(0),
+                                                 build::c(kWeightConstant), build::r(n)));
+        }
+        ending.push_back(build::Alu().move(build::out(0), build::r(0)));
+    } else {
+        for (std::uint32_t n = 0; n < kTemporaries; ++n) {
+            ending.push_back(build::Alu().move(build::out(n), build::r(n)));
+        }
+    }
+    for (std::size_t first = 0; first < ending.size(); first += 6) {
+        const std::size_t size = std::min<std::size_t>(6, ending.size() - first);
+        image.exec(first + size == ending.size() ? microcode::CfOp::ExecEnd : microcode::CfOp::Exec,
+                   std::span<const build::Slot>(ending).subspan(first, size));
     }
     const auto dwords = image.dwords();
     return {dwords.begin(), dwords.end()};
@@ -618,6 +642,7 @@ void add_rows(Coverage<Frame>& coverage) {
         "general executor, predicated",
         "general executor computing in place",
         "general executor, scalar result to a register",
+        "predicated scalar result to a register, no vector result",
         "general executor, a clamp",
         "export",
         "export with ones or zeros",
@@ -717,6 +742,7 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
                     for (float& value : constant)
                         value = std::uniform_real_distribution<float>(-2, 2)(words);
                 }
+                frame.state.constants[kWeightConstant] = {0.4375f, 0.5625f, 0.3125f, 0.6875f};
                 frame.hand_written = true;
                 pair.image = random_image(words, frame.pixel, frame.state.program);
             } else {

@@ -554,7 +554,8 @@ struct ProgramPair {
 };
 
 // K17_JUDGE_FLAGS, where set, names the flags that the general link turns off (bit i for the i-th
-// of kGlslFlags, the sampler's as bit 7), to find which shortcut a seed fails by.
+// of kGlslFlags, the sampler's as bit 7), to find which shortcut a seed fails by. The flags are
+// drawn either way, so that the rest of the sequence stays the same.
 std::pair<unsigned, bool> random_flags(std::mt19937& random) {
     const unsigned flags = random() % 2 ? kAllGlslFlags : (random() % kAllGlslFlags) + 1;
     const bool sampler = random() % 2;

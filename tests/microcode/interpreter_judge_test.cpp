@@ -638,14 +638,14 @@ struct Outcome {
 // K17_JUDGE_FLAGS, where set, names the interpreter's flags that the general run turns off (bit i
 // for the i-th of kInterpreterFlags, the sampler's as bit 7), to find which shortcut a seed
 // fails by.
+// The flags are drawn either way, so that the rest of the sequence stays the same.
 Flags random_flags(std::mt19937& random) {
     Flags flags;
-    if (const std::uint64_t chosen = Setting("K17_JUDGE_FLAGS", 0)) {
-        random();
-        return {static_cast<unsigned>(chosen) & kAllInterpreterFlags, ((chosen >> 7) & 1) != 0};
-    }
     flags.interpreter = random() % 2 ? kAllInterpreterFlags : (random() % kAllInterpreterFlags) + 1;
     flags.sampler = random() % 2;
+    if (const std::uint64_t chosen = Setting("K17_JUDGE_FLAGS", 0)) {
+        return {static_cast<unsigned>(chosen) & kAllInterpreterFlags, ((chosen >> 7) & 1) != 0};
+    }
     return flags;
 }
 

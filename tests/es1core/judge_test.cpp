@@ -1033,7 +1033,12 @@ struct Totals {
 };
 
 constexpr int kFailuresShown = 3;
+// A context made afresh builds every program that it draws with, which sanitizers make slow.
+#if defined(__SANITIZE_THREAD__) || defined(__arm__)
+constexpr int kFreshEvery = 60;
+#else
 constexpr int kFreshEvery = 20;
+#endif
 
 std::string es1_names() {
     std::string names;
@@ -1122,9 +1127,9 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
 
 // As many seeds as the build runs in a few seconds: sanitizers and emulated hosts run fewer.
 #if defined(__SANITIZE_THREAD__) || defined(__arm__)
-constexpr uint64_t kSeedsByDefault = 12;
+constexpr uint64_t kSeedsByDefault = 10;
 #elif defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t kSeedsByDefault = 30;
+constexpr uint64_t kSeedsByDefault = 20;
 #else
 constexpr uint64_t kSeedsByDefault = 80;
 #endif

@@ -35,19 +35,20 @@ void update_light_type(LightingState& state, int index) {
     assign_bits(state.spot, bit, light.type == LightType::Spot);
 }
 
-// The material counts only while colour material is on. Otherwise the masks err towards "not
-// zero", which costs shader work but no colour.
+// The material specular counts only while colour material is on. Otherwise the masks err towards
+// "not zero", which costs shader work but no colour. Colour material puts the vertex colour, which
+// no mask can know, in place of the material's ambient and diffuse colours.
 void es1_update_light_zero_masks(es1_context& ctx, int index) {
     LightingState& state = ctx.lighting;
     const es1_light& light = state.lights[index];
-    const auto update = [&](uint32_t& mask, const Vec4& light_color, const Vec4& material_color) {
-        const Vec4& factor = ctx.key.raster_bits.color_material ? material_color : kWhite;
+    const auto update = [&](uint32_t& mask, const Vec4& light_color, const Vec4& factor) {
         assign_bits(mask, 1u << index,
                     !state.is_enabled(index) || is_negligible(modulate(light_color, factor)));
     };
-    update(state.zero_ambient, light.ambient, state.material.ambient);
-    update(state.zero_diffuse, light.diffuse, state.material.diffuse);
-    update(state.zero_specular, light.specular, state.material.specular);
+    const bool color_material = ctx.key.raster_bits.color_material;
+    update(state.zero_ambient, light.ambient, kWhite);
+    update(state.zero_diffuse, light.diffuse, kWhite);
+    update(state.zero_specular, light.specular, color_material ? state.material.specular : kWhite);
 }
 
 void es1_update_light_products(es1_context& ctx, int index) {

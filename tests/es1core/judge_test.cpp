@@ -87,7 +87,8 @@ struct Action {
     int values;
     std::function<void(int value)> apply;
     int theme;
-    bool per_target;  // one of a set made for each texture unit or light
+    bool per_target;                      // one of a set made for each texture unit or light
+    std::vector<std::string> marks = {};  // further rows: the marks and conditions it changes
 };
 
 // Each seed dwells on one theme: it starts from the theme's state, and most of its changes are
@@ -135,6 +136,102 @@ void upload_image(GLenum target, int value) {
     const GLenum format = pick(kFormats, value);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(target, 0, format, 2, 2, 0, format, GL_UNSIGNED_BYTE, kTexels);
+}
+
+// The change marks, saved inputs and fast-path conditions that each kind of change reaches, by the
+// start of its row. A mark that ends in '*' is the unit's or the light's of the action.
+struct MarkRow {
+    const char* action;
+    std::vector<const char*> marks;
+};
+
+const MarkRow kMarkRows[] = {
+    {"transform_bits.lighting",
+     {"derived from: transform bits", "raster_bits.varying_color",
+      "transform_bits.needs_eye_position", "raster_bits.two_sided"}},
+    {"transform_bits.normalize", {"raster_bits.normalize_generated"}},
+    {"rescale normal", {"derived from: rescale", "palette.changed"}},
+    {"transform_bits.palette", {"derived from: transform bits"}},
+    {"alpha factor", {"feed AlphaTest"}},
+    {"modelview",
+     {"feed Transform", "derived matrices: tops", "transform_bits.transform_kind",
+      "transform_bits.no_normal_matrix"}},
+    {"lit modelview",
+     {"feed Transform", "transform_bits.no_normal_matrix", "lights in object space"}},
+    {"projection", {"feed Transform", "transform_bits.transform_kind"}},
+    {"texture matrix",
+     {"feed TextureMatrices", "tex_dirty texture matrix*", "unit_bits.matrix_kind*",
+      "unit_bits.projective*"}},
+    {"unit_bits.enabled", {"tex_dirty whole unit*", "settled marks: enabled units"}},
+    {"unit_bits.cube_map", {"tex_dirty whole unit*", "sampled format*"}},
+    {"unit_bits.generation", {"tex_dirty generation*", "transform_bits.no_generation"}},
+    {"bound texture", {"sampled format*"}},
+    {"unit_env.format", {"sampled format*"}},
+    {"unit_env.", {"tex_dirty environment*", "settled marks: marks"}},
+    {"unit_env.scaled", {"feed TextureEnvironment"}},
+    {"env colour", {"feed TextureEnvironment", "tex_dirty environment*"}},
+    {"texcoord array",
+     {"feed Arrays", "tex_dirty texture matrix*", "unit_bits.projective*",
+      "raster_bits.packed_coordinates"}},
+    {"current texcoord", {"feed CurrentValues", "sent attributes: value"}},
+    {"transform_bits.light_count",
+     {"light type_dirty*", "light color_dirty*", "raster_bits.light_types",
+      "selected from: light types"}},
+    {"light type",
+     {"light type_dirty*", "raster_bits.light_types", "selected from: light types",
+      "transform_bits.no_directional", "transform_bits.all_directional"}},
+    {"spot cutoff", {"light type_dirty*", "transform_bits.no_spot"}},
+    {"spot", {"feed Lights"}},
+    {"attenuation", {"feed Lights"}},
+    {"transform_bits.no_", {"light color_dirty*", "light product_dirty*", "feed Lights"}},
+    {"material", {"feed Lights", "light product_dirty"}},
+    {"material ambient", {"scene_color_dirty"}},
+    {"material both", {"scene_color_dirty"}},
+    {"material emission", {"scene_color_dirty"}},
+    {"light model ambient", {"scene_color_dirty", "feed Lights"}},
+    {"light model two side", {"raster_bits.two_sided", "feed Lights"}},
+    {"all lights", {"transform_bits.all_directional", "light type_dirty"}},
+    {"raster_bits.color_material", {"scene_color_dirty", "light color_dirty"}},
+    {"current colour", {"feed CurrentValues", "sent attributes: value"}},
+    {"raster_bits.varying_color",
+     {"feed Arrays", "sent attributes: enable", "sent attributes: source"}},
+    {"current normal", {"feed CurrentValues", "sent attributes: value"}},
+    {"normal array", {"feed Arrays", "sent attributes: enable"}},
+    {"vertex array",
+     {"feed Arrays", "sent attributes: source", "derived from: vertex size", "array binding"}},
+    {"buffer contents", {"array binding"}},
+    {"array buffer", {"array binding"}},
+    {"buffer data at the binding", {"array binding"}},
+    {"delete buffer", {"buffer deletions"}},
+    {"point size array", {"feed Arrays", "sent attributes: enable"}},
+    {"transform_bits.vertex_units", {"feed Arrays"}},
+    {"palette", {"palette.changed", "feed Palette"}},
+    {"raster_bits.fog", {"feed Fog", "fog colour sent"}},
+    {"fog", {"feed Fog"}},
+    {"fog colour", {"fog colour sent"}},
+    {"point size", {"feed CurrentValues"}},
+    {"raster_bits.point_attenuation", {"feed Points", "selected from: point attenuation"}},
+    {"point limits", {"feed Points"}},
+    {"raster_bits.smooth_lines", {"feed Lines"}},
+    {"line width", {"feed Lines"}},
+    {"transform_bits.alpha_test", {"tex_dirty alpha test"}},
+    {"alpha reference", {"feed AlphaTest", "tex_dirty alpha test"}},
+    {"clip plane", {"feed ClipPlane"}},
+    {"raster_bits.clip_plane", {"feed ClipPlane"}},
+};
+
+void add_marks(std::vector<Action>& actions) {
+    for (Action& action : actions) {
+        const size_t space = action.row.rfind(' ');
+        const std::string target =
+            action.per_target && space != std::string::npos ? action.row.substr(space) : "";
+        for (const MarkRow& row : kMarkRows) {
+            if (!action.row.starts_with(row.action)) continue;
+            for (const std::string mark : row.marks)
+                action.marks.push_back(
+                    mark.ends_with('*') ? mark.substr(0, mark.size() - 1) + target : mark);
+        }
+    }
 }
 
 std::vector<Action> make_actions() {
@@ -406,6 +503,13 @@ std::vector<Action> make_actions() {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     });
     add("delete buffer", 1, [](int) { glDeleteBuffers(1, &kArrayBuffer); });
+    // The application's binding, which outlasts the draws, and a load through it.
+    add("array buffer binding", 2,
+        [](int v) { glBindBuffer(GL_ARRAY_BUFFER, v ? kArrayBuffer : 0); });
+    add("buffer data at the binding", 2, [](int v) {
+        glBufferData(GL_ARRAY_BUFFER, sizeof kPositions3, v ? kPositions4 : kPositions3,
+                     GL_STATIC_DRAW);
+    });
     add("point size array", 2, [](int v) {
         glPointSizePointerOES(GL_FLOAT, 0, kPointSizes);
         v ? glEnableClientState(GL_POINT_SIZE_ARRAY_OES)
@@ -497,6 +601,7 @@ std::vector<Action> make_actions() {
         if (v == 2) glCurrentPaletteMatrixOES(20);
         if (v == 3) glVertexPointer(5, GL_FLOAT, 0, kPositions2);
     });
+    add_marks(actions);
     return actions;
 }
 
@@ -594,6 +699,7 @@ struct Frame {
     std::vector<Step> steps;
     int draw;
     std::vector<int> queries;
+    bool taken_back = false;  // its one change was made and then undone
 };
 
 class Coverage {
@@ -601,16 +707,28 @@ public:
     void add_row(const std::string& name) { rows_[name]; }
 
     // `rows` are those that the frame changed; a frame that changed one alone counts it so.
-    void count(const std::set<std::string>& rows, const std::string& draw, bool compared) {
+    // `actions` are the kinds of change that the frame made; a frame that made one kind alone
+    // counts its rows so. An unchanged frame counts the draw's row.
+    void count(const std::vector<Action>& all, const std::set<int>& actions, const Frame& frame,
+               bool compared) {
+        std::set<std::string> rows;
+        for (const int action : actions) {
+            rows.insert(all[action].row);
+            rows.insert(all[action].marks.begin(), all[action].marks.end());
+        }
+        if (actions.empty()) rows.insert({kDraws[frame.draw].row, kUnchangedFrame});
+        if (frame.taken_back) rows.insert(kTakenBack);
         for (const std::string& name : rows) {
             Row& row = rows_[name];
-            row.alone += rows.size() == 1;
+            row.alone += actions.size() <= 1;
             row.compared += compared;
         }
-        Row& drawn = rows_[draw];
-        drawn.alone += rows.empty();
-        drawn.compared += compared;
     }
+
+    // The frames that change nothing stand for the shortcuts of an unchanged draw: the fed
+    // program, the arrays that stand, the state from which the program was selected.
+    static constexpr const char* kUnchangedFrame = "unchanged frame";
+    static constexpr const char* kTakenBack = "change taken back";
 
     // The least reached rows first.
     void print(std::ostream& out) const {
@@ -745,6 +863,7 @@ Frame Judge::next_frame() {
             const int back = last_values_[action];
             change(action, random_.below(actions[action].values));
             change(action, back);
+            frame.taken_back = true;
         } else {
             for (uint32_t n = 2 + random_.below(4); n > 0; --n) {
                 const int action = any_action();
@@ -876,6 +995,15 @@ constexpr uint64_t kKeptSeeds[] = {
     1158,
     1295,
     1473,
+    // Colour material: a material whose diffuse colour was zero made the diffuse term count as
+    // zero, although the vertex colour stands in for it, and the back colour was left out.
+    101536,
+    101969,
+    102945,
+    // A deleted buffer stayed bound in es2core until a draw bound another, so a load through
+    // the binding reached it in a context that had not drawn since.
+    25,
+    71,
 };
 
 struct Totals {
@@ -898,7 +1026,13 @@ std::string es1_names() {
 bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int frames,
                 Coverage& coverage, Totals& run) {
     Judge judge(egl, bypass, seed);
-    for (const Action& action : judge.actions) coverage.add_row(action.row);
+    for (const Action& action : judge.actions) {
+        coverage.add_row(action.row);
+        for (const std::string& mark : action.marks) coverage.add_row(mark);
+    }
+    for (const Draw& draw : kDraws) coverage.add_row(draw.row);
+    coverage.add_row(Coverage::kUnchangedFrame);
+    coverage.add_row(Coverage::kTakenBack);
     std::vector<Frame> history;
     judge.use_shortcuts();
     set_up_context(judge.theme);
@@ -910,10 +1044,10 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         const Outcome shortcut = judge.run(frame);
         judge.use_general();
         const Outcome general = judge.run(frame);
-        std::set<std::string> rows;
-        for (const Step& step : frame.steps) rows.insert(judge.actions[step.action].row);
+        std::set<int> actions;
+        for (const Step& step : frame.steps) actions.insert(step.action);
         const bool same = shortcut == general;
-        coverage.count(rows, kDraws[frame.draw].row, same);
+        coverage.count(judge.actions, actions, frame, same);
         ++run.frames;
         history.push_back(frame);
         if (!same) {

@@ -804,6 +804,7 @@ class Judge {
 public:
     Judge(const Runtime& runtime, uint64_t seed, Coverage& coverage)
         : random_(seed),
+          heap_random_(seed ^ 0x9E3779B97F4A7C15),
           seed_(seed),
           coverage_(coverage),
           watch_("m3ddriver"),
@@ -1302,14 +1303,34 @@ private:
     }
 
     // A change that needs a program, made while the heap of the shortcut side is full.
+    // A change that needs a new program, a pixel one or a vertex one, made while the heap of the
+    // shortcut side is full; the vertex programs that follow may take the place of the freed ones.
     Operation heap_full() {
-        const uint16_t stage = static_cast<uint16_t>(random_.below(2));
+        const auto stage = static_cast<uint16_t>(random_.below(2));
         const uint32_t operation = random_.in(2, 15);
-        return {"heap full, colour operation of stage " + std::to_string(stage) + " = " +
-                    std::to_string(operation),
-                "heap full", [=](Side& side) {
-                    side.device->set(stage, StageState::ColorOperation, operation);
-                    side.squeezed = !side.general && !std::getenv("K17_JUDGE_NO_SQUEEZE");
+        // The kind of change comes from a stream of its own, so that the rest of the sequence
+        // stays as it was.
+        Operation change = stage_state(stage, StageState::ColorOperation, operation);
+        switch (heap_random_.below(4)) {
+        case 0:
+            change = render_state(RenderState::Lighting, heap_random_.below(2));
+            break;
+        case 1:
+            change = render_state(RenderState::Specular, heap_random_.below(2));
+            break;
+        case 2: {
+            const uint32_t choice = heap_random_.below(kStreams);
+            change = {"vertex stream " + std::to_string(choice), "vertex stream", [=](Side& side) {
+                          side.device->add(VertexStreamRecord{0, side.streams[choice]});
+                      }};
+            break;
+        }
+        default:
+            break;
+        }
+        return {"heap full, " + change.text, "heap full", [=](Side& side) {
+                    change.apply(side);
+                    side.squeezed = !side.general;
                 }};
     }
 
@@ -1453,10 +1474,6 @@ private:
 
     bool play(const Step& step, uint32_t number) {
         play_operations(fast_, step);
-        if (const char* only = std::getenv("K17_JUDGE_SQUEEZE_STEP");
-            only && std::string(",").append(only).append(",").find("," + std::to_string(number) +
-                                                                   ",") == std::string::npos)
-            fast_.squeezed = false;
         const Observation before = observe(fast_.context());
         play_frame(fast_, step.frame);
         const Observation after = observe(fast_.context());
@@ -1640,6 +1657,7 @@ private:
     }
 
     Random random_;
+    Random heap_random_;
     const uint64_t seed_;
     Coverage& coverage_;
     test::HeapWatch watch_;

@@ -15,6 +15,7 @@ Bypass Bypass::from_environment() {
     off.sampler_upload = bypass_requested(kSamplerUpload);
     off.program_claim = bypass_requested(kProgramClaim);
     off.same_binding = bypass_requested(kSameBinding);
+    off.framebuffer_status = bypass_requested(kFramebufferStatus);
     off.attachment_changes = bypass_requested(kAttachmentChanges);
     off.unchanged_raster = bypass_requested(kUnchangedRaster);
     return off;

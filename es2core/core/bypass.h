@@ -33,9 +33,14 @@ struct Bypass {
     // draws with it starts them afresh.
     static constexpr std::string_view kProgramClaim = "program_claim";
     bool program_claim = false;
-    // Binding the program, texture or framebuffer that is bound already does nothing.
+    // Binding the program or texture that is bound already does nothing. (Binding the bound
+    // framebuffer again does nothing either, but there that is the rule: leaving and entering it
+    // would check its status again.)
     static constexpr std::string_view kSameBinding = "same_binding";
     bool same_binding = false;
+    // A framebuffer's status is worked out again only after its attachments have changed.
+    static constexpr std::string_view kFramebufferStatus = "framebuffer_status";
+    bool framebuffer_status = false;
     // Render targets are sent again at a draw only when a sharing context changed an attachment.
     static constexpr std::string_view kAttachmentChanges = "attachment_changes";
     bool attachment_changes = false;

@@ -99,6 +99,14 @@ void detach_everywhere(es2_context& ctx, const Object& object, Object* es2_attac
     attachments_changed(ctx);
 }
 
+template <class Object>
+void recheck_holders(es2_context& ctx, const Object& object) {
+    for_each_object(ctx.shared->framebuffers, [&](es2_object_header& header) {
+        auto& framebuffer = static_cast<es2_framebuffer&>(header);
+        if (framebuffer.holds(object)) framebuffer.recheck = true;
+    });
+}
+
 }  // namespace
 
 bool is_color_renderable(int32_t texel_code) {
@@ -114,6 +122,7 @@ bool is_depth_renderable(int32_t texel_code) {
 
 bool map_attachment(es2_context& ctx, es2_attachment& attachment) {
     unmap_attachment(ctx, attachment);
+    attachment.mapped_changes = attachment.texture->storage_changes;
     const int32_t code = dw_texture_getformat(attachment.texture->backend);
     if (!is_color_renderable(code) && !is_depth_renderable(code)) return true;
     attachment.mapped = map_level(ctx, attachment);
@@ -132,6 +141,17 @@ void remap_attachments(es2_context& ctx, const es2_texture& texture) {
         remapped = true;
     }
     if (remapped) attachments_changed(ctx);
+}
+
+void remap_outdated_attachments(es2_context& ctx) {
+    es2_framebuffer& framebuffer = *ctx.framebuffer;
+    for (es2_attachment* attachment : framebuffer.attachments()) {
+        if (!attachment->texture ||
+            attachment->mapped_changes == attachment->texture->storage_changes)
+            continue;
+        map_attachment(ctx, *attachment);
+        framebuffer.recheck = true;
+    }
 }
 
 void es2_detach(es2_context& ctx, es2_attachment& attachment) {
@@ -154,6 +174,12 @@ void detach_from_current_framebuffer(es2_context& ctx, const es2_renderbuffer& r
 void detach_from_current_framebuffer(es2_context& ctx, const es2_texture& texture) {
     detach_everywhere(ctx, texture, &es2_attachment::texture);
 }
+
+void name_lost(es2_context& ctx, const es2_renderbuffer& renderbuffer) {
+    recheck_holders(ctx, renderbuffer);
+}
+
+void name_lost(es2_context& ctx, const es2_texture& texture) { recheck_holders(ctx, texture); }
 
 void outdate_render_targets(es2_context& ctx) {
     ctx.shared->attachment_changes.fetch_add(1, std::memory_order_relaxed);

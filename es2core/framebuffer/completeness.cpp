@@ -79,7 +79,8 @@ bool is_half_float(const es2_attachment& attachment) {
                                  attachment.mapped->format == DW_SURFACE_RGB16F);
 }
 
-GLenum compute_status(const es2_framebuffer& framebuffer) {
+// An attachment that cannot be drawn into is reported once after each change of the attachments.
+GLenum compute_status(const es2_framebuffer& framebuffer, bool changed) {
     const es2_attachment& color = framebuffer.color;
     const es2_attachment& depth = framebuffer.depth;
     const es2_attachment& stencil = framebuffer.stencil;
@@ -88,7 +89,7 @@ GLenum compute_status(const es2_framebuffer& framebuffer) {
     if (is_unrenderable_texture(color, is_color_renderable) ||
         is_unrenderable_texture(depth, is_depth_renderable)) {
         // The earlier status stands, unless it would let draws through.
-        es2_set_error(GL_INVALID_OPERATION);
+        if (changed) es2_set_error(GL_INVALID_OPERATION);
         return framebuffer.status == GL_FRAMEBUFFER_COMPLETE ? GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT
                                                              : framebuffer.status;
     }
@@ -108,9 +109,11 @@ GLenum compute_status(const es2_framebuffer& framebuffer) {
 
 GLenum es2_check_framebuffer(es2_context& ctx) {
     es2_framebuffer& framebuffer = *ctx.framebuffer;
-    if (framebuffer.recheck) {
-        framebuffer.recheck = false;
-        if (ctx.draws_offscreen()) framebuffer.status = compute_status(framebuffer);
+    // A framebuffer that never had an attachment keeps status 0, even without the shortcut.
+    const bool worked_out = framebuffer.status != 0;
+    if ((ctx.bypass.framebuffer_status && worked_out) || framebuffer.recheck) {
+        const bool changed = std::exchange(framebuffer.recheck, false);
+        if (ctx.draws_offscreen()) framebuffer.status = compute_status(framebuffer, changed);
     }
     return framebuffer.status;
 }
@@ -120,7 +123,9 @@ K17_API GLenum ygl2DrvAPI_glCheckFramebufferStatus(GLenum target) {
     if (!ctx) return 0;
     const SharedObjectsLock shared(*ctx->shared);
     if (ctx->infinitely_fast()) return GL_FRAMEBUFFER_COMPLETE;
-    return target == GL_FRAMEBUFFER ? es2_check_framebuffer(*ctx) : fail<GLenum>(GL_INVALID_ENUM);
+    if (target != GL_FRAMEBUFFER) return fail<GLenum>(GL_INVALID_ENUM);
+    refresh_render_targets(*ctx);
+    return es2_check_framebuffer(*ctx);
 }
 
 }  // namespace k17::es2

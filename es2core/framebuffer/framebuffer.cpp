@@ -28,8 +28,8 @@ void enter_current(es2_context& ctx) {
 void bind_framebuffer(es2_context& ctx, GLuint name) {
     es2_name_table& table = ctx.shared->framebuffers;
     const TableLock lock(table);
-    if (!ctx.bypass.same_binding && ctx.framebuffer->in_table && ctx.framebuffer->name == name)
-        return;
+    // Not a shortcut: binding the framebuffer again would check its status again.
+    if (ctx.framebuffer->in_table && ctx.framebuffer->name == name) return;
 
     if (name != 0 || ctx.draws_offscreen()) leave_current(ctx);
     // Unbound first, since losing its binding may be the end of it.

@@ -16,6 +16,7 @@ struct es2_attachment {
     GLint level = 0;
     GLenum face = 0;  // 0 for 2D and 3D textures
     GLint z_offset = 0;
+    uint32_t mapped_changes = 0;  // the texture's storage_changes when it was mapped
 
     dw_surface* surface() const { return renderbuffer ? renderbuffer->surface : mapped; }
 };
@@ -59,10 +60,17 @@ bool map_attachment(es2_context& ctx, es2_attachment& attachment);
 void unmap_attachment(es2_context& ctx, es2_attachment& attachment);
 // For a texture whose storage was replaced, where the current framebuffer holds it.
 void remap_attachments(es2_context& ctx, const es2_texture& texture);
+// Maps again the texture attachments of the current framebuffer whose storage a sharing context
+// has replaced since they were mapped.
+void remap_outdated_attachments(es2_context& ctx);
 void es2_detach(es2_context& ctx, es2_attachment& attachment);
 // Detaches an object whose last reference went from every point of the current framebuffer.
 void detach_from_current_framebuffer(es2_context& ctx, const es2_renderbuffer& renderbuffer);
 void detach_from_current_framebuffer(es2_context& ctx, const es2_texture& texture);
+// A deleted object that lingers in framebuffers has lost its name, which leaves its attachments
+// incomplete; the framebuffers that hold it work out their status again.
+void name_lost(es2_context& ctx, const es2_renderbuffer& renderbuffer);
+void name_lost(es2_context& ctx, const es2_texture& texture);
 // Makes every context of the share group send its targets again before it draws.
 void outdate_render_targets(es2_context& ctx);
 // Outdates the current framebuffer's status and pushes its targets.

@@ -58,6 +58,7 @@ int32_t draw_surface_height(const es2_context& ctx) {
 bool es2_update_render_targets(es2_context& ctx) {
     if (ctx.dying) return true;
     ctx.attachment_changes_seen = ctx.shared->attachment_changes.load(std::memory_order_relaxed);
+    if (ctx.draws_offscreen()) remap_outdated_attachments(ctx);
     const RenderTargets targets = current_targets(ctx);
     if (targets.color) mark_write_only(ctx, *targets.color);
     const int32_t result =

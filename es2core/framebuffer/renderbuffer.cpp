@@ -51,7 +51,7 @@ void es2_renderbuffer_release(es2_context& ctx, es2_object_header& object) {
     if (!renderbuffer.deletion_pending) detach_from_current_framebuffer(ctx, renderbuffer);
     if (ctx.renderbuffer == &renderbuffer) ctx.renderbuffer = &ctx.default_renderbuffer;
     if (renderbuffer.attachment_count != 0) {
-        renderbuffer.deletion_pending = true;
+        if (!std::exchange(renderbuffer.deletion_pending, true)) name_lost(ctx, renderbuffer);
         return;
     }
     free_renderbuffer_storage(ctx, renderbuffer);

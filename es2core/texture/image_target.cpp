@@ -86,6 +86,9 @@ std::optional<ImageTarget> find_image(const es2_context& ctx, GLenum target,
 }
 
 void image_replaced(es2_context& ctx, es2_texture& texture, GLenum sampler_type) {
+    ++texture.storage_changes;
+    // Framebuffers that are current in sharing contexts map it again before their next draw.
+    if (texture.backend->attachment_count != 0) outdate_render_targets(ctx);
     remap_attachments(ctx, texture);
     es2_texture_changed(ctx, sampler_type, ctx.active_unit);
 }

@@ -103,7 +103,7 @@ void es2_texture_release(es2_context& ctx, es2_object_header& object) {
     // When the last detach finishes a pending deletion, no attachment is left to look for.
     if (!texture.deletion_pending) detach_from_current_framebuffer(ctx, texture);
     if (texture.backend->attachment_count != 0) {
-        texture.deletion_pending = true;
+        if (!std::exchange(texture.deletion_pending, true)) name_lost(ctx, texture);
         return;
     }
     dw_texture_free(ctx.backend, texture.backend);

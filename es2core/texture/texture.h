@@ -35,6 +35,7 @@ struct es2_texture : es2_object_header {
     es2_texture_level levels[kCubeFaces][kRecordedLevels];
     void* egl_image = nullptr;
     dw_texture* backend = nullptr;
+    uint32_t storage_changes = 0;  // counts replacements of its images, which outdate mappings
 };
 
 // Null for anything but the four targets.

@@ -1,4 +1,6 @@
 // Framebuffer objects: attaching, completeness, and drawing into what is attached.
+#include <functional>
+
 #include "fixture.h"
 
 namespace k17::test {
@@ -268,6 +270,54 @@ TEST_F(Framebuffers, DeletedTexturesLeaveTheBoundFramebufferAndLingerInOthers) {
                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
               0);
     EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
+}
+
+// The framebuffer stays bound in the first context all along, so only the deletion can tell it
+// to work out its status again.
+TEST_F(Framebuffers, ADeletionInASharingContextLeavesTheAttachmentIncomplete) {
+    const GLuint texture = make_rgba_texture(4, 4, nullptr);
+    const GLuint depth = make_renderbuffer(GL_DEPTH_COMPONENT16, 4, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    make_framebuffer();
+    attach_color(texture);
+    attach_renderbuffer(GL_DEPTH_ATTACHMENT, depth);
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_COMPLETE);
+    const EGLContext other = egl.create_context(Api::Es2, egl.context);
+    for (const auto& delete_it : std::initializer_list<std::function<void()>>{
+             [&] { glDeleteTextures(1, &texture); }, [&] { glDeleteRenderbuffers(1, &depth); }}) {
+        egl.make_current(egl.surface, other);
+        delete_it();
+        egl.make_current();
+        EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
+        EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, glClear(GL_COLOR_BUFFER_BIT));
+        attach_color(make_rgba_texture(4, 4, nullptr));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    eglDestroyContext(egl.display, other);
+}
+
+// The first context keeps the framebuffer bound while the second gives the texture new storage.
+TEST_F(Framebuffers, ATextureRespecifiedInASharingContextIsDrawnIntoAnew) {
+    const GLuint texture = make_rgba_texture(4, 4, nullptr);
+    make_framebuffer();
+    attach_color(texture);
+    clear_to(kGreen);
+    const EGLContext other = egl.create_context(Api::Es2, egl.context);
+    egl.make_current(egl.surface, other);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    egl.make_current();
+    EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_COMPLETE);
+    clear_to(kRed);
+    EXPECT_THAT(read_rgba_texels(2, 2), Each(kRed));
+
+    egl.make_current(egl.surface, other);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 2, 2, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
+    egl.make_current();
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, framebuffer_status());
+    EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, glClear(GL_COLOR_BUFFER_BIT));
+    eglDestroyContext(egl.display, other);
 }
 
 TEST_F(Framebuffers, MipmapLevelsCubeFacesAndDepthTexturesCanBeDrawnInto) {

@@ -69,6 +69,7 @@ enum class Kind {
     BufferData,
     ClientContents,
     SwitchContext,
+    DeleteTexture,
     TexImage,
     TexSubImage,
     GenerateMipmap,
@@ -130,12 +131,13 @@ const ProgramSource kPrograms[] = {
      {"scale", "offset", "tint", "first", "second"},
      2},
     {R"(attribute vec2 position;
-        void main() { gl_Position = vec4(position, 0.25, 1.0); })",
+        uniform mat2 turn;
+        void main() { gl_Position = vec4((turn + mat2(1.0)) * position, 0.25, 1.0); })",
      R"(precision mediump float;
         uniform vec4 color;
         void main() { gl_FragColor = color * (0.25 + gl_FragCoord.z); })",
      {"position"},
-     {"color"},
+     {"color", "turn"},
      0},
     {R"(attribute vec2 position; attribute vec4 color;
         varying vec4 tone; varying vec2 uv;
@@ -282,6 +284,7 @@ public:
     };
     // A value set again: nothing to change back.
     static constexpr const char* kSameRows[] = {
+        "deleted texture's name bound again",
         "same program again",
         "same texture again",
         "same framebuffer again",
@@ -302,6 +305,8 @@ public:
         "clear",
         "attached texture redefined",
         "attachment changed by the sharing context",
+        "texture deleted",
+        "bound texture deleted",
     };
     static constexpr const char* kConditionRows[] = {
         "all attributes from buffers",
@@ -464,6 +469,18 @@ private:
 
 // ---- Making sequences ----
 
+// The names that the units start with.
+constexpr GLuint kStartTextures[kUnits] = {1, 2, 0};
+
+// A texture as the generator knows it. A deleted one lives on while it is bound, under no name.
+struct TextureObject {
+    GLuint name;
+    LevelModel levels;
+    std::array<int, 4> parameters;  // kTexParameters
+};
+// What a new texture starts with: the standard's filters and wrap modes.
+constexpr std::array<int, 4> kNewTexture = {4, 1, 0, 0};
+
 // What the generator knows of one context's state.
 struct ContextKnobs {
     int program = 0;  // kPrograms, or -1 for none
@@ -472,7 +489,7 @@ struct ContextKnobs {
     std::array<int, kAttributes> pointer = {0, 3, 6, 2};
     std::array<int, kAttributes> enabled = {1, 1, 1, 0};
     std::array<int, kAttributes> constant = {};
-    std::array<int, kUnits> textures = {1, 2, 0};
+    std::array<int, kUnits> textures = {0, 1, -1};  // TextureObject indices, -1 the default
     int framebuffer = 0;
     int depth_range = 0, viewport = 0, scissor = 0, front_face = 0, cull = 0, line_width = 0;
     int depth_test = 0, blend = 0, color_mask = 0;
@@ -487,12 +504,16 @@ public:
         uniforms_[0][0] = uniforms_[0][2] = uniforms_[0][4] = 1;
         uniforms_[1][0] = 3;
         uniforms_[2][1] = 1;
-        for (auto& parameters : parameters_) parameters.fill(0);
-        levels_[1].define(0, 4, 4, 0);
-        levels_[2].define(1, 2, 2, 0);  // level 0 is yet to come
-        levels_[3].define(0, kTargetSize, kTargetSize, 0);
-        levels_[3].define(1, kTargetSize / 2, kTargetSize / 2, 0);
-        levels_[4].define(0, kTargetSize, kTargetSize, 0);
+        // The sides set every texture's parameters to their first values.
+        for (GLuint name = 1; name <= kTextures; ++name) {
+            live_[name] = static_cast<int>(objects_.size());
+            objects_.push_back({name, {}, {}});
+        }
+        objects_[0].levels.define(0, 4, 4, 0);
+        objects_[1].levels.define(1, 2, 2, 0);  // level 0 is yet to come
+        objects_[2].levels.define(0, kTargetSize, kTargetSize, 0);
+        objects_[2].levels.define(1, kTargetSize / 2, kTargetSize / 2, 0);
+        objects_[3].levels.define(0, kTargetSize, kTargetSize, 0);
     }
 
     Sequence make(int frames) {
@@ -580,10 +601,8 @@ private:
         case Kind::Uniform:
         case Kind::Sampler:
             return k.program >= 0 ? &uniforms_[k.program][index] : nullptr;
-        case Kind::BindTexture:
-            return &k.textures[index];
         case Kind::TexParameter:
-            return k.textures[0] ? &parameters_[k.textures[0]][index] : nullptr;
+            return k.textures[0] >= 0 ? &objects_[k.textures[0]].parameters[index] : nullptr;
         case Kind::BindFramebuffer:
             return &k.framebuffer;
         case Kind::Attach:
@@ -744,6 +763,7 @@ private:
             Kind::SwitchContext,
         };
         const Kind kind = kKnobs[pick(std::size(kKnobs))];
+        if (kind == Kind::BindTexture) return bind_texture();
         Op op{kind};
         switch (kind) {
         case Kind::Relink:
@@ -779,13 +799,12 @@ private:
         int* slot = slot_of(kind, op.index);
         if (!slot) return std::nullopt;
         const int values = values_of(kind, op.index);
-        const bool same = chance(12) && (kind == Kind::UseProgram || kind == Kind::BindTexture ||
-                                         kind == Kind::BindFramebuffer || kind == Kind::LineWidth ||
-                                         kind == Kind::BufferData);
+        const bool same =
+            chance(25) && (kind == Kind::UseProgram || kind == Kind::BindFramebuffer ||
+                           kind == Kind::LineWidth || kind == Kind::BufferData);
         op.value = same ? *slot : other(*slot, values);
         op.row = row_of(kind);
         if (same && kind == Kind::UseProgram) op.row = "same program again";
-        if (same && kind == Kind::BindTexture) op.row = "same texture again";
         if (same && kind == Kind::BindFramebuffer) op.row = "same framebuffer again";
         if (same && kind == Kind::LineWidth) op.row = "same line width again";
         if (kind == Kind::BufferData && op.value % 3 == *slot % 3)
@@ -800,7 +819,45 @@ private:
         return op;
     }
 
+    // The object under a name, made by its first binding.
+    int object_for(GLuint name) {
+        if (name == 0) return -1;
+        if (live_[name] < 0) {
+            live_[name] = static_cast<int>(objects_.size());
+            objects_.push_back({name, {}, kNewTexture});
+        }
+        return live_[name];
+    }
+
+    bool is_live(int object) const { return object >= 0 && live_[objects_[object].name] == object; }
+
+    Op bind_texture() {
+        Op op{Kind::BindTexture};
+        op.index = pick(kUnits);
+        // A unit that holds a deleted texture is the more interesting one.
+        for (int unit = 0; unit < kUnits; ++unit) {
+            const int object = knobs().textures[unit];
+            if (object >= 0 && !is_live(object) && chance(50)) op.index = unit;
+        }
+        const int bound = knobs().textures[op.index];
+        const GLuint current = bound < 0 ? 0 : objects_[bound].name;
+        const bool same = chance(bound >= 0 && !is_live(bound) ? 50 : 15);
+        op.value = same ? current : other(current, kTextures + 1);
+        op.row = !same                         ? "texture binding"
+                 : bound < 0 || is_live(bound) ? "same texture again"
+                                               : "deleted texture's name bound again";
+        Op back = op;
+        back.value = current;
+        if (!same && (bound < 0 || is_live(bound))) undo_ = std::move(back);
+        apply_knob(op);
+        return op;
+    }
+
     void apply_knob(const Op& op) {
+        if (op.kind == Kind::BindTexture) {
+            knobs().textures[op.index] = object_for(op.value);
+            return;
+        }
         *slot_of(op.kind, op.index) = op.value;
         if (op.kind == Kind::Relink) uniforms_[op.index].fill(0);
     }
@@ -808,7 +865,18 @@ private:
     // ---- Work ----
 
     std::optional<Op> next_work() {
-        switch (pick(6)) {
+        switch (pick(7)) {
+        case 6: {
+            Op op{Kind::DeleteTexture};
+            op.value = between(1, kTextures);
+            if (live_[op.value] < 0) return std::nullopt;
+            const bool bound = std::ranges::any_of(contexts_, [&](const ContextKnobs& k) {
+                return std::ranges::count(k.textures, live_[op.value]) > 0;
+            });
+            op.row = bound ? "bound texture deleted" : "texture deleted";
+            live_[op.value] = -1;
+            return op;
+        }
         case 0:
         case 1:
             return tex_image();
@@ -850,16 +918,27 @@ private:
         return bytes;
     }
 
-    GLuint texture_on_unit0() const { return contexts_[partner_].textures[0]; }
+    // Null for the default texture.
+    TextureObject* texture_on_unit0() {
+        const int object = contexts_[partner_].textures[0];
+        return object < 0 ? nullptr : &objects_[object];
+    }
+
+    // The name that finds the texture on unit 0, or 0 once it has lost it.
+    GLuint name_on_unit0() const {
+        const int object = contexts_[partner_].textures[0];
+        return is_live(object) ? objects_[object].name : 0;
+    }
 
     std::optional<Op> tex_image() {
-        const GLuint name = texture_on_unit0();
-        if (name == 0) return std::nullopt;
-        LevelModel& model = levels_[name];
+        TextureObject* texture = texture_on_unit0();
+        if (!texture) return std::nullopt;
+        LevelModel& model = texture->levels;
         Op op{Kind::TexImage};
-        op.texture = name;
-        op.index = pick(4);  // the level
+        op.texture = name_on_unit0();
         const std::optional<int> low = model.lowest();
+        // The level; one below the lowest defined moves level 0.
+        op.index = low && *low > 0 && chance(50) ? pick(*low) : pick(4);
         const int base = low ? model.base_width() : (chance(50) ? 8 : 4);
         int width = std::max(1, base >> op.index);
         int height = std::max(1, (low ? model.base_height() : base) >> op.index);
@@ -886,7 +965,9 @@ private:
         op.height = height;
         op.value = format;
         op.data = random_bytes(std::size_t{4} * width * height);
-        if (kAttachments[attachment_].texture == name) op.row = "attached texture redefined";
+        const GLuint attached = kAttachments[attachment_].texture;
+        if (attached && live_[attached] == contexts_[partner_].textures[0])
+            op.row = "attached texture redefined";
         model.define(op.index, width, height, format);
         op.expected_error = GL_NO_ERROR;
         op.expected_levels = model.shown();
@@ -894,11 +975,11 @@ private:
     }
 
     std::optional<Op> tex_sub_image() {
-        const GLuint name = texture_on_unit0();
-        if (name == 0) return std::nullopt;
-        const LevelModel& model = levels_[name];
+        TextureObject* texture = texture_on_unit0();
+        if (!texture) return std::nullopt;
+        const LevelModel& model = texture->levels;
         Op op{Kind::TexSubImage};
-        op.texture = name;
+        op.texture = name_on_unit0();
         op.index = pick(4);
         const int level_width =
             model.base_width() ? std::max(1, model.base_width() >> op.index) : 0;
@@ -928,12 +1009,12 @@ private:
     }
 
     std::optional<Op> generate_mipmap() {
-        const GLuint name = texture_on_unit0();
-        if (name == 0) return std::nullopt;
-        LevelModel& model = levels_[name];
+        TextureObject* texture = texture_on_unit0();
+        if (!texture) return std::nullopt;
+        LevelModel& model = texture->levels;
         if (!model.valid(0) || model.chain_length() < 2) return std::nullopt;
         Op op{Kind::GenerateMipmap};
-        op.texture = name;
+        op.texture = name_on_unit0();
         op.row = "mipmaps generated";
         model.generate();
         op.expected_error = GL_NO_ERROR;
@@ -1042,8 +1123,8 @@ private:
     int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
     std::array<int, kProgramCount> permutations_ = {};
     std::array<std::array<int, 5>, kProgramCount> uniforms_{};
-    std::array<std::array<int, 4>, kTextures + 1> parameters_{};
-    std::array<LevelModel, kTextures + 1> levels_{};
+    std::vector<TextureObject> objects_;
+    std::array<int, kTextures + 1> live_ = {-1};  // the object under each name, or -1
     std::array<int, kElementBuffer + 1> buffer_contents_ = {};
     int attachment_ = 0;
     int client_contents_ = 0;
@@ -1086,8 +1167,11 @@ class Side {
 public:
     Side(const EglSession& egl, bool bypassed) : egl_(egl) {
         if (const char* value = std::getenv("K17_BYPASS")) kept_bypass_ = value;
+        // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at
+        // fault.
+        const char* general = std::getenv("K17_JUDGE_BYPASS");
         if (bypassed)
-            setenv("K17_BYPASS", "all", 1);
+            setenv("K17_BYPASS", general ? general : "all", 1);
         else
             unsetenv("K17_BYPASS");
         surface_ = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
@@ -1119,7 +1203,7 @@ public:
                 if (op.expected_error && error != *op.expected_error && failure.empty())
                     failure = "the error is " + std::to_string(error) + ", not " +
                               std::to_string(*op.expected_error);
-                if (op.expected_levels) check_levels(op, failure);
+                if (op.expected_levels && op.texture) check_levels(op, failure);
             }
             observe(record);
             if (!failure.empty()) break;
@@ -1199,7 +1283,7 @@ private:
             if (start.enabled[a]) glEnableVertexAttribArray(a);
         }
         for (const int uniform : {0, 2, 4}) set_uniform(0, uniform, 1);
-        for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, start.textures[unit]);
+        for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
         glUseProgram(programs_[1]);
         set_uniform(1, 0, 3);
         glUseProgram(programs_[2]);
@@ -1211,7 +1295,7 @@ private:
             set_pointer(a, start.pointer[a]);
             if (start.enabled[a]) glEnableVertexAttribArray(a);
         }
-        for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, start.textures[unit]);
+        for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
         make_current(0);
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up";
     }
@@ -1259,6 +1343,8 @@ private:
         const int vectors = static_cast<int>(source.uniforms.size()) - source.samplers;
         if (uniform >= vectors) return glUniform1i(location, value);
         const std::array<float, 4>& v = kVectors[value];
+        if (std::string_view(source.uniforms[uniform]) == "turn")
+            return glUniformMatrix2fv(location, 1, GL_FALSE, v.data());
         if (std::string_view(source.uniforms[uniform]) == "scale")
             return glUniform2f(location, v[0], v[1]);
         glUniform4fv(location, 1, v.data());
@@ -1379,6 +1465,10 @@ private:
         }
         case Kind::GenerateMipmap:
             return glGenerateMipmap(GL_TEXTURE_2D);
+        case Kind::DeleteTexture: {
+            const GLuint name = op.value;
+            return glDeleteTextures(1, &name);
+        }
         case Kind::Clear: {
             const std::array<float, 4>& color = kVectors[op.value];
             glClearColor(color[0], color[1], color[2], color[3]);
@@ -1478,13 +1568,13 @@ private:
 
 std::string describe(const Op& op) {
     static constexpr const char* kNames[] = {
-        "UseProgram",   "Relink",          "BindArray",      "BindElement",    "Pointer",
-        "Enable",       "Constant",        "Uniform",        "Sampler",        "BindTexture",
-        "TexParameter", "BindFramebuffer", "Attach",         "DepthRange",     "Viewport",
-        "Scissor",      "FrontFace",       "Cull",           "LineWidth",      "DepthTest",
-        "Blend",        "ColorMask",       "BufferData",     "ClientContents", "SwitchContext",
-        "TexImage",     "TexSubImage",     "GenerateMipmap", "BufferSubData",  "Clear",
-        "DrawArrays",   "DrawElements",
+        "UseProgram",    "Relink",          "BindArray",    "BindElement",    "Pointer",
+        "Enable",        "Constant",        "Uniform",      "Sampler",        "BindTexture",
+        "TexParameter",  "BindFramebuffer", "Attach",       "DepthRange",     "Viewport",
+        "Scissor",       "FrontFace",       "Cull",         "LineWidth",      "DepthTest",
+        "Blend",         "ColorMask",       "BufferData",   "ClientContents", "SwitchContext",
+        "DeleteTexture", "TexImage",        "TexSubImage",  "GenerateMipmap", "BufferSubData",
+        "Clear",         "DrawArrays",      "DrawElements",
     };
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value
@@ -1528,6 +1618,11 @@ std::optional<std::string> judge(const EglSession& egl, std::uint64_t seed, int 
         general = side.run(sequence, general_failure);
     }
     std::size_t compared = 0;
+    if (std::getenv("K17_JUDGE_TRACE"))
+        for (std::size_t f = 0; f < sequence.size(); ++f) {
+            std::cerr << "frame " << f << (sequence[f].unchanged ? " (unchanged)" : "") << "\n";
+            for (const Op& op : sequence[f].ops) std::cerr << "    " << describe(op) << "\n";
+        }
     std::optional<std::string> verdict;
     const auto frame_text = [&](std::size_t f) {
         std::ostringstream text;
@@ -1577,6 +1672,29 @@ TEST_F(ShortcutJudge, RandomFrames) {
     if (first == 0 && failures == 0) {
         EXPECT_THAT(coverage.holes(), testing::IsEmpty());
     }
+}
+
+// Each found a fault that is mended now.
+TEST_F(ShortcutJudge, SeedsThatOnceFailed) {
+    const struct {
+        std::uint64_t seed;
+        int frames;
+        const char* fault;
+    } rows[] = {
+        {1242, 38,
+         "a texture deleted in one context, attached to a framebuffer bound in the other, left "
+         "the framebuffer's status as it was"},
+        {2282, 29, "the same, found apart"},
+        {2631, 56,
+         "a texture given new images in one context kept its old mapping and status where its "
+         "framebuffer was current in the other"},
+        {4790, 80, "the same, found apart"},
+    };
+    for (const auto& row : rows) {
+        if (const std::optional<std::string> verdict = judge(egl, row.seed, row.frames, nullptr))
+            ADD_FAILURE() << row.fault << "\n" << *verdict;
+    }
+    egl.make_current();
 }
 
 }  // namespace

@@ -108,6 +108,19 @@ TEST_F(Fragments, DiscardedPixelsLeaveDepthAndStencilAlone) {
     EXPECT_EQ(color.word(1, 0), 0u);
 }
 
+// Its colour output means nothing, so the alpha test sees the (0, 0, 0, 1) of a missing value.
+TEST_F(Fragments, AlphaTestOfAProgramWithoutColourSeesOpaqueAlpha) {
+    resize(1, 1);
+    count_hits();
+    fragment_program.declared.writes_color = false;
+    state.coverage = {.alpha_test = Compare::Less, .alpha_reference = 0.5f};
+    fill({1, 1, 1, 0});
+    EXPECT_EQ(hits(), ".");
+    state.coverage.alpha_test = Compare::GreaterEqual;
+    fill({1, 1, 1, 0});
+    EXPECT_EQ(hits(), "1");
+}
+
 TEST_F(Fragments, BlendingFollowsEveryFactorAndEquation) {
     using enum BlendFactor;
     constexpr Color kSource{0.3f, 0.5f, 0.1f, 0.9f};

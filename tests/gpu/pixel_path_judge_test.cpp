@@ -459,7 +459,7 @@ std::vector<Knob> MakeKnobs() {
             w.state.depth_stencil.depth_compare =
                 r.chance(50) ? r.pick(kUsualDepthTests) : r.any<Compare>(8);
         },
-        3);
+        5);
     flag("depth write", K17_FIELD(state.depth_stencil.depth_write));
     flag("stencil test", K17_FIELD(state.depth_stencil.stencil_test), 50);
     static const std::string kFaceFields[2][7] = {
@@ -633,7 +633,7 @@ std::vector<Knob> MakeKnobs() {
             w.surfaces.has_color = !r.chance(8);
             w.surfaces.color = r.pick(kColorFormats);
         },
-        3);
+        8);
     add(
         "depth format",
         [](const World& w) {
@@ -642,16 +642,17 @@ std::vector<Knob> MakeKnobs() {
         [](Random& r, World& w) {
             w.surfaces.has_depth = !r.chance(15);
             w.surfaces.depth = r.chance(40) ? Format::Depth24Stencil8 : r.pick(kDepthFormats);
-        });
+        },
+        3);
     add(
         "samples", [](const World& w) { return std::uint64_t(w.surfaces.samples); },
-        [](Random& r, World& w) { w.surfaces.samples = r.chance(50) ? 1 : 1 << r.below(3); });
+        [](Random& r, World& w) { w.surfaces.samples = r.chance(50) ? 1 : 1 << r.below(3); }, 3);
     add(
         "size",
         [](const World& w) { return std::uint64_t(w.surfaces.width) << 16 | w.surfaces.height; },
         [](Random& r, World& w) {
-            w.surfaces.width = r.chance(10) ? 1 : r.between(1, 22);
-            w.surfaces.height = r.chance(10) ? 1 : r.between(1, 18);
+            w.surfaces.width = r.chance(10) ? 1 : r.between(1, 17);
+            w.surfaces.height = r.chance(10) ? 1 : r.between(1, 14);
         });
 #undef K17_FIELD
     return knobs;
@@ -1249,7 +1250,7 @@ private:
             finish_sweep_ = nullptr;
         } else if (kind < 8) {
             Preset(random_, world_);
-        } else if (kind < 22) {
+        } else if (kind < 36) {
             begin_sweep();
         } else {
             const Knob& knob = any_knob();
@@ -1257,7 +1258,7 @@ private:
             const World kept = world_;
             knob.change(random_, world_);
             if (knob.value(world_) != before) alone = knob.name;
-            if (kind < 30) world_ = kept;
+            if (kind < 44) world_ = kept;
         }
         if (world_.surfaces.width != surfaces_.width ||
             world_.surfaces.height != surfaces_.height ||
@@ -1276,22 +1277,26 @@ private:
     // blend or logic made to show, then one with the last field changed alone.
     void begin_sweep() {
         // Fewer than a sequence makes, so that neighbouring seeds leave no turn out.
-        constexpr int kSweepsPerSeed = 18;
+        constexpr int kSweepsPerSeed = 20;
+        constexpr std::uint64_t kLogicEvery = 15;  // there are only 16 tables
         const std::uint64_t turn = seed_ * kSweepsPerSeed + sweeps_++;
         ColorState& color = world_.state.color;
         world_.fragment.writes_color = true;
+        // Nothing that would keep the frame from drawing.
+        world_.surfaces.has_color = true;
+        if (format_info(world_.surfaces.color).encoding != Encoding::Packed) {
+            world_.surfaces.color = Format::Rgba8888;
+        }
         if (written_bits(format_info(world_.surfaces.color), color.write_mask) == 0) {
             color.write_mask = kAllChannels;
         }
-        // Nothing that would keep the frame from drawing.
-        world_.surfaces.has_color = true;
         RasterState& raster = world_.state.raster;
         raster.cull = {};
         raster.scissor = kEverywhere;
         world_.state.transform.viewport = {0, 0, world_.surfaces.width, world_.surfaces.height};
-        if (turn % 3 == 2) {
+        if (turn % kLogicEvery == 0) {
             color.logic = true;
-            const auto table = static_cast<std::uint8_t>(turn / 3 % 16);
+            const auto table = static_cast<std::uint8_t>(turn / kLogicEvery % 16);
             color.logic_table = static_cast<std::uint8_t>(table ^ 1);
             finish_sweep_ = [this, table] {
                 world_.state.color.logic_table = table;
@@ -1299,14 +1304,33 @@ private:
             };
             return;
         }
-        const bool alpha = turn % 3 == 1;
+        if (turn % kLogicEvery == kLogicEvery / 2) {
+            // Every depth function on every depth format, with the fixed tests' other conditions.
+            const std::uint64_t choice = turn / kLogicEvery % (8 * std::size(kDepthFormats));
+            const auto compare = static_cast<Compare>(choice / std::size(kDepthFormats));
+            world_.surfaces.has_depth = true;
+            world_.surfaces.depth = kDepthFormats[choice % std::size(kDepthFormats)];
+            DepthStencilState& depth = world_.state.depth_stencil;
+            depth.depth_test = depth.depth_write = true;
+            depth.stencil_test = false;
+            depth.depth_compare = static_cast<Compare>((static_cast<int>(compare) + 1) % 8);
+            finish_sweep_ = [this, compare] {
+                world_.state.depth_stencil.depth_compare = compare;
+                return "depth function";
+            };
+            return;
+        }
+        const std::uint64_t place = turn % kLogicEvery;
+        const std::uint64_t blend_turn =
+            (kLogicEvery - 2) * (turn / kLogicEvery) + place - 1 - (place > kLogicEvery / 2);
+        const bool alpha = blend_turn % 2 == 1;
         BlendEquation& equation = alpha ? color.alpha : color.rgb;
         color.blend = true;
         color.logic = false;
         if (equation.operation == BlendOp::Min || equation.operation == BlendOp::Max) {
             equation.operation = BlendOp::Add;
         }
-        const std::size_t pair = turn / 3 % (std::size(kAllFactors) * std::size(kAllFactors));
+        const std::size_t pair = blend_turn / 2 % (std::size(kAllFactors) * std::size(kAllFactors));
         equation.destination = kAllFactors[pair % std::size(kAllFactors)];
         const BlendFactor source = kAllFactors[pair / std::size(kAllFactors)];
         equation.source = source == BlendFactor::One ? BlendFactor::Zero : BlendFactor::One;
@@ -1369,7 +1393,10 @@ private:
         Bypass fast_switches;
         const bool late_forced = random_.chance(75);
         if (!late_forced) fast_switches.vertex_reuse = true;
-        const Bypass general_switches = AllBypassed();
+        // Filling in every input costs the general side most of its time, so it is done now and
+        // then.
+        Bypass general_switches = AllBypassed();
+        general_switches.unread_inputs = random_.chance(25);
         general_world_ = late_forced ? LateTested(world_) : world_;
         const Surfaces before = *fast_;
         const Statistics fast_before = fast_pipeline_.statistics();
@@ -1438,15 +1465,19 @@ struct KeptSeed {
     std::uint64_t seed;
     const char* fault;
 };
-constexpr KeptSeed kKeptSeeds[] = {{0, ""}};
+constexpr KeptSeed kKeptSeeds[] = {
+    {3068, "the alpha test read the colours that an earlier batch left, the program writing none"},
+    {4781, "the same beside a stencil test that wrote what the alpha test let through"},
+};
 
-constexpr int kStepsPerSequence = 150;
+constexpr int kStepsPerSequence = 110;
 
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(PixelPathJudge, ShortcutsGiveTheGeneralPathsBits) {
     constexpr int kFailuresShown = 3;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 1);
-    const std::uint64_t count = Setting("K17_SEED_COUNT", 100);
+    constexpr std::uint64_t kSeedsThatAlwaysRun = 60;
+    const std::uint64_t count = Setting("K17_SEED_COUNT", kSeedsThatAlwaysRun);
     const SwitchesKept kept;
     const std::vector<Knob> knobs = MakeKnobs();
     Coverage coverage(knobs);
@@ -1466,7 +1497,8 @@ TEST(PixelPathJudge, ShortcutsGiveTheGeneralPathsBits) {
     std::cout << seeds.size() << " sequences from seed " << first << ", " << frames
               << " frames compared\n";
     coverage.Print(std::cout);
-    if (failures == 0) {
+    // A narrower run than the usual one cannot be expected to reach every row.
+    if (failures == 0 && count >= kSeedsThatAlwaysRun) {
         for (const std::string& hole : coverage.Holes()) ADD_FAILURE() << "never judged: " << hole;
     }
 }

@@ -165,6 +165,9 @@ inline Coverage FragmentStage::test_depth_stencil(int x, int y, Coverage coverag
 }
 
 inline Rgba4 FragmentStage::output_color(int first) const {
+    // A program that declares no colour leaves the batch's colours as an earlier batch left them,
+    // so the alpha test and alpha to coverage see the (0, 0, 0, 1) of a missing value instead.
+    if (!traits_.writes_color) return {splat(0.0f), splat(0.0f), splat(0.0f), splat(1.0f)};
     const auto channel = [&](int c) { return saturate(load_quad(batch_.color[c], first)); };
     Rgba4 color{channel(0), channel(1), channel(2), channel(3)};
     if (traits_.writes_fog_factor) {

@@ -1694,32 +1694,9 @@ constexpr uint64_t kDefaultSeeds = sizeof(void*) == 4 ? 3 : 20;
 constexpr uint64_t kDefaultSeeds = kSeedSet;
 #endif
 
-// Seeds at which the two contexts still differ, and the step at which they do: the default set
-// runs them only that far, until the fault is found. After a draw that finds no room even in
-// emptied caches, a later frame of the context that takes the shortcuts differs from the other.
-struct Unmended {
-    uint64_t seed;
-    uint32_t step;
-};
-constexpr Unmended kUnmendedSeeds[] = {{48, 436}};
-
 uint32_t length_of(uint64_t seed, uint32_t steps) {
     // Every eighth seed runs long enough to fill the caches' first tables.
-    uint32_t length = seed % 8 == 0 ? 8 * steps : steps;
-    for (const Unmended& known : kUnmendedSeeds) {
-        if (known.seed == seed) length = std::min(length, known.step);
-    }
-    return length;
-}
-
-TEST(Judge, DISABLED_SeedsThatStillDiffer) {
-    Runtime runtime;
-    Coverage coverage;
-    Judge::declare(coverage);
-    for (const Unmended& known : kUnmendedSeeds) {
-        Judge judge(runtime, known.seed, coverage);
-        EXPECT_TRUE(judge.run(known.step + 1)) << known.seed;
-    }
+    return seed % 8 == 0 ? 8 * steps : steps;
 }
 
 TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {

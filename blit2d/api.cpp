@@ -55,8 +55,8 @@ n2d_status store(n2d_context* context, Value n2d_draw_state::*field, Value value
 template <class Value>
 n2d_status flush_and_store(n2d_context* context, Value n2d_draw_state::*field, Value value) {
     if (const n2d_status status = check(context)) return status;
-    const n2d_status flushed =
-        context->state.*field == value ? N2D_STATUS_OK : n2d_flush_batch(*context);
+    const bool unchanged = context->state.*field == value && !context->bypass.batch;
+    const n2d_status flushed = unchanged ? N2D_STATUS_OK : n2d_flush_batch(*context);
     context->state.*field = value;
     return flushed;
 }
@@ -148,7 +148,7 @@ int32_t n2dSetDstClipRect(n2d_context* context, const n2d_rect* rect) {
     n2d_draw_state& state = context->state;
     const bool unchanged =
         rect ? state.has_clip_rect && state.clip_rect == limited(*rect) : !state.has_clip_rect;
-    if (unchanged) return N2D_STATUS_OK;
+    if (unchanged && !context->bypass.batch) return N2D_STATUS_OK;
     const n2d_status flushed = n2d_flush_batch(*context);
     state.has_clip_rect = rect != nullptr;
     if (rect) state.clip_rect = limited(*rect);

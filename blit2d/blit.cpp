@@ -20,10 +20,26 @@ bool intersect(const n2d_rect& a, const n2d_rect& b) {
            a.y + a.height > b.y;
 }
 
+// The pixels that a blit reads of a rectangle: the sampler clamps it into the surface, and a
+// rectangle of negative size reaches back from its corner; `margin` more around it, where filtering
+// reaches out. At least the nearest row and column lie in the surface.
+n2d_rect read_area(const n2d_rect& rect, const n2d_surface& surface, int32_t margin) {
+    const auto [left, right] = std::minmax({rect.x, rect.x + rect.width});
+    const auto [top, bottom] = std::minmax({rect.y, rect.y + rect.height});
+    const int32_t x = std::clamp(left - margin, 0, surface.width - 1);
+    const int32_t y = std::clamp(top - margin, 0, surface.height - 1);
+    return {x, y, std::clamp(right + margin, x + 1, surface.width) - x,
+            std::clamp(bottom + margin, y + 1, surface.height) - y};
+}
+
+// A copy within one surface overlaps where what it reads meets what it writes.
 Needs needs_of(const n2d_draw_state& state) {
+    const bool stretch = !same_size(source_rect(state), destination_rect(state));
+    const int32_t margin = stretch ? 1 : 0;
     return {.overlap = state.source == state.destination &&
-                       intersect(source_area(state), destination_area(state)),
-            .stretch = !same_size(source_rect(state), destination_rect(state)),
+                       intersect(read_area(source_area(state), *state.source, margin),
+                                 destination_area(state)),
+            .stretch = stretch,
             .rotation = state.source_rotation != state.destination_rotation,
             .composite = state.global_alpha != state.kOpaque ||
                          state.blend_mode != N2D_BLEND_NONE || state.mask || state.source_key_on};
@@ -78,25 +94,15 @@ n2d_status one_pass(n2d_context& context, const n2d_draw_state& state) {
     return needs.rotation ? rotated_blit(context, state) : plain_blit(context, state);
 }
 
-// Filtering reads one pixel beyond the rectangle, where the surface has one; a rectangle of
-// negative size reaches back from its corner. One that reaches out of the surface reads its edge,
-// so at least the nearest row and column are copied.
-n2d_rect with_margin(const n2d_rect& rect, const n2d_surface& surface) {
-    const auto [left, right] = std::minmax({rect.x, rect.x + rect.width});
-    const auto [top, bottom] = std::minmax({rect.y, rect.y + rect.height});
-    const int32_t x = std::clamp(left - 1, 0, surface.width - 1);
-    const int32_t y = std::clamp(top - 1, 0, surface.height - 1);
-    return {x, y, std::clamp(right + 1, x + 1, surface.width) - x,
-            std::clamp(bottom + 1, y + 1, surface.height) - y};
-}
-
 n2d_status two_passes(n2d_context& context, const n2d_draw_state& state, bool stretch) {
     n2d_surface& source = *state.source;
     const n2d_rect area = source_area(state);
+    // The destination rectangle has the same size, and one pass would draw nothing either.
+    if (!stretch && (area.width <= 0 || area.height <= 0)) return N2D_STATUS_OK;
     // With a margin the rectangle keeps its place, in a surface of the source's size.
     const n2d_rect extent =
         stretch ? whole_surface(source, 0) : n2d_rect{0, 0, area.width, area.height};
-    const n2d_rect from = stretch ? with_margin(area, source) : area;
+    const n2d_rect from = stretch ? read_area(area, source, 1) : area;
     const auto second_pass = [&](n2d_surface& intermediate) {
         n2d_draw_state second = state;
         second.source = &intermediate;
@@ -120,9 +126,11 @@ n2d_status n2d_draw_blit(n2d_context& context) {
 
     // The program that reads 24-bit pixels can only copy.
     const Needs needs = needs_of(state);
-    const bool needs_two =
-        state.source->format == N2D_FORMAT_RGB888
-            ? needs.overlap || needs.any_but_overlap()
-            : needs.overlap && (needs.any_but_overlap() || context.bypass.overlapping_copy);
+    // Without the overlapping copy, every copy within one surface goes through an intermediate.
+    const bool bypassed = context.bypass.overlapping_copy && state.source == state.destination;
+    const bool overlap = needs.overlap || bypassed;
+    const bool needs_two = state.source->format == N2D_FORMAT_RGB888
+                               ? overlap || needs.any_but_overlap()
+                               : overlap && (needs.any_but_overlap() || bypassed);
     return needs_two ? two_passes(context, state, needs.stretch) : one_pass(context, state);
 }

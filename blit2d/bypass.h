@@ -14,13 +14,15 @@ struct n2d_bypass {
     // The texture cache is invalidated at every bind, not only when another surface is bound.
     static constexpr std::string_view kBoundSurfacesName = "n2d_bound_surfaces";
     bool bound_surfaces;
-    // Each collected fill or line is drawn at once, and no batch stays pending.
+    // Each collected fill or line is drawn at once, and no batch stays pending; the setters that
+    // flush a batch store their value whether or not it changed.
     static constexpr std::string_view kBatchName = "n2d_batch";
     bool batch;
     // Large fills are drawn one pixel for each pixel, never with wide pixels.
     static constexpr std::string_view kFillShiftName = "n2d_fill_shift";
     bool fill_shift;
-    // An overlapping copy goes through an intermediate surface, as it does with stretching.
+    // A copy within one surface goes through an intermediate surface, as an overlapping one does
+    // with stretching.
     static constexpr std::string_view kOverlappingCopyName = "n2d_overlapping_copy";
     bool overlapping_copy;
     // Plain, stretched and rotated blits of sources that the composite programs read take the

@@ -108,12 +108,17 @@ private:
         if (choice >= 0xF0) return in_.take<int32_t>();
         return choice % 40 - 4;
     }
+    // The far corner wraps rather than overflows, so rectangles of every extent still occur.
     d3dm_rect rect() {
+        const auto beyond = [this](int32_t from) {
+            return static_cast<int32_t>(static_cast<uint32_t>(from) +
+                                        static_cast<uint32_t>(number()));
+        };
         d3dm_rect area;
         area.left = number();
         area.top = number();
-        area.right = area.left + number();
-        area.bottom = area.top + number();
+        area.right = beyond(area.left);
+        area.bottom = beyond(area.top);
         return area;
     }
     d3dm_context* context() {
@@ -188,8 +193,11 @@ private:
                 std::memset(bytes, value, made->size - region.left);
             return;
         }
-        const uint32_t row = pixel_bytes(made->format) * region.width();
-        for (int32_t y = 0; y < region.height() && row > 0; ++y)
+        // The driver has accepted the region, but its corners may still lie far apart.
+        const int64_t width = int64_t{region.right} - region.left;
+        const int64_t height = int64_t{region.bottom} - region.top;
+        const uint32_t row = pixel_bytes(made->format) * static_cast<uint32_t>(width);
+        for (int64_t y = 0; y < height && row > 0; ++y)
             std::memset(bytes + size_t(y) * locked.locked.pitch, value, row);
     }
 
@@ -386,6 +394,10 @@ std::vector<std::string> seeds() {
             call(Call::DestroyResource, {0}) +
             call(Call::Commands, {0, 1, 7, 1, 2, 3, 4, 0, 4, 4, 9, 9, 0}),
         call(Call::CreateResource, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}) + call(Call::Unsupported, {}),
+        // Corners of the largest extent, far past the resource.
+        context + back +
+            call(Call::Lock, {0,    0xF0, 0xF0, 0xFF, 0xFF, 0x7F, 0xF0, 0xF0, 0xFF, 0xFF, 0x7F,
+                              0xF0, 0xF0, 0xFF, 0xFF, 0x7F, 0xF0, 0xF0, 0xFF, 0xFF, 0x7F, 1}),
     };
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -210,11 +211,18 @@ void panel_apply_lines(panel_settings* settings, std::FILE* file) {
     }
 }
 
+// No exception may leave get_panel_settings: without memory for a line's words, the lines before
+// it stay applied and the rest are not.
 void panel_parse_file(panel_settings* settings) {
-    for (const std::string folder : {".", "\\release", "\\windows", ""}) {
-        std::FILE* file = DeviceFileOpen((folder + "\\" + "varnel_panel.txt").c_str(), "r");
+    for (const char* folder : {".", "\\release", "\\windows", ""}) {
+        char path[32];
+        std::snprintf(path, sizeof path, "%s\\varnel_panel.txt", folder);
+        std::FILE* file = DeviceFileOpen(path, "r");
         if (!file) continue;
-        panel_apply_lines(settings, file);
+        try {
+            panel_apply_lines(settings, file);
+        } catch (const std::bad_alloc&) {
+        }
         std::fclose(file);
         return;
     }

@@ -52,6 +52,12 @@ struct Bypass {
     // A normalised key equal to the current program's keeps that program.
     static constexpr const char* kCurrentProgram = "es1.current_program";
     bool current_program = false;
+
+    // A fast path of the generated programs: where every light's specular product is zero the
+    // program leaves out the specular term, and where the diffuse product is too it computes no
+    // back colour.
+    static constexpr const char* kZeroLightTerms = "es1.zero_light_terms";
+    bool zero_light_terms = false;
 };
 
 struct BypassSwitch {
@@ -74,6 +80,7 @@ inline constexpr BypassSwitch kBypassSwitches[] = {
     {Bypass::kSceneColorMark, &Bypass::scene_color_mark},
     {Bypass::kSelectedFrom, &Bypass::selected_from},
     {Bypass::kCurrentProgram, &Bypass::current_program},
+    {Bypass::kZeroLightTerms, &Bypass::zero_light_terms},
 };
 
 // What K17_BYPASS asks of a context made now.

@@ -21,7 +21,7 @@ public:
     bool had_error() const { return pending_ != GL_NO_ERROR; }
 
     template <class Entry, class... Arguments>
-    bool accepts(Entry entry, Arguments... arguments) {
+    bool accepts(const Entry& entry, Arguments... arguments) {
         gl2.glGetError();
         entry(arguments...);
         verdict_ = gl2.glGetError();

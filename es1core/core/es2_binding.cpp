@@ -10,11 +10,10 @@ namespace {
 
 constinit std::mutex binding_mutex;
 
-// Other threads may be calling through the table, so a slot is written only when it changes.
 template <class Entry>
-bool bind(Entry& slot, os_lib_handle* module, const char* name) {
+bool bind(Es2Slot<Entry>& slot, os_lib_handle* module, const char* name) {
     const auto entry = reinterpret_cast<Entry>(os_lib_getaddr(module, name));
-    if (slot != entry) slot = entry;
+    slot.bind(entry);
     return entry != nullptr;
 }
 

@@ -5,7 +5,7 @@ namespace k17::es1 {
 namespace {
 
 template <class... Parameters>
-void forward_or_fail(void (*const& entry)(Parameters...),
+void forward_or_fail(const Es2Slot<void (*)(Parameters...)>& entry,
                      std::type_identity_t<Parameters>... arguments) {
     if (!current_context()) return;
     entry ? entry(arguments...) : es1_set_error(GL_INVALID_VALUE);

@@ -5,10 +5,9 @@
 
 namespace k17::es1 {
 
-// The entry is read only under a current context: until a thread has one, another may be binding
-// the table. Without a context, or without the entry, the result is 0.
+// Without a context, or without the entry, the result is 0.
 template <class Result, class... Parameters>
-Result forward(Result (*const& entry)(Parameters...),
+Result forward(const Es2Slot<Result (*)(Parameters...)>& entry,
                std::type_identity_t<Parameters>... arguments) {
     return current_context() && entry ? entry(arguments...) : Result();
 }

@@ -103,6 +103,19 @@ void feed(ArraySender& send, GLint location, const ClientArray& array, GLboolean
     send.enable(location, false);
 }
 
+// The generic attributes that the program reads.
+uint32_t read_attributes(const es1_context& ctx, const ProgramLocations& at) {
+    uint32_t mask = 0;
+    const auto add = [&](GLint location) {
+        if (location >= 0 && location < kSentAttributes) mask |= 1u << location;
+    };
+    for (const GLint location : {at.vertex, at.normal, at.point_size, at.texcoord[0],
+                                 at.texcoord[1], at.weight, at.matrix_index})
+        add(location);
+    if (ctx.key.raster_bits.varying_color) add(at.color);
+    return mask;
+}
+
 // True when nothing that the arrays depend on changed since they were connected for this program.
 bool arrays_stand(const es1_context& ctx, const es1_program_entry& entry) {
     const SentAttributes& sent = ctx.sent_attributes;
@@ -144,6 +157,11 @@ void es1_setup_vertex_arrays(es1_context& ctx, const es1_program_entry& entry) {
         use_array(send, at.weight, arrays.weight, kAsGiven);
         use_array(send, at.matrix_index, arrays.matrix_index, kAsGiven);
     }
+    // es2core draws only while some array is enabled, so an array that an earlier program read
+    // would otherwise decide whether this draw happens.
+    const uint32_t read = read_attributes(ctx, at);
+    for (int location = 0; location < kSentAttributes; ++location)
+        if (!(read >> location & 1)) send.enable(location, false);
     sent.program = entry.serial;
     sent.sent = ctx.changes.now();
 }

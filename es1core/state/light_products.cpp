@@ -35,19 +35,20 @@ void update_light_type(LightingState& state, int index) {
     assign_bits(state.spot, bit, light.type == LightType::Spot);
 }
 
-// The material counts only while colour material is on. Otherwise the masks err towards "not
-// zero", which costs shader work but no colour.
+// The material specular counts only while colour material is on. Otherwise the masks err towards
+// "not zero", which costs shader work but no colour. Colour material puts the vertex colour, which
+// no mask can know, in place of the material's ambient and diffuse colours.
 void es1_update_light_zero_masks(es1_context& ctx, int index) {
     LightingState& state = ctx.lighting;
     const es1_light& light = state.lights[index];
-    const auto update = [&](uint32_t& mask, const Vec4& light_color, const Vec4& material_color) {
-        const Vec4& factor = ctx.key.raster_bits.color_material ? material_color : kWhite;
+    const auto update = [&](uint32_t& mask, const Vec4& light_color, const Vec4& factor) {
         assign_bits(mask, 1u << index,
                     !state.is_enabled(index) || is_negligible(modulate(light_color, factor)));
     };
-    update(state.zero_ambient, light.ambient, state.material.ambient);
-    update(state.zero_diffuse, light.diffuse, state.material.diffuse);
-    update(state.zero_specular, light.specular, state.material.specular);
+    const bool color_material = ctx.key.raster_bits.color_material;
+    update(state.zero_ambient, light.ambient, kWhite);
+    update(state.zero_diffuse, light.diffuse, kWhite);
+    update(state.zero_specular, light.specular, color_material ? state.material.specular : kWhite);
 }
 
 void es1_update_light_products(es1_context& ctx, int index) {
@@ -95,9 +96,10 @@ void update_lighting(es1_context& ctx) {
     bits.all_directional = state.directional == kAllLights;
     bits.no_directional = state.directional == 0;
     bits.no_spot = state.spot == 0;
-    bits.no_ambient = state.zero_ambient == kAllLights;
-    bits.no_diffuse = state.zero_diffuse == kAllLights;
-    bits.no_specular = state.zero_specular == kAllLights;
+    const bool zero_terms = !ctx.bypass.zero_light_terms;
+    bits.no_ambient = zero_terms && state.zero_ambient == kAllLights;
+    bits.no_diffuse = zero_terms && state.zero_diffuse == kAllLights;
+    bits.no_specular = zero_terms && state.zero_specular == kAllLights;
 
     // Where no term depends on the normal, both sides have the same colour.
     RasterBits& raster = ctx.key.raster_bits;

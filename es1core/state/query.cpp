@@ -187,7 +187,7 @@ std::optional<StateValues> find_state(const es1_context& ctx, GLenum pname) {
 
 template <class T>
 void get(GLenum pname, T* params, void (*write)(const StateValues&, T*),
-         void (*const& es2_get)(GLenum, T*)) {
+         const Es2Slot<void (*)(GLenum, T*)>& es2_get) {
     const es1_context* ctx = current_context(params);
     if (!ctx) return;
     if (const std::optional<StateValues> state = find_state(*ctx, pname))

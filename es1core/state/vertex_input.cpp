@@ -81,15 +81,22 @@ K17_API void yglDrvAPI_glBindBuffer(GLenum target, GLuint buffer) {
     gl2.glBindBuffer(target, buffer);
 }
 
+// es2core keeps a deleted buffer bound until the binding changes, where ES 1.1 unbinds it: the
+// bindings that the deletion cleared here are cleared there too, or later loads would reach it.
 K17_API void yglDrvAPI_glDeleteBuffers(GLsizei n, const GLuint* buffers) {
     es1_context* ctx = current_context();
     if (!ctx) return;
+    const GLuint array_buffer = ctx->array_buffer;
+    const GLuint element_array_buffer = ctx->element_array_buffer;
     if (buffers && n > 0) {
         for (const GLuint name : std::span(buffers, n))
             if (name != 0) forget_buffer(*ctx, name);
         count_buffer_deletion();
     }
     gl2.glDeleteBuffers(n, buffers);
+    if (ctx->array_buffer != array_buffer) gl2.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (ctx->element_array_buffer != element_array_buffer)
+        gl2.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 K17_API void yglDrvAPI_glEnableClientState(GLenum array) { set_client_state(array, true); }

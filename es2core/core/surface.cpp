@@ -145,6 +145,8 @@ bool make_current(es2_context& ctx, const egl_surface_desc& draw, const egl_surf
     if (!fast) {
         set_context_surfaces(ctx, &record_of(draw), &record_of(read));
         mark_write_only_buffers(ctx);
+        // The bound framebuffer may be one that sharing contexts change meanwhile.
+        const SharedObjectsLock shared(*ctx.shared);
         if (!es2_update_render_targets(ctx)) return false;
     }
     // Not earlier: when the surfaces are refused, the thread keeps the context that it had.

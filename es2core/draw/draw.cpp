@@ -75,8 +75,11 @@ K17_API void ygl2DrvAPI_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
         if (!attach_per_draw_streams(*ctx, program, first, drawn)) return;
         first = 0;
     }
+    // As in glDrawElements: a program that cannot be loaded draws nothing, so there is nothing to
+    // describe and nothing to resolve.
+    if (!upload_program(*ctx, program)) return;
     const DrawDump dump(*ctx, count);
-    if (upload_program(*ctx, program)) dw_primitive_drawarrays(ctx->backend, mode, first, drawn);
+    dw_primitive_drawarrays(ctx->backend, mode, first, drawn);
     ctx->framebuffer->rendering_pending = true;
 }
 

@@ -67,8 +67,10 @@ bool upload_samplers(es2_context& ctx, es2_program& program) {
         slots[count] = samplers[i].hardware_slot;
         textures[count++] = ctx.textures[target][program.sampler_units[i]]->backend;
     }
+    // The back end refuses only a slot that it does not have: the program cannot run here, which
+    // is no lack of memory.
     if (dw_gpuprogram_loadsamplers(ctx.backend, count, slots, textures) != DW_OK)
-        return fail(GL_OUT_OF_MEMORY);
+        return fail(GL_INVALID_OPERATION);
     program.dirty.clear(Dirty::Samplers);
     program.sampler_mask = 0;
     return true;

@@ -1,6 +1,7 @@
 // glGenerateMipmap. The back end does the filtering.
 #include "framebuffer/render_targets.h"
 #include "texture/image_target.h"
+#include "texture/texel_format.h"
 
 namespace k17::es2 {
 namespace {
@@ -34,6 +35,14 @@ bool is_compressed_or_depth(int32_t code) {
     return code >= DW_TEXEL_KTC_RGB && code <= DW_TEXEL_DEPTH24_STENCIL8;
 }
 
+// A compressed level 0 without texels is no image to the back end, which then cannot tell its
+// format; the record of what the application gave still can.
+bool base_is_compressed(const es2_texture& texture, GLenum target, const dw_image& image) {
+    if (is_compressed_or_depth(image.format)) return true;
+    if (target != GL_TEXTURE_2D || (image.present_levels & 1)) return false;
+    return find_row(kBlockFormats, &BlockFormat::gl, texture.levels[0][0].internal_format);
+}
+
 }  // namespace
 
 K17_API void ygl2DrvAPI_glGenerateMipmap(GLenum target) {
@@ -42,10 +51,10 @@ K17_API void ygl2DrvAPI_glGenerateMipmap(GLenum target) {
     const SharedObjectsLock shared(*ctx->shared);
     const dw_image* image = base_image(*ctx, target);
     if (!image) return;
-    if (is_compressed_or_depth(image->format)) return es2_set_error(GL_INVALID_OPERATION);
+    es2_texture& texture = *es2_bound_texture(*ctx, target);
+    if (base_is_compressed(texture, target, *image)) return es2_set_error(GL_INVALID_OPERATION);
     if (image->width == 1 && image->height == 1 && image->depth == 1) return;
 
-    es2_texture& texture = *es2_bound_texture(*ctx, target);
     if (ctx->framebuffer->color.texture == &texture) es2_resolve_render_target(*ctx);
     es2_unbind_egl_image(*ctx, texture);
     if (dw_texture_generatemipmaps(ctx->backend, texture.backend) != DW_OK)

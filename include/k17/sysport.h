@@ -38,7 +38,7 @@ K17_API int os_syncblock_free();
 
 // Sums, per counter, the time between outermost start/end pairs that start inside a window of real
 // time. The caller frees the set with os_free.
-struct os_cpu_timer_set {
+typedef struct os_cpu_timer_set {
     int32_t depth;
     int32_t active;
     int32_t count;
@@ -46,7 +46,7 @@ struct os_cpu_timer_set {
     int64_t window_end;
     int64_t frequency;
     int64_t* totals;
-};
+} os_cpu_timer_set;
 
 K17_API os_cpu_timer_set* os_cpuTimerInit(int count, int delay_ms, int length_ms);
 K17_API void os_cpuTimerStart(os_cpu_timer_set* set);

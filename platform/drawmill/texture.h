@@ -17,8 +17,13 @@ struct MipChain : dw_image {
     std::array<Pixels, gpu::kMaxMipLevels> levels;
     Pixels locked_copy;  // of a mapped level, whose own rows are padded
 
+    // Whether the level belongs to the chain.
     bool has(int level) const {
         return level >= 0 && level < gpu::kMaxMipLevels && (present_levels >> level & 1);
+    }
+    // Whether the level holds an image at all, one that disagrees with the chain included.
+    bool holds(int level) const {
+        return level >= 0 && level < gpu::kMaxMipLevels && !levels[level].image.empty();
     }
     int full_length() const;
 };

@@ -137,7 +137,8 @@ int32_t dw_texture_loadsubimage(dw_context*, dw_texture* handle, dw_image* image
                                 int32_t height, int32_t depth, int32_t pitch, const void* data) {
     Texture& texture = as_texture(handle);
     const MipChain* chain = texture.chain_of(image);
-    if (!chain || !chain->has(level) || !data) return DW_ERROR_INVALID;
+    // A level that disagrees with the chain is still the application's, and is filled as given.
+    if (!chain || !chain->holds(level) || !data) return DW_ERROR_INVALID;
     const gpu::Image& whole = chain->levels[level].image;
     if (encoding_of(whole.format) == Encoding::Block) return DW_ERROR_INVALID;
     const gpu::Image box = box_of(whole, x, y, z, width, height, depth);

@@ -2,6 +2,8 @@
 
 #include "gpu/bypass.h"
 
+#include <span>
+
 #include "k17/bypass.h"
 
 namespace gpu {
@@ -10,22 +12,12 @@ namespace {
 
 Bypass from_environment() {
     Bypass off;
-    for (const BypassSwitch& each : kPixelPathSwitches)
-        off.*each.flag = k17::bypass_requested(each.name);
-    const auto listed = [](const char* name) { return k17::bypass_requested(name); };
-    off.flat_batch = listed(kFlatBatch);
-    off.fixed_filter = listed(kFixedFilter);
-    off.texel_pairs = listed(kTexelPairs);
-    off.small_image = listed(kSmallImage);
-    off.batch_reorder = listed(kBatchReorder);
-    off.shared_lanes = listed(kSharedLanes);
-    off.plain_executor = listed(kPlainExecutor);
-    off.plain_scalar_executor = listed(kPlainScalarExecutor);
-    off.sized_batches = listed(kSizedBatches);
-    off.placed_operands = listed(kPlacedOperands);
-    off.in_place = listed(kInPlace);
-    off.uniform_factors = listed(kUniformFactors);
-    off.direct_scalar_write = listed(kDirectScalarWrite);
+    for (const std::span<const BypassSwitch> part :
+         {std::span<const BypassSwitch>(kPixelPathSwitches),
+          std::span<const BypassSwitch>(kSamplerSwitches),
+          std::span<const BypassSwitch>(kInterpreterSwitches)}) {
+        for (const BypassSwitch& each : part) off.*each.flag = k17::bypass_requested(each.name);
+    }
     return off;
 }
 

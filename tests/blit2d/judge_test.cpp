@@ -104,7 +104,7 @@ public:
         "shift: 4 pixels wide",
         "shift: 2 pixels wide",
         "shift: none, at the largest unshifted area",
-        "shift: at the smallest shifted area",
+        "shift: just above the largest unshifted area",
         "shift: none, for a 24-bit surface",
         "shift: odd x alone",
         "shift: odd width alone",
@@ -142,6 +142,9 @@ public:
         "overlap: copy upwards and right",
         "overlap: copy upwards and left",
         "overlap: fewer rows down than in flight",
+        "overlap: by one column",
+        "overlap: a filtered stretch touching its source",
+        "overlap: by one row",
         "overlap: touching on the left, apart",
         "overlap: touching on the right, apart",
         "overlap: touching above, apart",
@@ -508,9 +511,11 @@ private:
         const int w = frame_width(model_.destination, model_.destination_rotation);
         const int h = frame_height(model_.destination, model_.destination_rotation);
         pending_clip_field_.clear();
+        apply_clip(rectangle(last_clip_, before_clip_, w, h, "batch: clip"));
+    }
+
+    void apply_clip(const std::optional<n2d_rect>& clip) {
         const std::optional<n2d_rect> old = model_.clip;
-        const std::optional<n2d_rect> clip =
-            rectangle(last_clip_, before_clip_, w, h, "batch: clip");
         trail_ << "clip " << (clip ? describe(*clip) : "none");
         both([&](n2d_context* c, int) { return n2dSetDstClipRect(c, clip ? &*clip : nullptr); });
         if (model_.batch != Model::Batch::None) {
@@ -571,8 +576,8 @@ private:
             if (shift && bits == 16) coverage_.seen("shift: 16-bit surface");
             if (shift && model_.destination_rotation) coverage_.seen("shift: rotated destination");
             if (shift && model_.clip) coverage_.seen("shift: clipped");
-            if (pixels == kLargestUnshiftedFill + 1)
-                coverage_.seen("shift: at the smallest shifted area");
+            if (pixels <= kLargestUnshiftedFill + 8)
+                coverage_.seen("shift: just above the largest unshifted area");
         } else if (bits == 24 && pixels > kLargestUnshiftedFill) {
             coverage_.seen("shift: none, for a 24-bit surface");
         } else if (pixels == kLargestUnshiftedFill) {
@@ -623,6 +628,12 @@ private:
         const bool source24 = pairs_[model_.source].desc[0].format == N2D_FORMAT_RGB888;
         const bool dest24 = pairs_[model_.destination].desc[0].format == N2D_FORMAT_RGB888;
         std::set<std::string> overrides;
+        if (model_.source == model_.destination && stretch && model_.stretch &&
+            ((to.y < from.y + from.height && to.y + to.height > from.y &&
+              (to.x == from.x + from.width || to.x + to.width == from.x)) ||
+             (to.x < from.x + from.width && to.x + to.width > from.x &&
+              (to.y == from.y + from.height || to.y + to.height == from.y))))
+            coverage_.seen("overlap: a filtered stretch touching its source");
         if (model_.source == model_.destination && !overlap) {
             const bool apart_x = to.y < from.y + from.height && to.y + to.height > from.y;
             const bool apart_y = to.x < from.x + from.width && to.x + to.width > from.x;
@@ -642,6 +653,10 @@ private:
         }
         if (overlap && !stretch && !rotation && !composite && !source24) {
             coverage_.seen("overlap: copy");
+            if (to.x + 1 == from.x + from.width || from.x + 1 == to.x + to.width)
+                coverage_.seen("overlap: by one column");
+            if (to.y + 1 == from.y + from.height || from.y + 1 == to.y + to.height)
+                coverage_.seen("overlap: by one row");
             coverage_.seen(to.y > from.y ? (to.x >= from.x ? "overlap: copy downwards and right"
                                                            : "overlap: copy downwards and left")
                                          : (to.x >= from.x ? "overlap: copy upwards and right"
@@ -798,8 +813,8 @@ private:
 
     // Each kind of step by its share of the steps.
     int kind_of_step() {
-        static constexpr int kShares[] = {3, 1, 2, 1, 2, 0, 3, 0, 2, 1, 1, 1, 1, 2, 4, 1,
-                                          6, 0, 0, 4, 0, 3, 0, 1, 1, 1, 2, 1, 1, 2, 0, 1};
+        static constexpr int kShares[] = {3, 1, 2, 1, 2, 0, 3, 0, 2, 1, 1, 1, 1, 2, 4, 1, 6,
+                                          0, 0, 4, 0, 3, 0, 1, 1, 1, 2, 1, 1, 2, 0, 1, 2, 2};
         static constexpr int kTotal = [] {
             int total = 0;
             for (const int share : kShares) total += share;
@@ -826,8 +841,177 @@ private:
         both([&](n2d_context* c, int side) { return n2dSetSrcSurface(c, surface(1, side)); });
     }
 
+    template <class Value>
+    void set_state(const char* what, Value& field, Value value,
+                   int32_t (*setter)(n2d_context*, Value)) {
+        trail_ << what << ' ' << value << "; ";
+        field = value;
+        both([&](n2d_context* c, int) { return setter(c, value); });
+    }
+    void set_rect(const char* what, std::optional<n2d_rect>& field, std::optional<n2d_rect>& last,
+                  const std::optional<n2d_rect>& rect,
+                  int32_t (*setter)(n2d_context*, const n2d_rect*)) {
+        trail_ << what << ' ' << (rect ? describe(*rect) : "none") << "; ";
+        field = last = rect;
+        both([&](n2d_context* c, int) { return setter(c, rect ? &*rect : nullptr); });
+    }
+    void set_surfaces(int destination, int source) {
+        trail_ << "destination " << destination << ", source " << source << "; ";
+        flushing_setter(model_.destination, destination,
+                        "batch: destination set to another while pending",
+                        "batch: destination set again unchanged while pending");
+        model_.source = source;
+        both([&](n2d_context* c, int side) {
+            return n2dSetDstSurface(c, surface(destination, side));
+        });
+        both([&](n2d_context* c, int side) { return n2dSetSrcSurface(c, surface(source, side)); });
+    }
+    // Plain copies: no alpha, blending or key.
+    void opaque_copy() {
+        set_state("alpha", model_.alpha, kOpaque, n2dSetGlobalAlpha);
+        set_state("blend", model_.blend, int(N2D_BLEND_NONE), n2dSetBlendMode);
+        trail_ << "no key; ";
+        model_.keyed = false;
+        both([](n2d_context* c, int) { return n2dSetSrcColorkey(c, 0, 0); });
+    }
+
+    // Work that random states seldom reach: a sideways copy taller than a strip, a copy within one
+    // surface in each direction, a fill just larger than the largest that keeps its pixels.
+    void chosen_work() {
+        if (pairs_.size() < 2) return;
+        const int kind = pick(3);
+        trail_ << "chosen " << kind << ": ";
+        if (kind == 0) {
+            int tall = -1;
+            for (size_t i = 0; i < pairs_.size(); ++i) {
+                if (!pairs_[i].locked && pairs_[i].desc[0].height > kStripRows) tall = int(i);
+            }
+            if (tall < 0) return;
+            const int target = (tall + 1 + pick(int(pairs_.size()) - 1)) % int(pairs_.size());
+            opaque_copy();
+            set_surfaces(target, tall);
+            set_state("source rotation", model_.source_rotation, 0, n2dSetSrcRotate);
+            flushing_setter(model_.destination_rotation, one_of({90, 270}),
+                            "batch: destination rotation changed while pending",
+                            "batch: destination rotation set again unchanged while pending");
+            both([&](n2d_context* c, int) {
+                return n2dSetDstRotate(c, model_.destination_rotation);
+            });
+            const Pair& s = pairs_[tall];
+            set_rect("source rectangle", model_.source_rect, last_source_rect_, std::nullopt,
+                     n2dSetSrcRectangle);
+            set_rect("destination rectangle", model_.destination_rect, last_destination_rect_,
+                     n2d_rect{pick(5) - 2, pick(5) - 2, s.desc[0].height, s.desc[0].width},
+                     n2dSetDstRectangle);
+            draw_blit();
+        } else if (kind == 1) {
+            const int index = pick(int(pairs_.size()));
+            const Pair& p = pairs_[index];
+            if (p.locked) return;
+            opaque_copy();
+            set_surfaces(index, index);
+            set_state("source rotation", model_.source_rotation, model_.destination_rotation,
+                      n2dSetSrcRotate);
+            const int w = frame_width(index, model_.destination_rotation);
+            const int h = frame_height(index, model_.destination_rotation);
+            const n2d_rect from = {pick(w), pick(h), 1 + pick(w), 1 + pick(h)};
+            // Overlapping, or touching side by side; sometimes a pixel larger, so that filtering
+            // reads a pixel around the source.
+            const bool touching = chance(30);
+            const bool across = chance(50);
+            const int dx =
+                (touching && across ? from.width : pick(from.width)) * (chance(50) ? 1 : -1);
+            const int dy = touching && across ? 0
+                                              : (touching ? from.height : pick(from.height)) *
+                                                    (chance(50) ? 1 : -1);
+            const bool larger = chance(40);
+            if (larger)
+                set_state("stretch mode", model_.stretch, int(N2D_STRETCH_LINEAR),
+                          n2dSetStretchMode);
+            set_rect("source rectangle", model_.source_rect, last_source_rect_, from,
+                     n2dSetSrcRectangle);
+            set_rect("destination rectangle", model_.destination_rect, last_destination_rect_,
+                     n2d_rect{from.x + dx, from.y + dy, from.width + larger, from.height},
+                     n2dSetDstRectangle);
+            draw_blit();
+        } else {
+            if (!usable(model_.destination)) return;
+            const int width = one_of({4, 6, 12}), height = 516 / width;
+            set_rect("destination rectangle", model_.destination_rect, last_destination_rect_,
+                     n2d_rect{2 * pick(4) - 2, pick(5) - 2, width, height}, n2dSetDstRectangle);
+            draw_rect_mode(N2D_FILL_SOLID);
+        }
+    }
+
+    // A fill waits in the batch while one thing that it is drawn with changes alone; then another
+    // fill joins, and the batch is flushed. A fill of the whole destination shows a change of the
+    // clip; a rotation shows in a fill of part of it.
+    void probe_batch() {
+        if (!usable(model_.destination)) return;
+        const int what = pick(4);
+        const int w = frame_width(model_.destination, model_.destination_rotation);
+        const int h = frame_height(model_.destination, model_.destination_rotation);
+        const std::optional<n2d_rect> area =
+            what == 0 ? std::nullopt
+                      : std::optional(n2d_rect{pick(w), pick(h), 1 + pick(w), 1 + pick(h)});
+        trail_ << "probe " << what << ", fill " << (area ? describe(*area) : "all") << "; ";
+        const auto fill = [&] {
+            model_.destination_rect = last_destination_rect_ = area;
+            both([&](n2d_context* c, int) {
+                return n2dSetDstRectangle(c, area ? &*area : nullptr);
+            });
+            draw_rect_mode(N2D_FILL_SOLID);
+        };
+        if (what == 0 && !model_.clip)
+            apply_clip(n2d_rect{pick(w), pick(h), 1 + pick(w), 1 + pick(h)});
+        fill();
+        if (what == 0) {
+            n2d_rect clip = *model_.clip;
+            int* fields[] = {&clip.x, &clip.y, &clip.width, &clip.height};
+            static const char* kNames[] = {"x", "y", "width", "height"};
+            const int field = pick(4);
+            *fields[field] += one_of({-2, -1, 1, 2});
+            pending_clip_field_ =
+                std::string("batch: clip ") + kNames[field] + " alone changed while pending";
+            last_clip_ = clip;
+            apply_clip(clip);
+        } else if (what == 1) {
+            const uint32_t color = uint32_t(random_());
+            trail_ << "foreground " << color << "; ";
+            flushing_setter(model_.foreground, color, "batch: foreground changed while pending",
+                            "batch: foreground set again unchanged while pending");
+            both([&](n2d_context* c, int) { return n2dSetFgColor(c, color); });
+        } else if (what == 2) {
+            const int degrees = (model_.destination_rotation + one_of({90, 180, 270})) % 360;
+            trail_ << "destination rotation " << degrees << "; ";
+            flushing_setter(model_.destination_rotation, degrees,
+                            "batch: destination rotation changed while pending",
+                            "batch: destination rotation set again unchanged while pending");
+            both([&](n2d_context* c, int) { return n2dSetDstRotate(c, degrees); });
+        } else {
+            const int index = any_surface();
+            trail_ << "destination " << index << "; ";
+            flushing_setter(model_.destination, index,
+                            "batch: destination set to another while pending",
+                            "batch: destination set again unchanged while pending");
+            both([&](n2d_context* c, int side) {
+                return n2dSetDstSurface(c, surface(index, side));
+            });
+            if (!usable(model_.destination)) return;
+        }
+        fill();
+        both([](n2d_context* c, int) { return n2dFlush(c, 0, 0); });
+        end_batch();
+    }
+
     void step_once() {
         switch (kind_of_step()) {
+        case 32:
+            probe_batch();
+            break;
+        case 33:
+            chosen_work();
+            break;
         case 0:
         case 1: {
             const int index = any_surface();
@@ -897,10 +1081,17 @@ private:
                                    ? model_.source_rect->height
                                    : frame_height(model_.source, model_.source_rotation);
                 const bool turned = sideways(model_.destination_rotation - model_.source_rotation);
-                const int x = model_.source_rect && chance(50) ? model_.source_rect->x + pick(7) - 3
-                                                               : pick(w + 2) - 1;
-                const int y = model_.source_rect && chance(50) ? model_.source_rect->y + pick(7) - 3
-                                                               : pick(h + 2) - 1;
+                // Near the source rectangle: a few pixels off, or overlapping it by one column or
+                // row, or just touching it.
+                const auto near = [&](int from, int size, int otherwise) {
+                    if (!model_.source_rect || chance(50)) return otherwise;
+                    const int step = one_of({0, 1, 2, 3}) == 0 ? pick(7) - 3 : size - 1 + pick(2);
+                    return from + (chance(50) ? step : -step);
+                };
+                const int x = near(model_.source_rect ? model_.source_rect->x : 0, turned ? sh : sw,
+                                   pick(w + 2) - 1);
+                const int y = near(model_.source_rect ? model_.source_rect->y : 0, turned ? sw : sh,
+                                   pick(h + 2) - 1);
                 rect = n2d_rect{x, y, turned ? sh : sw, turned ? sw : sh};
                 last_destination_rect_ = rect;
             }
@@ -1123,14 +1314,23 @@ struct Found {
     const char* fault;
 };
 constexpr Found kFound[] = {
-    {512,
+    {25,
      "a source rectangle outside its surface, copied for a second pass, read memory that the "
      "copy left unwritten"},
-    {851, "the same, for a rectangle of no height"},
-    {21961,
+    {29, "the same"},
+    {11876,
      "a source rectangle of negative size, copied for a second pass, lacked the margin that "
      "filtering reads"},
-    {41091, "the same, for a negative width"},
+    {47,
+     "an empty rectangle drawn through an intermediate was refused, where one pass draws "
+     "nothing"},
+    {66, "the same"},
+    {199,
+     "a copy within one surface whose source reaches out of it read pixels that it had "
+     "already written"},
+    {226, "the same"},
+    {62, "a stretched copy within one surface read, by filtering, the edge that it was writing"},
+    {499, "the same"},
 };
 
 TEST(Blit2dJudge, FoundSeedsDrawAlikeBothWays) {

@@ -9,6 +9,7 @@
 #include "k17/egl_trace_format.h"
 #include "k17/es2_trace_format.h"
 #include "k17/trace_record.h"
+#include "new_watch.h"
 #include "os/loader.h"
 #include "scripted_shim.h"
 #include "trace_session.h"
@@ -283,6 +284,45 @@ TEST_F(EglTrace, FrameRateCountsSwapsSinceTheLastReport) {
     ASSERT_THAT(ids_of(rates), ElementsAre(kFrameRate, kFrameRate));
     EXPECT_THAT(rates[0].words(), ElementsAre(1, std::bit_cast<uint32_t>(6.0f)));
     EXPECT_THAT(rates[1].words(), ElementsAre(1, 0));
+}
+
+// No exception leaves the shim: without memory there is no instance and no hub reference, and a
+// frame goes uncounted.
+TEST(EglTraceMemory, RunningOutMakesNoInstanceAndCountsNoFrame) {
+    const HMODULE shim = LoadLibraryW(L"egltrace.dll");
+    const auto entry = [shim](const wchar_t* name) { return GetProcAddressW(shim, name); };
+    const auto init = reinterpret_cast<void (*)(EGLDisplay)>(entry(L"yeglToolsInit"));
+    const auto release = reinterpret_cast<void (*)(EGLDisplay)>(entry(L"yeglToolsRelease"));
+    const auto instance = reinterpret_cast<decltype(Y3DToolsLibraryTable::GetInstancePtr)>(
+        entry(L"yeglToolsGetInstancePtr"));
+    const auto new_frame =
+        reinterpret_cast<void (*)(void*, EGLDisplay, EGLSurface)>(entry(L"yeglToolsDrvNewFrame"));
+    const auto display = reinterpret_cast<EGLDisplay>(1);
+    Y3DToolsInstance* hub = y3dToolsInit();  // keeps the hub, so that the shim's init only counts
+    ASSERT_NE(hub, nullptr);
+    int refused = 0;
+    {
+        NewWatch watch("libegltrace");
+        init(display);
+        refused = watch.refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(instance(0), nullptr);
+    y3dToolsRelease(hub);
+    EXPECT_EQ(y3dToolsGetInstancePtr(nullptr), nullptr);
+
+    init(display);
+    void* tools = instance(0);
+    ASSERT_NE(tools, nullptr);
+    {
+        NewWatch watch("libegltrace");
+        new_frame(tools, display, reinterpret_cast<EGLSurface>(2));
+        refused = watch.refused;
+    }
+    EXPECT_GT(refused, 0);
+    release(display);
+    EXPECT_EQ(y3dToolsGetInstancePtr(nullptr), nullptr);
+    FreeLibrary(shim);
 }
 
 TEST_F(EglTrace, CounterSamplesFollowTheWorkDrawn) {

@@ -88,6 +88,32 @@ TEST_F(Contexts, Es1AndEs2DrawAtOnceOnThreeThreads) {
                                     std::jthread(run, Api::Es2, 2)};
 }
 
+// The table of es2core's entries serves every thread, and a context's first make current binds it
+// again; here one entry differs, while another thread draws through the table.
+TEST_F(Contexts, BindingTheEs2EntriesAgainWhileAnotherThreadDraws) {
+    const EGLSurface surface = egl.create_pbuffer(kSize, kSize);
+    const EGLContext context = egl.create_context(Api::Es1);
+    // Relaxed, so that only the binding's own ordering keeps the sanitizer from seeing a race.
+    std::atomic<bool> drawing = false;
+    std::atomic<bool> bound = false;
+    std::jthread binder([&] {
+        while (!drawing.load(std::memory_order_relaxed)) std::this_thread::yield();
+        es2_watch.wrap_draws = true;
+        egl.make_current(surface, context);
+        glColor4ub(0, 200, 0, 255);
+        constexpr Rgba kDimGreen = {0, 200, 0, 255};
+        EXPECT_EQ(draw_quad(), kDimGreen);
+        EXPECT_EQ(es2_watch.wrapped_draws, 1);
+        egl.release();
+        bound = true;
+    });
+    glColor4ub(90, 90, 90, 255);
+    for (int frame = 0; frame < 20 || !bound; ++frame) {
+        ASSERT_EQ(draw_quad(), grey(90));
+        drawing.store(true, std::memory_order_relaxed);
+    }
+}
+
 TEST_F(Contexts, ARefusedMakeCurrentLeavesThePreviousContextInUse) {
     const EGLSurface empty = egl.create_pbuffer(0, 0);
     glColor4f(1, 0, 0, 1);

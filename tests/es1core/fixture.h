@@ -43,7 +43,9 @@ struct Es2Watch {
     std::set<std::string> hidden_entries;  // read at a context's first make current
     bool break_shaders = false;
     bool accept_yuv = false;  // in the codes of ES 1.1, which the real es2core refuses
+    bool wrap_draws = false;  // glDrawArrays comes through a wrapper of the test's
     int links = 0;
+    int wrapped_draws = 0;             // on this thread, through that wrapper
     std::vector<std::string> sources;  // vertex, fragment, vertex, ...
 
     const std::string& vertex_source() const { return sources.at(sources.size() - 2); }

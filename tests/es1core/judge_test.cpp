@@ -54,17 +54,23 @@ constexpr GLfloat kPositions4[] = {-1, -1, 0, 1, 2, -2, 0, 2, -1, 1, 0.5f, 1, 0.
 constexpr GLshort kShortPositions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
 constexpr GLfloat kTexcoords[] = {0, 0, 0, 1, 1, 0, 0.5f, 1, 0, 1, 1, 1,
                                   1, 1, 0, 2, 0, 0, 0,    1, 0, 0, 0, 1};
-constexpr GLubyte kColorBytes[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 64, 255, 255, 255, 0};
+constexpr GLubyte kColorBytes[] = {255, 0,   0,   255, 0,  255, 0,  128, 0,   0,  255,
+                                   64,  255, 255, 255, 0,  128, 64, 32,  255, 10, 20,
+                                   30,  40,  200, 100, 50, 25,  90, 180, 255, 77};
 constexpr GLfloat kColorFloats[] = {1, 1, 0, 1, 0, 1, 1, 0.5f, 1, 0, 1, 1, 0.25f, 0.5f, 0.75f, 1};
 constexpr GLfloat kNormals[] = {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0.6f, 0.8f};
 constexpr GLfloat kPointSizes[] = {1, 2, 3, 4};
-constexpr GLfloat kWeights[] = {1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 0.25f, 0.25f, 0.5f, 0, 0, 0, 0, 1};
+constexpr GLfloat kWeights[] = {1,     0,     0,    0, 0.5f, 0.5f,  0,      0,
+                                0.25f, 0.25f, 0.5f, 0, 0.5f, 0.25f, 0.125f, 0.125f};
 constexpr GLubyte kMatrixIndices[] = {0, 1, 2, 3, 1, 0, 3, 2, 2, 3, 0, 1, 3, 2, 1, 0};
+// The last palette matrices, two to a vertex.
+constexpr GLubyte kHighMatrixIndices[] = {19, 17, 0, 0, 16, 19, 0, 0, 18, 16, 0, 0, 17, 18, 0, 0};
 constexpr GLubyte kElements[] = {0, 1, 2, 2, 1, 3};
 
-constexpr Floats kColors[] = {{1, 1, 1, 1},        {1, 0, 0, 1},          {0, 1, 0, 0.5f},
-                              {0, 0, 1, 0.25f},    {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0},
-                              {0.25f, 0.75f, 1, 1}};
+// The last is faint: as a light's colour it makes a product that is small, yet not negligible.
+constexpr Floats kColors[] = {
+    {1, 1, 1, 1},          {1, 0, 0, 1}, {0, 1, 0, 0.5f},      {0, 0, 1, 0.25f},
+    {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0}, {0.25f, 0.75f, 1, 1}, {0.25f, 0.125f, 0.25f, 0.25f}};
 constexpr GLfloat kLevels[] = {0, 0.25f, 0.5f, 0.75f, 1, 0.125f};
 
 constexpr int kTextureUnits = 2;
@@ -81,11 +87,14 @@ struct Action {
     int values;
     std::function<void(int value)> apply;
     int theme;
+    bool per_target;                      // one of a set made for each texture unit or light
+    std::vector<std::string> marks = {};  // further rows: the marks and conditions it changes
 };
 
 // Each seed dwells on one theme: it starts from the theme's state, and most of its changes are
-// the theme's, so that their combinations are reached.
-enum Theme { kTransform, kTextures, kLighting, kArrays, kRaster, kThemes };
+// the theme's, so that their combinations are reached: all of those made once, and a share of
+// those made for each unit or light.
+enum Theme { kTransform, kPalette, kTextures, kLighting, kArrays, kRaster, kEightLights, kThemes };
 
 void set_mode_then(GLenum mode, const std::function<void()>& change) {
     glMatrixMode(mode);
@@ -129,11 +138,108 @@ void upload_image(GLenum target, int value) {
     glTexImage2D(target, 0, format, 2, 2, 0, format, GL_UNSIGNED_BYTE, kTexels);
 }
 
+// The change marks, saved inputs and fast-path conditions that each kind of change reaches, by the
+// start of its row. A mark that ends in '*' is the unit's or the light's of the action.
+struct MarkRow {
+    const char* action;
+    std::vector<const char*> marks;
+};
+
+const MarkRow kMarkRows[] = {
+    {"transform_bits.lighting",
+     {"derived from: transform bits", "raster_bits.varying_color",
+      "transform_bits.needs_eye_position", "raster_bits.two_sided"}},
+    {"transform_bits.normalize", {"raster_bits.normalize_generated"}},
+    {"rescale normal", {"derived from: rescale", "palette.changed"}},
+    {"transform_bits.palette", {"derived from: transform bits"}},
+    {"alpha factor", {"feed AlphaTest"}},
+    {"modelview",
+     {"feed Transform", "derived matrices: tops", "transform_bits.transform_kind",
+      "transform_bits.no_normal_matrix"}},
+    {"lit modelview",
+     {"feed Transform", "transform_bits.no_normal_matrix", "lights in object space"}},
+    {"projection", {"feed Transform", "transform_bits.transform_kind"}},
+    {"texture matrix",
+     {"feed TextureMatrices", "tex_dirty texture matrix*", "unit_bits.matrix_kind*",
+      "unit_bits.projective*"}},
+    {"unit_bits.enabled", {"tex_dirty whole unit*", "settled marks: enabled units"}},
+    {"unit_bits.cube_map", {"tex_dirty whole unit*", "sampled format*"}},
+    {"unit_bits.generation", {"tex_dirty generation*", "transform_bits.no_generation"}},
+    {"bound texture", {"sampled format*"}},
+    {"unit_env.format", {"sampled format*"}},
+    {"unit_env.", {"tex_dirty environment*", "settled marks: marks"}},
+    {"unit_env.scaled", {"feed TextureEnvironment"}},
+    {"env colour", {"feed TextureEnvironment", "tex_dirty environment*"}},
+    {"texcoord array",
+     {"feed Arrays", "tex_dirty texture matrix*", "unit_bits.projective*",
+      "raster_bits.packed_coordinates"}},
+    {"current texcoord", {"feed CurrentValues", "sent attributes: value"}},
+    {"transform_bits.light_count",
+     {"light type_dirty*", "light color_dirty*", "raster_bits.light_types",
+      "selected from: light types"}},
+    {"light type",
+     {"light type_dirty*", "raster_bits.light_types", "selected from: light types",
+      "transform_bits.no_directional", "transform_bits.all_directional"}},
+    {"spot cutoff", {"light type_dirty*", "transform_bits.no_spot"}},
+    {"spot", {"feed Lights"}},
+    {"attenuation", {"feed Lights"}},
+    {"transform_bits.no_", {"light color_dirty*", "light product_dirty*", "feed Lights"}},
+    {"material", {"feed Lights", "light product_dirty"}},
+    {"material ambient", {"scene_color_dirty"}},
+    {"material both", {"scene_color_dirty"}},
+    {"material emission", {"scene_color_dirty"}},
+    {"light model ambient", {"scene_color_dirty", "feed Lights"}},
+    {"light model two side", {"raster_bits.two_sided", "feed Lights"}},
+    {"all lights", {"transform_bits.all_directional", "light type_dirty"}},
+    {"raster_bits.color_material", {"scene_color_dirty", "light color_dirty"}},
+    {"current colour", {"feed CurrentValues", "sent attributes: value"}},
+    {"raster_bits.varying_color",
+     {"feed Arrays", "sent attributes: enable", "sent attributes: source"}},
+    {"current normal", {"feed CurrentValues", "sent attributes: value"}},
+    {"normal array", {"feed Arrays", "sent attributes: enable"}},
+    {"vertex array",
+     {"feed Arrays", "sent attributes: source", "derived from: vertex size", "array binding"}},
+    {"buffer contents", {"array binding"}},
+    {"array buffer", {"array binding"}},
+    {"buffer data at the binding", {"array binding"}},
+    {"delete buffer", {"buffer deletions"}},
+    {"point size array", {"feed Arrays", "sent attributes: enable"}},
+    {"transform_bits.vertex_units", {"feed Arrays"}},
+    {"palette", {"palette.changed", "feed Palette"}},
+    {"raster_bits.fog", {"feed Fog", "fog colour sent"}},
+    {"fog", {"feed Fog"}},
+    {"fog colour", {"fog colour sent"}},
+    {"point size", {"feed CurrentValues"}},
+    {"raster_bits.point_attenuation", {"feed Points", "selected from: point attenuation"}},
+    {"point limits", {"feed Points"}},
+    {"raster_bits.smooth_lines", {"feed Lines"}},
+    {"line width", {"feed Lines"}},
+    {"transform_bits.alpha_test", {"tex_dirty alpha test"}},
+    {"alpha reference", {"feed AlphaTest", "tex_dirty alpha test"}},
+    {"clip plane", {"feed ClipPlane"}},
+    {"raster_bits.clip_plane", {"feed ClipPlane"}},
+};
+
+void add_marks(std::vector<Action>& actions) {
+    for (Action& action : actions) {
+        const size_t space = action.row.rfind(' ');
+        const std::string target =
+            action.per_target && space != std::string::npos ? action.row.substr(space) : "";
+        for (const MarkRow& row : kMarkRows) {
+            if (!action.row.starts_with(row.action)) continue;
+            for (const std::string mark : row.marks)
+                action.marks.push_back(
+                    mark.ends_with('*') ? mark.substr(0, mark.size() - 1) + target : mark);
+        }
+    }
+}
+
 std::vector<Action> make_actions() {
     std::vector<Action> actions;
     Theme theme = kTransform;
+    bool per_target = false;
     const auto add = [&](std::string row, int values, std::function<void(int)> apply) {
-        actions.push_back({std::move(row), values, std::move(apply), theme});
+        actions.push_back({std::move(row), values, std::move(apply), theme, per_target});
     };
     const auto toggle = [&](std::string row, GLenum cap) {
         add(std::move(row), 2, [cap](int on) { on ? glEnable(cap) : glDisable(cap); });
@@ -147,6 +253,14 @@ std::vector<Action> make_actions() {
     toggle("transform_bits.alpha_factor", GL_ALPHA_FACTOR_KYX);
     add("alpha factor", 3, [](int v) { glAlphaFactorfKYX(pick(kLevels, v + 2)); });
     add("modelview", 10, [](int v) { set_mode_then(GL_MODELVIEW, [v] { change_matrix(v); }); });
+    // A product of scales and translations alone, which has a fast path of its own.
+    add("modelview scale and translation", 3, [](int v) {
+        set_mode_then(GL_MODELVIEW, [v] {
+            glLoadIdentity();
+            if (v == 1) glScalef(0.5f, 1, 1);
+            glTranslatef(0.25f * (v + 1), v == 2 ? -0.25f : 0, 0);
+        });
+    });
     add("projection", 4, [](int v) {
         set_mode_then(GL_PROJECTION, [v] {
             if (v == 0) glLoadIdentity();
@@ -160,6 +274,7 @@ std::vector<Action> make_actions() {
         });
     });
     theme = kTextures;
+    per_target = true;
     for (int unit = 0; unit < kTextureUnits; ++unit) {
         const std::string u = " u" + std::to_string(unit);
         const GLenum texture = GL_TEXTURE0 + unit;
@@ -257,16 +372,18 @@ std::vector<Action> make_actions() {
                 const GLint crops[3][4] = {{0, 0, 2, 2}, {1, 0, 1, 2}, {0, 1, 2, -1}};
                 glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_CROP_RECT_OES, crops[v]);
             }));
-        add("texcoord array" + u, 4, [unit](int v) {
+        add("texcoord array" + u, 5, [unit](int v) {
             glClientActiveTexture(GL_TEXTURE0 + unit);
             if (v == 0) return glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            if (v == 4) return glTexCoordPointer(2, GL_FLOAT, 3 * sizeof(GLfloat), kTexcoords);
             glTexCoordPointer(v + 1, GL_FLOAT, 0, kTexcoords);
         });
         add("current texcoord" + u, 4, [texture](int v) {
             glMultiTexCoord4f(texture, kLevels[v], kLevels[v + 1], kLevels[v + 2], 1);
         });
     }
+    per_target = false;
     toggle("texture 2D on the active unit", GL_TEXTURE_2D);
     add("active unit", 2, [](int v) { glActiveTexture(GL_TEXTURE0 + v); });
     add("delete texture", kTextureNames, [](int v) {
@@ -275,6 +392,7 @@ std::vector<Action> make_actions() {
     });
 
     theme = kLighting;
+    per_target = true;
     for (int light = 0; light < kLights; ++light) {
         const GLenum name = GL_LIGHT0 + light;
         const std::string l = " l" + std::to_string(light);
@@ -306,11 +424,23 @@ std::vector<Action> make_actions() {
         for (const auto& [pname, row] : {std::pair{GL_AMBIENT, "transform_bits.no_ambient"},
                                          std::pair{GL_DIFFUSE, "transform_bits.no_diffuse"},
                                          std::pair{GL_SPECULAR, "transform_bits.no_specular"}}) {
-            add(row + l, 7, [name, pname](int v) {
-                set_light(name, pname, v == 0 ? Floats{0, 0, 0, 1} : pick(kColors, v));
+            add(row + l, 8, [name, pname](int v) {
+                // Half as bright, so that the sum of the lights saturates less often.
+                const Floats& c = pick(kColors, v);
+                set_light(name, pname,
+                          v == 0 ? Floats{0, 0, 0, 1} : Floats{c[0] / 2, c[1] / 2, c[2] / 2, c[3]});
             });
         }
     }
+    per_target = false;
+    add("lit modelview", 6, [](int v) {
+        static const int kChanges[] = {2, 3, 3, 2, 1, 0};  // rotations, a translation, the identity
+        set_mode_then(GL_MODELVIEW, [v] { change_matrix(pick(kChanges, v)); });
+    });
+    add("all lights", 2, [](int v) {
+        for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + kLights; ++light)
+            v ? glEnable(light) : glDisable(light);
+    });
     add("light model two side", 2, [](int v) { glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, v); });
     add("light model ambient", 7,
         [](int v) { glLightModelfv(GL_LIGHT_MODEL_AMBIENT, pick(kColors, v).data()); });
@@ -319,7 +449,7 @@ std::vector<Action> make_actions() {
           std::pair{GL_AMBIENT_AND_DIFFUSE, "material both"},
           std::pair{GL_SPECULAR, "material specular"},
           std::pair{GL_EMISSION, "material emission"}}) {
-        add(row, 7, [pname](int v) { set_material(pname, pick(kColors, v)); });
+        add(row, 8, [pname](int v) { set_material(pname, pick(kColors, v)); });
     }
     add("material shininess", 4, [](int v) {
         static const GLfloat kShininess[] = {0, 1, 16, 200};
@@ -332,11 +462,12 @@ std::vector<Action> make_actions() {
         const Floats& c = pick(kColors, v);
         glColor4f(c[0], c[1], c[2], c[3]);
     });
-    add("raster_bits.varying_color", 3, [](int v) {
+    add("raster_bits.varying_color", 4, [](int v) {
         if (v == 0) return glDisableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         if (v == 1) glColorPointer(4, GL_UNSIGNED_BYTE, 0, kColorBytes);
         if (v == 2) glColorPointer(4, GL_FLOAT, 0, kColorFloats);
+        if (v == 3) glColorPointer(4, GL_UNSIGNED_BYTE, 8, kColorBytes);
     });
     add("current normal", 4, [](int v) {
         static const Floats kValues[] = {{0, 0, 1}, {0, 0, -1}, {0, 2, 2}, {0.6f, 0, 0.8f}};
@@ -347,8 +478,12 @@ std::vector<Action> make_actions() {
         glNormalPointer(GL_FLOAT, 0, kNormals);
         v ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
     });
-    add("vertex array", 5, [](int v) {
+    theme = kTransform;
+    add("vertex array", 7, [](int v) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
+        // Strides that pick other vertices out of the same data.
+        if (v == 5) glVertexPointer(2, GL_FLOAT, 4 * sizeof(GLfloat), kPositions4);
+        if (v == 6) glVertexPointer(3, GL_FLOAT, 4 * sizeof(GLfloat), kPositions4);
         if (v == 0) glVertexPointer(2, GL_FLOAT, 0, kPositions2);
         if (v == 1) glVertexPointer(3, GL_FLOAT, 0, kPositions3);
         if (v == 2) glVertexPointer(4, GL_FLOAT, 0, kPositions4);
@@ -360,6 +495,7 @@ std::vector<Action> make_actions() {
             glBindBuffer(GL_ARRAY_BUFFER, 0);
         }
     });
+    theme = kArrays;
     add("buffer contents", 2, [](int v) {
         glBindBuffer(GL_ARRAY_BUFFER, kArrayBuffer);
         glBufferData(GL_ARRAY_BUFFER, sizeof kPositions3, v ? kPositions4 : kPositions3,
@@ -367,25 +503,43 @@ std::vector<Action> make_actions() {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     });
     add("delete buffer", 1, [](int) { glDeleteBuffers(1, &kArrayBuffer); });
+    // The application's binding, which outlasts the draws, and a load through it.
+    add("array buffer binding", 2,
+        [](int v) { glBindBuffer(GL_ARRAY_BUFFER, v ? kArrayBuffer : 0); });
+    add("buffer data at the binding", 2, [](int v) {
+        glBufferData(GL_ARRAY_BUFFER, sizeof kPositions3, v ? kPositions4 : kPositions3,
+                     GL_STATIC_DRAW);
+    });
     add("point size array", 2, [](int v) {
         glPointSizePointerOES(GL_FLOAT, 0, kPointSizes);
         v ? glEnableClientState(GL_POINT_SIZE_ARRAY_OES)
           : glDisableClientState(GL_POINT_SIZE_ARRAY_OES);
     });
-    add("transform_bits.vertex_units", 5, [](int v) {
+    theme = kPalette;
+    add("transform_bits.vertex_units", 6, [](int v) {
         if (v == 0) {
             glDisableClientState(GL_MATRIX_INDEX_ARRAY_OES);
             return glDisableClientState(GL_WEIGHT_ARRAY_OES);
         }
-        glMatrixIndexPointerOES(v, GL_UNSIGNED_BYTE, 4, kMatrixIndices);
-        glWeightPointerOES(v, GL_FLOAT, 16, kWeights);
+        if (v == 5) {
+            glMatrixIndexPointerOES(2, GL_UNSIGNED_BYTE, 4, kHighMatrixIndices);
+        } else {
+            glMatrixIndexPointerOES(v, GL_UNSIGNED_BYTE, 4, kMatrixIndices);
+        }
+        glWeightPointerOES(v == 5 ? 2 : v, GL_FLOAT, 16, kWeights);
         glEnableClientState(GL_MATRIX_INDEX_ARRAY_OES);
         glEnableClientState(GL_WEIGHT_ARRAY_OES);
     });
-    add("palette matrix", 8, [](int v) {
-        glCurrentPaletteMatrixOES(v % 4);
-        if (v < 4) return glLoadPaletteFromModelViewMatrixOES();
-        set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(v); });
+    add("palette matrix", 32, [](int v) {
+        static const GLuint kMatrices[] = {0, 1, 2, 3, 16, 17, 18, 19};
+        static const int kChanges[] = {1, 3, 0};  // a translation, a rotation, the identity
+        glCurrentPaletteMatrixOES(pick(kMatrices, v));
+        if (v < 8) return glLoadPaletteFromModelViewMatrixOES();
+        set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(pick(kChanges, v / 8)); });
+    });
+    add("palette normals", 2, [](int v) {
+        glEnable(GL_LIGHTING);
+        v ? glEnable(GL_RESCALE_NORMAL) : glDisable(GL_RESCALE_NORMAL);
     });
 
     theme = kRaster;
@@ -447,6 +601,7 @@ std::vector<Action> make_actions() {
         if (v == 2) glCurrentPaletteMatrixOES(20);
         if (v == 3) glVertexPointer(5, GL_FLOAT, 0, kPositions2);
     });
+    add_marks(actions);
     return actions;
 }
 
@@ -471,6 +626,8 @@ const Draw kDraws[] = {
     {"raster_bits.smooth_lines draw", [] { glDrawArrays(GL_LINE_LOOP, 0, 4); }},
     {"raster_bits.pass_through", [] { glDrawTexfOES(2, 3, 0.25f, 9, 7); }},
 };
+
+constexpr int kPointsOrLines[] = {3, 4};  // in kDraws
 
 // A query, whose values are compared as bits.
 struct Query {
@@ -544,6 +701,7 @@ struct Frame {
     std::vector<Step> steps;
     int draw;
     std::vector<int> queries;
+    bool taken_back = false;  // its one change was made and then undone
 };
 
 class Coverage {
@@ -551,16 +709,35 @@ public:
     void add_row(const std::string& name) { rows_[name]; }
 
     // `rows` are those that the frame changed; a frame that changed one alone counts it so.
-    void count(const std::set<std::string>& rows, const std::string& draw, bool compared) {
+    // `actions` are the kinds of change that the frame made; a frame that made one kind alone
+    // counts its rows so. An unchanged frame counts the draw's row.
+    void count(const std::vector<Action>& all, const std::set<int>& actions, const Frame& frame,
+               bool compared) {
+        std::set<std::string> rows;
+        for (const int action : actions) {
+            rows.insert(all[action].row);
+            rows.insert(all[action].marks.begin(), all[action].marks.end());
+        }
+        if (actions.empty()) rows.insert({kDraws[frame.draw].row, kUnchangedFrame});
+        if (frame.taken_back) rows.insert(kTakenBack);
         for (const std::string& name : rows) {
             Row& row = rows_[name];
-            row.alone += rows.size() == 1;
+            row.alone += actions.size() <= 1;
             row.compared += compared;
         }
-        Row& drawn = rows_[draw];
-        drawn.alone += rows.empty();
-        drawn.compared += compared;
     }
+
+    // The frames that change nothing stand for the shortcuts of an unchanged draw: the fed
+    // program, the arrays that stand, the state from which the program was selected.
+    static constexpr const char* kUnchangedFrame = "unchanged frame";
+    static constexpr const char* kInShader = "alpha test and fog blend in the program";
+
+    void note(const std::string& name, bool compared) {
+        Row& row = rows_[name];
+        ++row.alone;
+        row.compared += compared;
+    }
+    static constexpr const char* kTakenBack = "change taken back";
 
     // The least reached rows first.
     void print(std::ostream& out) const {
@@ -603,11 +780,23 @@ private:
     std::optional<std::string> old_;
 };
 
-// The shortcuts' context is the session's; the others are made beside it.
+// The eight directional lights stay so while they dwell on colours and the modelview.
+bool in_theme(const Action& action, Theme theme) {
+    if (theme != kEightLights) return action.theme == theme;
+    const auto starts = [&](const char* text) { return action.row.starts_with(text); };
+    return action.theme == kLighting && !starts("light type") && !starts("all lights") &&
+           !starts("transform_bits.light_count");
+}
+
+// A context with the shortcuts on the session's surface, and one made while K17_BYPASS turns
+// them off on a surface of its own.
 class Judge {
 public:
     Judge(const EglSession& egl, const char* bypass, uint64_t seed)
         : egl_(egl), random_(seed), general_surface_(egl.create_pbuffer(kSize, kSize)) {
+        // Without these es2core entries the generated programs do the alpha test and blend the
+        // fog themselves. Every context of the seed binds the entries at its first make current.
+        if (in_shader_seed(seed)) es2_watch.hidden_entries = {"glAlphaFuncTVX", "glFogfvTVX"};
         {
             const ScopedVariable variable(kBypassVariable, nullptr);
             shortcuts_ = egl.create_context(Api::Es1);
@@ -616,15 +805,20 @@ public:
         general_ = egl.create_context(Api::Es1);
         theme = static_cast<Theme>(random_.below(kThemes));
         for (int action = 0; action < static_cast<int>(actions.size()); ++action)
-            if (actions[action].theme == theme && random_.one_in(3)) focus_.push_back(action);
+            if (in_theme(actions[action], theme) &&
+                (!actions[action].per_target || random_.one_in(4)))
+                focus_.push_back(action);
         if (focus_.empty()) focus_.push_back(0);
     }
+
+    static bool in_shader_seed(uint64_t seed) { return seed % 5 == 2; }
 
     ~Judge() {
         egl_.make_current();
         eglDestroyContext(egl_.display, shortcuts_);
         eglDestroyContext(egl_.display, general_);
         eglDestroySurface(egl_.display, general_surface_);
+        es2_watch.hidden_entries.clear();
     }
 
     void use_shortcuts() const { egl_.make_current(egl_.surface, shortcuts_); }
@@ -666,29 +860,37 @@ Frame Judge::next_frame() {
         last_values_[action] = value;
     };
     // Most changes come from the seed's few actions, so that their combinations are reached.
-    const auto any_action = [&] {
-        if (!random_.one_in(5)) return focus_[random_.below(focus_.size())];
+    // A change alone comes from anywhere as often as from the focus, so that each is met alone;
+    // but the eight lights are kept to their theme.
+    const uint32_t wide = theme == kEightLights ? 20 : 2;
+    const auto any_action = [&](uint32_t odds_of_any = 5) {
+        if (!random_.one_in(odds_of_any)) return focus_[random_.below(focus_.size())];
         return static_cast<int>(random_.below(actions.size()));
     };
     if (kind < 2) {
         frame.draw = last_draw_;
     } else {
         if (kind < 6) {
-            const int action = any_action();
+            const int action = any_action(wide);
             change(action, random_.below(actions[action].values));
         } else if (kind == 6) {
-            const int action = any_action();
+            const int action = any_action(wide);
             const int back = last_values_[action];
             change(action, random_.below(actions[action].values));
             change(action, back);
+            frame.taken_back = true;
         } else {
             for (uint32_t n = 2 + random_.below(4); n > 0; --n) {
                 const int action = any_action();
                 change(action, random_.below(actions[action].values));
             }
         }
-        frame.draw =
-            random_.one_in(3) ? static_cast<int>(random_.below(std::size(kDraws))) : last_draw_;
+        if (random_.one_in(3)) frame.draw = static_cast<int>(random_.below(std::size(kDraws)));
+        // Points and lines have most of the raster state's shortcuts.
+        else if (theme == kRaster && random_.one_in(3))
+            frame.draw = kPointsOrLines[random_.below(2)];
+        else
+            frame.draw = last_draw_;
     }
     last_draw_ = frame.draw;
     for (int n = 0; n < 2; ++n) frame.queries.push_back(random_.below(queries.size()));
@@ -701,6 +903,9 @@ void set_up_context(Theme theme) {
     glVertexPointer(2, GL_FLOAT, 0, kPositions2);
     switch (theme) {
     case kTransform:
+        glTranslatef(0.25f, 0, 0);
+        return;
+    case kPalette:
         glEnable(GL_MATRIX_PALETTE_OES);
         glMatrixIndexPointerOES(2, GL_UNSIGNED_BYTE, 4, kMatrixIndices);
         glWeightPointerOES(2, GL_FLOAT, 16, kWeights);
@@ -726,6 +931,20 @@ void set_up_context(Theme theme) {
             set_light(GL_LIGHT0 + light, GL_DIFFUSE, kColors[light + 1]);
             set_light(GL_LIGHT0 + light, GL_SPECULAR, kColors[light + 2]);
         }
+        set_material(GL_SPECULAR, {0.5f, 0.5f, 0.5f, 1});
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 8);
+        return;
+    case kEightLights:
+        // Eight directional lights under a rigid modelview, which are turned towards the model.
+        glEnable(GL_LIGHTING);
+        for (int light = 0; light < kLights; ++light) glEnable(GL_LIGHT0 + light);
+        set_light(GL_LIGHT0, GL_DIFFUSE, kColors[7]);
+        set_light(GL_LIGHT0, GL_SPECULAR, {0, 0, 0, 1});
+        set_light(GL_LIGHT1, GL_POSITION, {1, 1, 1, 0});
+        set_light(GL_LIGHT1, GL_DIFFUSE, kColors[4]);
+        glRotatef(30, 1, 1, 0);
+        for (int light = 2; light < kLights; ++light)
+            set_light(GL_LIGHT0 + light, GL_SPECULAR, {0, 0, 0, 1});
         return;
     case kArrays:
         glEnableClientState(GL_COLOR_ARRAY);
@@ -734,6 +953,10 @@ void set_up_context(Theme theme) {
     default:
         glEnable(GL_FOG);
         glFogf(GL_FOG_MODE, GL_LINEAR);
+        // The clip plane needs the eye position, which point attenuation does then not decide.
+        glClipPlanef(GL_CLIP_PLANE0, Floats{1, 0, 0, 1}.data());
+        glEnable(GL_CLIP_PLANE0);
+        glPointSize(3);
         return;
     }
 }
@@ -788,8 +1011,20 @@ std::string describe(const Judge& judge, const Frame& frame, const Outcome& shor
     return text.str();
 }
 
-// Failing seeds of earlier runs, which run every time.
-constexpr uint64_t kKeptSeeds[] = {0};
+// Seeds that failed in earlier runs, which run every time, with what they found.
+constexpr uint64_t kKeptSeeds[] = {
+    // An array that an earlier program read stayed enabled, and so a later draw without a vertex
+    // array drew its points where a context made afresh refused the draw.
+    1005,
+    1141,
+    // Colour material: a material whose diffuse colour was zero made the diffuse term count as
+    // zero, although the vertex colour stands in for it, and the back colour was left out.
+    102945,
+    // A deleted buffer stayed bound in es2core until a draw bound another, so a load through
+    // the binding reached it in a context that had not drawn since.
+    25,
+    71,
+};
 
 struct Totals {
     uint64_t frames = 0;
@@ -798,13 +1033,32 @@ struct Totals {
 };
 
 constexpr int kFailuresShown = 3;
-constexpr int kFreshEvery = 40;
+// A context made afresh builds every program that it draws with, which sanitizers make slow.
+#if defined(__SANITIZE_THREAD__) || defined(__arm__)
+constexpr int kFreshEvery = 60;
+#else
+constexpr int kFreshEvery = 20;
+#endif
+
+std::string es1_names() {
+    std::string names;
+    for (const es1::BypassSwitch& row : es1::kBypassSwitches)
+        names += (names.empty() ? "" : ",") + std::string(row.name);
+    return names;
+}
 
 // Runs one seed's frames, comparing each; true while all agree.
 bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int frames,
                 Coverage& coverage, Totals& run) {
     Judge judge(egl, bypass, seed);
-    for (const Action& action : judge.actions) coverage.add_row(action.row);
+    for (const Action& action : judge.actions) {
+        coverage.add_row(action.row);
+        for (const std::string& mark : action.marks) coverage.add_row(mark);
+    }
+    for (const Draw& draw : kDraws) coverage.add_row(draw.row);
+    coverage.add_row(Coverage::kUnchangedFrame);
+    coverage.add_row(Coverage::kTakenBack);
+    coverage.add_row(Coverage::kInShader);
     std::vector<Frame> history;
     judge.use_shortcuts();
     set_up_context(judge.theme);
@@ -816,15 +1070,17 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         const Outcome shortcut = judge.run(frame);
         judge.use_general();
         const Outcome general = judge.run(frame);
-        std::set<std::string> rows;
-        for (const Step& step : frame.steps) rows.insert(judge.actions[step.action].row);
+        std::set<int> actions;
+        for (const Step& step : frame.steps) actions.insert(step.action);
         const bool same = shortcut == general;
-        coverage.count(rows, kDraws[frame.draw].row, same);
+        coverage.count(judge.actions, actions, frame, same);
+        if (Judge::in_shader_seed(seed)) coverage.note(Coverage::kInShader, same);
         ++run.frames;
         history.push_back(frame);
         if (!same) {
-            ADD_FAILURE() << "seed " << seed << ", frame " << index << ", against " << bypass
-                          << ": " << describe(judge, frame, shortcut, general);
+            ADD_FAILURE() << "seed " << seed << ", frame " << index << ", against "
+                          << (bypass == es1_names() ? "es1core's names" : bypass) << ": "
+                          << describe(judge, frame, shortcut, general);
             return false;
         }
         if (index % kFreshEvery != kFreshEvery - 1 && index != frames - 1) continue;
@@ -837,6 +1093,10 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         while (glGetError() != GL_NO_ERROR) {
         }
         const Outcome afresh = judge.run(frame);
+        // Then every kind of draw, each of which the fresh context builds from the state alone.
+        std::vector<Outcome> fresh_draws;
+        for (int draw = 0; draw < static_cast<int>(std::size(kDraws)); ++draw)
+            fresh_draws.push_back(judge.run({.draw = draw}, false));
         judge.use_shortcuts();
         eglDestroyContext(egl.display, fresh);
         es2_watch.sources.clear();
@@ -846,28 +1106,44 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
                           << describe(judge, frame, shortcut, afresh);
             return false;
         }
+        for (int draw = 0; draw < static_cast<int>(std::size(kDraws)); ++draw) {
+            const Frame drawing = {.draw = draw};
+            judge.use_shortcuts();
+            const Outcome with_shortcuts = judge.run(drawing, false);
+            judge.use_general();
+            const Outcome without = judge.run(drawing, false);
+            if (!(with_shortcuts == without) || !(with_shortcuts == fresh_draws[draw])) {
+                ADD_FAILURE() << "seed " << seed << ", frame " << index << ", then "
+                              << kDraws[draw].row << ": "
+                              << describe(judge, drawing, with_shortcuts, without)
+                              << "and against a fresh context: "
+                              << describe(judge, drawing, with_shortcuts, fresh_draws[draw]);
+                return false;
+            }
+        }
     }
     return true;
 }
 
-std::string es1_names() {
-    std::string names;
-    for (const es1::BypassSwitch& row : es1::kBypassSwitches)
-        names += (names.empty() ? "" : ",") + std::string(row.name);
-    return names;
-}
+// As many seeds as the build runs in a few seconds: sanitizers and emulated hosts run fewer.
+#if defined(__SANITIZE_THREAD__) || defined(__arm__)
+constexpr uint64_t kSeedsByDefault = 10;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kSeedsByDefault = 20;
+#else
+constexpr uint64_t kSeedsByDefault = 80;
+#endif
 
-class ShortcutJudge : public testing::TestWithParam<bool> {};
-
-// K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
-TEST_P(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
+// K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table. Even
+// seeds judge against a context that turns off every shortcut of es1core and of es2core below
+// it, odd seeds against one that turns off es1core's alone; K17_JUDGE_BYPASS names the
+// shortcuts for every seed in their place.
+TEST(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
     const uint64_t first = setting("K17_FIRST_SEED", 1);
-    const uint64_t count = setting("K17_SEED_COUNT", 40);
+    const uint64_t count = setting("K17_SEED_COUNT", kSeedsByDefault);
     const int frames = static_cast<int>(setting("K17_FRAMES", 300));
-    // K17_JUDGE_BYPASS names the shortcuts that the general context turns off, in place of all
-    // of es1core's.
     const char* chosen = std::getenv("K17_JUDGE_BYPASS");
-    const std::string bypass = GetParam() ? "all" : chosen ? chosen : es1_names();
+    const std::string own_names = es1_names();
     std::optional<EglSession> egl;
     {
         const ScopedVariable variable(kBypassVariable, nullptr);
@@ -878,7 +1154,8 @@ TEST_P(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
     Coverage coverage;
     Totals run;
     for (const uint64_t seed : seeds) {
-        if (!judge_seed(*egl, bypass.c_str(), seed, frames, coverage, run) &&
+        const char* bypass = chosen ? chosen : seed % 2 == 0 ? "all" : own_names.c_str();
+        if (!judge_seed(*egl, bypass, seed, frames, coverage, run) &&
             ++run.failures == kFailuresShown)
             break;
     }
@@ -888,9 +1165,6 @@ TEST_P(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
     if (run.failures == 0)
         for (const std::string& hole : coverage.holes()) ADD_FAILURE() << "row at 0: " << hole;
 }
-
-INSTANTIATE_TEST_SUITE_P(Against, ShortcutJudge, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "All" : "Es1Names"; });
 
 }  // namespace
 }  // namespace k17::test

@@ -27,6 +27,11 @@ void watched_link(GLuint program) {
     ES2(glLinkProgram)(program);
 }
 
+void wrapped_draw_arrays(GLenum mode, GLint first, GLsizei count) {
+    ++es2_watch.wrapped_draws;
+    ES2(glDrawArrays)(mode, first, count);
+}
+
 void watched_tex_image(GLenum target, GLint level, GLint internal_format, GLsizei width,
                        GLsizei height, GLint border, GLenum format, GLenum type,
                        const void* pixels) {
@@ -49,5 +54,6 @@ void* os_lib_getaddr(os_lib_handle* library, const char* name) {
     if (wanted == "glShaderSource") return export_of(watched_shader_source);
     if (wanted == "glLinkProgram") return export_of(watched_link);
     if (wanted == "glTexImage2D") return export_of(watched_tex_image);
+    if (wanted == "glDrawArrays" && es2_watch.wrap_draws) return export_of(wrapped_draw_arrays);
     return K17_REAL(os_lib_getaddr)(library, name);
 }

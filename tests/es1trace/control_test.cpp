@@ -7,6 +7,7 @@
 #include "k17/egl_trace_format.h"
 #include "k17/es2_trace_format.h"
 #include "k17/trace_record.h"
+#include "new_watch.h"
 #include "substitute_library.h"
 
 namespace k17::test {
@@ -226,6 +227,26 @@ TEST(Es1TraceLoading, FirstMakeCurrentMeetsAnotherThreadsFrameBoundary) {
     binding.get();
     boundary.get();
     EXPECT_EQ(with_id(pc.read_all(), egl::kSurface).size(), 2u);
+}
+
+// Running out of memory for the instance leaves no hub reference behind, and no exception
+// leaves the library.
+TEST(Es1TraceLoading, WithoutMemoryInitAnswersNullAndHoldsNoHub) {
+    Y3DToolsInstance* hub = y3dToolsInit();  // keeps the hub, so that the shim's init only counts
+    ASSERT_NE(hub, nullptr);
+    const auto init = tools_entry<void*(void*, int)>(L"yglToolsInit");
+    void* tools = nullptr;
+    int refused = 0;
+    {
+        NewWatch watch("libes1trace");
+        tools = init(nullptr, 1);
+        refused = watch.refused;
+    }
+    EXPECT_EQ(tools, nullptr);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(tools_entry<void*(uint32_t)>(L"yglToolsGetInstancePtr")(0), nullptr);
+    y3dToolsRelease(hub);
+    EXPECT_EQ(y3dToolsGetInstancePtr(nullptr), nullptr);
 }
 
 TEST(Es1TraceLoading, IncompleteDriverIsFreedAndNothingIsTraced) {

@@ -354,6 +354,39 @@ TEST_F(Textures, GeneratedMipmapsAverageTheBaseLevel) {
     EXPECT_GL_ERROR(GL_INVALID_ENUM, glGenerateMipmap(GL_TEXTURE_YUV_TVX));
 }
 
+// A compressed level 0 is compressed without texels too; an uncompressed one lifts the refusal.
+TEST_F(Textures, EmptyCompressedBaseLevelsCannotBeMipmapped) {
+    for (const GLenum format :
+         {GL_NRX_X_TVX, GL_NRX_XY_TVX, GL_KTC_RGB_TVX, GL_KTC_RGBA_EXPLICIT_ALPHA_TVX,
+          GL_KTC_RGBA_INTERPOLATED_ALPHA_TVX, GL_ETC1_RGB8_OES}) {
+        SCOPED_TRACE(format);
+        upload_compressed(format, 4, 4, Bytes(16));
+        upload_compressed(format, 0, 0, Bytes());
+        EXPECT_GL_ERROR(GL_INVALID_OPERATION, glGenerateMipmap(GL_TEXTURE_2D));
+        upload(GL_RGBA, GL_UNSIGNED_BYTE, 0, 0, nullptr);
+        EXPECT_GL_ERROR(GL_NO_ERROR, glGenerateMipmap(GL_TEXTURE_2D));
+    }
+}
+
+// The standard takes a level in any format, and the texture is incomplete until the levels agree.
+TEST_F(Textures, ALevelInAnotherFormatIsKeptUntilTheChainAgrees) {
+    const Rgba red[4] = {kRed, kRed, kRed, kRed};
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 2, red);
+    const Bytes blue = {0, 0, 255};
+    EXPECT_GL_ERROR(GL_NO_ERROR, glTexImage2D(GL_TEXTURE_2D, 1, GL_RGB, 1, 1, 0, GL_RGB,
+                                              GL_UNSIGNED_BYTE, blue.data()));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    EXPECT_THAT(sampled(), ElementsAre(kBlack));
+    EXPECT_EQ(level_query(1, GL_TEXTURE_IMAGE_VALID_TVX), 0);
+
+    // Rows of six bytes, four-byte aligned.
+    const Bytes red_rgb = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 2, red_rgb.data());
+    EXPECT_EQ(level_query(1, GL_TEXTURE_IMAGE_VALID_TVX), 1);
+    EXPECT_THAT(sampled(), ElementsAre(kBlue));
+    EXPECT_THAT(sampled(2, 2), Each(kRed));
+}
+
 TEST_F(Textures, CubeFacesLieInTheirDirections) {
     const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
     for (uint8_t face = 0; face < 6; ++face) {

@@ -23,6 +23,9 @@ constexpr GLfloat kTriangle[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
 constexpr GLfloat kTwoTriangles[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1,
                                      -1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1};
 static_assert(sizeof kTriangle == 48 && sizeof kTwoTriangles == 96);
+// The first triangle, once and twice.
+constexpr GLushort kIndices[] = {0, 1, 2};
+constexpr GLushort kIndicesTwice[] = {0, 1, 2, 0, 1, 2};
 
 // Long enough for a race to show within a run of the tests, short under the sanitizers.
 constexpr auto kRaceTime = std::chrono::milliseconds(400);
@@ -194,6 +197,85 @@ INSTANTIATE_TEST_SUITE_P(SharedObjectChanges, OneContextChangesWhileAnotherDraws
                          testing::ValuesIn(kChanges),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Objects that no draw reads, used in one context while another deletes them again and again.
+// Deleted names give errors, never a use of the freed object.
+struct UseRow {
+    const char* name;
+    void (*use)(GLuint name);
+    void (*remake)(GLuint& name);  // deletes the object and makes one under a name anew
+};
+
+const UseRow kUses[] = {
+    {"Fence",
+     [](GLuint name) {
+         glSetFenceNV(name, GL_ALL_COMPLETED_NV);
+         glTestFenceNV(name);
+         GLint status = 0;
+         glGetFenceivNV(name, GL_FENCE_STATUS_NV, &status);
+         glFinishFenceNV(name);
+     },
+     [](GLuint& name) {
+         glDeleteFencesNV(1, &name);
+         glSetFenceNV(name, GL_ALL_COMPLETED_NV);
+     }},
+    {"PerformanceMonitor",
+     [](GLuint name) {
+         glBeginPerfMonitorTVX(name);
+         glEndPerfMonitorTVX(name);
+         GLuint available = 0;
+         glGetPerfMonitorCounterDataTVX(name, GL_PERFMON_RESULT_AVAILABLE_TVX, sizeof available,
+                                        &available, nullptr);
+     },
+     [](GLuint& name) {
+         glDeletePerfMonitorsTVX(1, &name);
+         glGenPerfMonitorsTVX(1, &name);
+     }},
+};
+
+class OneContextDeletesWhileAnotherUses : public testing::TestWithParam<UseRow> {};
+
+TEST_P(OneContextDeletesWhileAnotherUses, UsesFindTheObjectOrRecordAnError) {
+    const EglSession egl{{.width = 4, .height = 4}};
+    std::atomic<GLuint> name = 1;
+    GLuint made = name;
+    GetParam().remake(made);
+    name = made;
+    const EGLContext using_context = egl.create_context(Api::Es2, egl.context);
+    const EGLSurface using_surface = egl.create_pbuffer(4, 4);
+
+    std::atomic<bool> done = false;
+    std::latch started(2);
+    int uses = 0;
+    int unexpected_errors = 0;
+    std::jthread user([&] {
+        egl.make_current(using_surface, using_context);
+        started.arrive_and_wait();
+        for (; !done; ++uses) {
+            GetParam().use(name);
+            const GLenum error = glGetError();
+            if (error != GL_NO_ERROR && error != GL_INVALID_OPERATION) ++unexpected_errors;
+        }
+        egl.release();
+    });
+    started.arrive_and_wait();
+    int remakes = 0;
+    for (const auto end = Clock::now() + kRaceTime; Clock::now() < end; ++remakes) {
+        GLuint next = name;
+        GetParam().remake(next);
+        name = next;
+    }
+    done = true;
+    user.join();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_GT(uses, 0);
+    EXPECT_GT(remakes, 0);
+    EXPECT_EQ(unexpected_errors, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedObjectUses, OneContextDeletesWhileAnotherUses,
+                         testing::ValuesIn(kUses),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // The thread judge: six threads draw, read back and copy with the textures, buffers and programs of
 // one share group, each through a context of its own, while a seventh respecifies, regenerates and
 // deletes those objects. Whatever the order, no draw may read storage that is being replaced or
@@ -212,7 +294,7 @@ protected:
         return std::chrono::milliseconds(seconds ? std::atoll(seconds) * 1000 : 2000);
     }
 
-    // A uniform colour from the palette, a nearest filter, no error: the drawn colour follows.
+    // Of one colour throughout, so that any filter samples that colour.
     static void specify_texture(GLuint texture, int size, Rgba color) {
         glBindTexture(GL_TEXTURE_2D, texture);
         const std::vector<Rgba> texels(size * size, color);
@@ -232,6 +314,7 @@ protected:
         std::array<std::atomic<GLuint>, 2> buffers;
         std::atomic<GLuint> texture_program;
         std::atomic<GLuint> color_program;
+        std::atomic<GLuint> indices;
         std::atomic<GLuint> framebuffer;  // with `renderbuffer` as its colour
         std::atomic<GLuint> renderbuffer;
     };
@@ -250,7 +333,10 @@ protected:
         std::atomic<int64_t> changes = 0;
     };
 
-    void draw_once(std::mt19937& random, const SharedNames& names, GLuint own_texture) {
+    using Binding = std::pair<EGLContext, EGLSurface>;
+
+    void draw_once(std::mt19937& random, const SharedNames& names, const Binding& own,
+                   GLuint own_texture) {
         const auto pick = [&](int n) { return static_cast<int>(random() % n); };
         const bool offscreen = pick(4) == 0;
         if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, names.framebuffer);
@@ -268,8 +354,13 @@ protected:
             const GLint location = glGetUniformLocation(get_integer(GL_CURRENT_PROGRAM), "color");
             glUniform4f(location, color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f);
         }
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        switch (pick(3)) {
+        if (pick(2) == 0) {
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        } else {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.indices);
+            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+        }
+        switch (pick(4)) {
         case 0:
             pixels_ok(read_pixels(kSurfaceSize, kSurfaceSize));
             break;
@@ -280,10 +371,21 @@ protected:
             pixels_ok(read_rgba_texels(kSurfaceSize, kSurfaceSize));
             break;
         }
+        case 2:
+            // A texel of a shared texture, which may be changing.
+            glBindTexture(GL_TEXTURE_2D, names.textures[pick(2)]);
+            pixels_ok(read_rgba_texels(1, 1));
+            break;
         default:
             pixels_ok({pixel_at(pick(kSurfaceSize), pick(kSurfaceSize))});
         }
-        if (offscreen) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!offscreen) return;
+        // Making the context current again sends the bound framebuffer's targets anew.
+        if (pick(2) == 0) {
+            egl_.release();
+            egl_.make_current(own.second, own.first);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     void pixels_ok(const std::vector<Rgba>& pixels) {
@@ -300,10 +402,15 @@ protected:
         switch (pick(11)) {
         case 0:
             glBindBuffer(GL_ARRAY_BUFFER, names.buffers[which]);
-            if (pick(2) == 0)
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.indices);
+            if (pick(2) == 0) {
                 glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
-            else
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+            } else {
                 glBufferData(GL_ARRAY_BUFFER, sizeof kTwoTriangles, kTwoTriangles, GL_DYNAMIC_DRAW);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndicesTwice, kIndicesTwice,
+                             GL_STATIC_DRAW);
+            }
             break;
         case 1:
             glBindBuffer(GL_ARRAY_BUFFER, names.buffers[which]);
@@ -348,6 +455,9 @@ protected:
             glBindBuffer(GL_ARRAY_BUFFER, buffer);
             glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
             names.buffers[which] = buffer;
+            GLuint indices = names.indices;
+            glDeleteBuffers(1, &indices);
+            names.indices = make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices);
             break;
         }
         case 7: {
@@ -433,6 +543,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
         names.textures[i] = texture;
         names.buffers[i] = make_buffer(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle);
     }
+    names.indices = make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices);
     names.renderbuffer = make_renderbuffer(GL_RGBA8_OES, kSurfaceSize, kSurfaceSize);
     names.framebuffer = make_framebuffer();
     attach_renderbuffer(GL_COLOR_ATTACHMENT0, names.renderbuffer);
@@ -455,7 +566,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
             const GLuint own_texture = make_rgba_texture(kSurfaceSize, kSurfaceSize, nullptr);
             started.arrive_and_wait();
             while (Clock::now() < deadline) {
-                draw_once(random, names, own_texture);
+                draw_once(random, names, own, own_texture);
                 const GLenum error = glGetError();
                 if (error == GL_NO_ERROR) ++tally_.frames_without_error;
                 if (!is_expected_error(error) && tally_.unexpected_errors++ == 0)
@@ -472,8 +583,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
         started.arrive_and_wait();
         while (Clock::now() < deadline) {
             change_once(random, names, shaders);
-            if (const GLenum error = glGetError();
-                error != GL_NO_ERROR && error != GL_INVALID_VALUE)
+            if (const GLenum error = glGetError(); error != GL_NO_ERROR)
                 if (tally_.unexpected_errors++ == 0) ADD_FAILURE() << "changes recorded " << error;
         }
         egl_.release();

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "new_watch.h"
 
 namespace k17::test {
 namespace {
@@ -168,6 +169,30 @@ TEST_F(Es2Trace, ANewContextAfterTheLastStartsAfresh) {
     EXPECT_THAT(set({kSelectShims, kLogCalls}), IsEmpty());
     glEnable(GL_BLEND);
     EXPECT_THAT(ids_of(read()), ElementsAre(kEnableCall));
+}
+
+// The instance is made before it takes its reference of the hub, so running out of memory leaves
+// nothing behind, and no exception leaves the library.
+TEST(Es2TraceInstance, WithoutMemoryInitAnswersNullAndHoldsNoHub) {
+    Y3DToolsInstance* hub = y3dToolsInit();  // keeps the hub, so that the shim's init only counts
+    ASSERT_NE(hub, nullptr);
+    const auto init = shim_export<void*(void*)>(L"ygl2ToolsInit");
+    void* tools = nullptr;
+    int refused = 0;
+    {
+        NewWatch watch("libes2trace");
+        tools = init(nullptr);
+        refused = watch.refused;
+    }
+    EXPECT_EQ(tools, nullptr);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(shim_export<void*(uint32_t)>(L"ygl2ToolsGetInstancePtr")(0), nullptr);
+    y3dToolsRelease(hub);
+    EXPECT_EQ(y3dToolsGetInstancePtr(nullptr), nullptr);
+
+    ASSERT_NE(init(nullptr), nullptr);
+    shim_export<void(void*)>(L"ygl2ToolsRelease")(nullptr);
+    EXPECT_EQ(y3dToolsGetInstancePtr(nullptr), nullptr);
 }
 
 }  // namespace

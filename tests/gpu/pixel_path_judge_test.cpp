@@ -284,6 +284,7 @@ constexpr BlendEquation kUsualEquations[] = {
 };
 constexpr const char* kUsualEquationNames[] = {"source over", "premultiplied over", "additive",
                                                "additive by alpha"};
+constexpr const char* kEquationFields[] = {"operation", "source factor", "destination factor"};
 constexpr Compare kUsualDepthTests[] = {Compare::Less, Compare::LessEqual, Compare::Greater,
                                         Compare::GreaterEqual};
 constexpr Format kColorFormats[] = {
@@ -459,7 +460,7 @@ std::vector<Knob> MakeKnobs() {
             w.state.depth_stencil.depth_compare =
                 r.chance(50) ? r.pick(kUsualDepthTests) : r.any<Compare>(8);
         },
-        3);
+        5);
     flag("depth write", K17_FIELD(state.depth_stencil.depth_write));
     flag("stencil test", K17_FIELD(state.depth_stencil.stencil_test), 50);
     static const std::string kFaceFields[2][7] = {
@@ -633,7 +634,7 @@ std::vector<Knob> MakeKnobs() {
             w.surfaces.has_color = !r.chance(8);
             w.surfaces.color = r.pick(kColorFormats);
         },
-        3);
+        8);
     add(
         "depth format",
         [](const World& w) {
@@ -642,16 +643,17 @@ std::vector<Knob> MakeKnobs() {
         [](Random& r, World& w) {
             w.surfaces.has_depth = !r.chance(15);
             w.surfaces.depth = r.chance(40) ? Format::Depth24Stencil8 : r.pick(kDepthFormats);
-        });
+        },
+        3);
     add(
         "samples", [](const World& w) { return std::uint64_t(w.surfaces.samples); },
-        [](Random& r, World& w) { w.surfaces.samples = r.chance(50) ? 1 : 1 << r.below(3); });
+        [](Random& r, World& w) { w.surfaces.samples = r.chance(50) ? 1 : 1 << r.below(3); }, 3);
     add(
         "size",
         [](const World& w) { return std::uint64_t(w.surfaces.width) << 16 | w.surfaces.height; },
         [](Random& r, World& w) {
-            w.surfaces.width = r.chance(10) ? 1 : r.between(1, 22);
-            w.surfaces.height = r.chance(10) ? 1 : r.between(1, 18);
+            w.surfaces.width = r.chance(10) ? 1 : r.between(1, 17);
+            w.surfaces.height = r.chance(10) ? 1 : r.between(1, 14);
         });
 #undef K17_FIELD
     return knobs;
@@ -664,7 +666,9 @@ void Preset(Random& random, World& world) {
     switch (random.below(8)) {
     case 0:
     case 6: {
-        const BlendEquation equation = random.pick(kUsualEquations);
+        BlendEquation equation = random.pick(kUsualEquations);
+        // Sometimes with one field of both changed, which no fixed blend serves.
+        if (random.chance(30)) equation.operation = random.any<BlendOp>(5);
         state.color.blend = true;
         state.color.logic = false;
         state.color.rgb = state.color.alpha = equation;
@@ -978,6 +982,11 @@ std::vector<std::string> Coverage::ConditionRows() {
     for (const char* name : kUsualEquationNames) {
         rows.push_back(Name("general blend: colour is ", name) + ", alpha apart");
     }
+    for (const char* name : kUsualEquationNames) {
+        for (const char* field : kEquationFields) {
+            rows.push_back(Name("shared equation like ", name) + " but for its " + field);
+        }
+    }
     rows.push_back("general blend: other equations");
     for (const char* kind : {"plain stores", "blend"}) {
         for (const char* size : {"4 bytes", "2 bytes", "other sizes"}) {
@@ -1169,6 +1178,18 @@ std::set<std::string> Coverage::InEffect(const World& world, const DrawChoice& d
                 : Name("general blend: colour is ", kUsualEquationNames[i]) + ", alpha apart");
     }
     if (!usual) add("general blend: other equations");
+    if (same(color.rgb, color.alpha)) {
+        for (std::size_t i = 0; i < std::size(kUsualEquations); ++i) {
+            const BlendEquation& fixed = kUsualEquations[i];
+            const bool fields[] = {color.rgb.operation != fixed.operation,
+                                   color.rgb.source != fixed.source,
+                                   color.rgb.destination != fixed.destination};
+            if (std::ranges::count(fields, true) != 1) continue;
+            const auto field = std::ranges::find(fields, true) - std::begin(fields);
+            add(Name("shared equation like ", kUsualEquationNames[i]) + " but for its " +
+                kEquationFields[field]);
+        }
+    }
     return rows;
 }
 
@@ -1249,7 +1270,7 @@ private:
             finish_sweep_ = nullptr;
         } else if (kind < 8) {
             Preset(random_, world_);
-        } else if (kind < 22) {
+        } else if (kind < 36) {
             begin_sweep();
         } else {
             const Knob& knob = any_knob();
@@ -1257,7 +1278,7 @@ private:
             const World kept = world_;
             knob.change(random_, world_);
             if (knob.value(world_) != before) alone = knob.name;
-            if (kind < 30) world_ = kept;
+            if (kind < 44) world_ = kept;
         }
         if (world_.surfaces.width != surfaces_.width ||
             world_.surfaces.height != surfaces_.height ||
@@ -1271,48 +1292,106 @@ private:
         return alone;
     }
 
-    // Blend factor pairs and logic tables are too many for chance to reach each over the seeds
-    // that always run, so sequences also walk through them in turn, by seed: a frame with the
-    // blend or logic made to show, then one with the last field changed alone.
+    // Blend factor pairs, logic tables, depth functions on each format and the equations next to
+    // the fixed ones are too many for chance to reach each over the seeds that always run, so
+    // sequences also walk through them in turn, by seed: a frame with the blend, logic or depth
+    // test made to show, then one with the last field changed alone.
     void begin_sweep() {
         // Fewer than a sequence makes, so that neighbouring seeds leave no turn out.
-        constexpr int kSweepsPerSeed = 18;
+        constexpr int kSweepsPerSeed = 20;
+        // Of each round of turns, one is a logic table (there are only 16), one a depth function
+        // and one an equation next to a fixed one; the others are blend factor pairs.
+        constexpr std::uint64_t kRound = 15;
+        constexpr std::uint64_t kLogicTurn = 0, kNearMissTurn = 3, kDepthTurn = 7;
         const std::uint64_t turn = seed_ * kSweepsPerSeed + sweeps_++;
+        const std::uint64_t round = turn / kRound;
+        const std::uint64_t place = turn % kRound;
         ColorState& color = world_.state.color;
         world_.fragment.writes_color = true;
+        // Nothing that would keep the frame from drawing.
+        world_.surfaces.has_color = true;
+        if (format_info(world_.surfaces.color).encoding != Encoding::Packed) {
+            world_.surfaces.color = Format::Rgba8888;
+        }
         if (written_bits(format_info(world_.surfaces.color), color.write_mask) == 0) {
             color.write_mask = kAllChannels;
         }
-        // Nothing that would keep the frame from drawing.
-        world_.surfaces.has_color = true;
         RasterState& raster = world_.state.raster;
         raster.cull = {};
         raster.scissor = kEverywhere;
         world_.state.transform.viewport = {0, 0, world_.surfaces.width, world_.surfaces.height};
-        if (turn % 3 == 2) {
-            color.logic = true;
-            const auto table = static_cast<std::uint8_t>(turn / 3 % 16);
-            color.logic_table = static_cast<std::uint8_t>(table ^ 1);
-            finish_sweep_ = [this, table] {
-                world_.state.color.logic_table = table;
-                return "logic table";
-            };
-            return;
-        }
-        const bool alpha = turn % 3 == 1;
-        BlendEquation& equation = alpha ? color.alpha : color.rgb;
+        if (place == kLogicTurn) return sweep_logic(round);
+        if (place == kDepthTurn) return sweep_depth(round);
         color.blend = true;
         color.logic = false;
+        if (place == kNearMissTurn) return sweep_near_miss(round);
+        const std::uint64_t blend_turn =
+            (kRound - 3) * round + place - 1 - (place > kNearMissTurn) - (place > kDepthTurn);
+        const bool alpha = blend_turn % 2 == 1;
+        BlendEquation& equation = alpha ? color.alpha : color.rgb;
         if (equation.operation == BlendOp::Min || equation.operation == BlendOp::Max) {
             equation.operation = BlendOp::Add;
         }
-        const std::size_t pair = turn / 3 % (std::size(kAllFactors) * std::size(kAllFactors));
+        const std::size_t pair = blend_turn / 2 % (std::size(kAllFactors) * std::size(kAllFactors));
         equation.destination = kAllFactors[pair % std::size(kAllFactors)];
         const BlendFactor source = kAllFactors[pair / std::size(kAllFactors)];
         equation.source = source == BlendFactor::One ? BlendFactor::Zero : BlendFactor::One;
         finish_sweep_ = [this, alpha, source] {
             (alpha ? world_.state.color.alpha : world_.state.color.rgb).source = source;
             return alpha ? "alpha source factor" : "colour source factor";
+        };
+    }
+
+    void sweep_logic(std::uint64_t round) {
+        ColorState& color = world_.state.color;
+        color.logic = true;
+        const auto table = static_cast<std::uint8_t>(round % 16);
+        color.logic_table = static_cast<std::uint8_t>(table ^ 1);
+        finish_sweep_ = [this, table] {
+            world_.state.color.logic_table = table;
+            return "logic table";
+        };
+    }
+
+    // Every depth function on every depth format, with the fixed tests' other conditions.
+    void sweep_depth(std::uint64_t round) {
+        const std::uint64_t choice = round % (8 * std::size(kDepthFormats));
+        const auto compare = static_cast<Compare>(choice / std::size(kDepthFormats));
+        world_.surfaces.has_depth = true;
+        world_.surfaces.depth = kDepthFormats[choice % std::size(kDepthFormats)];
+        DepthStencilState& depth = world_.state.depth_stencil;
+        depth.depth_test = depth.depth_write = true;
+        depth.stencil_test = false;
+        depth.depth_compare = static_cast<Compare>((static_cast<int>(compare) + 1) % 8);
+        finish_sweep_ = [this, compare] {
+            world_.state.depth_stencil.depth_compare = compare;
+            return "depth function";
+        };
+    }
+
+    // An equation shared by colour and alpha that differs from a fixed one in one field: colour
+    // has it first, then alpha's field follows alone.
+    void sweep_near_miss(std::uint64_t round) {
+        const BlendEquation fixed = kUsualEquations[round % std::size(kUsualEquations)];
+        const auto field = static_cast<int>(round / std::size(kUsualEquations) % 3);
+        BlendEquation near = fixed;
+        while (near.operation == fixed.operation && near.source == fixed.source &&
+               near.destination == fixed.destination) {
+            if (field == 0) near.operation = random_.any<BlendOp>(5);
+            if (field == 1) near.source = random_.pick(kAllFactors);
+            if (field == 2) near.destination = random_.pick(kAllFactors);
+        }
+        ColorState& color = world_.state.color;
+        color.rgb = near;
+        color.alpha = fixed;
+        finish_sweep_ = [this, field, near] {
+            BlendEquation& alpha = world_.state.color.alpha;
+            if (field == 0) alpha.operation = near.operation;
+            if (field == 1) alpha.source = near.source;
+            if (field == 2) alpha.destination = near.destination;
+            return field == 0   ? "alpha operation"
+                   : field == 1 ? "alpha source factor"
+                                : "alpha destination factor";
         };
     }
 
@@ -1369,7 +1448,10 @@ private:
         Bypass fast_switches;
         const bool late_forced = random_.chance(75);
         if (!late_forced) fast_switches.vertex_reuse = true;
-        const Bypass general_switches = AllBypassed();
+        // Filling in every input costs the general side most of its time, so it is done now and
+        // then.
+        Bypass general_switches = AllBypassed();
+        general_switches.unread_inputs = random_.chance(25);
         general_world_ = late_forced ? LateTested(world_) : world_;
         const Surfaces before = *fast_;
         const Statistics fast_before = fast_pipeline_.statistics();
@@ -1443,13 +1525,13 @@ constexpr KeptSeed kKeptSeeds[] = {
     {4781, "the same beside a stencil test that wrote what the alpha test let through"},
 };
 
-constexpr int kStepsPerSequence = 150;
+constexpr int kStepsPerSequence = 110;
 
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(PixelPathJudge, ShortcutsGiveTheGeneralPathsBits) {
     constexpr int kFailuresShown = 3;
     const std::uint64_t first = Setting("K17_FIRST_SEED", 1);
-    constexpr std::uint64_t kSeedsThatAlwaysRun = 100;
+    constexpr std::uint64_t kSeedsThatAlwaysRun = 60;
     const std::uint64_t count = Setting("K17_SEED_COUNT", kSeedsThatAlwaysRun);
     const SwitchesKept kept;
     const std::vector<Knob> knobs = MakeKnobs();

@@ -26,6 +26,7 @@
 #include "judge.h"
 #include "machine.h"
 #include "microcode_builder.h"
+#include "program_judge.h"
 
 namespace k17::test {
 namespace {
@@ -38,20 +39,12 @@ using gpu::Vec4Lanes;
 
 constexpr std::uint32_t kLeftOver = 0x7FC0'DEADu;   // what the scratch memory holds at first
 constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;  // the outputs before a batch
-constexpr int kTextureSlots = 16;
+constexpr int kTextureSlots = ProgramTextures::kSlots;
 constexpr int kVertexBufferSize = 96;  // indices beyond it read as missing
 
 // The interpreter's shortcuts, each of which a program may be made without on its own; and the
 // sampler's, which the general run may turn off too.
-using Flag = bool ::gpu::Bypass::*;
-constexpr Flag kInterpreterFlags[] = {
-    &::gpu::Bypass::plain_executor,     &::gpu::Bypass::plain_scalar_executor,
-    &::gpu::Bypass::sized_batches,      &::gpu::Bypass::placed_operands,
-    &::gpu::Bypass::in_place,           &::gpu::Bypass::uniform_factors,
-    &::gpu::Bypass::direct_scalar_write};
-constexpr Flag kSamplerFlags[] = {&::gpu::Bypass::flat_batch,    &::gpu::Bypass::fixed_filter,
-                                  &::gpu::Bypass::texel_pairs,   &::gpu::Bypass::small_image,
-                                  &::gpu::Bypass::batch_reorder, &::gpu::Bypass::shared_lanes};
+constexpr auto& kInterpreterFlags = ::gpu::kInterpreterSwitches;
 
 // A set of flags, and the scope in which the GPU sees them.
 struct Flags {
@@ -63,9 +56,11 @@ class BypassScope {
 public:
     explicit BypassScope(Flags flags) : saved_(::gpu::bypass()) {
         for (std::size_t i = 0; i < std::size(kInterpreterFlags); ++i) {
-            ::gpu::bypass().*kInterpreterFlags[i] = (flags.interpreter >> i) & 1;
+            ::gpu::bypass().*kInterpreterFlags[i].flag = (flags.interpreter >> i) & 1;
         }
-        for (Flag flag : kSamplerFlags) ::gpu::bypass().*flag = flags.sampler;
+        for (const ::gpu::BypassSwitch& shortcut : ::gpu::kSamplerSwitches) {
+            ::gpu::bypass().*shortcut.flag = flags.sampler;
+        }
     }
     ~BypassScope() { ::gpu::bypass() = saved_; }
 
@@ -128,6 +123,9 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
         count("general executor, scalar result to a register",
               !step.only_in_place && !step.plain_scalar && step.scalar_op &&
                   step.scalar_destination.mask != 0 && !step.is_export);
+        count("predicated scalar result to a register, no vector result",
+              predicated && step.scalar_op && step.scalar_destination.mask != 0 &&
+                  !step.is_export && step.vector_destination.mask == 0);
         count("general executor, a clamp",
               step.vector_destination.clamp || step.scalar_destination.clamp);
         count("export", step.is_export);
@@ -186,52 +184,6 @@ struct Frame {
     bool hand_written = false;  // a random image rather than a compiled program
 };
 
-// The textures that a frame's programs sample: small images of common formats, some mipmapped.
-class Textures {
-public:
-    void build(const Frame& frame) {
-        std::mt19937 random(frame.texels);
-        constexpr gpu::Format kFormats[] = {gpu::Format::Rgba8888, gpu::Format::Rgb565,
-                                            gpu::Format::Rgba4444, gpu::Format::L8,
-                                            gpu::Format::Rgba5551};
-        bytes_.clear();
-        for (int slot = 0; slot < kTextureSlots; ++slot) {
-            gpu::Texture& texture = textures_[slot];
-            texture = {};
-            const gpu::Format format = kFormats[random() % std::size(kFormats)];
-            int size = 1 << (random() % 5);
-            texture.level_count = random() % 2 ? 1 : std::bit_width(unsigned(size));
-            texture.sampler = frame.samplers[slot];
-            for (int level = 0; level < texture.level_count;
-                 ++level, size = std::max(size / 2, 1)) {
-                const auto row = static_cast<int>(gpu::row_bytes(format, size));
-                std::vector<std::byte>& bytes = bytes_.emplace_back(row * size);
-                for (std::byte& byte : bytes) byte = static_cast<std::byte>(random());
-                texture.images[0][level] = {bytes.data(), format, size, size, 1, row, row * size};
-            }
-            slots_.bind(slot, &texture);
-        }
-    }
-    const gpu::TextureSlots& slots() const { return slots_; }
-
-private:
-    std::array<gpu::Texture, kTextureSlots> textures_{};
-    std::deque<std::vector<std::byte>> bytes_;
-    gpu::TextureSlots slots_;
-};
-
-// A value for each input, vertex and component, found again from the same four numbers.
-float input_value(std::uint32_t seed, int slot, std::uint32_t index, int component) {
-    std::uint64_t hash = (std::uint64_t{seed} << 32) ^ (std::uint64_t(slot) << 24) ^
-                         (std::uint64_t{index} << 4) ^ std::uint64_t(component);
-    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9u;
-    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBu;
-    hash ^= hash >> 31;
-    constexpr float kOdd[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 1e30f, -1e-30f};
-    if (hash % 8 == 0) return kOdd[(hash >> 8) % std::size(kOdd)];
-    return static_cast<float>(hash >> 40) / static_cast<float>(1 << 22) - 2.0f;
-}
-
 // The vertex buffer and the memory that vertices are processed into, which keeps every store.
 class Streams final : public gpu::VertexInputs, public gpu::MemoryExports {
 public:
@@ -241,7 +193,8 @@ public:
         for (int lane = 0; lane < count; ++lane) {
             for (int c = 0; c < 4; ++c) {
                 out[c][lane] = indices[lane] < kVertexBufferSize
-                                   ? input_value(seed_, slot, indices[lane], c)
+                                   ? HashedInput(seed_, static_cast<std::uint32_t>(slot),
+                                                 indices[lane], static_cast<std::uint32_t>(c))
                                    : (c == 3 ? 1.0f : 0.0f);
             }
         }
@@ -279,7 +232,9 @@ struct Results {
         words.insert(words.end(), std::begin(word), std::end(word));
     }
     void add_lanes(const Lanes& lanes, int count) {
-        for (int lane = 0; lane < count; ++lane) add(lanes[lane]);
+        const std::size_t at = words.size();
+        words.resize(at + static_cast<std::size_t>(count));
+        std::memcpy(&words[at], lanes.v, sizeof(float) * static_cast<std::size_t>(count));
     }
 };
 
@@ -335,11 +290,16 @@ Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots
                     if (random() % 3 == 0) batch->live &= ~gpu::lane_bit(lane);
                 }
             }
+            // Only the inputs that the program reads, as the rasteriser hands over.
+            const gpu::FragmentTraits& traits = program.traits();
             for (int i = 0; i < gpu::kMaxVaryings; ++i) {
                 for (int c = 0; c < 4; ++c) {
+                    if (!((traits.varying_components[i] >> c) & 1)) continue;
                     for (int lane = 0; lane < kLanes; ++lane) {
                         batch->varyings[i][c][lane] =
-                            input_value(frame.inputs, i, first_index + lane, c);
+                            HashedInput(frame.inputs, static_cast<std::uint32_t>(i),
+                                        first_index + static_cast<std::uint32_t>(lane),
+                                        static_cast<std::uint32_t>(c));
                     }
                 }
             }
@@ -404,33 +364,6 @@ struct Change {
     void (*apply)(Frame&, std::mt19937&);
 };
 
-std::vector<int> random_batches(std::mt19937& random) {
-    std::vector<int> counts(random() % 3 + 1);
-    for (int& count : counts) {
-        switch (random() % 4) {
-        case 0:
-            count = kLanes;
-            break;
-        case 1:
-            count = static_cast<int>(random() % kQuadLanes) + 1;
-            break;
-        default:
-            count = static_cast<int>(random() % kLanes) + 1;
-        }
-    }
-    return counts;
-}
-
-gpu::SamplerState random_sampler(std::mt19937& random) {
-    gpu::SamplerState sampler;
-    sampler.mag_filter = static_cast<gpu::Filter>(random() % 2);
-    sampler.min_filter = static_cast<gpu::Filter>(random() % 2);
-    sampler.mip_filter = static_cast<gpu::MipFilter>(random() % 3);
-    sampler.wrap = {static_cast<gpu::Wrap>(random() % 3), static_cast<gpu::Wrap>(random() % 3),
-                    static_cast<gpu::Wrap>(random() % 3)};
-    return sampler;
-}
-
 const std::vector<Change>& changes() {
     static const std::vector<Change> kChanges = {
         {"a driver constant",
@@ -458,17 +391,20 @@ const std::vector<Change>& changes() {
              const std::size_t n = r() % il::kRandomBooleans;
              f.state.program.bools[n] = !f.state.program.bools[n];
          }},
-        {"batch sizes", [](Frame& f, std::mt19937& r) { f.live_counts = random_batches(r); }},
+        {"batch sizes", [](Frame& f, std::mt19937& r) { f.live_counts = RandomBatches(r); }},
         {"inputs", [](Frame& f, std::mt19937& r) { f.inputs = r(); }},
         {"partial quads", [](Frame& f, std::mt19937&) { f.partial_quads = !f.partial_quads; }},
         {"a texture's sampler",
-         [](Frame& f, std::mt19937& r) { f.samplers[r() % kTextureSlots] = random_sampler(r); }},
+         [](Frame& f, std::mt19937& r) { f.samplers[r() % kTextureSlots] = RandomSampler(r); }},
         {"texels", [](Frame& f, std::mt19937& r) { f.texels = r(); }},
     };
     return kChanges;
 }
 
 namespace build = microcode::build;
+
+// The driver constant that weighs the temporaries of a random image in its colour.
+constexpr std::uint32_t kWeightConstant = 20;
 
 // A random image written word by word, which reaches what the compiler never writes: exports
 // with ones and zeros, fetches that select constants, clamps and modifiers anywhere, and
@@ -534,7 +470,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             } else {
                 word.vector(op, target(), other, factor, source());
             }
-        } else if (random() % 5 != 0) {
+        } else if (random() % 3 != 0) {
             const auto op = static_cast<VectorOp>(random() % (int(VectorOp::MovA) + 1));
             word.vector(op, target(), source(), source(), source());
         }
@@ -558,7 +494,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         if (word.word.has(microcode::alu::kExport) && random() % 3 == 0) {
             word.word.set(microcode::alu::kExportZeroFill, true);
         }
-        return random() % 4 == 0 ? word.when(random() % 2) : build::Slot(word);
+        return random() % 3 == 0 ? word.when(random() % 2) : build::Slot(word);
     };
     const auto fetch_word = [&]() {
         const std::string_view selects = kSelects[random() % std::size(kSelects)];
@@ -571,18 +507,42 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
                                     build::r(0, "x"));
         return random() % 5 == 0 ? word.when(random() % 2) : word;
     };
-    build::ImageBuilder<48> image;
+    build::ImageBuilder<64> image;
     const int clauses = static_cast<int>(random() % 4) + 1;
     for (int clause = 0; clause < clauses; ++clause) {
         std::vector<build::Slot> slots(random() % 6 + 1);
         for (build::Slot& slot : slots) slot = random() % 4 == 0 ? fetch_word() : alu_word();
-        // An address that differs between lanes: from an input, or from the vertex index.
+        // An address and a predicate that differ between lanes: from an input, or from the
+        // vertex index.
         if (clause == 0 && random() % 2) {
             slots.front() = build::Alu().scalar(ScalarOp::MovAFloor, build::nowhere,
                                                 build::r(pixel ? 1 : 0, "xx"));
         }
-        image.exec(clause + 1 == clauses ? microcode::CfOp::ExecEnd : microcode::CfOp::Exec,
-                   std::span<const build::Slot>(slots));
+        if (clause == 0 && random() % 2) {
+            slots.back() = build::Alu().scalar(
+                random() % 2 ? ScalarOp::PredSetGt : ScalarOp::PredSetE,
+                build::to(random() % kTemporaries, "w"), build::r(pixel ? 2 : 0, "yy"));
+        }
+        image.exec(microcode::CfOp::Exec, std::span<const build::Slot>(slots));
+    }
+    // Every temporary shows in the outputs at the end: each in a varying of its own, or all in
+    // the colour, weighed by powers of a constant so that none cancels another.
+    std::vector<build::Slot> ending;
+    if (pixel) {
+        for (std::uint32_t n = 1; n < kTemporaries; ++n) {
+            ending.push_back(build::Alu().vector(VectorOp::MulAdd, build::to(0), build::r(0),
+                                                 build::c(kWeightConstant), build::r(n)));
+        }
+        ending.push_back(build::Alu().move(build::out(0), build::r(0)));
+    } else {
+        for (std::uint32_t n = 0; n < kTemporaries; ++n) {
+            ending.push_back(build::Alu().move(build::out(n), build::r(n)));
+        }
+    }
+    for (std::size_t first = 0; first < ending.size(); first += 6) {
+        const std::size_t size = std::min<std::size_t>(6, ending.size() - first);
+        image.exec(first + size == ending.size() ? microcode::CfOp::ExecEnd : microcode::CfOp::Exec,
+                   std::span<const build::Slot>(ending).subspan(first, size));
     }
     const auto dwords = image.dwords();
     return {dwords.begin(), dwords.end()};
@@ -618,6 +578,7 @@ void add_rows(Coverage<Frame>& coverage) {
         "general executor, predicated",
         "general executor computing in place",
         "general executor, scalar result to a register",
+        "predicated scalar result to a register, no vector result",
         "general executor, a clamp",
         "export",
         "export with ones or zeros",
@@ -677,14 +638,14 @@ struct Outcome {
 // K17_JUDGE_FLAGS, where set, names the interpreter's flags that the general run turns off (bit i
 // for the i-th of kInterpreterFlags, the sampler's as bit 7), to find which shortcut a seed
 // fails by.
+// The flags are drawn either way, so that the rest of the sequence stays the same.
 Flags random_flags(std::mt19937& random) {
     Flags flags;
-    if (const std::uint64_t chosen = Setting("K17_JUDGE_FLAGS", 0)) {
-        random();
-        return {static_cast<unsigned>(chosen) & kAllInterpreterFlags, ((chosen >> 7) & 1) != 0};
-    }
     flags.interpreter = random() % 2 ? kAllInterpreterFlags : (random() % kAllInterpreterFlags) + 1;
     flags.sampler = random() % 2;
+    if (const std::uint64_t chosen = Setting("K17_JUDGE_FLAGS", 0)) {
+        return {static_cast<unsigned>(chosen) & kAllInterpreterFlags, ((chosen >> 7) & 1) != 0};
+    }
     return flags;
 }
 
@@ -695,8 +656,8 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
     Outcome outcome;
     Frame frame;
     ProgramPair pair;
-    Textures fast_textures, general_textures;
-    for (gpu::SamplerState& sampler : frame.samplers) sampler = random_sampler(random);
+    ProgramTextures fast_textures, general_textures;
+    for (gpu::SamplerState& sampler : frame.samplers) sampler = RandomSampler(random);
     frame.texels = random();
     if (coverage) coverage->StartSequence();
     std::optional<Frame> revert;
@@ -717,6 +678,7 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
                     for (float& value : constant)
                         value = std::uniform_real_distribution<float>(-2, 2)(words);
                 }
+                frame.state.constants[kWeightConstant] = {0.4375f, 0.5625f, 0.3125f, 0.6875f};
                 frame.hand_written = true;
                 pair.image = random_image(words, frame.pixel, frame.state.program);
             } else {
@@ -758,13 +720,13 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
         Results fast, general;
         {
             BypassScope product(Flags{});
-            fast_textures.build(frame);
+            fast_textures.Build(frame.texels, frame.samplers);
             fast = pair.pixel ? draw(*pair.fast_pixel, frame, fast_textures.slots())
                               : draw(*pair.fast_vertex, frame, fast_textures.slots());
         }
         {
             BypassScope off(pair.flags);
-            general_textures.build(frame);
+            general_textures.Build(frame.texels, frame.samplers);
             general = pair.pixel ? draw(*pair.general_pixel, frame, general_textures.slots())
                                  : draw(*pair.general_vertex, frame, general_textures.slots());
         }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "k17/panel_settings.h"
+#include "new_watch.h"
 #include "temporary_device.h"
 
 namespace {
@@ -86,6 +87,24 @@ TEST(Settings, NumbersNamesAndComplaints) {
     EXPECT_STREQ(settings.sc_dev_shader_name, "sky");
     EXPECT_EQ(settings.flags2d.bits, 2u);
     EXPECT_EQ(settings.egl_swap_mode, PanelSwapMode::NoIdle);
+}
+
+// No exception leaves get_panel_settings: a line whose words find no memory ends the file there.
+TEST(Settings, WithoutMemoryTheLinesBeforeStayApplied) {
+    TemporaryDevice device;
+    device.write_file("varnel_panel.txt",
+                      "veboSetting 5\nlog.sc_dev_shader_name sky\ntriJuice 3\n");
+    const panel_settings* settings = nullptr;
+    int refused = 0;
+    {
+        k17::test::NewWatch watch("libpanelcfg");
+        settings = get_panel_settings();
+        refused = watch.refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(settings->vebo_setting, 5);
+    EXPECT_STREQ(settings->sc_dev_shader_name, "unknown");
+    EXPECT_EQ(settings->tri_juice, 0);
 }
 
 TEST(Settings, EveryThreadSeesTheLastLineOfAGarbledFile) {

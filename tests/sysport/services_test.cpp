@@ -5,6 +5,7 @@
 #include <future>
 
 #include "display.h"
+#include "from_c.h"
 #include "k17/sysport.h"
 #include "services/services.h"
 #include "temporary_device.h"
@@ -19,6 +20,12 @@ os_stats stats() {
     os_stats now;
     os_get_stats(&now);
     return now;
+}
+
+TEST(CCallers, IncludeTheHeaderAndSeeTheSameRecords) {
+    EXPECT_EQ(sysport_round_trip_from_c(), 0);
+    EXPECT_EQ(sysport_stats_size_in_c(), sizeof(os_stats));
+    EXPECT_EQ(sysport_sysinfo_size_in_c(), sizeof(os_sysinfo));
 }
 
 TEST(Statistics, CountCallsWhetherOrNotTheyAllocate) {

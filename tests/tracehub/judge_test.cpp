@@ -78,6 +78,7 @@ public:
         "buffer: grows with nothing consumed",
         "buffer: grows after consuming",
         "buffer: grows by more than double",
+        "buffer: grows to exactly what it needs",
         "buffer: refuses more than the largest block",
         "buffer: lock of nothing",
         "buffer: commits less than it locked",
@@ -177,6 +178,7 @@ struct BufferModel {
                                     : "buffer: grows after consuming");
             const uint64_t grown = std::bit_ceil(need);
             if (grown > 2 * capacity) coverage.seen("buffer: grows by more than double");
+            if (grown == need) coverage.seen("buffer: grows to exactly what it needs");
             capacity = grown;
             replaced = true;
         }
@@ -492,12 +494,15 @@ int record_entry(uint32_t key, uintptr_t value, void* user) {
 class TableJudge {
 public:
     TableJudge(std::mt19937_64& random, Coverage& coverage) : random_(random), coverage_(coverage) {
-        model_.buckets = 1 + pick(9);
+        constexpr uint32_t kBucketCounts[] = {1, 2, 3, 4, 5, 7, 8, 9, 16, 31, 61, 97, 257};
+        model_.buckets = kBucketCounts[pick(std::size(kBucketCounts))];
         auto [fast, general] = both_kinds([&] { return y3dToolsTableCreateTable(model_.buckets); });
         tables_[0] = fast;
         tables_[1] = general;
-        // Keys from a small range meet each other in buckets; a few lie far up.
-        key_range_ = 2 + pick(3 * model_.buckets + 6);
+        // Keys from a small range meet each other in buckets; others lie far up, anywhere or in the
+        // bucket of a small key.
+        key_range_ = 2 + pick(std::min(3 * model_.buckets + 6, 40u));
+        for (uint32_t& key : far_keys_) key = static_cast<uint32_t>(random_());
     }
     ~TableJudge() {
         for (Y3DToolsTable* table : tables_) y3dToolsTableDestroyTable(table, nullptr, nullptr);
@@ -530,7 +535,18 @@ public:
 private:
     uint32_t pick(uint32_t n) { return static_cast<uint32_t>(random_() % n); }
     bool chance(int percent) { return pick(100) < static_cast<uint32_t>(percent); }
-    uint32_t key() { return chance(5) ? UINT32_MAX - pick(3) : pick(key_range_); }
+    uint32_t key() {
+        switch (pick(10)) {
+        case 0:
+            return UINT32_MAX - pick(3);
+        case 1:
+            return far_keys_[pick(std::size(far_keys_))];
+        case 2:
+            return pick(key_range_) + model_.buckets * (1 + pick(1u << 20));
+        default:
+            return pick(key_range_);
+        }
+    }
 
     template <class Result, class Call>
     void agree(Result expected, Call call, const char* what) {
@@ -653,6 +669,7 @@ private:
     Y3DToolsTable* tables_[2] = {};
     TableModel model_;
     uint32_t key_range_;
+    uint32_t far_keys_[6];
     std::ostringstream trail_;
     std::string fault_;
 };
@@ -664,7 +681,7 @@ struct Found {
 };
 constexpr Found kFound[] = {
     {1, "an unlock with no lock before it committed bytes that nobody wrote"},
-    {404, "an unlock committed more than its lock handed out, as far as the block reached"},
+    {2000, "an unlock committed more than its lock handed out, as far as the block reached"},
 };
 
 std::string run_seed(uint64_t seed, Coverage& coverage) {

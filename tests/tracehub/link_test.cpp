@@ -1,4 +1,6 @@
 // The log stream and the link, over TCP on loopback.
+#include "new_watch.h"
+#include "os/socket.h"
 #include "scripted_hub.h"
 
 namespace k17::test {
@@ -177,6 +179,54 @@ TEST(LinkWithoutAddress, StopsAtOnceAndTheHubIsCounted) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
     EXPECT_EQ(y3dToolsGetInstancePtr(nullptr), nullptr);
     EXPECT_EQ(load_count(L"es1trace.dll"), 0);
+}
+
+// Each run of the link holds one socket start-up, which only its end gives back.
+TEST(LinkWithoutAddress, EveryRunStoppedWithinOneLockIsCleanedUp) {
+    script_the_libraries();
+    ASSERT_EQ(WSACleanup(), SOCKET_ERROR) << "a start-up that no link made";
+    y3dToolsEnterCriticalSection();
+    for (int run = 0; run < 3; ++run) {
+        Y3DToolsInstance* hub = y3dToolsInit();
+        ASSERT_NE(hub, nullptr);
+        y3dToolsRelease(hub);
+    }
+    y3dToolsLeaveCriticalSection();
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
+}
+
+// No exception leaves the hub: without memory the hub is not made, nor is a link started.
+TEST(LinkWithoutAddress, NoMemoryForTheLinkStartsNone) {
+    script_the_libraries();
+    Y3DToolsInstance* hub = nullptr;
+    int refused = 0;
+    {
+        NewWatch watch("libtracehub");
+        hub = y3dToolsInit();
+        refused = watch.refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(hub, nullptr);
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << "a link was started";
+
+    // A receiver that registers while the link is stopped starts it anew.
+    hub = y3dToolsInit();
+    ASSERT_NE(hub, nullptr);
+    const uint32_t hub_key = link_key(Y3DToolsApi::Hub);
+    yxpDeregisterCB(hub_key);
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << "the link is still running";
+    int registered = -1;
+    {
+        NewWatch watch("libtracehub");
+        registered = yxpRegisterCB(link_key(Y3DToolsApi::Es2));
+        refused = watch.refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(registered, 0);
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << "a link was started";
+    EXPECT_EQ(yxpRegisterCB(hub_key), 1);
+    y3dToolsRelease(hub);
+    EXPECT_EQ(y3dToolsGetInstancePtr(nullptr), nullptr);
 }
 
 TEST(Binding, IsAllOrNothing) {

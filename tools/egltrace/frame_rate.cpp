@@ -1,5 +1,6 @@
 // The frame rate of each surface: frames are counted as they end, and reported once per time slice.
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "instance.h"
@@ -19,7 +20,13 @@ void yeglToolsDrvNewFrame(void* tools, EGLDisplay display, EGLSurface surface) {
     auto counter = std::ranges::find_if(counters, [&](const YeglFrameCounter& candidate) {
         return candidate.display == display && candidate.surface == surface;
     });
-    if (counter == counters.end()) counter = counters.insert(counters.begin(), {display, surface});
+    if (counter == counters.end()) {
+        try {
+            counter = counters.insert(counters.begin(), {display, surface});
+        } catch (const std::bad_alloc&) {
+            return;  // the surface's frames go uncounted until there is memory for it
+        }
+    }
     ++counter->frames;
 }
 

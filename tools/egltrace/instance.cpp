@@ -1,6 +1,7 @@
 // Creation and release of the EGL tools instance, and the settings that it takes over at frames.
 #include "instance.h"
 
+#include <new>
 #include <utility>
 
 #include "k17/dispatch.h"
@@ -12,10 +13,17 @@ namespace {
 
 constinit std::mutex instance_mutex;
 
-std::shared_ptr<YeglToolsInstance>& process_instance() {
-    static auto& instance = *new std::shared_ptr<YeglToolsInstance>;  // outlives static destructors
-    return instance;
-}
+// Never destroyed: the instance outlives static destructors, as the link thread may. Nothing is
+// allocated for it, so that finding the instance cannot throw out of an exported entry.
+union ProcessInstance {
+    constexpr ProcessInstance() : instance() {}
+    ~ProcessInstance() {}
+
+    std::shared_ptr<YeglToolsInstance> instance;
+};
+constinit ProcessInstance process_instance_place;
+
+std::shared_ptr<YeglToolsInstance>& process_instance() { return process_instance_place.instance; }
 
 std::shared_ptr<YeglToolsInstance> exchange_instance(std::shared_ptr<YeglToolsInstance> instance) {
     const std::scoped_lock lock(instance_mutex);
@@ -23,14 +31,28 @@ std::shared_ptr<YeglToolsInstance> exchange_instance(std::shared_ptr<YeglToolsIn
 }
 
 // The link starts with the hub; the lock makes its first commands wait until there is a receiver.
+// A hub that finds no instance is given back after the lock, which its release takes after the
+// frame lock.
 std::shared_ptr<YeglToolsInstance> create_instance(EGLDisplay display) {
-    const ToolsLock lock;
-    Y3DToolsInstance* hub = find_instance() ? nullptr : y3dToolsInit();
-    if (!hub) return nullptr;
-    const auto instance = std::make_shared<YeglToolsInstance>(hub, display);
-    yxpRegisterCB(link_key(Y3DToolsApi::Egl));
-    exchange_instance(instance);
-    return instance;
+    Y3DToolsInstance* unused_hub = nullptr;
+    {
+        const ToolsLock lock;
+        Y3DToolsInstance* hub = find_instance() ? nullptr : y3dToolsInit();
+        if (!hub) return nullptr;
+        std::shared_ptr<YeglToolsInstance> instance;
+        try {
+            instance = std::make_shared<YeglToolsInstance>(hub, display);
+        } catch (const std::bad_alloc&) {  // no exception leaves an exported entry
+            unused_hub = hub;
+        }
+        if (instance) {
+            yxpRegisterCB(link_key(Y3DToolsApi::Egl));
+            exchange_instance(instance);
+            return instance;
+        }
+    }
+    y3dToolsRelease(unused_hub);
+    return nullptr;
 }
 
 struct FirstDump {

@@ -59,7 +59,8 @@ struct CaptureBuffer {
 };
 
 struct YeglToolsInstance {
-    YeglToolsInstance(Y3DToolsInstance* hub_instance, EGLDisplay first_display)
+    // Cannot fail, so that only the allocation before it can, while the hub is still the caller's.
+    YeglToolsInstance(Y3DToolsInstance* hub_instance, EGLDisplay first_display) noexcept
         : hub(hub_instance), display(first_display) {}
     ~YeglToolsInstance() { y3dToolsRelease(hub); }
 

@@ -2,6 +2,7 @@
 #include "state_dumps.h"
 
 #include <algorithm>
+#include <new>
 
 namespace k17::trace::egl {
 namespace {
@@ -44,15 +45,27 @@ std::array<EGLint, kCount> query_all(const EGLint (&names)[kCount], Query query,
     return values;
 }
 
-// Asks one of the enumerating entries for its count, and then for its handles.
+// Asks one of the enumerating entries for its count, and then for its handles. Without memory for
+// the list it is empty, since no exception may leave the exported entries that dump.
 template <typename Enumerate, typename... Display>
-std::vector<void*> list_handles(Enumerate enumerate, Display... display) {
+std::vector<void*> list_handles(Enumerate enumerate, Display... display) try {
     const QueryScope scope;
     EGLint count = 0;
     enumerate(display..., nullptr, 0, &count);
     std::vector<void*> handles(count);
     if (count > 0 && enumerate(display..., handles.data(), count, &count)) handles.resize(count);
     return handles;
+} catch (const std::bad_alloc&) {
+    return {};
+}
+
+// Null when there is no memory for the display's entry.
+EGLint* place_for(YeglDisplaySwapState& saved, EGLDisplay display) {
+    try {
+        return &saved[display];
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -74,8 +87,12 @@ void yeglToolsLogCurrentState(YeglToolsInstance& tools) {
 
 void yeglToolsDumpDisplay(YeglToolsInstance& tools, EGLDisplay display) {
     std::vector<uint32_t> configs;
-    for (const EGLConfig config : list_handles(yeglDrvAPI_eglGetConfigs, display))
-        configs.push_back(to_word(config));
+    try {
+        for (const EGLConfig config : list_handles(yeglDrvAPI_eglGetConfigs, display))
+            configs.push_back(to_word(config));
+    } catch (const std::bad_alloc&) {
+        configs.clear();  // the display is described without its configs
+    }
     const auto values = query_all(kDisplayAttributes, yeglDrvAPI_eglQueryDisplay, display);
     tools.write(kDisplay, display, bytes_of(values), configs.size(), elements_of(configs));
 }
@@ -142,7 +159,10 @@ void yeglToolsApplySwapInterval(YeglToolsInstance& tools) {
     YeglDisplaySwapState& saved = tools.saved_swap_intervals;
     for (const EGLDisplay display : list_handles(yeglDrvAPI_eglGetDisplays)) {
         if (tools.overrides.swap_interval_on) {
-            yeglDrvAPI_eglQueryDisplay(display, EGL_DISPLAY_SWAP_INTERVAL_BRENNIC, &saved[display]);
+            // A display whose interval cannot be kept keeps it, so that nothing is lost.
+            EGLint* kept = place_for(saved, display);
+            if (!kept) continue;
+            yeglDrvAPI_eglQueryDisplay(display, EGL_DISPLAY_SWAP_INTERVAL_BRENNIC, kept);
             yeglDrvAPI_eglSwapInterval(display, static_cast<EGLint>(tools.overrides.swap_interval));
         } else if (saved.contains(display)) {
             yeglDrvAPI_eglSwapInterval(display, saved[display]);

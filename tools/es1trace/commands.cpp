@@ -1,5 +1,6 @@
 // Decodes the profiler's commands into pending settings.
 #include <bit>
+#include <new>
 
 #include "instance.h"
 
@@ -106,12 +107,18 @@ bool force_state(Overrides& pending, const Command& command) {
     }
 }
 
-void select_counter(Counters& counters, const YglToolsCounterNode& node, bool on) {
-    if (on)
-        counters.requested.push_back(node);
-    else
-        std::erase(counters.requested, node);
+// False when there is no memory for the request.
+bool select_counter(Counters& counters, const YglToolsCounterNode& node, bool on) {
+    try {
+        if (on)
+            counters.requested.push_back(node);
+        else
+            std::erase(counters.requested, node);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     counters.selection_pending = true;
+    return true;
 }
 
 // False rejects the command, and with it the rest of its message. An unknown one is accepted.
@@ -123,7 +130,8 @@ bool carry_out(YglToolsInstance& tools, const Command& command) {
     if (command.id == kConnect) {
         tools.connected_pending = command.word(0) != 0;
     } else if (command.id == kSelectCounter) {
-        select_counter(tools.counters, {command.word(0), command.word(1)}, command.word(2) != 0);
+        return select_counter(tools.counters, {command.word(0), command.word(1)},
+                              command.word(2) != 0);
     } else if (set_switch(kLoggingSwitches, command, tools.pending_logging)) {
         tools.logging_pending = true;
     } else if (command.id == kSkipNothing ||

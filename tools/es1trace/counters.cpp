@@ -1,6 +1,8 @@
 // Steps the monitor ring, and turns its results into records.
 #include "counters.h"
 
+#include <new>
+
 #include "instance.h"
 
 namespace k17::trace::es1 {
@@ -109,7 +111,11 @@ void stop_monitors(YglToolsInstance& tools) {
 
 void yglToolsApplyCounterSelection(YglToolsInstance& tools) {
     stop_monitors(tools);
-    tools.counters.active = tools.counters.requested;
+    try {
+        tools.counters.active = tools.counters.requested;
+    } catch (const std::bad_alloc&) {
+        tools.counters.active.clear();  // sampling nothing, rather than letting the failure out
+    }
 }
 
 void yglToolsResetCounters(YglToolsInstance& tools) {

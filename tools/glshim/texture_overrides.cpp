@@ -1,6 +1,8 @@
 // Pushes texture overrides into the driver.
 #include "glshim/texture_overrides.h"
 
+#include <new>
+
 namespace k17::trace::gl {
 
 void TextureOverrider::apply(const DriverQueries& driver, GLenum target, GLuint texture,
@@ -24,8 +26,15 @@ void TextureOverrider::apply_filter(const DriverQueries& driver, GLenum target, 
             driver.glTexObjectStateOverrideiTVX(target, pname, GL_STATE_RESTORE_TVX);
     }
     if (filter == 0 || filter == GL_STATE_RESTORE_TVX) return;
+    // The record comes first: a filter forced without one could never be restored.
+    GLint* kept = nullptr;
+    try {
+        kept = &forced_[{texture, pname}];
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     driver.glTexObjectStateOverrideiTVX(target, pname, filter);
-    forced_[{texture, pname}] = filter;
+    *kept = filter;
 }
 
 }  // namespace k17::trace::gl

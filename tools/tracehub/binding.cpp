@@ -1,7 +1,7 @@
 // Loads the five libraries that the hub calls, without linking to any of them.
 #include "binding.h"
 
-#include <string>
+#include <cwchar>
 #include <utility>
 
 #include "os/loader.h"
@@ -19,7 +19,8 @@ constinit ToolTables tools = {};
 constinit DriverEntries driver = {};
 constinit bool bound = false;
 
-// Loads a library, and then stores its exports that start with a prefix.
+// Loads a library, and then stores its exports that start with a prefix. The names are put together
+// without allocating, so that binding cannot throw out of y3dToolsInit.
 class Binder {
 public:
     Binder(Library library, const wchar_t* prefix)
@@ -27,14 +28,19 @@ public:
 
     template <typename Function>
     bool operator()(Function*& entry, const wchar_t* name) const {
-        if (!module_) return false;
-        entry = reinterpret_cast<Function*>(GetProcAddressW(module_, (prefix_ + name).c_str()));
+        wchar_t full_name[kLongestName + 1];
+        if (!module_ ||
+            std::swprintf(full_name, std::size(full_name), L"%ls%ls", prefix_, name) < 0)
+            return false;
+        entry = reinterpret_cast<Function*>(GetProcAddressW(module_, full_name));
         return entry != nullptr;
     }
 
 private:
+    static constexpr size_t kLongestName = 63;
+
     HMODULE module_;
-    std::wstring prefix_;
+    const wchar_t* prefix_;
 };
 
 bool bind_tools(Y3DToolsLibraryTable& table, const Binder& bind) {

@@ -1,6 +1,7 @@
 // The receivers of the PC's commands, whose registrations start and stop the link, and the global
 // tools lock, whose release is the first moment at which a stopped link can be waited for.
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "binding.h"
@@ -12,7 +13,9 @@ namespace {
 
 constinit std::recursive_mutex tools_mutex;
 constinit thread_local int lock_depth = 0;
-constinit thread_local LinkThread* stopped_link = nullptr;
+// Links that this thread stopped while it held the lock, the last first. A stop, a new start and
+// another stop can all fall within one outermost lock.
+constinit thread_local LinkThread* stopped_links = nullptr;
 
 struct Receiver {
     Y3DToolsApi api;
@@ -54,13 +57,16 @@ void route(const ToolTables& decoders, const void* message, uint32_t length) {
     });
 }
 
-bool start_link() {
+// No exception leaves the exported entries, so a receiver that finds no memory starts nothing.
+bool start_link() try {
     ToolTables decoders;
     if (!y3dToolsCopyLibraryTables(&decoders.egl, &decoders.es1, &decoders.es2)) return false;
     running_link = LinkThread::start([decoders](const void* message, uint32_t length) {
                        route(decoders, message, length);
                    }).release();
     return running_link != nullptr;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 }  // namespace
@@ -75,7 +81,9 @@ void y3dToolsEnterCriticalSection() {
 
 void y3dToolsLeaveCriticalSection() {
     tools_mutex.unlock();
-    if (--lock_depth == 0) delete std::exchange(stopped_link, nullptr);
+    if (--lock_depth > 0) return;
+    for (LinkThread* link = std::exchange(stopped_links, nullptr); link;)
+        delete std::exchange(link, link->next_stopped);
 }
 
 int yxpRegisterCB(uint32_t key) {
@@ -91,7 +99,8 @@ void yxpDeregisterCB(uint32_t key) {
     if (Receiver* receiver = find_receiver(key); receiver && receiver->count > 0) --receiver->count;
     if (!running_link || std::ranges::any_of(receivers, &Receiver::count)) return;
     running_link->stop();
-    stopped_link = std::exchange(running_link, nullptr);
+    running_link->next_stopped = std::exchange(stopped_links, running_link);
+    running_link = nullptr;
 }
 
 int yxpIsConnectionActive() { return LinkThread::is_connected(); }

@@ -28,6 +28,9 @@ public:
     static bool is_connected();
     static bool send(const void* data, uint32_t length);
 
+    // Of the thread that stopped it, which waits for it once it has left the tools lock.
+    LinkThread* next_stopped = nullptr;
+
 private:
     explicit LinkThread(Receiver receiver) : receiver_(std::move(receiver)) {}
 

@@ -112,10 +112,16 @@ void y3dToolsMonitorQueueDropMonitors(Y3DToolsMonitorQueue& queue) {
     queue.slice_open = false;
 }
 
-// A ring that only has to grow keeps its monitors, and the results that wait in them.
+// A ring that only has to grow keeps its monitors, and the results that wait in them. Without
+// memory for the ring it stays as it is, to be built at a later slice; no monitor is made first.
 void rebuild_ring(Y3DToolsMonitorQueue& queue) {
     if (queue.counters_changed || queue.slots.size() > queue.wanted_slots)
         y3dToolsMonitorQueueDropMonitors(queue);
+    try {
+        queue.slots.reserve(queue.wanted_slots);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     while (queue.slots.size() < queue.wanted_slots) queue.slots.push_back(make_slot(queue));
     queue.counters_changed = false;
 }
@@ -127,7 +133,11 @@ void read_slot(Y3DToolsMonitorQueue& queue, const Slot& slot, bool log) {
     GLint written = 0;
     driver->get_counter_data(slot.monitor, GL_PERFMON_RESULT_SIZE_TVX, sizeof size, &size,
                              &written);
-    queue.results.resize(size / sizeof(uint32_t));
+    try {
+        queue.results.resize(size / sizeof(uint32_t));
+    } catch (const std::bad_alloc&) {
+        return;  // the slot's sample is lost, as one that is not ready would be
+    }
     if (queue.results.empty()) return;
     written = 0;
     driver->get_counter_data(slot.monitor, GL_PERFMON_RESULT_TVX,
@@ -179,9 +189,13 @@ void y3dToolsMonitorQueueSetCounter(Y3DToolsMonitorQueue& queue, uint8_t add, ui
                                     uint32_t counter) {
     const std::scoped_lock lock(queue.mutex);
     const auto listed = std::ranges::find(queue.counters, Counter{group, counter});
-    if (add == 1 && listed == queue.counters.end())
-        queue.counters.push_back({group, counter});
-    else if (add == 0 && listed != queue.counters.end())
+    if (add == 1 && listed == queue.counters.end()) {
+        try {
+            queue.counters.push_back({group, counter});
+        } catch (const std::bad_alloc&) {
+            return;  // as if the counter had not been asked for
+        }
+    } else if (add == 0 && listed != queue.counters.end())
         queue.counters.erase(listed);
     else
         return;

@@ -215,12 +215,13 @@ template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class 
 [[gnu::always_inline]] inline void sample_batch(const Image& image, const FlatCoordinates& at,
                                                 int count, Vec4Lanes& out) {
     std::array<Lanes*, 4> targets;
-    if (::gpu::bypass().batch_reorder || !reorders_only(at.swizzle, out, targets)) {
+    const ::gpu::Bypass& bypass = ::gpu::bypass();
+    if (bypass.batch_reorder || !reorders_only(at.swizzle, out, targets)) {
         for (int first = 0; first < count; first += kQuadLanes) {
             store_swizzled(
                 out, first,
                 sample_fixed<F, filter, wrap_x, wrap_y, kPairs, Sizes>(image, at.quad(first)),
-                at.swizzle);
+                at.swizzle, bypass.identity_swizzle);
         }
         return;
     }
@@ -330,11 +331,15 @@ ImageFilter::ImageFilter(const Texture& texture)
 
 void ImageFilter::sample_flat(const Image& image, Filter filter, const FlatCoordinates& at,
                               int count, Vec4Lanes& out) const {
-    if (const FixedBatchPath path = fixed_batch_[static_cast<int>(filter)]) {
+    const ::gpu::Bypass& bypass = ::gpu::bypass();
+    if (const FixedBatchPath path = fixed_batch_[static_cast<int>(filter)];
+        path && !bypass.fixed_batch) {
         return path(image, at, count, out);
     }
+    // A quad at a time, by the quad's own fixed path where there is one.
     for (int first = 0; first < count; first += kQuadLanes) {
-        store_swizzled(out, first, sample_generally(image, filter, at.quad(first)), at.swizzle);
+        store_swizzled(out, first, sample(image, filter, at.quad(first)), at.swizzle,
+                       bypass.identity_swizzle);
     }
 }
 

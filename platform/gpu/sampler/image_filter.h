@@ -68,10 +68,11 @@ private:
     std::array<FixedBatchPath, 2> fixed_batch_{};
 };
 
-// Stores a quad's colour with its channels chosen by `swizzle`.
+// Stores a quad's colour with its channels chosen by `swizzle`; `general` makes the identity take
+// the general table too.
 inline void store_swizzled(Vec4Lanes& out, int first, const Rgba4& color,
-                           const std::array<Swizzle, 4>& swizzle) {
-    if (swizzle == kIdentitySwizzle) {
+                           const std::array<Swizzle, 4>& swizzle, bool general) {
+    if (!general && swizzle == kIdentitySwizzle) {
         for (int c = 0; c < 4; ++c) store_quad(out[c], first, color[c]);
         return;
     }

@@ -38,8 +38,9 @@ Float4 load_or_zero(const Lanes* lanes, int first) {
     return lanes ? load_quad(*lanes, first) : Float4{};
 }
 
-Float4 log2_lanes(Float4 value) {
-    if (is_uniform(value)) return splat(std::log2(value[0]));
+// `general` takes the logarithm of each lane even where all are the same.
+Float4 log2_lanes(Float4 value, bool general) {
+    if (!general && is_uniform(value)) return splat(std::log2(value[0]));
     return Float4{std::log2(value[0]), std::log2(value[1]), std::log2(value[2]),
                   std::log2(value[3])};
 }
@@ -56,7 +57,8 @@ public:
           anisotropic_(texture.sampler.max_anisotropy > 1 && min_ == Filter::Linear &&
                        texture.shape == TextureShape::Flat &&
                        request.lod_source != LodSource::Explicit),
-          needs_lod_(anisotropic_ || mag_ != min_ ||
+          // Where the filters cannot tell the levels apart, the level is never worked out.
+          needs_lod_(bypass_.skipped_level || anisotropic_ || mag_ != min_ ||
                      (mip_ != MipFilter::None && texture.level_count > 1)),
           counts_texels_(request.unnormalized || request.texel_offset != std::array<float, 3>{}) {
         const Image& base = texture.images[0][0];
@@ -135,7 +137,8 @@ private:
 
     Float4 level_of_detail(Float4 squared_step, int first) const {
         Float4 lod = load_or_zero(request_.lod, first) + texture_.sampler.lod_bias;
-        if (request_.lod_source != LodSource::Explicit) lod += log2_lanes(squared_step) * 0.5f;
+        if (request_.lod_source != LodSource::Explicit)
+            lod += log2_lanes(squared_step, bypass_.shared_logarithm) * 0.5f;
         return clamp(lod, 0, kMaxMipLevels);
     }
 
@@ -266,8 +269,9 @@ void TextureSlots::sample(int slot, const SampleRequest& request, int count, Vec
     }
     const Sampler sampler(*texture, request);
     if (sampler.samples_flat()) return sampler.sample_flat(count, out);
+    const bool general = ::gpu::bypass().identity_swizzle;
     for (int first = 0; first < count; first += kQuadLanes) {
-        store_swizzled(out, first, sampler.sample_quad(first), texture->sampler.swizzle);
+        store_swizzled(out, first, sampler.sample_quad(first), texture->sampler.swizzle, general);
     }
 }
 

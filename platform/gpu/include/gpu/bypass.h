@@ -43,9 +43,13 @@ struct Bypass {
 
     // A flat texture at its base level sampled a batch at a time, rather than a quad at a time.
     bool flat_batch = false;
+    // No level of detail worked out where the filters cannot tell the levels apart.
+    bool skipped_level = false;
     // The sampler's fixed paths for a Packed format, filter and pair of wraps, of a quad and of
     // a batch, rather than the general filter with the format read from its table.
     bool fixed_filter = false;
+    // The fixed path of a whole batch, rather than the fixed path of a quad for each quad.
+    bool fixed_batch = false;
     // Within a fixed linear path, the two neighbouring texels of a row read by one load.
     bool texel_pairs = false;
     // Row offsets of a small image computed in floats.
@@ -55,6 +59,10 @@ struct Bypass {
     bool batch_reorder = false;
     // The lanes of a quad that agree on face and level sampled together.
     bool shared_lanes = false;
+    // One logarithm for a quad whose lanes have one footprint.
+    bool shared_logarithm = false;
+    // Results stored as they are where the swizzle is the identity.
+    bool identity_swizzle = false;
 
     // The microcode interpreter's plain executor: a vector operation alone into a register.
     bool plain_executor = false;
@@ -89,11 +97,15 @@ inline constexpr const char* kQuadRows = "pixel-quad-rows";
 inline constexpr const char* kClipFailedPlanes = "pixel-clip-failed-planes";
 inline constexpr const char* kVertexReuse = "pixel-vertex-reuse";
 inline constexpr const char* kFlatBatch = "sampler-flat-batch";
+inline constexpr const char* kSkippedLevel = "sampler-skipped-level";
 inline constexpr const char* kFixedFilter = "sampler-fixed-filter";
+inline constexpr const char* kFixedBatch = "sampler-fixed-batch";
 inline constexpr const char* kTexelPairs = "sampler-texel-pairs";
 inline constexpr const char* kSmallImage = "sampler-small-image";
 inline constexpr const char* kBatchReorder = "sampler-batch-reorder";
 inline constexpr const char* kSharedLanes = "sampler-shared-lanes";
+inline constexpr const char* kSharedLogarithm = "sampler-shared-logarithm";
+inline constexpr const char* kIdentitySwizzle = "sampler-identity-swizzle";
 inline constexpr const char* kPlainExecutor = "microcode-plain";
 inline constexpr const char* kPlainScalarExecutor = "microcode-plain-scalar";
 inline constexpr const char* kSizedBatches = "microcode-sized-batches";
@@ -102,7 +114,7 @@ inline constexpr const char* kInPlace = "microcode-in-place";
 inline constexpr const char* kUniformFactors = "microcode-uniform-factors";
 inline constexpr const char* kDirectScalarWrite = "microcode-direct-scalar-write";
 
-// The pixel path's switches with their names, for reading them and for judges that try each alone.
+// Each part's switches with their names, for reading them and for judges that try each alone.
 struct BypassSwitch {
     bool Bypass::*flag;
     const char* name;
@@ -122,6 +134,27 @@ inline constexpr BypassSwitch kPixelPathSwitches[] = {
     {&Bypass::quad_rows, kQuadRows},
     {&Bypass::clip_failed_planes, kClipFailedPlanes},
     {&Bypass::vertex_reuse, kVertexReuse},
+};
+inline constexpr BypassSwitch kSamplerSwitches[] = {
+    {&Bypass::flat_batch, kFlatBatch},
+    {&Bypass::skipped_level, kSkippedLevel},
+    {&Bypass::fixed_filter, kFixedFilter},
+    {&Bypass::fixed_batch, kFixedBatch},
+    {&Bypass::texel_pairs, kTexelPairs},
+    {&Bypass::small_image, kSmallImage},
+    {&Bypass::batch_reorder, kBatchReorder},
+    {&Bypass::shared_lanes, kSharedLanes},
+    {&Bypass::shared_logarithm, kSharedLogarithm},
+    {&Bypass::identity_swizzle, kIdentitySwizzle},
+};
+inline constexpr BypassSwitch kInterpreterSwitches[] = {
+    {&Bypass::plain_executor, kPlainExecutor},
+    {&Bypass::plain_scalar_executor, kPlainScalarExecutor},
+    {&Bypass::sized_batches, kSizedBatches},
+    {&Bypass::placed_operands, kPlacedOperands},
+    {&Bypass::in_place, kInPlace},
+    {&Bypass::uniform_factors, kUniformFactors},
+    {&Bypass::direct_scalar_write, kDirectScalarWrite},
 };
 
 // The process's switches. They are read from K17_BYPASS when first asked for; tests that build the

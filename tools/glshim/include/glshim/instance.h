@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -10,9 +11,10 @@
 
 namespace k17::trace::gl {
 
-// The start of every tools instance. It holds a reference to the hub for as long as it lives.
+// The start of every tools instance. Once made, it takes a reference to the hub, which it holds for
+// as long as it lives.
 struct ShimInstance {
-    ShimInstance(Y3DToolsInstance* hub_instance, uint32_t id) : hub(hub_instance), instanceId(id) {}
+    explicit ShimInstance(uint32_t id) : instanceId(id) {}
     ~ShimInstance() { y3dToolsRelease(hub); }
     ShimInstance(const ShimInstance&) = delete;
     ShimInstance& operator=(const ShimInstance&) = delete;
@@ -29,7 +31,7 @@ struct ShimInstance {
         flush_log();
     }
 
-    Y3DToolsInstance* const hub;
+    Y3DToolsInstance* hub = nullptr;  // set once, as soon as the instance is made
     const uint32_t processId = y3dToolsDrvGetProcessID();
     const uint32_t threadId = y3dToolsDrvGetThreadID();
     const uint32_t instanceId;
@@ -59,9 +61,11 @@ public:
         {
             const ToolsLock lock;
             if (Instance* existing = find().get()) return existing;
-            Y3DToolsInstance* hub = y3dToolsInit();
-            if (!hub) return nullptr;
-            exchange(std::make_shared<Instance>(hub, id));
+            // Made before it takes the hub, so that a failure holds nothing; an instance without a
+            // hub holds nothing either, so dropping it here takes no lock.
+            std::shared_ptr<Instance> instance = make(id);
+            if (!instance || !(instance->hub = y3dToolsInit())) return nullptr;
+            exchange(std::move(instance));
             yxpRegisterCB(link_key(api_));
             made = find().get();
         }
@@ -94,6 +98,15 @@ public:
     }
 
 private:
+    // Null when memory runs out; no exception leaves an exported entry.
+    static std::shared_ptr<Instance> make(uint32_t id) {
+        try {
+            return std::make_shared<Instance>(id);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+
     void exchange(std::shared_ptr<Instance> instance) {
         const std::scoped_lock lock(mutex_);
         instance_.swap(instance);

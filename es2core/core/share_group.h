@@ -28,9 +28,9 @@ using TableOfGroup = es2_name_table es2_share_group::*;
 
 // Holds the group's mutex, while two or more contexts share the group, for whatever reads or
 // changes the contents of its objects: buffer data, texture images and parameters, renderbuffer
-// storage, attachments, shader sources and links. So a draw, read-back or copy never meets storage
-// that another context is replacing or freeing, and reads the state of each object whole. A group
-// with one context locks nothing, as its tables do.
+// storage, attachments, shader sources and links, fences and monitors. So a draw, read-back or copy
+// never meets storage that another context is replacing or freeing, and reads the state of each
+// object whole. A group with one context locks nothing, as its tables do.
 class SharedObjectsLock {
 public:
     explicit SharedObjectsLock(const es2_share_group& group) : lock_(group.textures) {}

@@ -54,6 +54,7 @@ K17_API void ygl2DrvAPI_glSetFenceNV(GLuint name, GLenum condition) {
     es2_context* ctx = entry_context();
     if (!ctx) return;
     if (condition != GL_ALL_COMPLETED_NV) return es2_set_error(GL_INVALID_ENUM);
+    const SharedObjectsLock shared(*ctx->shared);
     if (const es2_fence* fence = find_or_create_fence(ctx->shared->fences, name))
         dw_set_fence(ctx->backend, fence->backend);
 }
@@ -62,19 +63,24 @@ K17_API GLboolean ygl2DrvAPI_glTestFenceNV(GLuint name) {
     const es2_context* ctx = current_context();
     if (!ctx) return GL_FALSE;
     if (ctx->infinitely_fast()) return GL_TRUE;
+    const SharedObjectsLock shared(*ctx->shared);
     const es2_fence* fence = find_fence(*ctx, name);
     return fence && dw_test_fence(ctx->backend, fence->backend, false);
 }
 
 K17_API void ygl2DrvAPI_glFinishFenceNV(GLuint name) {
     const es2_context* ctx = entry_context();
-    if (const es2_fence* fence = ctx ? find_fence(*ctx, name) : nullptr)
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    if (const es2_fence* fence = find_fence(*ctx, name))
         dw_test_fence(ctx->backend, fence->backend, true);
 }
 
 K17_API void ygl2DrvAPI_glGetFenceivNV(GLuint name, GLenum pname, GLint* params) {
     const es2_context* ctx = entry_context();
-    const es2_fence* fence = ctx ? find_fence(*ctx, name) : nullptr;
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    const es2_fence* fence = find_fence(*ctx, name);
     if (!fence) return;
     switch (pname) {
     case GL_FENCE_STATUS_NV:

@@ -192,6 +192,7 @@ K17_API void ygl2DrvAPI_glSelectPerfMonitorCountersTVX(GLuint name, GLboolean en
                                                        const GLuint* counterList) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     es2_perf_monitor* monitor = find_monitor(*ctx, name);
     if (!monitor || numCounters < 0 || (numCounters > 0 && !counterList))
         return es2_set_error(GL_INVALID_VALUE);
@@ -209,6 +210,7 @@ K17_API void ygl2DrvAPI_glSelectPerfMonitorCountersTVX(GLuint name, GLboolean en
 K17_API void ygl2DrvAPI_glBeginPerfMonitorTVX(GLuint name) {
     es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     es2_perf_monitor* monitor = find_monitor(*ctx, name);
     if (!monitor || monitor->counting_context || active_monitor(*ctx) ||
         !replay_selection(*monitor) ||
@@ -221,6 +223,7 @@ K17_API void ygl2DrvAPI_glBeginPerfMonitorTVX(GLuint name) {
 K17_API void ygl2DrvAPI_glEndPerfMonitorTVX(GLuint name) {
     es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     es2_perf_monitor* monitor = active_monitor(*ctx);
     if (!monitor || monitor->name != name || !end_monitor(*ctx, *monitor))
         es2_set_error(GL_INVALID_OPERATION);
@@ -231,6 +234,7 @@ K17_API void ygl2DrvAPI_glGetPerfMonitorCounterDataTVX(GLuint name, GLenum pname
                                                        GLuint* data, GLint* bytesWritten) {
     const es2_context* ctx = current_context();
     if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
     const es2_perf_monitor* monitor = find_monitor(*ctx, name);
     const int32_t query = code_of(kResultQueries, pname).value_or(DW_COUNTER_RESULT_AVAILABLE);
     if (!monitor || monitor->counting_context ||

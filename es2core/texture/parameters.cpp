@@ -202,8 +202,10 @@ K17_API void ygl2DrvAPI_glGetTexParameteriv(GLenum target, GLenum pname, GLint* 
 
 // Writes 0.0 where the integer form writes nothing.
 K17_API void ygl2DrvAPI_glGetTexParameterfv(GLenum target, GLenum pname, GLfloat* params) {
-    if (const es2_context* ctx = current_context())
-        store(params, get_parameter(*ctx, target, pname).value_or(0));
+    const es2_context* ctx = current_context();
+    if (!ctx) return;
+    const SharedObjectsLock shared(*ctx->shared);
+    store(params, get_parameter(*ctx, target, pname).value_or(0));
 }
 
 K17_API void ygl2DrvAPI_glTexObjectStateOverrideiTVX(GLenum target, GLenum pname, GLint param) {

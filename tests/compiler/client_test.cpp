@@ -7,6 +7,7 @@
 #include "core/client_records.h"
 #include "core_fixture.h"
 #include "il_random.h"
+#include "new_watch.h"
 
 namespace k17::sc {
 namespace {
@@ -144,6 +145,37 @@ TEST(CompilerClient, FailingEachAllocationInTurnLeaksNothing) {
         ASSERT_EQ(client.outstanding, 0) << failing;
         if (!reached) break;
     }
+}
+
+// The few containers of the standard library that a compile uses run out as the client's memory
+// does, and no exception leaves the compile. Reads by the loop counter list their inputs in one.
+TEST(CompilerClient, RunningOutInTheStandardLibraryIsOutOfMemory) {
+    Builder b(il::Stage::Vertex);
+    for (unsigned n = 0; n < 4; ++n) b.Stream(il::V(n), n).Move(il::R(n), il::V(n));
+    b.Do(Opcode::DeclareInputRange, {il::V(0), il::V(3)}).DefineLoop(il::I(2), 2, 1, 1);
+    b.Loop(il::I(2)).Op(Opcode::Add, il::R(0), {il::R(0), il::V(0).ByLoop()}).EndLoop();
+    const il::Program program = b.Move(il::Position(), il::R(0)).Finish();
+    CountingClient client;
+    CompilerHandle* handle = client.Create();
+    ASSERT_NE(handle, nullptr);
+    d3dm_compile_input input{};
+    input.tokens = program.data();
+    input.tokenCount = static_cast<std::uint32_t>(program.size());
+    const auto output = std::make_unique<d3dm_program_output>();
+    ConstantEntry literals[256];
+    output->floatLiterals = {std::size(literals), 0, literals};
+    CompileResult result = CompileResult::Ok;
+    int refused = 0;
+    {
+        test::NewWatch watch;
+        result = CompilerCompile(handle, &input, output.get());
+        refused = watch.refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(result, CompileResult::OutOfMemory);
+    EXPECT_EQ(Compile(handle, program), CompileResult::Ok);
+    CompilerDestroy(handle);
+    EXPECT_EQ(client.outstanding, 0);
 }
 
 void Mutate(il::Program& program, std::minstd_rand& random) {

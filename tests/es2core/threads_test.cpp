@@ -197,6 +197,85 @@ INSTANTIATE_TEST_SUITE_P(SharedObjectChanges, OneContextChangesWhileAnotherDraws
                          testing::ValuesIn(kChanges),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Objects that no draw reads, used in one context while another deletes them again and again.
+// Deleted names give errors, never a use of the freed object.
+struct UseRow {
+    const char* name;
+    void (*use)(GLuint name);
+    void (*remake)(GLuint& name);  // deletes the object and makes one under a name anew
+};
+
+const UseRow kUses[] = {
+    {"Fence",
+     [](GLuint name) {
+         glSetFenceNV(name, GL_ALL_COMPLETED_NV);
+         glTestFenceNV(name);
+         GLint status = 0;
+         glGetFenceivNV(name, GL_FENCE_STATUS_NV, &status);
+         glFinishFenceNV(name);
+     },
+     [](GLuint& name) {
+         glDeleteFencesNV(1, &name);
+         glSetFenceNV(name, GL_ALL_COMPLETED_NV);
+     }},
+    {"PerformanceMonitor",
+     [](GLuint name) {
+         glBeginPerfMonitorTVX(name);
+         glEndPerfMonitorTVX(name);
+         GLuint available = 0;
+         glGetPerfMonitorCounterDataTVX(name, GL_PERFMON_RESULT_AVAILABLE_TVX, sizeof available,
+                                        &available, nullptr);
+     },
+     [](GLuint& name) {
+         glDeletePerfMonitorsTVX(1, &name);
+         glGenPerfMonitorsTVX(1, &name);
+     }},
+};
+
+class OneContextDeletesWhileAnotherUses : public testing::TestWithParam<UseRow> {};
+
+TEST_P(OneContextDeletesWhileAnotherUses, UsesFindTheObjectOrRecordAnError) {
+    const EglSession egl{{.width = 4, .height = 4}};
+    std::atomic<GLuint> name = 1;
+    GLuint made = name;
+    GetParam().remake(made);
+    name = made;
+    const EGLContext using_context = egl.create_context(Api::Es2, egl.context);
+    const EGLSurface using_surface = egl.create_pbuffer(4, 4);
+
+    std::atomic<bool> done = false;
+    std::latch started(2);
+    int uses = 0;
+    int unexpected_errors = 0;
+    std::jthread user([&] {
+        egl.make_current(using_surface, using_context);
+        started.arrive_and_wait();
+        for (; !done; ++uses) {
+            GetParam().use(name);
+            const GLenum error = glGetError();
+            if (error != GL_NO_ERROR && error != GL_INVALID_OPERATION) ++unexpected_errors;
+        }
+        egl.release();
+    });
+    started.arrive_and_wait();
+    int remakes = 0;
+    for (const auto end = Clock::now() + kRaceTime; Clock::now() < end; ++remakes) {
+        GLuint next = name;
+        GetParam().remake(next);
+        name = next;
+    }
+    done = true;
+    user.join();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_GT(uses, 0);
+    EXPECT_GT(remakes, 0);
+    EXPECT_EQ(unexpected_errors, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedObjectUses, OneContextDeletesWhileAnotherUses,
+                         testing::ValuesIn(kUses),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // The thread judge: six threads draw, read back and copy with the textures, buffers and programs of
 // one share group, each through a context of its own, while a seventh respecifies, regenerates and
 // deletes those objects. Whatever the order, no draw may read storage that is being replaced or

@@ -25,6 +25,7 @@
 #include "gpu/bypass.h"
 #include "gpu/texture.h"
 #include "judge.h"
+#include "program_judge.h"
 
 namespace glsl_test {
 namespace {
@@ -35,7 +36,7 @@ using k17::test::SameOrNan;
 using k17::test::SeedRange;
 
 constexpr int kLogSize = 1024;
-constexpr int kTextureSlots = 8;
+constexpr int kTextureSlots = k17::test::ProgramTextures::kSlots;
 constexpr std::uint32_t kLeftOver = 0xFFFF'FFFFu;  // the scratch memory before prepare()
 constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;
 
@@ -370,62 +371,20 @@ struct Frame {
     std::string change;
 };
 
-float hashed(std::uint32_t seed, std::uint32_t a, std::uint32_t b) {
-    std::uint64_t hash = (std::uint64_t{seed} << 32) ^ (std::uint64_t{a} << 12) ^ b;
-    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9u;
-    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBu;
-    hash ^= hash >> 31;
-    constexpr float kOdd[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f};
-    if (hash % 8 == 0) return kOdd[(hash >> 8) % std::size(kOdd)];
-    return static_cast<float>(hash >> 40) / static_cast<float>(1 << 22) - 2.0f;
-}
-
 class Attributes final : public VertexInputs {
 public:
     explicit Attributes(std::uint32_t seed) : seed_(seed) {}
     void fetch(int slot, const std::uint32_t* indices, int count, Vec4Lanes& out) const override {
         for (int lane = 0; lane < count; ++lane) {
             for (int c = 0; c < 4; ++c) {
-                out[c][lane] = hashed(seed_, indices[lane] * 8 + static_cast<std::uint32_t>(slot),
-                                      static_cast<std::uint32_t>(c));
+                out[c][lane] = k17::test::HashedInput(seed_, static_cast<std::uint32_t>(slot),
+                                                      indices[lane], static_cast<std::uint32_t>(c));
             }
         }
     }
 
 private:
     std::uint32_t seed_;
-};
-
-class Textures {
-public:
-    void build(const Frame& frame) {
-        std::mt19937 random(frame.texels);
-        constexpr Format kFormats[] = {Format::Rgba8888, Format::Rgb565, Format::Rgba4444,
-                                       Format::L8, Format::Rgba5551};
-        bytes_.clear();
-        for (int slot = 0; slot < kTextureSlots; ++slot) {
-            Texture& texture = textures_[slot];
-            texture = {};
-            const Format format = kFormats[random() % std::size(kFormats)];
-            int size = 1 << (random() % 5);
-            texture.level_count = random() % 2 ? 1 : std::bit_width(unsigned(size));
-            texture.sampler = frame.samplers[slot];
-            for (int level = 0; level < texture.level_count;
-                 ++level, size = std::max(size / 2, 1)) {
-                const auto row = static_cast<int>(row_bytes(format, size));
-                std::vector<std::byte>& bytes = bytes_.emplace_back(row * size);
-                for (std::byte& byte : bytes) byte = static_cast<std::byte>(random());
-                texture.images[0][level] = {bytes.data(), format, size, size, 1, row, row * size};
-            }
-            slots_.bind(slot, &texture);
-        }
-    }
-    const TextureSlots& slots() const { return slots_; }
-
-private:
-    std::array<Texture, kTextureSlots> textures_{};
-    std::deque<std::vector<std::byte>> bytes_;
-    TextureSlots slots_;
 };
 
 void fill(Lanes& lanes, std::uint32_t bits) {
@@ -442,8 +401,9 @@ struct Results {
     std::array<bool, 2> out_of_steps{};
 
     void add(const Lanes& lanes, int count) {
-        for (int lane = 0; lane < count; ++lane)
-            words.push_back(std::bit_cast<std::uint32_t>(lanes[lane]));
+        const std::size_t at = words.size();
+        words.resize(at + static_cast<std::size_t>(count));
+        std::memcpy(&words[at], lanes.v, sizeof(float) * static_cast<std::size_t>(count));
     }
 };
 
@@ -547,33 +507,6 @@ std::string difference(const Results& fast, const Results& general) {
     return {};
 }
 
-std::vector<int> random_batches(std::mt19937& random) {
-    std::vector<int> counts(random() % 3 + 1);
-    for (int& count : counts) {
-        switch (random() % 4) {
-        case 0:
-            count = kLanes;
-            break;
-        case 1:
-            count = static_cast<int>(random() % kQuadLanes) + 1;
-            break;
-        default:
-            count = static_cast<int>(random() % kLanes) + 1;
-        }
-    }
-    return counts;
-}
-
-SamplerState random_sampler(std::mt19937& random) {
-    SamplerState sampler;
-    sampler.mag_filter = static_cast<Filter>(random() % 2);
-    sampler.min_filter = static_cast<Filter>(random() % 2);
-    sampler.mip_filter = static_cast<MipFilter>(random() % 3);
-    sampler.wrap = {static_cast<Wrap>(random() % 3), static_cast<Wrap>(random() % 3),
-                    static_cast<Wrap>(random() % 3)};
-    return sampler;
-}
-
 std::array<float, 4> random_uniform(std::mt19937& random) {
     std::array<float, 4> value;
     for (float& component : value) {
@@ -600,9 +533,12 @@ const std::vector<Change>& changes() {
         {"the loop count",
          [](Frame& f, std::mt19937& r) { f.uniforms["n0"][0] = static_cast<float>(r() % 5); }},
         {"a texture's sampler",
-         [](Frame& f, std::mt19937& r) { f.samplers[r() % kTextureSlots] = random_sampler(r); }},
+         [](Frame& f, std::mt19937& r) {
+             f.samplers[r() % kTextureSlots] = k17::test::RandomSampler(r);
+         }},
         {"texels", [](Frame& f, std::mt19937& r) { f.texels = r(); }},
-        {"batch sizes", [](Frame& f, std::mt19937& r) { f.live_counts = random_batches(r); }},
+        {"batch sizes",
+         [](Frame& f, std::mt19937& r) { f.live_counts = k17::test::RandomBatches(r); }},
         {"inputs", [](Frame& f, std::mt19937& r) { f.inputs = r(); }},
         {"partial quads", [](Frame& f, std::mt19937&) { f.partial_quads = !f.partial_quads; }},
     };
@@ -618,7 +554,8 @@ struct ProgramPair {
 };
 
 // K17_JUDGE_FLAGS, where set, names the flags that the general link turns off (bit i for the i-th
-// of kGlslFlags, the sampler's as bit 7), to find which shortcut a seed fails by.
+// of kGlslFlags, the sampler's as bit 7), to find which shortcut a seed fails by. The flags are
+// drawn either way, so that the rest of the sequence stays the same.
 std::pair<unsigned, bool> random_flags(std::mt19937& random) {
     const unsigned flags = random() % 2 ? kAllGlslFlags : (random() % kAllGlslFlags) + 1;
     const bool sampler = random() % 2;
@@ -707,14 +644,14 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
     std::mt19937 random(static_cast<std::uint32_t>(seed * 3266489917u + 11));
     Outcome outcome;
     Frame frame;
-    for (SamplerState& sampler : frame.samplers) sampler = random_sampler(random);
+    for (SamplerState& sampler : frame.samplers) sampler = k17::test::RandomSampler(random);
     frame.uniforms = {{"u0", random_uniform(random)},
                       {"u1", random_uniform(random)},
                       {"f0", random_uniform(random)},
                       {"n0", {static_cast<float>(random() % 5), 0, 0, 0}}};
     ProgramPair pair;
     bool sampler_off = false;
-    Textures fast_textures, general_textures;
+    k17::test::ProgramTextures fast_textures, general_textures;
     std::optional<Frame> revert;
     if (coverage) coverage->StartSequence();
     for (int step = 0; step < steps; ++step) {
@@ -757,7 +694,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
         }
         Results fast, general;
         {
-            fast_textures.build(frame);
+            fast_textures.Build(frame.texels, frame.samplers);
             fast = draw(*pair.fast, frame, fast_textures.slots());
         }
         {
@@ -767,7 +704,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
                     ::gpu::bypass().*shortcut.flag = true;
                 }
             }
-            general_textures.build(frame);
+            general_textures.Build(frame.texels, frame.samplers);
             general = draw(*pair.general, frame, general_textures.slots());
             ::gpu::bypass() = saved;
         }

@@ -284,6 +284,7 @@ constexpr BlendEquation kUsualEquations[] = {
 };
 constexpr const char* kUsualEquationNames[] = {"source over", "premultiplied over", "additive",
                                                "additive by alpha"};
+constexpr const char* kEquationFields[] = {"operation", "source factor", "destination factor"};
 constexpr Compare kUsualDepthTests[] = {Compare::Less, Compare::LessEqual, Compare::Greater,
                                         Compare::GreaterEqual};
 constexpr Format kColorFormats[] = {
@@ -665,7 +666,9 @@ void Preset(Random& random, World& world) {
     switch (random.below(8)) {
     case 0:
     case 6: {
-        const BlendEquation equation = random.pick(kUsualEquations);
+        BlendEquation equation = random.pick(kUsualEquations);
+        // Sometimes with one field of both changed, which no fixed blend serves.
+        if (random.chance(30)) equation.operation = random.any<BlendOp>(5);
         state.color.blend = true;
         state.color.logic = false;
         state.color.rgb = state.color.alpha = equation;
@@ -979,6 +982,11 @@ std::vector<std::string> Coverage::ConditionRows() {
     for (const char* name : kUsualEquationNames) {
         rows.push_back(Name("general blend: colour is ", name) + ", alpha apart");
     }
+    for (const char* name : kUsualEquationNames) {
+        for (const char* field : kEquationFields) {
+            rows.push_back(Name("shared equation like ", name) + " but for its " + field);
+        }
+    }
     rows.push_back("general blend: other equations");
     for (const char* kind : {"plain stores", "blend"}) {
         for (const char* size : {"4 bytes", "2 bytes", "other sizes"}) {
@@ -1170,6 +1178,18 @@ std::set<std::string> Coverage::InEffect(const World& world, const DrawChoice& d
                 : Name("general blend: colour is ", kUsualEquationNames[i]) + ", alpha apart");
     }
     if (!usual) add("general blend: other equations");
+    if (same(color.rgb, color.alpha)) {
+        for (std::size_t i = 0; i < std::size(kUsualEquations); ++i) {
+            const BlendEquation& fixed = kUsualEquations[i];
+            const bool fields[] = {color.rgb.operation != fixed.operation,
+                                   color.rgb.source != fixed.source,
+                                   color.rgb.destination != fixed.destination};
+            if (std::ranges::count(fields, true) != 1) continue;
+            const auto field = std::ranges::find(fields, true) - std::begin(fields);
+            add(Name("shared equation like ", kUsualEquationNames[i]) + " but for its " +
+                kEquationFields[field]);
+        }
+    }
     return rows;
 }
 
@@ -1272,14 +1292,20 @@ private:
         return alone;
     }
 
-    // Blend factor pairs and logic tables are too many for chance to reach each over the seeds
-    // that always run, so sequences also walk through them in turn, by seed: a frame with the
-    // blend or logic made to show, then one with the last field changed alone.
+    // Blend factor pairs, logic tables, depth functions on each format and the equations next to
+    // the fixed ones are too many for chance to reach each over the seeds that always run, so
+    // sequences also walk through them in turn, by seed: a frame with the blend, logic or depth
+    // test made to show, then one with the last field changed alone.
     void begin_sweep() {
         // Fewer than a sequence makes, so that neighbouring seeds leave no turn out.
         constexpr int kSweepsPerSeed = 20;
-        constexpr std::uint64_t kLogicEvery = 15;  // there are only 16 tables
+        // Of each round of turns, one is a logic table (there are only 16), one a depth function
+        // and one an equation next to a fixed one; the others are blend factor pairs.
+        constexpr std::uint64_t kRound = 15;
+        constexpr std::uint64_t kLogicTurn = 0, kNearMissTurn = 3, kDepthTurn = 7;
         const std::uint64_t turn = seed_ * kSweepsPerSeed + sweeps_++;
+        const std::uint64_t round = turn / kRound;
+        const std::uint64_t place = turn % kRound;
         ColorState& color = world_.state.color;
         world_.fragment.writes_color = true;
         // Nothing that would keep the frame from drawing.
@@ -1294,39 +1320,15 @@ private:
         raster.cull = {};
         raster.scissor = kEverywhere;
         world_.state.transform.viewport = {0, 0, world_.surfaces.width, world_.surfaces.height};
-        if (turn % kLogicEvery == 0) {
-            color.logic = true;
-            const auto table = static_cast<std::uint8_t>(turn / kLogicEvery % 16);
-            color.logic_table = static_cast<std::uint8_t>(table ^ 1);
-            finish_sweep_ = [this, table] {
-                world_.state.color.logic_table = table;
-                return "logic table";
-            };
-            return;
-        }
-        if (turn % kLogicEvery == kLogicEvery / 2) {
-            // Every depth function on every depth format, with the fixed tests' other conditions.
-            const std::uint64_t choice = turn / kLogicEvery % (8 * std::size(kDepthFormats));
-            const auto compare = static_cast<Compare>(choice / std::size(kDepthFormats));
-            world_.surfaces.has_depth = true;
-            world_.surfaces.depth = kDepthFormats[choice % std::size(kDepthFormats)];
-            DepthStencilState& depth = world_.state.depth_stencil;
-            depth.depth_test = depth.depth_write = true;
-            depth.stencil_test = false;
-            depth.depth_compare = static_cast<Compare>((static_cast<int>(compare) + 1) % 8);
-            finish_sweep_ = [this, compare] {
-                world_.state.depth_stencil.depth_compare = compare;
-                return "depth function";
-            };
-            return;
-        }
-        const std::uint64_t place = turn % kLogicEvery;
-        const std::uint64_t blend_turn =
-            (kLogicEvery - 2) * (turn / kLogicEvery) + place - 1 - (place > kLogicEvery / 2);
-        const bool alpha = blend_turn % 2 == 1;
-        BlendEquation& equation = alpha ? color.alpha : color.rgb;
+        if (place == kLogicTurn) return sweep_logic(round);
+        if (place == kDepthTurn) return sweep_depth(round);
         color.blend = true;
         color.logic = false;
+        if (place == kNearMissTurn) return sweep_near_miss(round);
+        const std::uint64_t blend_turn =
+            (kRound - 3) * round + place - 1 - (place > kNearMissTurn) - (place > kDepthTurn);
+        const bool alpha = blend_turn % 2 == 1;
+        BlendEquation& equation = alpha ? color.alpha : color.rgb;
         if (equation.operation == BlendOp::Min || equation.operation == BlendOp::Max) {
             equation.operation = BlendOp::Add;
         }
@@ -1337,6 +1339,59 @@ private:
         finish_sweep_ = [this, alpha, source] {
             (alpha ? world_.state.color.alpha : world_.state.color.rgb).source = source;
             return alpha ? "alpha source factor" : "colour source factor";
+        };
+    }
+
+    void sweep_logic(std::uint64_t round) {
+        ColorState& color = world_.state.color;
+        color.logic = true;
+        const auto table = static_cast<std::uint8_t>(round % 16);
+        color.logic_table = static_cast<std::uint8_t>(table ^ 1);
+        finish_sweep_ = [this, table] {
+            world_.state.color.logic_table = table;
+            return "logic table";
+        };
+    }
+
+    // Every depth function on every depth format, with the fixed tests' other conditions.
+    void sweep_depth(std::uint64_t round) {
+        const std::uint64_t choice = round % (8 * std::size(kDepthFormats));
+        const auto compare = static_cast<Compare>(choice / std::size(kDepthFormats));
+        world_.surfaces.has_depth = true;
+        world_.surfaces.depth = kDepthFormats[choice % std::size(kDepthFormats)];
+        DepthStencilState& depth = world_.state.depth_stencil;
+        depth.depth_test = depth.depth_write = true;
+        depth.stencil_test = false;
+        depth.depth_compare = static_cast<Compare>((static_cast<int>(compare) + 1) % 8);
+        finish_sweep_ = [this, compare] {
+            world_.state.depth_stencil.depth_compare = compare;
+            return "depth function";
+        };
+    }
+
+    // An equation shared by colour and alpha that differs from a fixed one in one field: colour
+    // has it first, then alpha's field follows alone.
+    void sweep_near_miss(std::uint64_t round) {
+        const BlendEquation fixed = kUsualEquations[round % std::size(kUsualEquations)];
+        const auto field = static_cast<int>(round / std::size(kUsualEquations) % 3);
+        BlendEquation near = fixed;
+        while (near.operation == fixed.operation && near.source == fixed.source &&
+               near.destination == fixed.destination) {
+            if (field == 0) near.operation = random_.any<BlendOp>(5);
+            if (field == 1) near.source = random_.pick(kAllFactors);
+            if (field == 2) near.destination = random_.pick(kAllFactors);
+        }
+        ColorState& color = world_.state.color;
+        color.rgb = near;
+        color.alpha = fixed;
+        finish_sweep_ = [this, field, near] {
+            BlendEquation& alpha = world_.state.color.alpha;
+            if (field == 0) alpha.operation = near.operation;
+            if (field == 1) alpha.source = near.source;
+            if (field == 2) alpha.destination = near.destination;
+            return field == 0   ? "alpha operation"
+                   : field == 1 ? "alpha source factor"
+                                : "alpha destination factor";
         };
     }
 

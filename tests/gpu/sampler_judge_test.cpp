@@ -19,6 +19,7 @@
 #include "gpu/bypass.h"
 #include "gpu/texture.h"
 #include "judge.h"
+#include "program_judge.h"
 
 namespace k17::gpu::test {
 namespace {
@@ -191,29 +192,29 @@ private:
         if (static_cast<int>(storage_.size()) <= index) storage_.resize(index + 1);
         std::vector<std::byte>& bytes = storage_[index];
         bytes.resize(static_cast<std::size_t>(row) * rows * depth);
-        for (std::byte& byte : bytes) byte = static_cast<std::byte>(random());
+        k17::test::FillBytes(random, bytes);
         Image image{bytes.data(), f.format, width, height, depth, row, row * rows};
         const bool blocks = format_info(f.format).encoding == Encoding::Block;
         return f.flipped && depth == 1 && !blocks ? image.flipped() : image;
     }
 
-    // Rows far apart in one buffer that is made once.
+    // Rows far apart in one buffer that the process makes once; each frame samples before the
+    // next one writes its rows.
     Image make_wide(const Frame& f, int width, std::mt19937& random) {
-        if (wide_.empty()) wide_.resize(static_cast<std::size_t>(kWideRowPitch) * kWideRows);
+        static std::vector<std::byte> wide(static_cast<std::size_t>(kWideRowPitch) * kWideRows);
         const auto row = row_bytes(f.format, width);
         for (int y = 0; y < kWideRows; ++y) {
             for (std::size_t x = 0; x < row; ++x) {
-                wide_[static_cast<std::size_t>(y) * kWideRowPitch + x] =
+                wide[static_cast<std::size_t>(y) * kWideRowPitch + x] =
                     static_cast<std::byte>(random());
             }
         }
-        Image image{wide_.data(), f.format, width, kWideRows, 1, kWideRowPitch, 0};
+        Image image{wide.data(), f.format, width, kWideRows, 1, kWideRowPitch, 0};
         return f.flipped ? image.flipped() : image;
     }
 
     Texture texture_;
     std::deque<std::vector<std::byte>> storage_;
-    std::vector<std::byte> wide_;
 };
 
 // The request's lanes: three coordinates, a level, and two sets of gradients.
@@ -313,13 +314,14 @@ struct Answers {
     Vec4Lanes level;
 };
 
-Answers run(const Frame& f, const Texture& texture) {
+// `given` is make_lanes(f), which each run copies.
+Answers run(const Frame& f, const RequestLanes& given, const Texture& texture) {
     TextureSlots slots;
     constexpr int kSlot = 3;
     slots.bind(kSlot, &texture);
     Answers answers;
     for (const bool level : {false, true}) {
-        RequestLanes lanes = make_lanes(f);
+        RequestLanes lanes = given;
         const SampleRequest request = make_request(f, lanes);
         Vec4Lanes separate;
         Vec4Lanes& out = f.aliased ? lanes.coord_and_lod : separate;
@@ -629,15 +631,16 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
         }
         const unsigned flags = random() % 3 ? kAllFlags : (random() % kAllFlags) + 1;
         Answers fast, general;
+        const RequestLanes lanes = make_lanes(frame);
         {
             BypassScope none(0);
             fast_images.build(frame);
-            fast = run(frame, fast_images.texture());
+            fast = run(frame, lanes, fast_images.texture());
         }
         {
             BypassScope off(flags);
             general_images.build(frame);
-            general = run(frame, general_images.texture());
+            general = run(frame, lanes, general_images.texture());
         }
         ++outcome.frames;
         if (coverage) coverage->Frame(frame, alone);

@@ -26,6 +26,7 @@
 #include "judge.h"
 #include "machine.h"
 #include "microcode_builder.h"
+#include "program_judge.h"
 
 namespace k17::test {
 namespace {
@@ -38,7 +39,7 @@ using gpu::Vec4Lanes;
 
 constexpr std::uint32_t kLeftOver = 0x7FC0'DEADu;   // what the scratch memory holds at first
 constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;  // the outputs before a batch
-constexpr int kTextureSlots = 16;
+constexpr int kTextureSlots = ProgramTextures::kSlots;
 constexpr int kVertexBufferSize = 96;  // indices beyond it read as missing
 
 // The interpreter's shortcuts, each of which a program may be made without on its own; and the
@@ -183,52 +184,6 @@ struct Frame {
     bool hand_written = false;  // a random image rather than a compiled program
 };
 
-// The textures that a frame's programs sample: small images of common formats, some mipmapped.
-class Textures {
-public:
-    void build(const Frame& frame) {
-        std::mt19937 random(frame.texels);
-        constexpr gpu::Format kFormats[] = {gpu::Format::Rgba8888, gpu::Format::Rgb565,
-                                            gpu::Format::Rgba4444, gpu::Format::L8,
-                                            gpu::Format::Rgba5551};
-        bytes_.clear();
-        for (int slot = 0; slot < kTextureSlots; ++slot) {
-            gpu::Texture& texture = textures_[slot];
-            texture = {};
-            const gpu::Format format = kFormats[random() % std::size(kFormats)];
-            int size = 1 << (random() % 5);
-            texture.level_count = random() % 2 ? 1 : std::bit_width(unsigned(size));
-            texture.sampler = frame.samplers[slot];
-            for (int level = 0; level < texture.level_count;
-                 ++level, size = std::max(size / 2, 1)) {
-                const auto row = static_cast<int>(gpu::row_bytes(format, size));
-                std::vector<std::byte>& bytes = bytes_.emplace_back(row * size);
-                for (std::byte& byte : bytes) byte = static_cast<std::byte>(random());
-                texture.images[0][level] = {bytes.data(), format, size, size, 1, row, row * size};
-            }
-            slots_.bind(slot, &texture);
-        }
-    }
-    const gpu::TextureSlots& slots() const { return slots_; }
-
-private:
-    std::array<gpu::Texture, kTextureSlots> textures_{};
-    std::deque<std::vector<std::byte>> bytes_;
-    gpu::TextureSlots slots_;
-};
-
-// A value for each input, vertex and component, found again from the same four numbers.
-float input_value(std::uint32_t seed, int slot, std::uint32_t index, int component) {
-    std::uint64_t hash = (std::uint64_t{seed} << 32) ^ (std::uint64_t(slot) << 24) ^
-                         (std::uint64_t{index} << 4) ^ std::uint64_t(component);
-    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9u;
-    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBu;
-    hash ^= hash >> 31;
-    constexpr float kOdd[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 1e30f, -1e-30f};
-    if (hash % 8 == 0) return kOdd[(hash >> 8) % std::size(kOdd)];
-    return static_cast<float>(hash >> 40) / static_cast<float>(1 << 22) - 2.0f;
-}
-
 // The vertex buffer and the memory that vertices are processed into, which keeps every store.
 class Streams final : public gpu::VertexInputs, public gpu::MemoryExports {
 public:
@@ -238,7 +193,8 @@ public:
         for (int lane = 0; lane < count; ++lane) {
             for (int c = 0; c < 4; ++c) {
                 out[c][lane] = indices[lane] < kVertexBufferSize
-                                   ? input_value(seed_, slot, indices[lane], c)
+                                   ? HashedInput(seed_, static_cast<std::uint32_t>(slot),
+                                                 indices[lane], static_cast<std::uint32_t>(c))
                                    : (c == 3 ? 1.0f : 0.0f);
             }
         }
@@ -276,7 +232,9 @@ struct Results {
         words.insert(words.end(), std::begin(word), std::end(word));
     }
     void add_lanes(const Lanes& lanes, int count) {
-        for (int lane = 0; lane < count; ++lane) add(lanes[lane]);
+        const std::size_t at = words.size();
+        words.resize(at + static_cast<std::size_t>(count));
+        std::memcpy(&words[at], lanes.v, sizeof(float) * static_cast<std::size_t>(count));
     }
 };
 
@@ -332,11 +290,16 @@ Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots
                     if (random() % 3 == 0) batch->live &= ~gpu::lane_bit(lane);
                 }
             }
+            // Only the inputs that the program reads, as the rasteriser hands over.
+            const gpu::FragmentTraits& traits = program.traits();
             for (int i = 0; i < gpu::kMaxVaryings; ++i) {
                 for (int c = 0; c < 4; ++c) {
+                    if (!((traits.varying_components[i] >> c) & 1)) continue;
                     for (int lane = 0; lane < kLanes; ++lane) {
                         batch->varyings[i][c][lane] =
-                            input_value(frame.inputs, i, first_index + lane, c);
+                            HashedInput(frame.inputs, static_cast<std::uint32_t>(i),
+                                        first_index + static_cast<std::uint32_t>(lane),
+                                        static_cast<std::uint32_t>(c));
                     }
                 }
             }
@@ -401,33 +364,6 @@ struct Change {
     void (*apply)(Frame&, std::mt19937&);
 };
 
-std::vector<int> random_batches(std::mt19937& random) {
-    std::vector<int> counts(random() % 3 + 1);
-    for (int& count : counts) {
-        switch (random() % 4) {
-        case 0:
-            count = kLanes;
-            break;
-        case 1:
-            count = static_cast<int>(random() % kQuadLanes) + 1;
-            break;
-        default:
-            count = static_cast<int>(random() % kLanes) + 1;
-        }
-    }
-    return counts;
-}
-
-gpu::SamplerState random_sampler(std::mt19937& random) {
-    gpu::SamplerState sampler;
-    sampler.mag_filter = static_cast<gpu::Filter>(random() % 2);
-    sampler.min_filter = static_cast<gpu::Filter>(random() % 2);
-    sampler.mip_filter = static_cast<gpu::MipFilter>(random() % 3);
-    sampler.wrap = {static_cast<gpu::Wrap>(random() % 3), static_cast<gpu::Wrap>(random() % 3),
-                    static_cast<gpu::Wrap>(random() % 3)};
-    return sampler;
-}
-
 const std::vector<Change>& changes() {
     static const std::vector<Change> kChanges = {
         {"a driver constant",
@@ -455,11 +391,11 @@ const std::vector<Change>& changes() {
              const std::size_t n = r() % il::kRandomBooleans;
              f.state.program.bools[n] = !f.state.program.bools[n];
          }},
-        {"batch sizes", [](Frame& f, std::mt19937& r) { f.live_counts = random_batches(r); }},
+        {"batch sizes", [](Frame& f, std::mt19937& r) { f.live_counts = RandomBatches(r); }},
         {"inputs", [](Frame& f, std::mt19937& r) { f.inputs = r(); }},
         {"partial quads", [](Frame& f, std::mt19937&) { f.partial_quads = !f.partial_quads; }},
         {"a texture's sampler",
-         [](Frame& f, std::mt19937& r) { f.samplers[r() % kTextureSlots] = random_sampler(r); }},
+         [](Frame& f, std::mt19937& r) { f.samplers[r() % kTextureSlots] = RandomSampler(r); }},
         {"texels", [](Frame& f, std::mt19937& r) { f.texels = r(); }},
     };
     return kChanges;
@@ -702,14 +638,14 @@ struct Outcome {
 // K17_JUDGE_FLAGS, where set, names the interpreter's flags that the general run turns off (bit i
 // for the i-th of kInterpreterFlags, the sampler's as bit 7), to find which shortcut a seed
 // fails by.
+// The flags are drawn either way, so that the rest of the sequence stays the same.
 Flags random_flags(std::mt19937& random) {
     Flags flags;
-    if (const std::uint64_t chosen = Setting("K17_JUDGE_FLAGS", 0)) {
-        random();
-        return {static_cast<unsigned>(chosen) & kAllInterpreterFlags, ((chosen >> 7) & 1) != 0};
-    }
     flags.interpreter = random() % 2 ? kAllInterpreterFlags : (random() % kAllInterpreterFlags) + 1;
     flags.sampler = random() % 2;
+    if (const std::uint64_t chosen = Setting("K17_JUDGE_FLAGS", 0)) {
+        return {static_cast<unsigned>(chosen) & kAllInterpreterFlags, ((chosen >> 7) & 1) != 0};
+    }
     return flags;
 }
 
@@ -720,8 +656,8 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
     Outcome outcome;
     Frame frame;
     ProgramPair pair;
-    Textures fast_textures, general_textures;
-    for (gpu::SamplerState& sampler : frame.samplers) sampler = random_sampler(random);
+    ProgramTextures fast_textures, general_textures;
+    for (gpu::SamplerState& sampler : frame.samplers) sampler = RandomSampler(random);
     frame.texels = random();
     if (coverage) coverage->StartSequence();
     std::optional<Frame> revert;
@@ -784,13 +720,13 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
         Results fast, general;
         {
             BypassScope product(Flags{});
-            fast_textures.build(frame);
+            fast_textures.Build(frame.texels, frame.samplers);
             fast = pair.pixel ? draw(*pair.fast_pixel, frame, fast_textures.slots())
                               : draw(*pair.fast_vertex, frame, fast_textures.slots());
         }
         {
             BypassScope off(pair.flags);
-            general_textures.build(frame);
+            general_textures.Build(frame.texels, frame.samplers);
             general = pair.pixel ? draw(*pair.general_pixel, frame, general_textures.slots())
                                  : draw(*pair.general_vertex, frame, general_textures.slots());
         }

@@ -168,6 +168,11 @@ Status CompilerRun(Compiler* compiler, d3dm_program_output* output, const d3dm_c
             RunAttempt(compiler, output, input);
         } catch (const CompileAborted&) {
             // The abort has set the status and consulted the retry policy.
+        } catch (const std::bad_alloc&) {
+            // The standard library's few containers run out as the arenas do, and no exception
+            // leaves a compile.
+            compiler->status = Status::OutOfMemory;
+            compiler->retry.retryRequested = false;
         }
         compiler->programLength = {};
         compiler->microcodeBuffer = {};

@@ -1494,11 +1494,19 @@ private:
             }
             coverage_.compared("path: a full heap leaves no room even so");
             after_purge_ = true;
-            // What the failure left unwritten starts again alike on both sides.
+            // What the failure left unwritten starts again alike on both sides: the processed
+            // vertices, and the targets, whose stencil a clear keeps under its write mask.
             both([&](Side& side) {
                 for (size_t i = 0; i < kDestinations; ++i) {
                     const Bytes zeros(VertexFormat{kDestinationFormats[i]}.stride() * kVertices);
                     EXPECT_EQ(side.runtime.write_buffer(side.destinations[i], zeros), S_OK);
+                }
+                const std::vector<uint32_t> blank(kSize * kSize);
+                for (const d3dm_handle target :
+                     {side.device->back_buffer, side.device->depth_buffer}) {
+                    EXPECT_EQ(side.runtime.write_pixels(target, side.device->bounds,
+                                                        std::as_bytes(std::span(blank))),
+                              S_OK);
                 }
             });
             return true;

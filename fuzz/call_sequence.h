@@ -407,12 +407,8 @@ public:
         } else if (has("n") && std::is_same_v<Pointee, GLuint>) {
             // Names are made one by one: more than this only takes time.
             bytes = number("n") > 4096 ? kTooMany : count(number("n"), sizeof(GLuint));
-        } else if (std::is_same_v<Pointee, GLuint> && !read) {
-            for (const char* counted :
-                 {"maxCount", "groupsSize", "counterSize", "size", "maxBuffers", "maxFramebuffers",
-                  "maxPrograms", "maxRenderbuffers", "maxShaders", "maxTextures"})
-                if (has(counted)) bytes = count(number(counted), sizeof(GLuint));
-            if (param.name == "data") bytes = count(number("dataSize"), 1);
+        } else if (std::is_same_v<Pointee, GLuint> && !read && counted(entry, param)) {
+            bytes = count(number(counted(entry, param)), param.name == "data" ? 1 : sizeof(GLuint));
         } else if (param.name == "counterList") {
             bytes = count(number("numCounters"), sizeof(GLuint));
         } else if (name == "glShaderBinary" && param.name == "binary") {
@@ -483,6 +479,23 @@ protected:
     virtual size_t getter_values() { return 16; }
     // The offset into the bound array buffer, or a place in the arena.
     virtual const void* array_pointer() = 0;
+
+    // The parameter that counts the names an array receives, if it is one.
+    static const char* counted(const Entry& entry, const Param& array) {
+        static constexpr const char* kCounts[][2] = {
+            {"maxCount", "shaders"},     {"groupsSize", "groups"},
+            {"counterSize", "counters"}, {"size", "driverControls"},
+            {"maxBuffers", "buffers"},   {"maxFramebuffers", "framebuffers"},
+            {"maxPrograms", "programs"}, {"maxRenderbuffers", "renderbuffers"},
+            {"maxShaders", "shaders"},   {"maxTextures", "textures"},
+            {"dataSize", "data"}};
+        for (const auto& [count, named] : kCounts) {
+            if (array.name != named) continue;
+            for (const Param& each : entry.params)
+                if (each.name == count) return count;
+        }
+        return nullptr;
+    }
 
     GLuint name_or_index(const Param& param) {
         return param.name == "counterList" ? static_cast<GLuint>(size()) : name();

@@ -97,6 +97,8 @@ private:
 // Beyond this a call gets no memory: it is left out, or gets null where the standard allows it.
 inline constexpr size_t kMostBytes = size_t{1} << 24;
 inline constexpr size_t kTooMany = SIZE_MAX;
+// Draws of more vertices only take longer.
+inline constexpr int64_t kMostVertices = 1 << 16;
 
 inline int components(GLenum format) {
     switch (format) {

@@ -77,6 +77,7 @@ protected:
             const GLenum mode = mode_of();
             const GLint first = static_cast<GLint>(size());
             const GLsizei count = static_cast<GLsizei>(size());
+            if (count > kMostVertices) return true;
             if (count > 0 && first >= 0 && !fits(int64_t{first} + count - 1)) return true;
             ES1(glDrawArrays)(mode, first, count);
         } else if (name == "glDrawElements") {
@@ -215,6 +216,7 @@ protected:
         const GLenum type = type_choice < 120   ? GL_UNSIGNED_SHORT
                             : type_choice < 220 ? GL_UNSIGNED_BYTE
                                                 : enumerant();
+        if (count > kMostVertices) return;
         GLint buffer = 0;
         ES1(glGetIntegerv)(GL_ELEMENT_ARRAY_BUFFER_BINDING, &buffer);
         if (buffer != 0) {
@@ -226,7 +228,6 @@ protected:
             ES1(glDrawElements)(mode, count, type, offset);
             return;
         }
-        if (count > (1 << 20)) return;
         const size_t each = type_bytes(type);
         const size_t bytes = count > 0 ? static_cast<size_t>(count) * each : 0;
         std::unique_ptr<uint8_t[]> indices(new uint8_t[bytes]);

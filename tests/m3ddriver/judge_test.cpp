@@ -1707,6 +1707,18 @@ uint32_t length_of(uint64_t seed, uint32_t steps) {
     return seed % 8 == 0 ? 8 * steps : steps;
 }
 
+// Still differs, at step 441, and not yet mended: it follows a frame in which the context with the
+// shortcuts found no room even in emptied caches while the other drew, and it stays with any one
+// shortcut turned off. Run it with --gtest_also_run_disabled_tests.
+TEST(Judge, DISABLED_AFrameAfterOneThatFoundNoRoom) {
+    constexpr uint64_t kSeed = 41240;
+    Runtime runtime;
+    Coverage coverage;
+    Judge::declare(coverage);
+    Judge judge(runtime, kSeed, coverage);
+    EXPECT_TRUE(judge.run(length_of(kSeed, 60)));
+}
+
 TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {
     const uint64_t first = setting("K17_FIRST_SEED", 1);
     const uint64_t count = setting("K17_SEED_COUNT", kDefaultSeeds);

@@ -627,6 +627,8 @@ const Draw kDraws[] = {
     {"raster_bits.pass_through", [] { glDrawTexfOES(2, 3, 0.25f, 9, 7); }},
 };
 
+constexpr int kPointsOrLines[] = {3, 4};  // in kDraws
+
 // A query, whose values are compared as bits.
 struct Query {
     std::string name;
@@ -728,6 +730,13 @@ public:
     // The frames that change nothing stand for the shortcuts of an unchanged draw: the fed
     // program, the arrays that stand, the state from which the program was selected.
     static constexpr const char* kUnchangedFrame = "unchanged frame";
+    static constexpr const char* kInShader = "alpha test and fog blend in the program";
+
+    void note(const std::string& name, bool compared) {
+        Row& row = rows_[name];
+        ++row.alone;
+        row.compared += compared;
+    }
     static constexpr const char* kTakenBack = "change taken back";
 
     // The least reached rows first.
@@ -785,6 +794,9 @@ class Judge {
 public:
     Judge(const EglSession& egl, const char* bypass, uint64_t seed)
         : egl_(egl), random_(seed), general_surface_(egl.create_pbuffer(kSize, kSize)) {
+        // Without these es2core entries the generated programs do the alpha test and blend the
+        // fog themselves. Every context of the seed binds the entries at its first make current.
+        if (in_shader_seed(seed)) es2_watch.hidden_entries = {"glAlphaFuncTVX", "glFogfvTVX"};
         {
             const ScopedVariable variable(kBypassVariable, nullptr);
             shortcuts_ = egl.create_context(Api::Es1);
@@ -799,11 +811,14 @@ public:
         if (focus_.empty()) focus_.push_back(0);
     }
 
+    static bool in_shader_seed(uint64_t seed) { return seed % 5 == 2; }
+
     ~Judge() {
         egl_.make_current();
         eglDestroyContext(egl_.display, shortcuts_);
         eglDestroyContext(egl_.display, general_);
         eglDestroySurface(egl_.display, general_surface_);
+        es2_watch.hidden_entries.clear();
     }
 
     void use_shortcuts() const { egl_.make_current(egl_.surface, shortcuts_); }
@@ -870,8 +885,12 @@ Frame Judge::next_frame() {
                 change(action, random_.below(actions[action].values));
             }
         }
-        frame.draw =
-            random_.one_in(3) ? static_cast<int>(random_.below(std::size(kDraws))) : last_draw_;
+        if (random_.one_in(3)) frame.draw = static_cast<int>(random_.below(std::size(kDraws)));
+        // Points and lines have most of the raster state's shortcuts.
+        else if (theme == kRaster && random_.one_in(3))
+            frame.draw = kPointsOrLines[random_.below(2)];
+        else
+            frame.draw = last_draw_;
     }
     last_draw_ = frame.draw;
     for (int n = 0; n < 2; ++n) frame.queries.push_back(random_.below(queries.size()));
@@ -934,6 +953,10 @@ void set_up_context(Theme theme) {
     default:
         glEnable(GL_FOG);
         glFogf(GL_FOG_MODE, GL_LINEAR);
+        // The clip plane needs the eye position, which point attenuation does then not decide.
+        glClipPlanef(GL_CLIP_PLANE0, Floats{1, 0, 0, 1}.data());
+        glEnable(GL_CLIP_PLANE0);
+        glPointSize(3);
         return;
     }
 }
@@ -992,13 +1015,10 @@ std::string describe(const Judge& judge, const Frame& frame, const Outcome& shor
 constexpr uint64_t kKeptSeeds[] = {
     // An array that an earlier program read stayed enabled, and so a later draw without a vertex
     // array drew its points where a context made afresh refused the draw.
-    1158,
-    1295,
-    1473,
+    1005,
+    1141,
     // Colour material: a material whose diffuse colour was zero made the diffuse term count as
     // zero, although the vertex colour stands in for it, and the back colour was left out.
-    101536,
-    101969,
     102945,
     // A deleted buffer stayed bound in es2core until a draw bound another, so a load through
     // the binding reached it in a context that had not drawn since.
@@ -1013,7 +1033,12 @@ struct Totals {
 };
 
 constexpr int kFailuresShown = 3;
-constexpr int kFreshEvery = 40;
+// A context made afresh builds every program that it draws with, which sanitizers make slow.
+#if defined(__SANITIZE_THREAD__) || defined(__arm__)
+constexpr int kFreshEvery = 60;
+#else
+constexpr int kFreshEvery = 20;
+#endif
 
 std::string es1_names() {
     std::string names;
@@ -1033,6 +1058,7 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
     for (const Draw& draw : kDraws) coverage.add_row(draw.row);
     coverage.add_row(Coverage::kUnchangedFrame);
     coverage.add_row(Coverage::kTakenBack);
+    coverage.add_row(Coverage::kInShader);
     std::vector<Frame> history;
     judge.use_shortcuts();
     set_up_context(judge.theme);
@@ -1048,6 +1074,7 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         for (const Step& step : frame.steps) actions.insert(step.action);
         const bool same = shortcut == general;
         coverage.count(judge.actions, actions, frame, same);
+        if (Judge::in_shader_seed(seed)) coverage.note(Coverage::kInShader, same);
         ++run.frames;
         history.push_back(frame);
         if (!same) {
@@ -1066,6 +1093,10 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         while (glGetError() != GL_NO_ERROR) {
         }
         const Outcome afresh = judge.run(frame);
+        // Then every kind of draw, each of which the fresh context builds from the state alone.
+        std::vector<Outcome> fresh_draws;
+        for (int draw = 0; draw < static_cast<int>(std::size(kDraws)); ++draw)
+            fresh_draws.push_back(judge.run({.draw = draw}, false));
         judge.use_shortcuts();
         eglDestroyContext(egl.display, fresh);
         es2_watch.sources.clear();
@@ -1075,15 +1106,30 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
                           << describe(judge, frame, shortcut, afresh);
             return false;
         }
+        for (int draw = 0; draw < static_cast<int>(std::size(kDraws)); ++draw) {
+            const Frame drawing = {.draw = draw};
+            judge.use_shortcuts();
+            const Outcome with_shortcuts = judge.run(drawing, false);
+            judge.use_general();
+            const Outcome without = judge.run(drawing, false);
+            if (!(with_shortcuts == without) || !(with_shortcuts == fresh_draws[draw])) {
+                ADD_FAILURE() << "seed " << seed << ", frame " << index << ", then "
+                              << kDraws[draw].row << ": "
+                              << describe(judge, drawing, with_shortcuts, without)
+                              << "and against a fresh context: "
+                              << describe(judge, drawing, with_shortcuts, fresh_draws[draw]);
+                return false;
+            }
+        }
     }
     return true;
 }
 
 // As many seeds as the build runs in a few seconds: sanitizers and emulated hosts run fewer.
 #if defined(__SANITIZE_THREAD__) || defined(__arm__)
-constexpr uint64_t kSeedsByDefault = 12;
+constexpr uint64_t kSeedsByDefault = 10;
 #elif defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t kSeedsByDefault = 30;
+constexpr uint64_t kSeedsByDefault = 20;
 #else
 constexpr uint64_t kSeedsByDefault = 80;
 #endif

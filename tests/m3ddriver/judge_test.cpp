@@ -2,7 +2,9 @@
 // shortcuts and one made with all of them turned off. Their pixels, depth and stencil, results,
 // queries and processed vertices must agree bit for bit. K17_SEED_COUNT widens the run and
 // K17_FIRST_SEED moves it; K17_JUDGE_STEPS sets the frames of each seed, and K17_JUDGE_TRACE prints
-// every step. It prints its coverage, and fails on a row at 0 over the whole default seed set.
+// every step, and K17_JUDGE_BYPASS names the shortcuts that the second context goes without, all
+// of them unless it is set. It prints its coverage, and fails on a row at 0 over the whole default
+// seed set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -244,12 +246,16 @@ struct Outcome {
 };
 
 struct Side {
-    Side(const Runtime& runtime, bool general) : runtime(runtime) {
+    Side(const Runtime& runtime, bool general) : runtime(runtime), general(general) {
         const char* before = std::getenv(kBypassVariable);
         const std::optional<std::string> saved =
             before ? std::optional<std::string>(before) : std::nullopt;
-        std::string names;
-        for (const std::string_view name : kBypassNames) names += std::string(name) + ",";
+        // K17_JUDGE_BYPASS names fewer, to tell which shortcut a failure comes from.
+        const char* chosen = std::getenv("K17_JUDGE_BYPASS");
+        std::string names = chosen ? chosen : "";
+        for (const std::string_view name : kBypassNames) {
+            if (!chosen) names += std::string(name) + ",";
+        }
         if (general) {
             setenv(kBypassVariable, names.c_str(), 1);
         } else {
@@ -269,6 +275,7 @@ struct Side {
     }
 
     const Runtime& runtime;
+    const bool general;  // made with the shortcuts turned off
     std::unique_ptr<Device> device;
     std::array<d3dm_handle, kStreams> streams{};
     std::array<d3dm_handle, kDestinations> destinations{};
@@ -797,6 +804,7 @@ class Judge {
 public:
     Judge(const Runtime& runtime, uint64_t seed, Coverage& coverage)
         : random_(seed),
+          heap_random_(seed ^ 0x9E3779B97F4A7C15),
           seed_(seed),
           coverage_(coverage),
           watch_("m3ddriver"),
@@ -1295,14 +1303,34 @@ private:
     }
 
     // A change that needs a program, made while the heap of the shortcut side is full.
+    // A change that needs a new program, a pixel one or a vertex one, made while the heap of the
+    // shortcut side is full; the vertex programs that follow may take the place of the freed ones.
     Operation heap_full() {
-        const uint16_t stage = static_cast<uint16_t>(random_.below(2));
+        const auto stage = static_cast<uint16_t>(random_.below(2));
         const uint32_t operation = random_.in(2, 15);
-        return {"heap full, colour operation of stage " + std::to_string(stage) + " = " +
-                    std::to_string(operation),
-                "heap full", [=](Side& side) {
-                    side.device->set(stage, StageState::ColorOperation, operation);
-                    side.squeezed = !side.context().bypass.pixel_cache;
+        // The kind of change comes from a stream of its own, so that the rest of the sequence
+        // stays as it was.
+        Operation change = stage_state(stage, StageState::ColorOperation, operation);
+        switch (heap_random_.below(4)) {
+        case 0:
+            change = render_state(RenderState::Lighting, heap_random_.below(2));
+            break;
+        case 1:
+            change = render_state(RenderState::Specular, heap_random_.below(2));
+            break;
+        case 2: {
+            const uint32_t choice = heap_random_.below(kStreams);
+            change = {"vertex stream " + std::to_string(choice), "vertex stream", [=](Side& side) {
+                          side.device->add(VertexStreamRecord{0, side.streams[choice]});
+                      }};
+            break;
+        }
+        default:
+            break;
+        }
+        return {"heap full, " + change.text, "heap full", [=](Side& side) {
+                    change.apply(side);
+                    side.squeezed = !side.general;
                 }};
     }
 
@@ -1363,7 +1391,14 @@ private:
                 frame.draws.push_back(DrawRecord{primitive, start, count});
             }
         }
-        if (frame.process && random_.chance(2)) frame.draws.clear();
+        // Now and then a run of frames that only process vertices, so that one vertex program
+        // stays bound while the state that its constants come from changes.
+        if (processing_run_ == 0 && random_.chance(24)) processing_run_ = random_.in(3, 10);
+        if (processing_run_ > 0) {
+            --processing_run_;
+            frame.process = ProcessVerticesRecord{0, 0, kVertices, 0, 0};
+        }
+        if (frame.process && (processing_run_ > 0 || random_.chance(2))) frame.draws.clear();
         return step;
     }
 
@@ -1451,13 +1486,27 @@ private:
         if (squeezed && fast_failed && fast_.outcome != general_.outcome) {
             // No room even after the caches were emptied: nothing to compare, but the next frames
             // must show that the failure left nothing behind.
+            if (std::getenv("K17_JUDGE_TRACE")) {
+                std::cout << number << ": " << step.describe() << " -> no room:";
+                for (d3dm_result r : fast_.outcome.results)
+                    std::cout << ' ' << std::hex << r << std::dec;
+                std::cout << '\n';
+            }
             coverage_.compared("path: a full heap leaves no room even so");
             after_purge_ = true;
-            // What the failure left unwritten starts again alike on both sides.
+            // What the failure left unwritten starts again alike on both sides: the processed
+            // vertices, and the targets, whose stencil a clear keeps under its write mask.
             both([&](Side& side) {
                 for (size_t i = 0; i < kDestinations; ++i) {
                     const Bytes zeros(VertexFormat{kDestinationFormats[i]}.stride() * kVertices);
                     EXPECT_EQ(side.runtime.write_buffer(side.destinations[i], zeros), S_OK);
+                }
+                const std::vector<uint32_t> blank(kSize * kSize);
+                for (const d3dm_handle target :
+                     {side.device->back_buffer, side.device->depth_buffer}) {
+                    EXPECT_EQ(side.runtime.write_pixels(target, side.device->bounds,
+                                                        std::as_bytes(std::span(blank))),
+                              S_OK);
                 }
             });
             return true;
@@ -1578,6 +1627,36 @@ private:
             if (a.destinations[i] != b.destinations[i])
                 text << "processed vertices " << i << " differ\n";
         }
+        if (std::getenv("K17_JUDGE_TRACE")) {
+            const auto* p1 = fast_.context().pixel_binding.cache.last_bound;
+            const auto* p2 = general_.context().pixel_binding.cache.last_bound;
+            const auto* v1 = fast_.context().vertex_binding.cache.last_bound;
+            const auto* v2 = general_.context().vertex_binding.cache.last_bound;
+            if (p1 && p2) {
+                text << "pixel keys equal " << (p1->key == p2->key) << " tokens equal "
+                     << (std::ranges::equal(p1->tokens.view(), p2->tokens.view()))
+                     << " microcode equal "
+                     << std::ranges::equal(std::span(p1->binding_block->microcode(),
+                                                     p1->binding_block->microcode_words()),
+                                           std::span(p2->binding_block->microcode(),
+                                                     p2->binding_block->microcode_words()))
+                     << " interp " << p1->colour_interp_mask << "/" << p2->colour_interp_mask;
+                for (int i = 0; i < 4; ++i)
+                    text << " " << p1->coord_interp[i] << "/" << p2->coord_interp[i];
+                text << " const " << p1->const_count << "/" << p2->const_count << "\n";
+            }
+            text << "programs " << fast_.context().pixel_binding.cache.program_count << " "
+                 << fast_.context().vertex_binding.cache.program_count << " live blocks "
+                 << watch_.live.size() << "\n";
+            if (v1 && v2) {
+                text << "vertex keys equal " << (v1->key == v2->key) << " microcode equal "
+                     << std::ranges::equal(std::span(v1->binding_block->microcode(),
+                                                     v1->binding_block->microcode_words()),
+                                           std::span(v2->binding_block->microcode(),
+                                                     v2->binding_block->microcode_words()))
+                     << "\n";
+            }
+        }
         text << "the steps before it:\n";
         const size_t shown = std::min<size_t>(history_.size(), 12);
         for (size_t i = history_.size() - shown; i < history_.size(); ++i)
@@ -1586,6 +1665,7 @@ private:
     }
 
     Random random_;
+    Random heap_random_;
     const uint64_t seed_;
     Coverage& coverage_;
     test::HeapWatch watch_;
@@ -1603,6 +1683,7 @@ private:
         return all;
     }();
     std::optional<Operation> back_;
+    uint32_t processing_run_ = 0;
     bool after_purge_ = false;
     std::vector<std::string> history_;
     const std::vector<KeyField> pixel_fields_ = pixel_key_fields();
@@ -1621,6 +1702,23 @@ constexpr uint64_t kDefaultSeeds = sizeof(void*) == 4 ? 3 : 20;
 constexpr uint64_t kDefaultSeeds = kSeedSet;
 #endif
 
+uint32_t length_of(uint64_t seed, uint32_t steps) {
+    // Every eighth seed runs long enough to fill the caches' first tables.
+    return seed % 8 == 0 ? 8 * steps : steps;
+}
+
+// Still differs, at step 441, and not yet mended: it follows a frame in which the context with the
+// shortcuts found no room even in emptied caches while the other drew, and it stays with any one
+// shortcut turned off. Run it with --gtest_also_run_disabled_tests.
+TEST(Judge, DISABLED_AFrameAfterOneThatFoundNoRoom) {
+    constexpr uint64_t kSeed = 41240;
+    Runtime runtime;
+    Coverage coverage;
+    Judge::declare(coverage);
+    Judge judge(runtime, kSeed, coverage);
+    EXPECT_TRUE(judge.run(length_of(kSeed, 60)));
+}
+
 TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {
     const uint64_t first = setting("K17_FIRST_SEED", 1);
     const uint64_t count = setting("K17_SEED_COUNT", kDefaultSeeds);
@@ -1631,8 +1729,7 @@ TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {
     int failures = 0;
     uint64_t frames = 0;
     for (uint64_t seed = first; seed < first + count && failures < 5; ++seed) {
-        // Every eighth seed runs long enough to fill the caches' first tables.
-        const uint32_t length = seed % 8 == 0 ? 8 * steps : steps;
+        const uint32_t length = length_of(seed, steps);
         Judge judge(runtime, seed, coverage);
         failures += !judge.run(length);
         frames += length;

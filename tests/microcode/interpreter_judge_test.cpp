@@ -498,10 +498,12 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             word.word.set(microcode::alu::kExportZeroFill, true);
         }
         // A register by the loop index, which may be one that the sources read.
-        if (!word.word.has(microcode::alu::kExport) && random() % 5 == 0) {
-            word.word.set(random() % 3 ? microcode::alu::kVector.relative
-                                       : microcode::alu::kScalar.relative,
-                          true);
+        if (!word.word.has(microcode::alu::kExport) && random() % 4 == 0) {
+            // From a low register, so that the index often lands on one that a source reads.
+            const microcode::alu::Half& half =
+                random() % 3 ? microcode::alu::kVector : microcode::alu::kScalar;
+            word.word.set(half.relative, true);
+            word.word.set(half.destination, random() % 2);
         }
         return random() % 3 == 0 ? word.when(random() % 2) : build::Slot(word);
     };
@@ -516,13 +518,21 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
                                     build::r(0, "x"));
         return random() % 5 == 0 ? word.when(random() % 2) : word;
     };
+    // Loops that run, from an index that the loop's registers may meet, until a change says
+    // otherwise.
+    for (unsigned n = 0; n < il::kRandomLoopConstants; ++n) {
+        constants.loops[n] = {.count = static_cast<int>(random() % 4) + 1,
+                              .start = static_cast<int>(random() % 4),
+                              .step = static_cast<int>(random() % 3) - 1};
+    }
     build::ImageBuilder<64> image;
     std::uint32_t control_count = 0;  // of the image so far
     const int clauses = static_cast<int>(random() % 4) + 1;
     for (int clause = 0; clause < clauses; ++clause) {
         // Some clauses after the first run in a loop, so that the loop index moves.
-        const bool looped = clause > 0 && random() % 3 == 0;
-        const std::uint32_t loop_id = static_cast<std::uint32_t>(random() % il::kRandomLoopConstants);
+        const bool looped = clause > 0 && random() % 2 == 0;
+        const std::uint32_t loop_id =
+            static_cast<std::uint32_t>(random() % il::kRandomLoopConstants);
         std::vector<build::Slot> slots(random() % 6 + 1);
         for (build::Slot& slot : slots) slot = random() % 4 == 0 ? fetch_word() : alu_word();
         // An address and a predicate that differ between lanes: from an input, or from the

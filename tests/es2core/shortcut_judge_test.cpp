@@ -226,10 +226,9 @@ struct TexelFormat {
 };
 // All of them can be mipmapped.
 constexpr TexelFormat kTexelFormats[] = {
-    {GL_RGBA, GL_UNSIGNED_BYTE, 4},
-    {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
-    {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},
-    {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
+    {GL_RGBA, GL_UNSIGNED_BYTE, 4},          {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+    {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2}, {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
+    {GL_RGB, GL_UNSIGNED_BYTE, 3},  // stored with a fourth byte, so converted strip by strip
 };
 constexpr int kTexelFormatCount = std::size(kTexelFormats);
 

@@ -1046,6 +1046,8 @@ std::vector<std::string> Coverage::ConditionRows() {
     rows.push_back("1 / w along y alone");
     rows.push_back("whole quads");
     rows.push_back("partial quads");
+    rows.push_back("several samples covered apart");
+    rows.push_back("several samples covered as one");
     rows.push_back("primitives clipped");
     rows.push_back("shared vertices");
     return rows;
@@ -1114,6 +1116,9 @@ std::set<std::string> Coverage::InEffect(const World& world, const DrawChoice& d
     if (frame.vertices_shaded < frame.indices) add("shared vertices");
 
     const int multisampled = surfaces.samples > 1 && state.raster.multisample;
+    if (surfaces.samples > 1) {
+        add(multisampled ? "several samples covered apart" : "several samples covered as one");
+    }
     const bool alpha_to_coverage = multisampled && state.coverage.alpha_to_coverage;
     const FragmentTraits& traits = world.fragment;
     const bool early = !traits.may_discard && !traits.writes_depth && !alpha_to_coverage &&

@@ -19,8 +19,14 @@ struct Bypass {
     static constexpr std::string_view kLevelMemory = "level_memory";
     bool level_memory = false;
 
+    // A texture's view, with its valid levels and whether its chain is complete, is worked out
+    // when its images change; otherwise it is worked out anew from the images at each draw.
+    static constexpr std::string_view kTextureDescription = "texture_description";
+    bool texture_description = false;
+
     static Bypass from_environment() {
         Bypass off;
+        off.texture_description = bypass_requested(kTextureDescription);
         off.per_draw_memory = bypass_requested(kPerDrawMemory);
         off.level_memory = bypass_requested(kLevelMemory);
         return off;

@@ -93,8 +93,9 @@ int32_t submit(dw_context& context, int32_t primitive, const gpu::VertexRange& v
     if (context.skips_drawing()) return DW_OK;
     return guarded([&] {
         work(gpu::Draw{static_cast<gpu::Topology>(primitive), vertices, context.streams.streams(),
-                       context.textures.current(context.state.is_direct3d()), *vertex_program,
-                       context.constants[DW_STAGE_VERTEX], *fragment_program,
+                       context.textures.current(context.state.is_direct3d(),
+                                                context.bypass.texture_description),
+                       *vertex_program, context.constants[DW_STAGE_VERTEX], *fragment_program,
                        context.constants[DW_STAGE_FRAGMENT]});
         return DW_OK;
     });

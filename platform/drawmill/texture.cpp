@@ -147,13 +147,22 @@ void TextureTable::load(int slot, std::shared_ptr<const Texture> texture) {
     slots_in_use_ = std::max(slots_in_use_, slot + 1);
 }
 
-const gpu::TextureSlots& TextureTable::current(bool allow_short_chains) {
+const gpu::TextureSlots& TextureTable::current(bool allow_short_chains, bool describe_anew) {
     for (int slot = 0; slot < slots_in_use_; ++slot) {
         const Texture* texture = loaded_[slot].get();
+        if (texture && describe_anew) texture = &described_anew(slot, *texture);
         const bool usable = texture && (allow_short_chains || texture->is_mipmap_complete());
         slots_.bind(slot, usable ? within_limits(slot, texture->view) : nullptr);
     }
     return slots_;
+}
+
+// A copy whose view follows from its images alone.
+const Texture& TextureTable::described_anew(int slot, const Texture& texture) {
+    described_.resize(gpu::kMaxTextureSlots);
+    Texture& copy = described_[slot] = texture;
+    copy.images_changed();
+    return copy;
 }
 
 // Starts at the first level that fits; where none does, the last is cut down.

@@ -63,18 +63,21 @@ public:
     void load(int slot, std::shared_ptr<const Texture> texture);
     void limit(Axis axis, int size) { limits_[axis] = size > 0 ? size : kNoLimit; }
 
-    // The textures as they are now, valid until one of them changes.
-    const gpu::TextureSlots& current(bool allow_short_chains);
+    // The textures as they are now, valid until one of them changes. With `describe_anew`, each
+    // texture's view is worked out from its images here, rather than taken as it was kept.
+    const gpu::TextureSlots& current(bool allow_short_chains, bool describe_anew);
 
 private:
     static constexpr int kNoLimit = gpu::kMaxImageSize;
 
     const gpu::Texture* within_limits(int slot, const gpu::Texture& texture);
+    const Texture& described_anew(int slot, const Texture& texture);
 
     std::array<std::shared_ptr<const Texture>, gpu::kMaxTextureSlots> loaded_;
     int slots_in_use_ = 0;
     std::array<int, kAxes> limits_{kNoLimit, kNoLimit, kNoLimit};
     std::vector<gpu::Texture> limited_;  // for each slot, once a limit bites
+    std::vector<Texture> described_;     // for each slot, while the views are worked out anew
     gpu::TextureSlots slots_;
 };
 

@@ -318,6 +318,17 @@ TEST_F(Draws, RefusedDrawsTouchNoPixel) {
     EXPECT_THAT(frame(), Each(kBlue));
 }
 
+// Only the arrays that the program reads must hold data.
+TEST_F(Draws, AnEnabledArrayThatNoAttributeReadsMayBeNull) {
+    use_color_program(kGreen);
+    bind_quad_buffer();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(3);
+    EXPECT_GL_ERROR(GL_NO_ERROR, draw_strip());
+    EXPECT_THAT(frame(), Each(kGreen));
+}
+
 TEST_F(Draws, BackEndBoundsItsFetchesFromABufferThatIsTooShort) {
     use_color_program(kGreen);
     bind_quad_buffer();  // four vertices

@@ -4,14 +4,18 @@
 // the standard. K17_FIRST_SEED and K17_SEED_COUNT choose other sequences than the few that always
 // run; K17_FRAMES sets the frames of each. The coverage table says what the sequences reached.
 #include <bit>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -91,7 +95,8 @@ struct Op {
     // The level rules' verdict, checked after the op: the error, and which levels are valid.
     std::optional<GLenum> expected_error;
     std::optional<std::array<bool, kLevelsShown>> expected_levels;
-    GLuint texture = 0;  // whose levels
+    GLuint texture = 0;   // whose levels
+    bool detour = false;  // the texture is bound to unit 0 for the op, and unbound after it
 };
 
 struct Frame {
@@ -166,7 +171,7 @@ constexpr std::array<float, 4> kVectors[] = {
 constexpr int kVectorCount = std::size(kVectors);
 
 struct Layout {
-    int source;  // 0 a client array, else the buffer's name
+    int source;  // 0 a client array, -1 a client array at null, else the buffer's name
     GLenum type;
     int size;
     bool normalized;
@@ -188,6 +193,7 @@ constexpr Layout kLayouts[] = {
     {2, GL_SHORT, 2, true, kVertexBytes, 0},
     {0, GL_UNSIGNED_SHORT, 4, true, kVertexBytes, 4},
     {2, GL_FLOAT, 2, false, 16, 4},
+    {-1, GL_FLOAT, 4, false, 0, 0},  // refuses the draws that read it
 };
 constexpr int kLayoutCount = std::size(kLayouts);
 
@@ -220,10 +226,9 @@ struct TexelFormat {
 };
 // All of them can be mipmapped.
 constexpr TexelFormat kTexelFormats[] = {
-    {GL_RGBA, GL_UNSIGNED_BYTE, 4},
-    {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
-    {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},
-    {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
+    {GL_RGBA, GL_UNSIGNED_BYTE, 4},          {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+    {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2}, {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
+    {GL_RGB, GL_UNSIGNED_BYTE, 3},  // stored with a fourth byte, so converted strip by strip
 };
 constexpr int kTexelFormatCount = std::size(kTexelFormats);
 
@@ -284,6 +289,7 @@ public:
     };
     // A value set again: nothing to change back.
     static constexpr const char* kSameRows[] = {
+        "framebuffer bound after its texture changed",
         "deleted texture's name bound again",
         "same program again",
         "same texture again",
@@ -762,13 +768,18 @@ private:
             Kind::ColorMask,     Kind::BufferData,   Kind::BufferData,      Kind::ClientContents,
             Kind::SwitchContext,
         };
-        const Kind kind = kKnobs[pick(std::size(kKnobs))];
+        // A framebuffer whose texture changed while it was away is soon bound again.
+        const bool back_to_it = changed_away_ && knobs().framebuffer == 0 && chance(40);
+        const Kind kind = back_to_it ? Kind::BindFramebuffer : kKnobs[pick(std::size(kKnobs))];
         if (kind == Kind::BindTexture) return bind_texture();
         Op op{kind};
         switch (kind) {
-        case Kind::Relink:
-            op.index = pick(kProgramCount);
+        case Kind::Relink: {
+            // Often the program that the other context draws with.
+            const int theirs = contexts_[1 - partner_].program;
+            op.index = theirs >= 0 && chance(50) ? theirs : pick(kProgramCount);
             break;
+        }
         case Kind::Pointer:
         case Kind::Enable:
         case Kind::Constant:
@@ -806,6 +817,8 @@ private:
         op.row = row_of(kind);
         if (same && kind == Kind::UseProgram) op.row = "same program again";
         if (same && kind == Kind::BindFramebuffer) op.row = "same framebuffer again";
+        if (kind == Kind::BindFramebuffer && op.value == 1 && std::exchange(changed_away_, false))
+            op.row = "framebuffer bound after its texture changed";
         if (same && kind == Kind::LineWidth) op.row = "same line width again";
         if (kind == Kind::BufferData && op.value % 3 == *slot % 3)
             op.row = "buffer contents, same size";
@@ -930,21 +943,37 @@ private:
         return is_live(object) ? objects_[object].name : 0;
     }
 
+    // The texture that work on images goes to: mostly the one on unit 0, sometimes the attached
+    // one, bound for the op alone, so that its storage changes while the framebuffer is away.
+    TextureObject* work_target(Op& op) {
+        const GLuint attached = kAttachments[attachment_].texture;
+        const int unit0 = contexts_[partner_].textures[0];
+        if (attached && live_[attached] >= 0 && (unit0 < 0 || is_live(unit0)) && chance(30)) {
+            op.detour = true;
+            op.texture = attached;
+            return &objects_[live_[attached]];
+        }
+        op.texture = name_on_unit0();
+        return texture_on_unit0();
+    }
+
     std::optional<Op> tex_image() {
-        TextureObject* texture = texture_on_unit0();
+        Op op{Kind::TexImage};
+        TextureObject* texture = work_target(op);
         if (!texture) return std::nullopt;
         LevelModel& model = texture->levels;
-        Op op{Kind::TexImage};
-        op.texture = name_on_unit0();
         const std::optional<int> low = model.lowest();
         // The level; one below the lowest defined moves level 0.
         op.index = low && *low > 0 && chance(50) ? pick(*low) : pick(4);
+        if (op.detour && chance(70)) op.index = kAttachments[attachment_].level;
         const int base = low ? model.base_width() : (chance(50) ? 8 : 4);
         int width = std::max(1, base >> op.index);
         int height = std::max(1, (low ? model.base_height() : base) >> op.index);
         int format = low ? model.stored_format() : pick(kTexelFormatCount);
         op.row = "level defined anew";
-        switch (pick(5)) {
+        if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
+        // Away from its framebuffer, a texture mostly changes size, which changes the status.
+        switch (pick(op.detour ? 3 : 5)) {
         case 0:
             format = other(format, kTexelFormatCount);
             op.row = "level in another format";
@@ -965,8 +994,7 @@ private:
         op.height = height;
         op.value = format;
         op.data = random_bytes(std::size_t{4} * width * height);
-        const GLuint attached = kAttachments[attachment_].texture;
-        if (attached && live_[attached] == contexts_[partner_].textures[0])
+        if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
         model.define(op.index, width, height, format);
         op.expected_error = GL_NO_ERROR;
@@ -1009,12 +1037,12 @@ private:
     }
 
     std::optional<Op> generate_mipmap() {
-        TextureObject* texture = texture_on_unit0();
+        Op op{Kind::GenerateMipmap};
+        TextureObject* texture = work_target(op);
         if (!texture) return std::nullopt;
         LevelModel& model = texture->levels;
         if (!model.valid(0) || model.chain_length() < 2) return std::nullopt;
-        Op op{Kind::GenerateMipmap};
-        op.texture = name_on_unit0();
+        if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
         op.row = "mipmaps generated";
         model.generate();
         op.expected_error = GL_NO_ERROR;
@@ -1030,6 +1058,11 @@ private:
             op.value = pick(std::size(kModes));
             op.x = pick(41);
             op.width = pick(25);
+            // Now and then a long run, whose per-draw copies outgrow the blocks of short ones.
+            if (chance(8)) {
+                op.x = pick(kClientVertices - 1200);
+                op.width = between(200, 1200);
+            }
             return op;
         }
         Op op{Kind::DrawElements};
@@ -1088,7 +1121,7 @@ private:
             if (!(read >> a & 1)) continue;
             if (!k.enabled[a])
                 constant = true;
-            else if (kLayouts[k.pointer[a]].source == 0)
+            else if (kLayouts[k.pointer[a]].source <= 0)
                 client = true;
         }
         if (client) names.push_back("an attribute from a client array");
@@ -1130,6 +1163,7 @@ private:
     int client_contents_ = 0;
     int last_copied_ = 0;
     std::optional<Op> undo_;
+    bool changed_away_ = false;  // an attached texture changed while its framebuffer was unbound
 };
 
 // ---- Drawing a sequence ----
@@ -1162,7 +1196,45 @@ void put(Record& record, const T& value) {
     record.push_back(word);
 }
 
-// Two contexts that share their objects, on one pbuffer, made with or without the shortcuts.
+// A thread of its own for the second context, which works only while the first waits, so that the
+// sequence stays the same; neither context is ever made current again, which would send its
+// state anew and hide what the shortcuts leave out.
+class Worker {
+public:
+    Worker() : thread_([this] { serve(); }) {}
+
+    ~Worker() {
+        run([this] { stopping_ = true; });
+        thread_.join();
+    }
+
+    void run(std::function<void()> task) {
+        std::unique_lock lock(mutex_);
+        task_ = std::move(task);
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !task_; });
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            changed_.wait(lock, [this] { return bool(task_); });
+            task_();
+            task_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> task_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Two contexts that share their objects, each current on a thread and a pbuffer of its own, made
+// with or without the shortcuts.
 class Side {
 public:
     Side(const EglSession& egl, bool bypassed) : egl_(egl) {
@@ -1174,17 +1246,20 @@ public:
             setenv("K17_BYPASS", general ? general : "all", 1);
         else
             unsetenv("K17_BYPASS");
-        surface_ = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
+        for (EGLSurface& surface : surfaces_)
+            surface = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
         contexts_[0] = egl.create_context(Api::Es2);
         contexts_[1] = egl.create_context(Api::Es2, contexts_[0]);
+        egl.make_current(surfaces_[0], contexts_[0]);
+        partner_.run([&] { egl.make_current(surfaces_[1], contexts_[1]); });
         set_up();
     }
 
     ~Side() {
         egl_.release();
-        eglDestroyContext(egl_.display, contexts_[1]);
-        eglDestroyContext(egl_.display, contexts_[0]);
-        eglDestroySurface(egl_.display, surface_);
+        partner_.run([] { eglReleaseThread(); });
+        for (const EGLContext context : contexts_) eglDestroyContext(egl_.display, context);
+        for (const EGLSurface surface : surfaces_) eglDestroySurface(egl_.display, surface);
         if (kept_bypass_)
             setenv("K17_BYPASS", kept_bypass_->c_str(), 1);
         else
@@ -1197,28 +1272,36 @@ public:
         for (const Frame& frame : frames) {
             Record& record = records.emplace_back();
             for (const Op& op : frame.ops) {
-                execute(op);
-                const GLenum error = glGetError();
-                put(record, error);
-                if (op.expected_error && error != *op.expected_error && failure.empty())
-                    failure = "the error is " + std::to_string(error) + ", not " +
-                              std::to_string(*op.expected_error);
-                if (op.expected_levels && op.texture) check_levels(op, failure);
+                if (op.kind == Kind::SwitchContext) {
+                    current_ = op.value;
+                    put(record, GL_NO_ERROR);
+                    continue;
+                }
+                in_current([&] {
+                    execute(op);
+                    const GLenum error = glGetError();
+                    put(record, error);
+                    if (op.expected_error && error != *op.expected_error && failure.empty())
+                        failure = "the error is " + std::to_string(error) + ", not " +
+                                  std::to_string(*op.expected_error);
+                    if (op.expected_levels && op.texture) check_levels(op, failure);
+                });
             }
-            observe(record);
+            in_current([&] { observe(record); });
             if (!failure.empty()) break;
         }
         return records;
     }
 
 private:
-    void make_current(int context) {
-        current_ = context;
-        egl_.make_current(surface_, contexts_[context]);
+    // Runs GL calls in the context that works now, on its own thread.
+    template <class Work>
+    void in_current(Work work) {
+        if (current_ == 0) return work();
+        partner_.run(work);
     }
 
     void set_up() {
-        make_current(0);
         for (int p = 0; p < kProgramCount; ++p) {
             programs_[p] = glCreateProgram();
             for (const auto& [type, source] :
@@ -1290,13 +1373,14 @@ private:
         set_uniform(2, 1, 1);
         glUseProgram(programs_[0]);
         // The second's, apart from having no program.
-        make_current(1);
-        for (int a = 0; a < kAttributes; ++a) {
-            set_pointer(a, start.pointer[a]);
-            if (start.enabled[a]) glEnableVertexAttribArray(a);
-        }
-        for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
-        make_current(0);
+        partner_.run([&] {
+            for (int a = 0; a < kAttributes; ++a) {
+                set_pointer(a, start.pointer[a]);
+                if (start.enabled[a]) glEnableVertexAttribArray(a);
+            }
+            for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
+            EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up the second context";
+        });
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up";
     }
 
@@ -1326,7 +1410,7 @@ private:
 
     void set_pointer(int attribute, int layout_index) {
         const Layout& layout = kLayouts[layout_index];
-        with_buffer(GL_ARRAY_BUFFER, layout.source, [&] {
+        with_buffer(GL_ARRAY_BUFFER, std::max(layout.source, 0), [&] {
             const void* pointer =
                 layout.source == 0
                     ? static_cast<const void*>(reinterpret_cast<const uint8_t*>(client_.data()) +
@@ -1363,7 +1447,16 @@ private:
         return -1;
     }
 
+    // The error of a detour's op stays recorded through the binding calls around it.
     void execute(const Op& op) {
+        if (!op.detour) return execute_here(op);
+        const GLuint kept = get_integer(GL_TEXTURE_BINDING_2D);
+        glBindTexture(GL_TEXTURE_2D, op.texture);
+        execute_here(op);
+        glBindTexture(GL_TEXTURE_2D, kept);
+    }
+
+    void execute_here(const Op& op) {
         switch (op.kind) {
         case Kind::UseProgram:
             return glUseProgram(op.value < 0 ? 0 : programs_[op.value]);
@@ -1452,7 +1545,7 @@ private:
         case Kind::ClientContents:
             return fill_client(op.value);
         case Kind::SwitchContext:
-            return make_current(op.value);
+            return;  // run() switches
         case Kind::TexImage: {
             const TexelFormat& format = kTexelFormats[op.value];
             return glTexImage2D(GL_TEXTURE_2D, op.index, format.format, op.width, op.height, 0,
@@ -1559,8 +1652,9 @@ private:
 
     const EglSession& egl_;
     std::optional<std::string> kept_bypass_;  // the environment's own, put back at the end
-    EGLSurface surface_;
+    std::array<EGLSurface, 2> surfaces_{};
     std::array<EGLContext, 2> contexts_{};
+    Worker partner_;
     int current_ = 0;
     std::array<GLuint, kProgramCount> programs_{};
     std::vector<float> client_;
@@ -1657,7 +1751,7 @@ class ShortcutJudge : public Es2Test {};
 TEST_F(ShortcutJudge, RandomFrames) {
     constexpr int kFailuresShown = 3;
     const std::uint64_t first = setting("K17_FIRST_SEED", 0);
-    const std::uint64_t count = setting("K17_SEED_COUNT", 40);
+    const std::uint64_t count = setting("K17_SEED_COUNT", 60);
     const int frames = static_cast<int>(setting("K17_FRAMES", 80));
     Coverage coverage;
     int failures = 0;
@@ -1681,14 +1775,14 @@ TEST_F(ShortcutJudge, SeedsThatOnceFailed) {
         int frames;
         const char* fault;
     } rows[] = {
-        {1242, 38,
+        {1025, 14,
          "a texture deleted in one context, attached to a framebuffer bound in the other, left "
          "the framebuffer's status as it was"},
-        {2282, 29, "the same, found apart"},
-        {2631, 56,
+        {1022, 31, "the same, found apart"},
+        {1046, 36,
          "a texture given new images in one context kept its old mapping and status where its "
          "framebuffer was current in the other"},
-        {4790, 80, "the same, found apart"},
+        {1193, 32, "the same, found apart"},
     };
     for (const auto& row : rows) {
         if (const std::optional<std::string> verdict = judge(egl, row.seed, row.frames, nullptr))

@@ -1494,11 +1494,19 @@ private:
             }
             coverage_.compared("path: a full heap leaves no room even so");
             after_purge_ = true;
-            // What the failure left unwritten starts again alike on both sides.
+            // What the failure left unwritten starts again alike on both sides: the processed
+            // vertices, and the targets, whose stencil a clear keeps under its write mask.
             both([&](Side& side) {
                 for (size_t i = 0; i < kDestinations; ++i) {
                     const Bytes zeros(VertexFormat{kDestinationFormats[i]}.stride() * kVertices);
                     EXPECT_EQ(side.runtime.write_buffer(side.destinations[i], zeros), S_OK);
+                }
+                const std::vector<uint32_t> blank(kSize * kSize);
+                for (const d3dm_handle target :
+                     {side.device->back_buffer, side.device->depth_buffer}) {
+                    EXPECT_EQ(side.runtime.write_pixels(target, side.device->bounds,
+                                                        std::as_bytes(std::span(blank))),
+                              S_OK);
                 }
             });
             return true;
@@ -1697,6 +1705,18 @@ constexpr uint64_t kDefaultSeeds = kSeedSet;
 uint32_t length_of(uint64_t seed, uint32_t steps) {
     // Every eighth seed runs long enough to fill the caches' first tables.
     return seed % 8 == 0 ? 8 * steps : steps;
+}
+
+// Still differs, at step 441, and not yet mended: it follows a frame in which the context with the
+// shortcuts found no room even in emptied caches while the other drew, and it stays with any one
+// shortcut turned off. Run it with --gtest_also_run_disabled_tests.
+TEST(Judge, DISABLED_AFrameAfterOneThatFoundNoRoom) {
+    constexpr uint64_t kSeed = 41240;
+    Runtime runtime;
+    Coverage coverage;
+    Judge::declare(coverage);
+    Judge judge(runtime, kSeed, coverage);
+    EXPECT_TRUE(judge.run(length_of(kSeed, 60)));
 }
 
 TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {

@@ -86,6 +86,8 @@ public:
         "buffer: commits all that it locked",
         "buffer: unlock without a lock",
         "buffer: commits more than it locked",
+        "buffer: append between a lock and its unlock",
+        "buffer: commit cut short by an append after the lock",
         "buffer: frees part",
         "buffer: frees all that it holds",
         "buffer: frees more than it holds",
@@ -367,7 +369,14 @@ private:
         const uint32_t committed = chance(15)   ? 0
                                    : chance(15) ? written + 1 + pick(8)
                                                 : pick(written + 1);
-        trail_ << ", writes " << written << ", Unlock " << committed;
+        // Sometimes bytes are appended between the lock and its unlock, into the room that the
+        // lock handed out, and past it.
+        const uint32_t between =
+            room && count <= (1u << 20) && chance(20) ? 1 + pick(std::min(count, 64u) + 8) : 0;
+        const std::vector<uint8_t> appended = noise(between);
+        trail_ << ", writes " << written;
+        if (between) trail_ << ", AppendChunk " << between;
+        trail_ << ", Unlock " << committed;
         for (Y3DToolsBuffer* buffer : {fast_.get(), general_.get()}) {
             auto* pointer = static_cast<uint8_t*>(buffer->Lock(count));
             if ((pointer != nullptr) != room) {
@@ -381,9 +390,26 @@ private:
                 pointer + count > block_ + model_.capacity)
                 fault_ = "a lock's room runs past the block";
             if (written) std::memcpy(pointer, bytes.data(), written);
+            if (between) buffer->AppendChunk(appended.data(), between);
             buffer->Unlock(committed);
         }
         if (!room) return;
+        if (between) {
+            coverage_.seen("buffer: append between a lock and its unlock");
+            // The append takes as much of the lock's room as it fills. It may move the unread
+            // bytes, and the room's bytes stay behind, so what is left of the room is not known.
+            model_.make_room(model_.size() + between, coverage_);
+            model_.bytes.insert(model_.bytes.end(), appended.begin(), appended.end());
+            model_.write += between;
+            const uint64_t left = count - std::min(count, between);
+            const uint64_t kept =
+                std::min<uint64_t>({committed, left, model_.capacity - model_.write});
+            if (kept < std::min(committed, count))
+                coverage_.seen("buffer: commit cut short by an append after the lock");
+            model_.bytes.insert(model_.bytes.end(), kept, -1);
+            model_.write += kept;
+            return;
+        }
         coverage_.seen(committed == 0      ? "buffer: commits nothing"
                        : committed > count ? "buffer: commits more than it locked"
                        : committed < count ? "buffer: commits less than it locked"
@@ -682,6 +708,9 @@ struct Found {
 constexpr Found kFound[] = {
     {1, "an unlock with no lock before it committed bytes that nobody wrote"},
     {2000, "an unlock committed more than its lock handed out, as far as the block reached"},
+    {7,
+     "bytes appended between a lock and its unlock took none of its room where the unread "
+     "bytes moved, and the unlock committed bytes that nobody wrote"},
 };
 
 std::string run_seed(uint64_t seed, Coverage& coverage) {

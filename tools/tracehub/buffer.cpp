@@ -73,6 +73,9 @@ void Y3DToolsBuffer::AppendChunk(const void* bytes, uint32_t size) {
     if (!bytes || size == 0 || !Resize(uint64_t{GetDataSize()} + size)) return;
     std::memcpy(data_ + write_offset_, bytes, size);
     write_offset_ += size;
+    // Appended into a locked room, the bytes take that much of it, whether or not the unread bytes
+    // moved to make room for them.
+    if (locked_) locked_size_ -= std::min(locked_size_, size);
 }
 
 void Y3DToolsBuffer::Free(uint32_t size) { read_offset_ += std::min(size, GetDataSize()); }

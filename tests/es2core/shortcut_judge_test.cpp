@@ -1394,8 +1394,9 @@ private:
     void fill_client(int contents) {
         client_.assign(std::size_t{kClientVertices} * kFloatsPerVertex, 0.0f);
         std::mt19937 random(contents + 7);
-        for (int i = 0; i < kVertices * kFloatsPerVertex; ++i)
-            client_[i] = std::uniform_real_distribution<float>(-1, 1)(random);
+        // Every vertex, so that long runs draw what they copy and a copy that runs past its
+        // block shows in what it overwrites.
+        for (float& value : client_) value = std::uniform_real_distribution<float>(-1, 1)(random);
     }
 
     // Keeps the array buffer binding.

@@ -128,6 +128,9 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
                   !step.is_export && step.vector_destination.mask == 0);
         count("general executor, a clamp",
               step.vector_destination.clamp || step.scalar_destination.clamp);
+        count("result to a register relative to the loop index",
+              !step.is_export && ((step.vector_op && step.vector_destination.relative) ||
+                                  (step.scalar_op && step.scalar_destination.relative)));
         count("export", step.is_export);
         count("export with ones or zeros", step.export_ones != 0 || step.export_zeros != 0);
         count("vector operands staged", step.vector_staged != 0);
@@ -494,6 +497,14 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         if (word.word.has(microcode::alu::kExport) && random() % 3 == 0) {
             word.word.set(microcode::alu::kExportZeroFill, true);
         }
+        // A register by the loop index, which may be one that the sources read.
+        if (!word.word.has(microcode::alu::kExport) && random() % 4 == 0) {
+            // From a low register, so that the index often lands on one that a source reads.
+            const microcode::alu::Half& half =
+                random() % 3 ? microcode::alu::kVector : microcode::alu::kScalar;
+            word.word.set(half.relative, true);
+            word.word.set(half.destination, random() % 2);
+        }
         return random() % 3 == 0 ? word.when(random() % 2) : build::Slot(word);
     };
     const auto fetch_word = [&]() {
@@ -507,9 +518,21 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
                                     build::r(0, "x"));
         return random() % 5 == 0 ? word.when(random() % 2) : word;
     };
+    // Loops that run, from an index that the loop's registers may meet, until a change says
+    // otherwise.
+    for (unsigned n = 0; n < il::kRandomLoopConstants; ++n) {
+        constants.loops[n] = {.count = static_cast<int>(random() % 4) + 1,
+                              .start = static_cast<int>(random() % 4),
+                              .step = static_cast<int>(random() % 3) - 1};
+    }
     build::ImageBuilder<64> image;
+    std::uint32_t control_count = 0;  // of the image so far
     const int clauses = static_cast<int>(random() % 4) + 1;
     for (int clause = 0; clause < clauses; ++clause) {
+        // Some clauses after the first run in a loop, so that the loop index moves.
+        const bool looped = clause > 0 && random() % 2 == 0;
+        const std::uint32_t loop_id =
+            static_cast<std::uint32_t>(random() % il::kRandomLoopConstants);
         std::vector<build::Slot> slots(random() % 6 + 1);
         for (build::Slot& slot : slots) slot = random() % 4 == 0 ? fetch_word() : alu_word();
         // An address and a predicate that differ between lanes: from an input, or from the
@@ -523,7 +546,19 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
                 random() % 2 ? ScalarOp::PredSetGt : ScalarOp::PredSetE,
                 build::to(random() % kTemporaries, "w"), build::r(pixel ? 2 : 0, "yy"));
         }
+        if (looped) {
+            // The start skips past the end when the loop runs no times; the end goes back to the
+            // clause.
+            image.add(build::control(microcode::CfOp::LoopStart, control_count + 3)
+                          .set(microcode::cf::kLoopId, loop_id));
+            ++control_count;
+        }
         image.exec(microcode::CfOp::Exec, std::span<const build::Slot>(slots));
+        ++control_count;
+        if (looped) {
+            image.add(build::control(microcode::CfOp::LoopEnd, control_count - 1));
+            ++control_count;
+        }
     }
     // Every temporary shows in the outputs at the end: each in a varying of its own, or all in
     // the colour, weighed by powers of a constant so that none cancels another.
@@ -580,6 +615,7 @@ void add_rows(Coverage<Frame>& coverage) {
         "general executor, scalar result to a register",
         "predicated scalar result to a register, no vector result",
         "general executor, a clamp",
+        "result to a register relative to the loop index",
         "export",
         "export with ones or zeros",
         "vector operands staged",

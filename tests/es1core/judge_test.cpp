@@ -284,8 +284,11 @@ std::vector<Action> make_actions() {
                 change(v);
             };
         };
-        add("texture matrix" + u, 10,
-            on_unit([](int v) { set_mode_then(GL_TEXTURE, [v] { change_matrix(v); }); }));
+        // A shift along r alone, which only a cube map shows, leaves the matrix a scale but for it.
+        add("texture matrix" + u, 11, on_unit([](int v) {
+                set_mode_then(GL_TEXTURE,
+                              [v] { v == 10 ? glTranslatef(0, 0, 0.5f) : change_matrix(v); });
+            }));
         add("unit_bits.enabled" + u, 2,
             on_unit([](int on) { on ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D); }));
         add("unit_bits.cube_map" + u, 2, on_unit([](int on) {

@@ -284,10 +284,14 @@ std::vector<Action> make_actions() {
                 change(v);
             };
         };
-        // A shift along r alone, which only a cube map shows, leaves the matrix a scale but for it.
-        add("texture matrix" + u, 11, on_unit([](int v) {
-                set_mode_then(GL_TEXTURE,
-                              [v] { v == 10 ? glTranslatef(0, 0, 0.5f) : change_matrix(v); });
+        // A shift along one axis alone leaves the matrix a scale but for one entry.
+        add("texture matrix" + u, 13, on_unit([](int v) {
+                static const GLfloat kShifts[3][3] = {{0.25f, 0, 0}, {0, -0.25f, 0}, {0, 0, 0.5f}};
+                set_mode_then(GL_TEXTURE, [v] {
+                    if (v < 10) return change_matrix(v);
+                    const GLfloat* shift = kShifts[v - 10];
+                    glTranslatef(shift[0], shift[1], shift[2]);
+                });
             }));
         add("unit_bits.enabled" + u, 2,
             on_unit([](int on) { on ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D); }));

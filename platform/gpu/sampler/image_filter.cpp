@@ -172,11 +172,16 @@ template <int Bytes, class Sizes>
     }
 }
 
+// Whether a fixed path of `F` and `filter` can read neighbouring texels by one load.
+template <Format F, Filter filter>
+constexpr bool kPairsApply =
+    filter == Filter::Linear && (format_row(F).bytes == 2 || format_row(F).bytes == 4);
+
 // `kPairs` chooses the reads of neighbouring texels by one load where they apply.
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class Sizes = AnyImage>
 [[gnu::always_inline]] inline Rgba4 sample_fixed(const Image& image, const Coordinates& at) {
     constexpr int kBytes = format_row(F).bytes;
-    if constexpr (kPairs && filter == Filter::Linear && (kBytes == 2 || kBytes == 4)) {
+    if constexpr (kPairs && kPairsApply<F, filter>) {
         // Mostly the texels of each row are neighbours, and then one load brings both; the
         // filtering is the general path's own.
         const TexelPair x = surrounding_texels(at[0], Fixed<wrap_x>{}, image.width);
@@ -257,7 +262,8 @@ void sample_fixed_batch(const Image& shared, const FlatCoordinates& at, int coun
     sample_batch<F, filter, wrap_x, wrap_y, kPairs, AnyImage>(image, at, count, out);
 }
 
-// The paths of one format, filter and pair of wraps, with the reads of texel pairs and without.
+// The paths of one format, filter and pair of wraps, with the reads of texel pairs and without;
+// where pairs cannot apply, both are one function.
 struct FixedPaths {
     ImageFilter::FixedPath quad;
     ImageFilter::FixedBatchPath batch;
@@ -266,8 +272,8 @@ struct FixedPaths {
 };
 
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
-constexpr FixedPaths kPaths{sample_fixed<F, filter, wrap_x, wrap_y, true>,
-                            sample_fixed_batch<F, filter, wrap_x, wrap_y, true>,
+constexpr FixedPaths kPaths{sample_fixed<F, filter, wrap_x, wrap_y, kPairsApply<F, filter>>,
+                            sample_fixed_batch<F, filter, wrap_x, wrap_y, kPairsApply<F, filter>>,
                             sample_fixed<F, filter, wrap_x, wrap_y, false>,
                             sample_fixed_batch<F, filter, wrap_x, wrap_y, false>};
 

@@ -174,8 +174,8 @@ template <int Bytes, class Sizes>
 
 // Whether a fixed path of `F` and `filter` can read neighbouring texels by one load.
 template <Format F, Filter filter>
-constexpr bool kPairsApply =
-    filter == Filter::Linear && (format_row(F).bytes == 2 || format_row(F).bytes == 4);
+constexpr bool kPairsApply = filter == Filter::Linear &&
+                             (format_row(F).bytes == 2 || format_row(F).bytes == 4);
 
 // `kPairs` chooses the reads of neighbouring texels by one load where they apply.
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class Sizes = AnyImage>

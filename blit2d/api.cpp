@@ -4,7 +4,7 @@
 #include "batch.h"
 #include "blit.h"
 #include "k17/one_of.h"
-#include "k17/passive_entry.h"
+#include "os/loader.h"
 #include "shapes.h"
 #include "surface.h"
 

@@ -5,6 +5,7 @@
 #include "client_libraries.h"
 #include "displays.h"
 #include "k17/shim_library.h"
+#include "os/loader.h"
 
 namespace {
 
@@ -24,11 +25,14 @@ using egl_jump_table = k17::dispatch::Tables<Slot>;
 
 egl_jump_table tables(kDriverTable);
 
-void egl_load_shim_table(HMODULE library) { load_exported_shims(tables, library, L"yeglShimAPI_"); }
+constexpr k17::dispatch::ModuleCalls loader{LoadLibraryW, FreeLibrary, GetProcAddressW};
 
-constinit k17::dispatch::ShimLibrary<Slot> egltrace(tables, egl_load_shim_table,
-                                                    {L"egltrace.dll", L"yeglToolsInit",
-                                                     L"yeglToolsRelease"});
+void egl_load_shim_table(void* library) {
+    load_exported_shims(tables, loader, library, L"yeglShimAPI_");
+}
+
+constinit k17::dispatch::ShimLibrary<Slot> egltrace(
+    tables, egl_load_shim_table, {L"egltrace.dll", L"yeglToolsInit", L"yeglToolsRelease"}, loader);
 
 }  // namespace
 

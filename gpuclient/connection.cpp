@@ -5,9 +5,9 @@
 #include <iterator>
 #include <mutex>
 
-#include "k17/passive_entry.h"
 #include "k17/sysport.h"
 #include "os/device.h"
+#include "os/loader.h"
 #include "os/registry.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cwchar>
 
 #include "debug_zones.h"
+#include "entries.h"
 #include "gpukernel.h"
-#include "k17/gpustream.h"
-#include "k17/passive_entry.h"
 #include "os/device.h"
+#include "os/loader.h"
 #include "requests.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "k17/kernport.h"
-#include "k17/passive_entry.h"
 #include "os/device.h"
 #include "os/file.h"
+#include "os/loader.h"
 #include "os/memory.h"
 #include "services.h"
 

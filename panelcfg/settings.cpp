@@ -1,5 +1,5 @@
 // The process's settings record and its defaults.
-#include "k17/passive_entry.h"
+#include "os/loader.h"
 #include "settings_file.h"
 
 namespace {

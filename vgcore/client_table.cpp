@@ -1,7 +1,7 @@
 // The table through which eglcore calls the binding, and the library's entry.
 #include "binding.h"
-#include "k17/passive_entry.h"
 #include "k17/sysport.h"
+#include "os/loader.h"
 
 constinit Binding binding = {};
 

@@ -1,7 +1,7 @@
 // VGU entries that old applications import under C++ names. They have never done anything.
 #include <VG/openvg.h>
 
-#include "os/export.h"
+#include "k17/export.h"
 
 enum VGUErrorCode { VGU_NO_ERROR = 0 };
 enum VGUArcType { VGU_ARC_OPEN = 0xF100, VGU_ARC_CHORD, VGU_ARC_PIE };

@@ -2,8 +2,8 @@
 #include "core/dispatch.h"
 
 #include "k17/es1_api.h"
-#include "k17/passive_entry.h"
 #include "k17/shim_library.h"
+#include "os/loader.h"
 
 namespace k17::es1 {
 namespace {
@@ -18,11 +18,14 @@ const dispatch::Row kDriverTable[] = {
 
 dispatch::Tables<Es1Slot> tables(kDriverTable);
 
-void load_shim_table(HMODULE library) { load_exported_shims(tables, library, L"yglShimAPI_"); }
+constexpr dispatch::ModuleCalls loader{LoadLibraryW, FreeLibrary, GetProcAddressW};
 
-constinit dispatch::ShimLibrary<Es1Slot> es1trace(tables, load_shim_table,
-                                                  {.library = L"es1trace.dll",
-                                                   .init = L"yglToolsInit"});
+void load_shim_table(void* library) {
+    load_exported_shims(tables, loader, library, L"yglShimAPI_");
+}
+
+constinit dispatch::ShimLibrary<Es1Slot> es1trace(
+    tables, load_shim_table, {.library = L"es1trace.dll", .init = L"yglToolsInit"}, loader);
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 #include "core/dispatch.h"
 
 #include "k17/es2_api.h"
-#include "k17/passive_entry.h"
 #include "k17/shim_library.h"
+#include "os/loader.h"
 
 namespace k17::es2 {
 namespace {
@@ -15,11 +15,14 @@ const dispatch::Row kDriverTable[] = {
 
 dispatch::Tables<Es2Slot> tables(kDriverTable);
 
-void load_shim_table(HMODULE library) { load_exported_shims(tables, library, L"ygl2ShimAPI_"); }
+constexpr dispatch::ModuleCalls loader{LoadLibraryW, FreeLibrary, GetProcAddressW};
 
-constinit dispatch::ShimLibrary<Es2Slot> es2trace(tables, load_shim_table,
-                                                  {L"es2trace.dll", L"ygl2ToolsInit",
-                                                   L"ygl2ToolsRelease"});
+void load_shim_table(void* library) {
+    load_exported_shims(tables, loader, library, L"ygl2ShimAPI_");
+}
+
+constinit dispatch::ShimLibrary<Es2Slot> es2trace(
+    tables, load_shim_table, {L"es2trace.dll", L"ygl2ToolsInit", L"ygl2ToolsRelease"}, loader);
 
 // The shim knows its instance by the context that loaded it, which need not be the last to go.
 constinit std::atomic<void*> shim_identifier = nullptr;

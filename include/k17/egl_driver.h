@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "os/export.h"
+#include "k17/export.h"
 
 #define EGL_ENTRY(result, name, parameters, arguments) K17_API result yeglDrvAPI_##name parameters;
 #include "k17/egl_entries.inc"

@@ -6,7 +6,7 @@
 #include <GLES/glext.h>
 
 #include "k17/client_api.h"
-#include "os/export.h"
+#include "k17/export.h"
 
 enum class Es1Slot {
 #define ES1_ENTRY(result, name, parameters, arguments) name,

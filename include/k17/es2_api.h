@@ -6,7 +6,7 @@
 #include <GLES2/gl2ext.h>
 
 #include "k17/client_api.h"
-#include "os/export.h"
+#include "k17/export.h"
 
 enum class Es2Slot {
 #define ES2_ENTRY(result, name, parameters, arguments) name,

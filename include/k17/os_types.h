@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "os/export.h"
+#include "k17/export.h"
 
 typedef struct os_mutex os_mutex;
 typedef struct os_lib_handle os_lib_handle;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "os/export.h"
+#include "k17/export.h"
 
 // A word of switches. Driver controls change it while other threads read it, without a lock.
 template <class Flag>

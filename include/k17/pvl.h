@@ -2,8 +2,8 @@
 // codes of pvl_types.h unless a comment says otherwise.
 #pragma once
 
-#include "os/export.h"
-#include "pvl_types.h"
+#include "k17/export.h"
+#include "k17/pvl_types.h"
 
 using pvl_device_handle = uint32_t;
 using pvl_context_handle = uint32_t;

@@ -4,9 +4,16 @@
 #include <mutex>
 
 #include "k17/dispatch.h"
-#include "os/loader.h"
 
 namespace k17::dispatch {
+
+// The three calls of the OS layer's loader that a shim library needs; a module is its handle.
+// Users pass {LoadLibraryW, FreeLibrary, GetProcAddressW}.
+struct ModuleCalls {
+    void* (*load)(const wchar_t* file_name);
+    int (*free)(void* module);
+    void* (*find)(void* module, const wchar_t* name);
+};
 
 struct ShimNames {
     const wchar_t* library;  // "egltrace.dll"
@@ -16,18 +23,20 @@ struct ShimNames {
 
 // The usual body of a table loader: the shims are the exports named prefix + entry.
 template <typename Slot>
-void load_exported_shims(Tables<Slot>& tables, HMODULE library, const wchar_t* prefix) {
-    tables.load_shims(prefix, [=](const wchar_t* name) { return GetProcAddressW(library, name); });
+void load_exported_shims(Tables<Slot>& tables, const ModuleCalls& loader, void* library,
+                         const wchar_t* prefix) {
+    tables.load_shims(prefix, [&](const wchar_t* name) { return loader.find(library, name); });
 }
 
 template <typename Slot>
 class ShimLibrary {
 public:
     // Fills the shim table from the library.
-    using TableLoader = void (*)(HMODULE library);
+    using TableLoader = void (*)(void* library);
 
-    constexpr ShimLibrary(Tables<Slot>& tables, TableLoader load_table, const ShimNames& names)
-        : tables_(tables), load_table_(load_table), names_(names) {}
+    constexpr ShimLibrary(Tables<Slot>& tables, TableLoader load_table, const ShimNames& names,
+                          const ModuleCalls& loader)
+        : tables_(tables), load_table_(load_table), names_(names), loader_(loader) {}
 
     // The arguments go to the library's init entry. Without the library tracing stays off, nobody
     // is counted, and the next user tries again. Returns the number of users now counted.
@@ -36,9 +45,9 @@ public:
         const std::scoped_lock lock(mutex_);
         if (users_ > 0) return ++users_;
         if (module_) return 0;  // still being released
-        module_ = LoadLibraryW(names_.library);
+        module_ = loader_.load(names_.library);
         if (!module_) return 0;
-        void* init = GetProcAddressW(module_, names_.init);
+        void* init = loader_.find(module_, names_.init);
         if (!init) {
             free_library();
             return 0;
@@ -55,7 +64,7 @@ public:
         std::unique_lock lock(mutex_);
         if (users_ == 0 || --users_ > 0) return;
         tables_.unload_shims();
-        void* release = GetProcAddressW(module_, names_.release);
+        void* release = loader_.find(module_, names_.release);
         // The release waits for a frame boundary, which may need the EGL locks that the caller of
         // add_user holds.
         lock.unlock();
@@ -68,15 +77,16 @@ public:
 
 private:
     void free_library() {
-        FreeLibrary(module_);
+        loader_.free(module_);
         module_ = nullptr;
     }
 
     Tables<Slot>& tables_;
     TableLoader load_table_;
     ShimNames names_;
+    ModuleCalls loader_;
     std::mutex mutex_;
-    HMODULE module_ = nullptr;
+    void* module_ = nullptr;
     int users_ = 0;
 };
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "k17/export.h"
 #include "k17/tracehub_bypass.h"
-#include "os/export.h"
 
 // Bytes are written at the back and consumed from the front. Not thread-safe. A pointer into the
 // buffer lasts until the next Lock, AppendChunk or Clear.

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "k17/export.h"
 #include "k17/trace_format.h"
-#include "os/export.h"
 
 namespace k17::trace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "k17/client_api.h"
+#include "k17/export.h"
 #include "k17/pvl.h"
-#include "os/export.h"
 
 struct glsl_linker_data;
 struct panel_settings;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "os/export.h"
+#include "k17/export.h"
 
 struct panel_settings;
 

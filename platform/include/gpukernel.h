@@ -3,8 +3,8 @@
 // call.
 #pragma once
 
-#include "os/export.h"
-#include "pvl_types.h"
+#include "k17/export.h"
+#include "k17/pvl_types.h"
 
 K17_API int kpvl_driver_init(uintptr_t context, const void* bus_context);
 K17_API int kpvl_driver_close();

@@ -246,6 +246,9 @@ struct DrawChoice {
     std::uint32_t count = 0;
     bool flat_w = true;   // 1 everywhere
     bool even_w = false;  // the same at every vertex, but not 1
+    // Every vertex on one side of the clip volume in x or y (0 or 1), as a floor or a wall seen
+    // in perspective: 1 / w then changes along that window axis alone, and is 1 where w is.
+    int edge_axis = -1;
 };
 
 // Everything that a sequence changes.
@@ -748,8 +751,14 @@ DrawChoice any_draw(Random& random, const SurfaceChoice& surfaces) {
     // Mostly a few primitives, sometimes enough for several batches of vertices.
     const int vertices = random.chance(60) ? random.between(1, 12) : random.between(1, 150);
     const bool flat_values = random.chance(25);
+    if (!draw.flat_w && !draw.even_w && random.chance(30)) draw.edge_axis = random.below(2);
+    const float edge = random.chance(50) ? -1 : 1;
     for (int i = 0; i < vertices; ++i) {
-        draw.vertices.push_back(any_vertex(random, surfaces, draw.flat_w, even_w));
+        // On a floor every other vertex lies where w is 1, on the viewport's edge, so that the
+        // edges between them are level and 1 / w is 1 along them.
+        const bool at_one = draw.edge_axis >= 0 && i % 2 == 0;
+        draw.vertices.push_back(any_vertex(random, surfaces, draw.flat_w || at_one, even_w));
+        if (draw.edge_axis >= 0) draw.vertices[i].position[draw.edge_axis] = edge;
         if (flat_values && i > 0) {
             draw.vertices[i].first = draw.vertices[0].first;
             draw.vertices[i].second = draw.vertices[0].second;
@@ -987,7 +996,21 @@ std::vector<std::string> Coverage::ConditionRows() {
             rows.push_back(Name("shared equation like ", name) + " but for its " + field);
         }
     }
+    for (const char* first : {"colour", "alpha"}) {
+        const char* other = first[0] == 'c' ? "alpha" : "colour";
+        for (const char* name : kUsualEquationNames) {
+            for (const char* field : kEquationFields) {
+                rows.push_back(std::string("general blend: ") + first + " is " + name + ", " +
+                               other + " but for its " + field);
+            }
+        }
+    }
     rows.push_back("general blend: other equations");
+    for (const char* kind : {"unblended", "blended"}) {
+        for (unsigned mask = 1; mask <= kAllChannels; ++mask) {
+            rows.push_back(std::string(kind) + " write mask " + std::to_string(mask));
+        }
+    }
     for (const char* kind : {"plain stores", "blend"}) {
         for (const char* size : {"4 bytes", "2 bytes", "other sizes"}) {
             rows.push_back(std::string(kind) + " of " + size);
@@ -1019,8 +1042,12 @@ std::vector<std::string> Coverage::ConditionRows() {
     rows.push_back("flat 1 / w");
     rows.push_back("even 1 / w");
     rows.push_back("varying 1 / w");
+    rows.push_back("1 / w along x alone");
+    rows.push_back("1 / w along y alone");
     rows.push_back("whole quads");
     rows.push_back("partial quads");
+    rows.push_back("several samples covered apart");
+    rows.push_back("several samples covered as one");
     rows.push_back("primitives clipped");
     rows.push_back("shared vertices");
     return rows;
@@ -1078,13 +1105,20 @@ std::set<std::string> Coverage::InEffect(const World& world, const DrawChoice& d
     add(surfaces.has_depth ? Name("depth format ", kFormatNames[int(surfaces.depth)])
                            : "no depth image");
     add("samples " + std::to_string(surfaces.samples));
-    add(draw.flat_w ? "flat 1 / w" : draw.even_w ? "even 1 / w" : "varying 1 / w");
+    add(draw.flat_w           ? "flat 1 / w"
+        : draw.even_w         ? "even 1 / w"
+        : draw.edge_axis == 0 ? "1 / w along x alone"
+        : draw.edge_axis == 1 ? "1 / w along y alone"
+                              : "varying 1 / w");
     if (tally.whole_quads) add("whole quads");
     if (tally.partial_quads) add("partial quads");
     if (frame.primitives_clipped) add("primitives clipped");
     if (frame.vertices_shaded < frame.indices) add("shared vertices");
 
     const int multisampled = surfaces.samples > 1 && state.raster.multisample;
+    if (surfaces.samples > 1) {
+        add(multisampled ? "several samples covered apart" : "several samples covered as one");
+    }
     const bool alpha_to_coverage = multisampled && state.coverage.alpha_to_coverage;
     const FragmentTraits& traits = world.fragment;
     const bool early = !traits.may_discard && !traits.writes_depth && !alpha_to_coverage &&
@@ -1152,6 +1186,8 @@ std::set<std::string> Coverage::InEffect(const World& world, const DrawChoice& d
         add("logic table " + std::to_string(color.logic_table));
         return rows;
     }
+    add(std::string(color.blend ? "blended" : "unblended") + " write mask " +
+        std::to_string(color.write_mask));
     if (!color.blend) {
         add(written == ~0u ? "plain stores of " + size : "merged stores for the write mask");
         return rows;
@@ -1178,6 +1214,22 @@ std::set<std::string> Coverage::InEffect(const World& world, const DrawChoice& d
                 : Name("general blend: colour is ", kUsualEquationNames[i]) + ", alpha apart");
     }
     if (!usual) add("general blend: other equations");
+    // One of the two is a fixed equation, the other one field away from it.
+    for (std::size_t i = 0; i < std::size(kUsualEquations); ++i) {
+        const BlendEquation& fixed = kUsualEquations[i];
+        for (const bool alpha_fixed : {false, true}) {
+            const BlendEquation& is_fixed = alpha_fixed ? color.alpha : color.rgb;
+            const BlendEquation& other = alpha_fixed ? color.rgb : color.alpha;
+            if (!same(is_fixed, fixed)) continue;
+            const bool fields[] = {other.operation != fixed.operation, other.source != fixed.source,
+                                   other.destination != fixed.destination};
+            if (std::ranges::count(fields, true) != 1) continue;
+            const auto field = std::ranges::find(fields, true) - std::begin(fields);
+            add(std::string("general blend: ") + (alpha_fixed ? "alpha" : "colour") + " is " +
+                kUsualEquationNames[i] + ", " + (alpha_fixed ? "colour" : "alpha") +
+                " but for its " + kEquationFields[field]);
+        }
+    }
     if (same(color.rgb, color.alpha)) {
         for (std::size_t i = 0; i < std::size(kUsualEquations); ++i) {
             const BlendEquation& fixed = kUsualEquations[i];
@@ -1224,7 +1276,8 @@ std::string Describe(const World& world, const DrawChoice& draw) {
         << "; program discards " << t.may_discard << " depth " << t.writes_depth << " fog "
         << t.writes_fog_factor << " colour " << t.writes_color << "\ndraw topology "
         << int(draw.topology) << " of " << draw.count << " from " << draw.vertices.size()
-        << " vertices, index size " << draw.index_size << ", flat w " << draw.flat_w;
+        << " vertices, index size " << draw.index_size << ", flat w " << draw.flat_w
+        << ", edge axis " << draw.edge_axis;
     return out.str();
 }
 
@@ -1299,10 +1352,11 @@ private:
     void begin_sweep() {
         // Fewer than a sequence makes, so that neighbouring seeds leave no turn out.
         constexpr int kSweepsPerSeed = 20;
-        // Of each round of turns, one is a logic table (there are only 16), one a depth function
-        // and one an equation next to a fixed one; the others are blend factor pairs.
-        constexpr std::uint64_t kRound = 15;
-        constexpr std::uint64_t kLogicTurn = 0, kNearMissTurn = 3, kDepthTurn = 7;
+        // Of each round of turns, one is a logic table (there are only 16), one a depth function,
+        // one an equation next to a fixed one and one a write mask; the others are blend factor
+        // pairs.
+        constexpr std::uint64_t kRound = 16;
+        constexpr std::uint64_t kLogicTurn = 0, kNearMissTurn = 3, kDepthTurn = 7, kMaskTurn = 11;
         const std::uint64_t turn = seed_ * kSweepsPerSeed + sweeps_++;
         const std::uint64_t round = turn / kRound;
         const std::uint64_t place = turn % kRound;
@@ -1322,11 +1376,13 @@ private:
         world_.state.transform.viewport = {0, 0, world_.surfaces.width, world_.surfaces.height};
         if (place == kLogicTurn) return sweep_logic(round);
         if (place == kDepthTurn) return sweep_depth(round);
+        if (place == kMaskTurn) return sweep_mask(round);
         color.blend = true;
         color.logic = false;
         if (place == kNearMissTurn) return sweep_near_miss(round);
-        const std::uint64_t blend_turn =
-            (kRound - 3) * round + place - 1 - (place > kNearMissTurn) - (place > kDepthTurn);
+        const std::uint64_t blend_turn = (kRound - 4) * round + place - 1 -
+                                         (place > kNearMissTurn) - (place > kDepthTurn) -
+                                         (place > kMaskTurn);
         const bool alpha = blend_turn % 2 == 1;
         BlendEquation& equation = alpha ? color.alpha : color.rgb;
         if (equation.operation == BlendOp::Min || equation.operation == BlendOp::Max) {
@@ -1369,8 +1425,25 @@ private:
         };
     }
 
-    // An equation shared by colour and alpha that differs from a fixed one in one field: colour
-    // has it first, then alpha's field follows alone.
+    // Every write mask, unblended and blended, over the formats with channels to keep: a frame
+    // that writes every channel, then one with the mask changed alone.
+    void sweep_mask(std::uint64_t round) {
+        constexpr std::uint64_t kMasks = 16, kPackedFormats = 16;
+        ColorState& color = world_.state.color;
+        const auto mask = static_cast<unsigned>(round % kMasks);
+        color.logic = false;
+        color.blend = round / kMasks % 2 == 1;
+        // Rounds that share a mask see different formats.
+        world_.surfaces.color = kColorFormats[(round + round / kMasks * 5) % kPackedFormats];
+        color.write_mask = mask == kAllChannels ? 0x7 : kAllChannels;
+        finish_sweep_ = [this, mask] {
+            world_.state.color.write_mask = mask;
+            return "colour write mask";
+        };
+    }
+
+    // An equation shared by colour and alpha that differs from a fixed one in one field: one of
+    // them has it first, with the fixed one beside it, then the other's field follows alone.
     void sweep_near_miss(std::uint64_t round) {
         const BlendEquation fixed = kUsualEquations[round % std::size(kUsualEquations)];
         const auto field = static_cast<int>(round / std::size(kUsualEquations) % 3);
@@ -1382,16 +1455,19 @@ private:
             if (field == 2) near.destination = random_.pick(kAllFactors);
         }
         ColorState& color = world_.state.color;
-        color.rgb = near;
-        color.alpha = fixed;
-        finish_sweep_ = [this, field, near] {
-            BlendEquation& alpha = world_.state.color.alpha;
-            if (field == 0) alpha.operation = near.operation;
-            if (field == 1) alpha.source = near.source;
-            if (field == 2) alpha.destination = near.destination;
-            return field == 0   ? "alpha operation"
-                   : field == 1 ? "alpha source factor"
-                                : "alpha destination factor";
+        const bool alpha_first = round / (3 * std::size(kUsualEquations)) % 2 == 1;
+        (alpha_first ? color.alpha : color.rgb) = near;
+        (alpha_first ? color.rgb : color.alpha) = fixed;
+        finish_sweep_ = [this, field, near, alpha_first] {
+            ColorState& color = world_.state.color;
+            BlendEquation& follows = alpha_first ? color.rgb : color.alpha;
+            if (field == 0) follows.operation = near.operation;
+            if (field == 1) follows.source = near.source;
+            if (field == 2) follows.destination = near.destination;
+            static constexpr const char* kKnobs[2][3] = {
+                {"alpha operation", "alpha source factor", "alpha destination factor"},
+                {"colour operation", "colour source factor", "colour destination factor"}};
+            return kKnobs[alpha_first][field];
         };
     }
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "k17/dispatch.h"
-#include "k17/passive_entry.h"
+#include "os/loader.h"
 #include "state_dumps.h"
 
 namespace k17::trace::egl {

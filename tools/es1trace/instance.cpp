@@ -2,8 +2,8 @@
 #include "instance.h"
 
 #include "k17/dispatch.h"
-#include "k17/passive_entry.h"
 #include "object_dumps.h"
+#include "os/loader.h"
 
 namespace k17::trace::es1 {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "k17/dispatch.h"
-#include "k17/passive_entry.h"
+#include "os/loader.h"
 #include "overrides.h"
 #include "records.h"
 #include "replacement.h"

@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "k17/passive_entry.h"
 #include "log_stream.h"
 #include "monitor_queue.h"
+#include "os/loader.h"
 
 namespace k17::trace {
 

@@ -90,12 +90,38 @@ struct Block : ListItem<Block> {
     PtrArray<Block*> domChildren;
     PtrArray<Block*> domFrontier;
     bool frontEndFlag = false;
-    // These three belong to the liveness computation.
-    BitVector* liveSet1 = nullptr;  // Live on entry.
-    BitVector* liveSet2 = nullptr;  // Live on exit.
-    BitVector* liveSet3 = nullptr;  // Defined in the block.
-    std::int32_t nestLevel = 0;     // 0 to 24; see CfgBlockLevels.
-    std::int32_t visitStamp = -1;   // Compared with Cfg::stamp.
+
+    // Three bit vectors that one pass at a time fills, reads and frees again; each pass reaches
+    // them only through the accessors below, named for what it keeps there.
+    //
+    //   field     scheduler preparation              register assignment's liveness
+    //   liveSet1  usedIn: hardware registers that    liveIn: value components live on entry; the
+    //             this block or a later one reads    mirror step adds the values of its ANY block's
+    //                                                partner lists to a MIRROR block's
+    //   liveSet2  liveOut: hardware registers that   liveOut: value components live on exit, which
+    //             a later block reads                interference and coalescing read
+    //   liveSet3  not used                           liveDef: value components the block writes; a
+    //                                                SUBR_ENTRY gathers its subroutine's, and the
+    //                                                mirror step adds the ANY block's own partners
+    //                                                to the block after the region
+    //
+    // The scheduler's sets hold one bit for each register of the temporary file, the liveness'
+    // one bit for each component of each graph node (4 * node + component).
+    BitVector* liveSet1 = nullptr;
+    BitVector* liveSet2 = nullptr;
+    BitVector* liveSet3 = nullptr;
+
+    BitVector*& usedIn() { return liveSet1; }
+    BitVector* usedIn() const { return liveSet1; }
+    BitVector*& liveIn() { return liveSet1; }
+    BitVector* liveIn() const { return liveSet1; }
+    BitVector*& liveOut() { return liveSet2; }
+    BitVector* liveOut() const { return liveSet2; }
+    BitVector*& liveDef() { return liveSet3; }
+    BitVector* liveDef() const { return liveSet3; }
+
+    std::int32_t nestLevel = 0;    // 0 to 24; see CfgBlockLevels.
+    std::int32_t visitStamp = -1;  // Compared with Cfg::stamp.
     std::int32_t visited = 0;
 
 private:
@@ -132,12 +158,19 @@ struct LoopHeaderBlock : Block {
     void Visit(EmitState* state, int maxDepth) override;
     const char* KindName() const override { return isRep ? "REP_HEADER" : "LOOP_HEADER"; }
 
-    std::int32_t loopLink = 0;  // The IFs open in the body, while it is translated.
+    // The translator counts in `loopLink` the IFs open in the body while it reads the body, and
+    // in `loopLink2` the body's BREAKs, which emission and the control-flow passes read.
+    std::int32_t& openIfCount() { return loopLink; }
+    std::int32_t openIfCount() const { return loopLink; }
+    std::int32_t& breakCount() { return loopLink2; }
+    std::int32_t breakCount() const { return loopLink2; }
+
+    std::int32_t loopLink = 0;
     bool isRep = false;
-    std::int32_t loopLink2 = 0;  // The number of BREAKs.
-    bool loopFlagA = false;      // Has a CONTINUE.
-    bool loopFlagB = false;      // The counter indexes registers.
-    bool predicated = false;     // The footer has to re-enable what a CONTINUE turned off.
+    std::int32_t loopLink2 = 0;
+    bool loopFlagA = false;   // Has a CONTINUE.
+    bool loopFlagB = false;   // The counter indexes registers.
+    bool predicated = false;  // The footer has to re-enable what a CONTINUE turned off.
     bool usesKiConst = false;
     IrInstruction* setupInst = nullptr;
     std::int32_t firstSerial = 0;  // Of the first instruction made for the body.

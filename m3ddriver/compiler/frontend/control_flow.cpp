@@ -47,7 +47,7 @@ void PushIf(Translator& t, IfHeaderBlock* header) {
     CfgRegisterInst(t.cfg, header->condInst);
     if (!t.ifs.empty()) header->ifFlagB = false;
     t.ifs.push_back(header);
-    if (!t.loops.empty()) ++t.loops.back()->loopLink;
+    if (!t.loops.empty()) ++t.loops.back()->openIfCount();
 }
 
 IfHeaderBlock* RelationHeader(Translator& t, Swizzle select) {
@@ -72,7 +72,7 @@ IfHeaderBlock* BooleanHeader(Translator& t) {
 
 // The innermost construct, which has to be an IF.
 IfHeaderBlock* OpenIf(const Translator& t) {
-    t.Require(!t.ifs.empty() && (t.loops.empty() || t.loops.back()->loopLink > 0));
+    t.Require(!t.ifs.empty() && (t.loops.empty() || t.loops.back()->openIfCount() > 0));
     return t.ifs.back();
 }
 
@@ -168,7 +168,7 @@ void TranslateEndIf(Translator& t) {
     if (BlockHasPreds(join)) BlockAddEdge(join, t.current);
 
     IlPtrArrayPop(&t.ifs);
-    if (!t.loops.empty()) --t.loops.back()->loopLink;
+    if (!t.loops.empty()) --t.loops.back()->openIfCount();
 }
 
 void TranslateLoop(Translator& t) {
@@ -186,7 +186,7 @@ void TranslateLoop(Translator& t) {
 
 // The loop is left from its header, through a block of its own that can take the copies of phis.
 void TranslateEndLoop(Translator& t) {
-    t.Require(!t.loops.empty() && t.loops.back()->loopLink == 0);
+    t.Require(!t.loops.empty() && t.loops.back()->openIfCount() == 0);
     LoopHeaderBlock* header = t.loops.back();
     if (!IsJump(t.anchor) && BlockHasPreds(t.anchor)) BlockAddEdge(t.anchor, header->footer);
     Place(t, header->footer);
@@ -201,15 +201,15 @@ void TranslateEndLoop(Translator& t) {
 void TranslateBreak(Translator& t) {
     LoopHeaderBlock* loop = Innermost(t.loops);
     if (!loop) return;
-    t.current = Follow(t, BreakBlockCtor(loop, loop->loopLink, t.compiler));
+    t.current = Follow(t, BreakBlockCtor(loop, loop->openIfCount(), t.compiler));
     BlockAddEdge(t.current, loop->postFooter);
-    ++loop->loopLink2;
+    ++loop->breakCount();
 }
 
 void TranslateContinue(Translator& t) {
     LoopHeaderBlock* loop = Innermost(t.loops);
     if (!loop) return;
-    t.current = Follow(t, ContinueBlockCtor(loop, loop->loopLink, t.compiler));
+    t.current = Follow(t, ContinueBlockCtor(loop, loop->openIfCount(), t.compiler));
     BlockAddEdge(t.current, loop->footer);
     loop->loopFlagA = true;
 }

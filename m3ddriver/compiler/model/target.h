@@ -259,9 +259,6 @@ public:
     virtual int TargetOpcodeTableSize() = 0;
     virtual const OpcodeProperties* TargetOpcodeTable(Compiler*) { return opcodeProperties; }
     virtual const OpcodeProperties* TargetOpcodeTableInfo(std::size_t* bytes) = 0;
-    virtual bool TargetKindSupported(Op opcode, Compiler* compiler) {
-        return TargetOpLatency(opcode, compiler) != -1;
-    }
     // Op::Lit takes one source.
     virtual bool TargetOpcodeInfoFlag(Compiler*) { return false; }
     // Op::Load is of class LoadC.
@@ -292,17 +289,24 @@ public:
                                     Compiler*) = 0;
     virtual bool TargetLiteralAllowed(std::uint32_t bits) = 0;
     virtual bool TargetLiteralFits(Swizzle select) = 0;
-    virtual bool TargetLiteralFitsB(Swizzle select) = 0;
-    virtual bool TargetAllowLiteralRule() { return false; }
 
     // ---- IL translation ----
 
+    // A buffer slot for the translator's sampling sequences, or -1: A the resource view of an array
+    // (and it may replace the resource number), B an indexed read's table entry, C the array's
+    // limits.
     virtual int TargetMacroSourceA(int* value, Compiler*) { return *value = -1; }
     virtual int TargetMacroSourceB(Compiler*) { return -1; }
     virtual int TargetMacroSourceC(Compiler*) { return -1; }
-    virtual int TargetIlCbRegister(Compiler*) { return -1; }
+    // The constant-buffer register that indexed operand translation gives an IL operand of type
+    // THIS.
     virtual int TargetIlCbRegisterB(Compiler*) { return -1; }
     virtual int TargetStageCbRegister(Compiler*) { return -1; }
+    // Where stage-4 and stage-5 prologues of the operand translator find their layout words in the
+    // stage's constant buffer: a register index (Value) and its component (Select), -1 without one.
+    // 4ValueA/SelectA the control-point stride, 4ValueB/4SelectB the patch count, CbIndexValueA/B
+    // the stride of a stage-5 program; 5ValueA-D stride and start of the input base, 5ValueE-H of
+    // the stage-4 base.
     virtual int TargetStage4ValueA(Compiler*) { return -1; }
     virtual int TargetStageSelectA(Compiler*) { return -1; }
     virtual int TargetStage4ValueB(Compiler*) { return -1; }
@@ -331,8 +335,6 @@ public:
     virtual IrInstruction* TargetEmitFetch(Cfg* cfg, const FetchRequest& request);
     virtual IrInstruction* TargetCreateInputLoad(int number, Compiler* compiler);
 
-    virtual bool TargetIlInstOverride(IrInstruction*) { return false; }
-    virtual void TargetIlInstHook(IrInstruction*) {}
     virtual bool TargetIndexedFetchFlag(std::uint32_t /*cfgFlags*/, std::uint32_t /*token*/) {
         return false;
     }
@@ -347,47 +349,43 @@ public:
     virtual void TargetFetchHook(int) {}
     virtual bool TargetNeedsIndexMaterialise(IrInstruction* inst, Block* block) = 0;
     virtual int TargetAlignWidth(Compiler*) { return 0; }
-    virtual bool TargetIlRegisterCheck(std::uint32_t /*token*/) { return false; }
     virtual bool TargetIlOpcodeFlag() { return false; }
-    virtual bool TargetIlOpcodeFlagB() { return false; }
     virtual bool TargetIlDeclFlag() { return false; }
+    // Whether an input gets its special definition; core input set-up asks (VRegInput).
     virtual bool TargetIlOpcodeCheckA(Cfg*, Compiler*) { return false; }
-    virtual bool TargetIlOpcodeCheckB(int) { return false; }
-    virtual bool TargetIlOpcodeCheckC(int) { return false; }
-    virtual bool TargetIlOpcodeCheckD(Compiler*) { return false; }
-    virtual bool TargetIlMoveCheck(IrInstruction*) { return false; }
-    virtual bool TargetIlFetchFlag() { return false; }
-    virtual int TargetIlIndexLimit() { return 0; }
-    virtual bool TargetIlMaskCheck(std::uint32_t /*mask*/, int) { return false; }
-    virtual bool TargetIlMaskEnabled() { return false; }
-    virtual void TargetIlMaskHook(std::uint32_t /*mask*/) {}
     virtual bool TargetFrontEndFlag(Compiler*) { return true; }
     virtual bool TargetKindAllowsClamp(RegKind kind) = 0;
     virtual bool TargetSupportsClamp() = 0;
     virtual bool TargetDestClampFlag() { return false; }
+    // Added to a sampler (A), resource (B) or constant-buffer (C) number by the translator's
+    // indexed-reserve sums, once for indexed constants and once for indexed temporaries.
     virtual int TargetIndexedTempsA(Cfg*, int) { return 0; }
     virtual int TargetIndexedTempsB(Cfg*, int) { return 0; }
     virtual int TargetIndexedTempsC(Cfg*, int) { return 0; }
 
     // ---- Inputs and outputs ----
 
-    virtual WriteMask TargetInputComponentMask();    // Of the fog output.
-    virtual WriteMask TargetOutputComponentMaskA();  // Of the depth export.
-    virtual WriteMask TargetOutputComponentMaskB();  // Of the coverage export.
-    virtual WriteMask TargetOutputComponentMaskC();  // Of the depth and stencil export.
+    virtual WriteMask TargetInputComponentMask();  // Of the fog output.
+    // Of the depth export; the core's export set-up asks for A, B and C.
+    virtual WriteMask TargetOutputComponentMaskA();
+    // Of the coverage export.
+    virtual WriteMask TargetOutputComponentMaskB();
+    // Of the depth and stencil export.
+    virtual WriteMask TargetOutputComponentMaskC();
     // The parameter registers of system values; these may change the selector.
     virtual int TargetInputSlotIndex(Swizzle*, RegKind, Compiler*) { return -1; }
     virtual int TargetQuadRegisterIndex(Swizzle*, Compiler*) { return 0; }
+    // Parameter registers of system values, asked by the core when it makes the register: A the
+    // geometry instance (also by the translator's vertex-stream fetch), B the domain point, C the
+    // control-point id.
     virtual int TargetKindAIndex(Swizzle*, Compiler*) { return 0; }
     virtual int TargetKindBIndex(Swizzle*, Compiler*) { return 0; }
     virtual int TargetKindCIndex(Swizzle*, Compiler*) { return 0; }
     virtual bool TargetInputModeFlag() { return false; }
-    virtual int TargetInputDefault() { return 0; }
     virtual int TargetInputRegisterLimit(Compiler*) { return 0; }
     virtual bool TargetConstantLoadFlag(const IrInstruction*) { return false; }
     virtual void TargetNoteVReg(IrInstruction* /*colourExport*/) {}
     virtual void TargetRecordEpsFogInst(IrInstruction*) {}
-    virtual void TargetMarkEpsFogInst(Cfg*) {}
     virtual void TargetDeclareOutput(const InterfaceDeclaration&, Cfg*) {}
     virtual void TargetOrderExports(PtrArray<IrInstruction*>* /*barycentricInputs*/, Compiler*) {}
     virtual int TargetExportOrderCount() { return 0; }
@@ -395,7 +393,8 @@ public:
     virtual bool TargetExportFlag() { return false; }
     // The end of the program is split in two.
     virtual bool TargetCfgFinalizeFlag() { return false; }
-    virtual bool TargetCfgFlagA() { return true; }  // Registers have fixed locations.
+    // Whether registers have fixed locations; asked by the core's Cfg fix-ups and indexed ranges.
+    virtual bool TargetCfgFlagA() { return true; }
     virtual int TargetOutputLowerCount() { return 0; }
     virtual bool TargetOutputLowerCheck(int /*renderTarget*/) { return false; }
     // Whether the instruction may write an export register itself.
@@ -407,24 +406,18 @@ public:
     // ---- Optimisation ----
 
     virtual void TargetSsaHook(Cfg*) {}
+    // SSA renaming calls A before it numbers the values and B after.
     virtual void TargetSsaHookA(Compiler* compiler) = 0;
     virtual void TargetSsaHookB(Compiler* compiler) = 0;
+    // SSA renaming: A whether it classifies and packs exports, B whether colour exports are packed
+    // too.
     virtual bool TargetSsaRenameFlagA(Cfg*) { return false; }
     virtual bool TargetSsaRenameFlagB() { return false; }
-    virtual void TargetChannelValueHook(std::uint32_t value, ValueRecord* record) = 0;
-    virtual bool TargetRemapChannelValid(std::uint32_t) { return true; }
-    virtual std::uint32_t TargetRemapChannel(std::uint32_t value, int /*channel*/) { return value; }
     // The argument of a sine or cosine, in radians.
     virtual std::uint32_t TargetRemapValue(std::uint32_t value, Compiler*) { return value; }
-    virtual bool TargetAllowChannelRewrite() { return true; }
-    virtual bool TargetAllowSpecialLowering() { return true; }
-    virtual bool TargetAllowVnRuleA() { return true; }
-    virtual bool TargetAllowVnRuleB() { return false; }
-    virtual bool TargetAllowOutputShift(int /*shift*/, IrInstruction*) { return false; }
     virtual bool TargetOutputShiftInRange(int shift) {
         return outputShiftMin <= shift && shift <= outputShiftMax;
     }
-    virtual bool TargetOutputShiftAllowed(IrInstruction*) { return true; }
     virtual bool TargetMaskRewritable(const IrInstruction* inst) = 0;
     virtual bool TargetModifierFoldAllowed(IrInstruction* inst, int source, Swizzle select) = 0;
     virtual bool TargetFoldCheck() = 0;
@@ -436,19 +429,17 @@ public:
     virtual bool TargetFoldHook(IrInstruction* user, int index, IrInstruction* definition,
                                 RewritePass* pass) = 0;
     virtual void TargetIfCleanupHook(Cfg* cfg, Compiler* compiler) = 0;
-    virtual bool TargetLoopTooLarge(Block* /*header*/) { return false; }
-    virtual bool TargetLoopInstCheck(IrInstruction*, Block*) { return false; }
-    virtual void TargetLoopHook(Block* /*header*/) {}
-    virtual IrInstruction* TargetLoopInstHook(Compiler*, IrInstruction*) { return nullptr; }
-    virtual int TargetBlockCost(Block* block);
 
     // ---- Scheduling ----
 
     virtual MachineModel* TargetMachineModel() { return machineModel; }
-    virtual bool TargetSchedDepFlagA() { return false; }  // Kills come before exports.
-    // Op::Lit may take a block-local register.
+    // The scheduler's dependency rules. A: the dependency builder orders kills before exports.
+    // B: preparation lets Op::Lit take a block-local register. C: block scheduling and cycle
+    // advance lose the index slots at a wait, and the dependency graph looks through loads of
+    // output kinds.
+    virtual bool TargetSchedDepFlagA() { return false; }
     virtual bool TargetSchedDepFlagB() { return false; }
-    virtual bool TargetSchedFlagC() { return false; }  // Index slots are lost at a wait.
+    virtual bool TargetSchedFlagC() { return false; }
     virtual int TargetDefaultLatency(Compiler*) { return 8; }
     virtual int TargetSchedUnitCount() { return 0; }  // Constant windows.
     virtual int TargetSchedConstantWindow(const IrInstruction*) { return 0; }
@@ -456,6 +447,9 @@ public:
     // ---- Registers ----
 
     virtual int TargetMaxTemps(Compiler*) { return 0; }
+    // Sizes of the register files behind the temporaries, asked by the Cfg builder and the
+    // scheduler: A the extra file, B a second file, C a third (the scheduler's forwarding
+    // registers when it holds exactly that many).
     virtual int TargetRegFileSizeA(Compiler*) { return 0; }
     virtual int TargetRegFileSizeB(Compiler*) { return 0; }
     virtual int TargetRegFileSizeC(Compiler*) { return 0; }
@@ -466,9 +460,12 @@ public:
     virtual int TargetTempArrayBound(Cfg*) { return 0; }
     virtual void TargetGraphVerifyHook(int* available, Compiler* compiler) = 0;
     virtual void TargetReservedRegisters(int* perClass, Compiler*) { perClass[0] = 0; }
+    // The core's register-group collection before register assignment (TargetLowerShaderInfo): A
+    // for vertex-like and geometry programs, B for pixel programs, C for every program, last.
     virtual void TargetRegisterGroupsA(PtrArray<RegisterGroupRecord*>*, Compiler*) {}
     virtual void TargetRegisterGroupsB(PtrArray<RegisterGroupRecord*>*, Compiler*) {}
     virtual void TargetRegisterGroupsC(PtrArray<RegisterGroupRecord*>*, Compiler*) {}
+    // Register assignment calls A and then B at the start of every round.
     virtual bool TargetRegAssignHookA(Cfg*, InterferenceGraph*) { return false; }
     virtual bool TargetRegAssignHookB(Cfg*, InterferenceGraph*) { return false; }
     virtual void TargetSpillHook(IrInstruction*, Compiler*) {}
@@ -484,8 +481,54 @@ public:
                                      Compiler* compiler);
     virtual bool TargetCanCoalesceCopy(IrInstruction* inst, Cfg* cfg);
 
-    // ---- Room for other GPUs: no pass calls these ----
+    // ---- Slots that no pass calls ----
+    //
+    // The description is one table that a target for another GPU fills as a whole, so these stay.
+    // The interface names the translator, value numbering and the control-flow passes as the
+    // places that would ask the first group, and none of them asks here; the second group has no
+    // use named at all. TargetHw answers the required ones, and overrides TargetLiteralFitsB,
+    // TargetAllowVnRuleB, TargetMarkEpsFogInst, TargetLoopInstCheck and TargetReservedFlagH.
+    virtual bool TargetKindSupported(Op opcode, Compiler* compiler) {
+        return TargetOpLatency(opcode, compiler) != -1;
+    }
+    // Whether the combining rules may encode a literal inline.
+    virtual bool TargetLiteralFitsB(Swizzle select) = 0;
+    virtual bool TargetAllowLiteralRule() { return false; }
+    virtual int TargetIlCbRegister(Compiler*) { return -1; }
+    virtual bool TargetIlInstOverride(IrInstruction*) { return false; }
+    virtual void TargetIlInstHook(IrInstruction*) {}
+    virtual bool TargetIlRegisterCheck(std::uint32_t /*token*/) { return false; }
+    // Whether IL opcode 220 takes the target's own handling in the translator.
+    virtual bool TargetIlOpcodeFlagB() { return false; }
+    // The translator's checks of an IL operand value (B, C) and of the compile (D).
+    virtual bool TargetIlOpcodeCheckB(int) { return false; }
+    virtual bool TargetIlOpcodeCheckC(int) { return false; }
+    virtual bool TargetIlOpcodeCheckD(Compiler*) { return false; }
+    virtual bool TargetIlMoveCheck(IrInstruction*) { return false; }
+    virtual bool TargetIlFetchFlag() { return false; }
+    virtual int TargetIlIndexLimit() { return 0; }
+    virtual bool TargetIlMaskCheck(std::uint32_t /*mask*/, int) { return false; }
+    virtual bool TargetIlMaskEnabled() { return false; }
+    virtual void TargetIlMaskHook(std::uint32_t /*mask*/) {}
+    virtual int TargetInputDefault() { return 0; }
+    virtual void TargetMarkEpsFogInst(Cfg*) {}
+    virtual void TargetChannelValueHook(std::uint32_t value, ValueRecord* record) = 0;
+    virtual bool TargetRemapChannelValid(std::uint32_t) { return true; }
+    virtual std::uint32_t TargetRemapChannel(std::uint32_t value, int /*channel*/) { return value; }
+    virtual bool TargetAllowChannelRewrite() { return true; }
+    virtual bool TargetAllowSpecialLowering() { return true; }
+    // Whether value numbering may apply its rules A and B.
+    virtual bool TargetAllowVnRuleA() { return true; }
+    virtual bool TargetAllowVnRuleB() { return false; }
+    virtual bool TargetAllowOutputShift(int /*shift*/, IrInstruction*) { return false; }
+    virtual bool TargetOutputShiftAllowed(IrInstruction*) { return true; }
+    virtual bool TargetLoopTooLarge(Block* /*header*/) { return false; }
+    virtual bool TargetLoopInstCheck(IrInstruction*, Block*) { return false; }
+    virtual void TargetLoopHook(Block* /*header*/) {}
+    virtual IrInstruction* TargetLoopInstHook(Compiler*, IrInstruction*) { return nullptr; }
+    virtual int TargetBlockCost(Block* block);
 
+    // Reserved slots, with no use named: they keep the table whole for a target that fills them.
     virtual int TargetSpareCount() { return 32; }
     virtual int TargetReservedCountA() { return 0; }
     virtual int TargetReservedCountB() { return 0; }

@@ -149,7 +149,7 @@ void LoopRestructure(Cfg* cfg) {
     for (Block* block : cfg->blocks) {
         auto* loop = BlockAs<LoopHeaderBlock>(block);
         if (!loop) continue;
-        loop->loopLink2 =
+        loop->breakCount() =
             static_cast<int>(std::ranges::count_if(loop->postFooter->preds, &Block::IsBreak));
         loop->predicated = loop->loopFlagA =
             std::ranges::any_of(loop->footer->preds, &Block::IsContinue);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "os/export.h"
+#include "k17/export.h"
 
 using BOOL = int;
 using DWORD = uint32_t;

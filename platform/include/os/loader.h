@@ -35,3 +35,13 @@ K17_API void DetachLibrary(LibraryEntry entry);
 #define K17_LIBRARY_ENTRY(entry)                                                    \
     [[gnu::constructor]] static void k17_attach_library() { AttachLibrary(entry); } \
     [[gnu::destructor]] static void k17_detach_library() { DetachLibrary(entry); }
+
+// Defines `entry` for a library that has nothing to set up or tear down: it only switches thread
+// notifications off. Every library needs a copy of its own, since the loader tells libraries apart
+// by the address of their entry.
+#define K17_PASSIVE_LIBRARY_ENTRY(entry)                                       \
+    static BOOL entry(HINSTANCE instance, DWORD reason, void*) {               \
+        if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance); \
+        return TRUE;                                                           \
+    }                                                                          \
+    K17_LIBRARY_ENTRY(entry)

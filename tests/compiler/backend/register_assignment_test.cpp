@@ -279,10 +279,10 @@ TEST(Liveness, AMirrorKeepsWhatTheOtherArmFetchesFrom) {
     int& nodes = ir.cfg->tempsMade2 = 0;
     for (IrInstruction* value : {input, outside, own, fetch}) value->dest().number = nodes++;
     ir.target->TargetComputeLiveness(nullptr, ir.cfg, compiler);
-    EXPECT_EQ(LaneOf(mirror->liveSet1, NodeOf(outside)), 0b0011u);
-    EXPECT_EQ(LaneOf(mirror->liveSet1, NodeOf(own)), 0b0100u);
-    EXPECT_EQ(LaneOf(footer->liveSet3, NodeOf(own)), 0b0100u);
-    EXPECT_EQ(LaneOf(mirror->liveSet1, NodeOf(fetch)), 0u);
+    EXPECT_EQ(LaneOf(mirror->liveIn(), NodeOf(outside)), 0b0011u);
+    EXPECT_EQ(LaneOf(mirror->liveIn(), NodeOf(own)), 0b0100u);
+    EXPECT_EQ(LaneOf(footer->liveDef(), NodeOf(own)), 0b0100u);
+    EXPECT_EQ(LaneOf(mirror->liveIn(), NodeOf(fetch)), 0u);
 }
 
 }  // namespace

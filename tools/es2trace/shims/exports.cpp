@@ -1,4 +1,4 @@
-// The exported shims, one for each entry of es2core's list, and which of them are not plain.
+// The exported shims. An entry gets the one that namespace `shim` names, or else a regular one.
 #include "shims/objects.h"
 #include "shims/programs.h"
 #include "shims/render_state.h"
@@ -13,12 +13,19 @@ using Settings = Ygl2ToolsSettings;
 // From here on the entries have no record, and go straight to the driver.
 constexpr Es2Slot kFirstUntraced = Es2Slot::glGenFencesNV;
 
-template <Es2Slot>
-constexpr auto kShim = record_and_forward;
+}  // namespace
 
-#define SHIM(name, ...) \
-    template <>         \
-    constexpr auto kShim<Es2Slot::name> = __VA_ARGS__
+namespace regular {
+#define ES2_ENTRY(result, name, parameters, arguments) \
+    [[maybe_unused]] constexpr auto name = record_and_forward;
+#include "k17/es2_entries.inc"
+}  // namespace regular
+
+namespace shim {
+
+using namespace regular;
+
+#define SHIM(name, ...) constexpr auto name = __VA_ARGS__
 
 // Rendering
 SHIM(glClear, clear);
@@ -115,12 +122,16 @@ SHIM(glUniformMatrix4fv, uniform_matrix<4>);
 
 #undef SHIM
 
+}  // namespace shim
+
+namespace {
+
 template <Es2Slot kSlot, auto kDriverEntry>
-auto enter(auto... arguments) {
+auto enter(const auto& shim, auto... arguments) {
     if constexpr (kSlot < kFirstUntraced) {
         if (const auto tools = ygl2ToolsFirstInstance.find()) {
             const uint32_t id = kFirstCall + static_cast<uint32_t>(kSlot);
-            return kShim<kSlot>(ForwardedCall<kDriverEntry>{{*tools, id}}, arguments...);
+            return shim(ForwardedCall<kDriverEntry>{{*tools, id}}, arguments...);
         }
     }
     return kDriverEntry(arguments...);
@@ -128,10 +139,13 @@ auto enter(auto... arguments) {
 
 }  // namespace
 
-#define ES2_ENTRY(result, name, parameters, arguments)            \
-    K17_API result ygl2ShimAPI_##name parameters {                \
-        return enter<Es2Slot::name, ygl2DrvAPI_##name> arguments; \
+// The shim goes first, before the entry's own arguments.
+#define AFTER_SHIM(...) __VA_OPT__(, ) __VA_ARGS__
+#define ES2_ENTRY(result, name, parameters, arguments)                                   \
+    K17_API result ygl2ShimAPI_##name parameters {                                       \
+        return enter<Es2Slot::name, ygl2DrvAPI_##name>(shim::name AFTER_SHIM arguments); \
     }
 #include "k17/es2_entries.inc"
+#undef AFTER_SHIM
 
 }  // namespace k17::trace::es2

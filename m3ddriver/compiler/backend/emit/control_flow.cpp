@@ -54,7 +54,9 @@ bool IsZeroOrOne(const IrOperand& value) {
 
 IrOperand ChannelW(IrInstruction* value) { return {.def = value, .select = Swizzle::Splat(kW)}; }
 
-bool NeedsPredicate(const LoopHeaderBlock* loop) { return loop->loopLink2 > 0 || loop->predicated; }
+bool NeedsPredicate(const LoopHeaderBlock* loop) {
+    return loop->breakCount() > 0 || loop->predicated;
+}
 
 }  // namespace
 
@@ -247,7 +249,7 @@ void AssemblerHw::AsmLoopHeader(Block* block) {
 // The lanes that took a CONTINUE come back first, since the footer's copies are theirs too.
 void AssemblerHw::AsmLoopFooter(Block* block) {
     const LoopHeaderBlock* loop = static_cast<LoopFooterBlock*>(block)->header;
-    const bool someStayOff = loop->loopLink2 > 0 || !savedPredicates_.empty();
+    const bool someStayOff = loop->breakCount() > 0 || !savedPredicates_.empty();
     if (loop->predicated && someStayOff) {
         IrInstruction* broken = NewPredicateInst(Op::SetGt, AsmPredicateScratch(), false);
         ReadLiteral(broken, 2, kContinued);

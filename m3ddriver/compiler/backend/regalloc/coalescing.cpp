@@ -105,11 +105,11 @@ private:
 
         GraphAddNode(graph_);
         for (Block* block : ReachedBlocks(cfg_)) {
-            block->liveSet2 = BitVectorEnlarged(block->liveSet2, graph_->nodeCount() * kComponents,
-                                                compiler_->passArena());
+            block->liveOut() = BitVectorEnlarged(
+                block->liveOut(), graph_->nodeCount() * kComponents, compiler_->passArena());
         }
         // The next build finds the copy's other neighbours.
-        ForEachLane(inst->block->liveSet2, [&](int other, unsigned) {
+        ForEachLane(inst->block->liveOut(), [&](int other, unsigned) {
             GraphAddEdge(graph_, node, GraphNodeRoot(graph_, other, true));
         });
         changed_ = true;
@@ -147,7 +147,7 @@ bool Target::TargetCoalesceMoves(InterferenceGraph* graph, Cfg* cfg, bool retry,
         built = rebuild(changed);
         CoalescingPass pass(graph, retry, removedA);
         for (Block** block = blocksByWeight + 1; *block; ++block) {
-            if ((*block)->liveSet2) pass.Run(*block);
+            if ((*block)->liveOut()) pass.Run(*block);
         }
         changed = pass.changed();
         ++cfg->coalesceRounds;

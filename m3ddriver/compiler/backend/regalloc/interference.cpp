@@ -19,7 +19,7 @@ public:
 
     void Build(const Block* block) {
         BitVectorClear(live_);
-        ForEachLane(block->liveSet2, [&](int node, unsigned components) {
+        ForEachLane(block->liveOut(), [&](int node, unsigned components) {
             AddToLane(live_, GraphNodeRoot(graph_, node, merged_), components);
         });
         ForEachGroupBackward(block, [&](const IssueRun& group) { Step(group); });

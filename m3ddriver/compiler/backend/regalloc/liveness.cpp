@@ -14,12 +14,12 @@ void ComputeLocalSets(Target* target, Block* block) {
         group.forEach([&](const IrInstruction* inst) {
             ForEachRegisterRead(target, inst, [&](const IrInstruction* def, unsigned components) {
                 const int node = NodeOf(def);
-                AddToLane(block->liveSet1, node, components & ~LaneOf(block->liveSet3, node));
+                AddToLane(block->liveIn(), node, components & ~LaneOf(block->liveDef(), node));
             });
         });
         group.forEach([&](const IrInstruction* inst) {
             if (!IsValue(inst) || InstIsLookedThrough(inst)) return;
-            AddToLane(block->liveSet3, NodeOf(inst), KilledComponents(inst));
+            AddToLane(block->liveDef(), NodeOf(inst), KilledComponents(inst));
         });
     });
 }
@@ -28,34 +28,34 @@ void ComputeLocalSets(Target* target, Block* block) {
 // physical register is no one value: written there, it may have brought another one in.
 void SummariseInEntry(const Block* block, const Cfg* cfg) {
     Block* entry = block->subrEntry;
-    if (!entry || !entry->IsSubrEntry() || !entry->liveSet3) return;
-    ForEachLane(block->liveSet3, [&](int node, unsigned components) {
-        if (node >= cfg->precolouredCount) AddToLane(entry->liveSet3, node, components);
+    if (!entry || !entry->IsSubrEntry() || !entry->liveDef()) return;
+    ForEachLane(block->liveDef(), [&](int node, unsigned components) {
+        if (node >= cfg->precolouredCount) AddToLane(entry->liveDef(), node, components);
     });
 }
 
 void AddLiveIn(BitVector* to, const Block* block) {
-    if (block && block->liveSet1) BitVectorOr(to, block->liveSet1);
+    if (block && block->liveIn()) BitVectorOr(to, block->liveIn());
 }
 
 // What is live across a call enters the subroutine only `throughReturns`, and never leaves it
 // through the entry; so it does not leak from one caller to the others.
 bool UpdateBlock(Block* block, bool throughReturns) {
-    BitVectorClear(block->liveSet2);
+    BitVectorClear(block->liveOut());
     if (!block->IsSubrExit()) {
-        for (const Block* successor : block->succs) AddLiveIn(block->liveSet2, successor);
+        for (const Block* successor : block->succs) AddLiveIn(block->liveOut(), successor);
     } else if (throughReturns) {
         for (const CallBlock* call : static_cast<SubrExitBlock*>(block)->entryBlock->callers) {
-            AddLiveIn(block->liveSet2, BlockSucc(call, 0));
+            AddLiveIn(block->liveOut(), BlockSucc(call, 0));
         }
     }
     if (throughReturns && block->IsSubrEntry()) return false;
     if (block->IsCallBlock()) {
         const Block* callee = static_cast<CallBlock*>(block)->callee;
-        BitVectorOr(block->liveSet3, callee->liveSet3);
-        AddLiveIn(block->liveSet2, callee);
+        BitVectorOr(block->liveDef(), callee->liveDef());
+        AddLiveIn(block->liveOut(), callee);
     }
-    return LiveInUpdate(block->liveSet2, block->liveSet1, block->liveSet3);
+    return LiveInUpdate(block->liveOut(), block->liveIn(), block->liveDef());
 }
 
 void Propagate(std::span<Block*> blocks, bool throughReturns) {
@@ -107,7 +107,7 @@ void Target::TargetComputeLiveness(InterferenceGraph*, Cfg* cfg, Compiler* compi
     cfg->flags.set(CfgFlag::LivenessComputed);
     const std::span<Block*> blocks = ReachedBlocks(cfg);
     for (Block* block : blocks) {
-        for (BitVector** set : {&block->liveSet1, &block->liveSet2, &block->liveSet3}) {
+        for (BitVector** set : {&block->liveIn(), &block->liveOut(), &block->liveDef()}) {
             *set = BitVectorNew(cfg->tempsMade2 * kComponents, compiler->passArena());
         }
     }
@@ -122,7 +122,7 @@ void Target::TargetComputeLiveness(InterferenceGraph*, Cfg* cfg, Compiler* compi
 
 void LivenessFreeBlockSets(Cfg* cfg) {
     for (Block* block : cfg->blocks) {
-        for (BitVector** set : {&block->liveSet3, &block->liveSet2, &block->liveSet1}) {
+        for (BitVector** set : {&block->liveDef(), &block->liveOut(), &block->liveIn()}) {
             ArenaDelete(*set);
             *set = nullptr;
         }

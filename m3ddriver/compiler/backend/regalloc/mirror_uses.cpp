@@ -77,10 +77,10 @@ void AddMirroredUses(MirrorBlock* mirror) {
     const bool ownChanged = DropStaleValues(&any->partnersB);
     if (outsideChanged || ownChanged) RefillValues(any);
 
-    AddValues(mirror->liveSet1, any->partnersA);
-    AddValues(mirror->liveSet1, any->partnersB);
+    AddValues(mirror->liveIn(), any->partnersA);
+    AddValues(mirror->liveIn(), any->partnersB);
     const Block* after = RegionAdvanceSimple(mirror);
-    if (after && after->liveSet3) AddValues(after->liveSet3, any->partnersB);
+    if (after && after->liveDef()) AddValues(after->liveDef(), any->partnersB);
 }
 
 }  // namespace k17::sc

@@ -298,7 +298,7 @@ void BeginBlockRegisters(SchedulerState* state, int* liveInValues) {
     BitVectorClear(state->freeRegisters);
     state->owners.clear();
     for (int reg = 0; reg < state->registerCount; ++reg) {
-        if (RegPoolIsAssignable(state->cfg, reg) && !state->block->liveSet2->test(reg))
+        if (RegPoolIsAssignable(state->cfg, reg) && !state->block->liveOut()->test(reg))
             state->freeRegisters->set(reg);
         state->owners.push_back({});
     }

@@ -105,9 +105,6 @@ void MarkBarrierFeeders(SchedulerState* state) {
                                 BlockFlag::FeedsBarrier);
 }
 
-// The registers that a block or its successors read. Writes are not taken into account.
-BitVector* UsedIn(const Block* block) { return block->liveSet1; }
-
 bool BitVectorCovers(const BitVector* a, const BitVector* b) {
     for (int word = 0; word < a->wordCount; ++word) {
         if (b->words[word] & ~a->words[word]) return false;
@@ -117,10 +114,10 @@ bool BitVectorCovers(const BitVector* a, const BitVector* b) {
 
 // The set that a read by source `phiSource` of a phi, or for 0 by any other instruction, goes into.
 BitVector* ReadersSet(Block* block, int phiSource) {
-    if (phiSource == 0) return UsedIn(block);
+    if (phiSource == 0) return block->usedIn();
     auto* subroutine = BlockAs<SubrEntryBlock>(block);
     return (subroutine ? subroutine->callers[phiSource - 1] : block->preds[phiSource - 1])
-        ->liveSet2;
+        ->liveOut();
 }
 
 void MarkDefinerRegisterLive(const IrInstruction* definer, CompSet sought, Block* block,
@@ -153,16 +150,18 @@ bool PropagateLiveness(Block* block, bool followReturns) {
     if (auto* exit = BlockAs<SubrExitBlock>(block)) {
         for (const CallBlock* call : exit->entryBlock->callers) {
             if (followReturns && BlockHasSuccs(call))
-                BitVectorOr(block->liveSet2, UsedIn(BlockSucc(call, 0)));
+                BitVectorOr(block->liveOut(), BlockSucc(call, 0)->usedIn());
         }
     } else {
-        for (const Block* successor : block->succs) BitVectorOr(block->liveSet2, UsedIn(successor));
+        for (const Block* successor : block->succs)
+            BitVectorOr(block->liveOut(), successor->usedIn());
     }
     if (followReturns && block->IsSubrEntry()) return false;
 
-    if (auto* call = BlockAs<CallBlock>(block)) BitVectorOr(block->liveSet2, UsedIn(call->callee));
-    if (BitVectorCovers(UsedIn(block), block->liveSet2)) return false;
-    BitVectorOr(UsedIn(block), block->liveSet2);
+    if (auto* call = BlockAs<CallBlock>(block))
+        BitVectorOr(block->liveOut(), call->callee->usedIn());
+    if (BitVectorCovers(block->usedIn(), block->liveOut())) return false;
+    BitVectorOr(block->usedIn(), block->liveOut());
     return true;
 }
 
@@ -191,8 +190,8 @@ void ComputeBlockRegisterLiveness(SchedulerState* state) {
     Cfg* cfg = state->cfg;
     bool hasCalls = false;
     for (Block* block : cfg->blocks) {
-        block->liveSet1 = BitVectorNew(state->registerCount, state->arena);
-        block->liveSet2 = BitVectorNew(state->registerCount, state->arena);
+        block->usedIn() = BitVectorNew(state->registerCount, state->arena);
+        block->liveOut() = BitVectorNew(state->registerCount, state->arena);
         block->visitStamp = cfg->stamp;
         hasCalls |= block->IsCallBlock();
     }

@@ -88,7 +88,10 @@ void PrepareScheduling(SchedulerState* state) {
 
     MarkRegistersUsed(state);
     cfg->flags.clear(CfgFlag::OutputLowering);
-    for (Block* block : cfg->blocks) block->liveSet1 = block->liveSet2 = nullptr;
+    for (Block* block : cfg->blocks) {
+        block->liveOut() = nullptr;
+        block->usedIn() = nullptr;
+    }
 }
 
 void RunScheduler(Cfg* cfg) {

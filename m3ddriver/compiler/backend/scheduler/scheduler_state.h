@@ -157,7 +157,7 @@ void PrepareScheduling(SchedulerState* state);
 
 // preparation.cpp
 void PrepareInstructionsForScheduling(SchedulerState* state);
-// Leaves in each block's `liveSet2` the physical registers that later blocks may read.
+// Leaves in each block's `liveOut` the physical registers that later blocks may read.
 void ComputeBlockRegisterLiveness(SchedulerState* state);
 
 // dependency_graph.cpp

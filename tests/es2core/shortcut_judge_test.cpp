@@ -313,6 +313,7 @@ public:
         "attachment changed by the sharing context",
         "texture deleted",
         "bound texture deleted",
+        "uniform of a program that the sharing context uses",
     };
     static constexpr const char* kConditionRows[] = {
         "all attributes from buffers",
@@ -814,7 +815,13 @@ private:
             chance(25) && (kind == Kind::UseProgram || kind == Kind::BindFramebuffer ||
                            kind == Kind::LineWidth || kind == Kind::BufferData);
         op.value = same ? *slot : other(*slot, values);
+        // Often the program that the other context uses, whose upload marks then pass to and fro.
+        const int theirs = contexts_[1 - partner_].program;
+        if (kind == Kind::UseProgram && !same && theirs >= 0 && theirs != *slot && chance(50))
+            op.value = theirs;
         op.row = row_of(kind);
+        if (kind == Kind::Uniform && theirs == knobs().program)
+            op.row = "uniform of a program that the sharing context uses";
         if (same && kind == Kind::UseProgram) op.row = "same program again";
         if (same && kind == Kind::BindFramebuffer) op.row = "same framebuffer again";
         if (kind == Kind::BindFramebuffer && op.value == 1 && std::exchange(changed_away_, false))
@@ -1394,8 +1401,9 @@ private:
     void fill_client(int contents) {
         client_.assign(std::size_t{kClientVertices} * kFloatsPerVertex, 0.0f);
         std::mt19937 random(contents + 7);
-        for (int i = 0; i < kVertices * kFloatsPerVertex; ++i)
-            client_[i] = std::uniform_real_distribution<float>(-1, 1)(random);
+        // Every vertex, so that long runs draw what they copy and a copy that runs past its
+        // block shows in what it overwrites.
+        for (float& value : client_) value = std::uniform_real_distribution<float>(-1, 1)(random);
     }
 
     // Keeps the array buffer binding.

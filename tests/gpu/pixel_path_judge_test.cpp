@@ -128,6 +128,9 @@ struct JudgePixels final : FragmentProgram {
             }
             if (declared.reads_point_coord) color[0] += batch.point_coord[0][lane] / 2;
             if (declared.reads_line_coord) color[1] += batch.line_coord[1][lane] / 2;
+            if (shows_last_bits) {
+                for (float& c : color) c = last_bits(c);
+            }
             if (declared.writes_color) {
                 for (int c = 0; c < 4; ++c) batch.color[c][lane] = color[c];
             }
@@ -151,6 +154,16 @@ struct JudgePixels final : FragmentProgram {
 
     FragmentTraits declared{.varying_components = {0xF, 0xF}};
     bool discards = false;  // may differ from what it declares, which only permits it
+    // Colours made of the low bits of what the inputs give, so that the last bit of any input
+    // shows in every format, even one of a bit a channel.
+    bool shows_last_bits = false;
+
+    static float last_bits(float value) {
+        const std::uint32_t low = std::bit_cast<std::uint32_t>(value) & 0xFF;
+        std::uint32_t reversed = 0;
+        for (int bit = 0; bit < 8; ++bit) reversed |= (low >> bit & 1) << (7 - bit);
+        return static_cast<float>(reversed) / 255;
+    }
     Tally* tally = nullptr;
 };
 
@@ -1503,6 +1516,8 @@ private:
         JudgePixels pixels;
         pixels.declared = world.fragment;
         pixels.discards = world_.fragment.may_discard;
+        // Every third step, which leaves the sequences as they were.
+        pixels.shows_last_bits = step_ % 3 == 2;
         pixels.tally = tally;
         const Constants constants{};
         pipeline.draw({draw_.topology, range, streams, TextureSlots{}, vertices, constants, pixels,

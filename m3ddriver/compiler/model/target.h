@@ -433,10 +433,10 @@ public:
     // ---- Scheduling ----
 
     virtual MachineModel* TargetMachineModel() { return machineModel; }
-    // The scheduler's dependency rules. A: the dependency builder orders kills before exports.
-    // B: preparation lets Op::Lit take a block-local register. C: block scheduling and cycle
-    // advance lose the index slots at a wait, and the dependency graph looks through loads of
-    // output kinds.
+    // The scheduler's dependency rules. A: the dependency builder gives a write that
+    // IsPositionExportWrite accepts an order edge to each ordered export met before it. B:
+    // preparation lets Op::Lit take a block-local register. C: block scheduling and cycle advance
+    // lose the index slots at a wait, and the dependency graph looks through loads of output kinds.
     virtual bool TargetSchedDepFlagA() { return false; }
     virtual bool TargetSchedDepFlagB() { return false; }
     virtual bool TargetSchedFlagC() { return false; }

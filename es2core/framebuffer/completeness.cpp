@@ -80,7 +80,8 @@ bool is_half_float(const es2_attachment& attachment) {
 }
 
 // An attachment that cannot be drawn into is reported once after each change of the attachments.
-GLenum compute_status(const es2_framebuffer& framebuffer, bool changed) {
+// Kept out of line, so that a draw that finds nothing changed saves no registers for it.
+[[gnu::noinline]] GLenum compute_status(const es2_framebuffer& framebuffer, bool changed) {
     const es2_attachment& color = framebuffer.color;
     const es2_attachment& depth = framebuffer.depth;
     const es2_attachment& stencil = framebuffer.stencil;
@@ -109,9 +110,9 @@ GLenum compute_status(const es2_framebuffer& framebuffer, bool changed) {
 
 GLenum es2_check_framebuffer(es2_context& ctx) {
     es2_framebuffer& framebuffer = *ctx.framebuffer;
-    // A framebuffer that never had an attachment keeps status 0, even without the shortcut.
-    const bool worked_out = framebuffer.status != 0;
-    if ((ctx.bypass.framebuffer_status && worked_out) || framebuffer.recheck) {
+    // A framebuffer that never had an attachment keeps status 0, even without the shortcut. The
+    // change mark is tested first, so that a draw that finds nothing changed pays one test.
+    if (framebuffer.recheck || (ctx.bypass.framebuffer_status && framebuffer.status != 0)) {
         const bool changed = std::exchange(framebuffer.recheck, false);
         if (ctx.draws_offscreen()) framebuffer.status = compute_status(framebuffer, changed);
     }

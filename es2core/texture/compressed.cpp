@@ -152,8 +152,9 @@ K17_API void ygl2DrvAPI_glCompressedTexImage3DOES(GLenum target, GLint level, GL
         return es2_set_error(GL_INVALID_VALUE);
     const BlockFormat* blocks = find_row(kBlockFormats, &BlockFormat::gl, internalformat);
     if (!blocks) return es2_set_error(GL_INVALID_ENUM);
-    es2_upload_compressed(*ctx, *image, level, *blocks, size,
-                          {imageSize, static_cast<const uint8_t*>(bytes)});
+    if (es2_upload_compressed(*ctx, *image, level, *blocks, size,
+                              {imageSize, static_cast<const uint8_t*>(bytes)}))
+        image->record_level(level, {width, height, 0, 0, internalformat});
 }
 
 // No compressed format can be updated in part.

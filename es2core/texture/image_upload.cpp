@@ -109,8 +109,8 @@ void tex_image(GLenum target, ImageTargets accepted, GLint level, GLenum interna
     if (internal_format != format) return es2_set_error(GL_INVALID_OPERATION);
 
     const ClientPixels pixels = {format, type, data, ctx->unpack_alignment_log2};
-    if (es2_upload_image(*ctx, *image, level, internal_format, size, pixels) &&
-        accepted != ImageTargets::Volume)
+    // A volume's records are never queried, but tell glGenerateMipmap what level 0 was given as.
+    if (es2_upload_image(*ctx, *image, level, internal_format, size, pixels))
         image->record_level(level, {size.width, size.height, format, type, internal_format});
 }
 

@@ -39,7 +39,7 @@ bool is_compressed_or_depth(int32_t code) {
 // format; the record of what the application gave still can.
 bool base_is_compressed(const es2_texture& texture, GLenum target, const dw_image& image) {
     if (is_compressed_or_depth(image.format)) return true;
-    if (target != GL_TEXTURE_2D || (image.present_levels & 1)) return false;
+    if (target == GL_TEXTURE_CUBE_MAP || (image.present_levels & 1)) return false;
     return find_row(kBlockFormats, &BlockFormat::gl, texture.levels[0][0].internal_format);
 }
 

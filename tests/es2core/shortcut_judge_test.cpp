@@ -1433,7 +1433,17 @@ private:
         const ProgramSource& source = kPrograms[p];
         const GLint location = glGetUniformLocation(programs_[p], source.uniforms[uniform]);
         const int vectors = static_cast<int>(source.uniforms.size()) - source.samplers;
-        if (uniform >= vectors) return glUniform1i(location, value);
+        if (uniform >= vectors) {
+            // The second element of a sampler array is set with the first, from the array's start.
+            if (std::string_view(source.uniforms[uniform]).ends_with("[1]")) {
+                const GLint start =
+                    glGetUniformLocation(programs_[p], source.uniforms[uniform - 1]);
+                GLint units[2] = {0, value};
+                glGetUniformiv(programs_[p], start, &units[0]);
+                return glUniform1iv(start, 2, units);
+            }
+            return glUniform1i(location, value);
+        }
         const std::array<float, 4>& v = kVectors[value];
         if (std::string_view(source.uniforms[uniform]) == "turn")
             return glUniformMatrix2fv(location, 1, GL_FALSE, v.data());

@@ -368,6 +368,28 @@ TEST_F(Textures, EmptyCompressedBaseLevelsCannotBeMipmapped) {
     }
 }
 
+// Cube maps and volumes whose compressed level 0 holds no texels are refused as well.
+TEST_F(Textures, EmptyCompressedBaseLevelsOfCubesAndVolumesCannotBeMipmapped) {
+    const GLuint cube = make_texture(GL_TEXTURE_CUBE_MAP);
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+         ++face)
+        glCompressedTexImage2D(face, 0, GL_ETC1_RGB8_OES, 0, 0, 0, 0, nullptr);
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glGenerateMipmap(GL_TEXTURE_CUBE_MAP));
+    glDeleteTextures(1, &cube);
+
+    const GLuint volume = make_texture(GL_TEXTURE_3D_OES);
+    const Bytes blocks(8);
+    glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_ETC1_RGB8_OES, 4, 4, 1, 0,
+                              GLsizei(blocks.size()), blocks.data());
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glGenerateMipmap(GL_TEXTURE_3D_OES));
+    EXPECT_GL_ERROR(GL_NO_ERROR, glCompressedTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_ETC1_RGB8_OES,
+                                                           0, 0, 0, 0, 0, nullptr));
+    EXPECT_GL_ERROR(GL_INVALID_OPERATION, glGenerateMipmap(GL_TEXTURE_3D_OES));
+    glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGBA, 0, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_GL_ERROR(GL_NO_ERROR, glGenerateMipmap(GL_TEXTURE_3D_OES));
+    glDeleteTextures(1, &volume);
+}
+
 // The standard takes a level in any format, and the texture is incomplete until the levels agree.
 TEST_F(Textures, ALevelInAnotherFormatIsKeptUntilTheChainAgrees) {
     const Rgba red[4] = {kRed, kRed, kRed, kRed};
@@ -384,6 +406,23 @@ TEST_F(Textures, ALevelInAnotherFormatIsKeptUntilTheChainAgrees) {
     upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 2, red_rgb.data());
     EXPECT_EQ(level_query(1, GL_TEXTURE_IMAGE_VALID_TVX), 1);
     EXPECT_THAT(sampled(), ElementsAre(kBlue));
+    EXPECT_THAT(sampled(2, 2), Each(kRed));
+}
+
+// The kept level also becomes usable when it is the one respecified to agree.
+TEST_F(Textures, AKeptLevelAgreesWhenItselfRespecified) {
+    const Rgba red[4] = {kRed, kRed, kRed, kRed};
+    upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 2, red);
+    const Bytes blue = {0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 1, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, blue.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    EXPECT_THAT(sampled(), ElementsAre(kBlack));
+    EXPECT_EQ(level_query(1, GL_TEXTURE_IMAGE_VALID_TVX), 0);
+    const Rgba white = {255, 255, 255, 255};
+    EXPECT_GL_ERROR(GL_NO_ERROR, glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 1, 1, 0, GL_RGBA,
+                                              GL_UNSIGNED_BYTE, &white));
+    EXPECT_EQ(level_query(1, GL_TEXTURE_IMAGE_VALID_TVX), 1);
+    EXPECT_THAT(sampled(), ElementsAre(white));
     EXPECT_THAT(sampled(2, 2), Each(kRed));
 }
 

@@ -78,6 +78,7 @@ DepthStencilUnit::DepthStencilUnit(const DepthStencilState& state, const Image& 
     tests_stencil_ = usable && state.stencil_test && target.format == Format::Depth24Stencil8;
     const ::gpu::Bypass& off = ::gpu::bypass();
     tests_when_idle_ = usable && off.idle_depth_stencil;
+    active_ = tests_depth_ || tests_stencil_ || tests_when_idle_;
     test_ = choose_test(off);
 }
 

@@ -34,7 +34,7 @@ public:
     DepthStencilUnit(const DepthStencilState& state, const Image& target);
 
     // Whether test() can reject or write anything, or is to be asked all the same.
-    bool active() const { return tests_depth_ || tests_stencil_ || tests_when_idle_; }
+    bool active() const { return active_; }
 
     // The smallest difference in depth that the target can hold.
     double depth_step() const { return 1 / steps_; }
@@ -68,6 +68,7 @@ private:
     bool tests_depth_;
     bool tests_stencil_;
     bool tests_when_idle_;
+    bool active_;  // any of the three, tested once for each quad
     Test test_;
 };
 

@@ -69,12 +69,20 @@ void FragmentStage::begin_primitive(const VertexBatch& vertices, const Corners& 
     front_ = front;
 }
 
+// Interpolating a quad as it arrives, after take_quad(), gives what interpolating the waiting quads
+// together gives; the choice is made once for a row, out of the way of its loop.
 void FragmentStage::add_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage) {
     take_quad(planes, x, y, coverage);
+    if (interpolates_each_quad_) [[unlikely]]
+        interpolate_pending();
 }
 
 void FragmentStage::add_row(const PrimitivePlanes& planes, int x, int end, int y,
                             Coverage coverage) {
+    if (interpolates_each_quad_) [[unlikely]] {
+        for (; x < end; x += 2) add_quad(planes, x, y, coverage);
+        return;
+    }
     for (; x < end; x += 2) take_quad(planes, x, y, coverage);
 }
 
@@ -109,8 +117,6 @@ void FragmentStage::add_row(const PrimitivePlanes& planes, int x, int end, int y
     if (first == 0) batch_.live = 0;
     batch_.live |= LaneMask{lanes} << first;
     ++pending_count_;
-    if (interpolates_each_quad_) [[unlikely]]
-        interpolate_pending();
     if (shared) [[unlikely]] {
         interpolate_pending();
         interpolator_.write_shared_varyings(planes, x, y, batch_, first);

@@ -83,7 +83,7 @@ public:
     explicit QuadAccess(const Image& image)
         : image_(image),
           bytes_(format_info(image.format).bytes),
-          by_rows_(!::gpu::bypass().whole_quad_access) {}
+          whole_by_rows_(::gpu::bypass().whole_quad_access ? kNoMask : kWholeQuad) {}
 
     Format format() const { return image_.format; }
 
@@ -98,7 +98,7 @@ public:
     // The same for a caller that knows the size of a pixel at compile time.
     template <int Bytes>
     Uint4 load(std::integral_constant<int, Bytes>, int x, int y, int sample, QuadMask lanes) const {
-        if (by_rows_ && lanes == kWholeQuad) return load_rows<Bytes>(pixel(x, y, sample, 0, Bytes));
+        if (lanes == whole_by_rows_) return load_rows<Bytes>(pixel(x, y, sample, 0, Bytes));
         const auto word = [&](int lane) {
             return lanes >> lane & 1 ? load_word<Bytes>(pixel(x, y, sample, lane, Bytes)) : 0;
         };
@@ -109,7 +109,7 @@ public:
     void store(std::integral_constant<int, Bytes>, int x, int y, int sample, QuadMask lanes,
                Uint4 words) const {
         const QuadAccess self = *this;  // byte stores could alias the members otherwise
-        if (by_rows_ && lanes == kWholeQuad) {
+        if (lanes == whole_by_rows_) {
             return self.store_rows<Bytes>(self.pixel(x, y, sample, 0, Bytes), words);
         }
         const auto put = [&](int lane) {
@@ -156,7 +156,10 @@ private:
 
     Image image_;
     int bytes_;
-    bool by_rows_;  // whole quads are loaded and stored by their two rows at once
+    // The lanes of a quad that is loaded and stored by its two rows at once: the whole quad, or
+    // a mask that no quad has where that is turned off, so that the choice is one comparison.
+    QuadMask whole_by_rows_;
+    static constexpr QuadMask kNoMask = ~QuadMask{0};
 };
 
 }  // namespace k17::gpu

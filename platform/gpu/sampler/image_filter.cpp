@@ -172,11 +172,16 @@ template <int Bytes, class Sizes>
     }
 }
 
+// Whether a fixed path of `F` and `filter` can read neighbouring texels by one load.
+template <Format F, Filter filter>
+constexpr bool kPairsApply = filter == Filter::Linear &&
+                             (format_row(F).bytes == 2 || format_row(F).bytes == 4);
+
 // `kPairs` chooses the reads of neighbouring texels by one load where they apply.
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class Sizes = AnyImage>
 [[gnu::always_inline]] inline Rgba4 sample_fixed(const Image& image, const Coordinates& at) {
     constexpr int kBytes = format_row(F).bytes;
-    if constexpr (kPairs && filter == Filter::Linear && (kBytes == 2 || kBytes == 4)) {
+    if constexpr (kPairs && kPairsApply<F, filter>) {
         // Mostly the texels of each row are neighbours, and then one load brings both; the
         // filtering is the general path's own.
         const TexelPair x = surrounding_texels(at[0], Fixed<wrap_x>{}, image.width);
@@ -213,9 +218,9 @@ bool reorders_only(const std::array<Swizzle, 4>& swizzle, Vec4Lanes& out,
 // The batch path for images of `Sizes`.
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class Sizes>
 [[gnu::always_inline]] inline void sample_batch(const Image& image, const FlatCoordinates& at,
-                                                int count, Vec4Lanes& out) {
+                                                int count, Vec4Lanes& out,
+                                                const ::gpu::Bypass& bypass) {
     std::array<Lanes*, 4> targets;
-    const ::gpu::Bypass& bypass = ::gpu::bypass();
     if (bypass.batch_reorder || !reorders_only(at.swizzle, out, targets)) {
         for (int first = 0; first < count; first += kQuadLanes) {
             store_swizzled(
@@ -251,13 +256,16 @@ void sample_fixed_batch(const Image& shared, const FlatCoordinates& at, int coun
     // A copy of its own, which the stores of the results cannot touch, so that the sizes and the
     // pitch are loaded and spread over the lanes once for the batch rather than for each quad.
     const Image image = shared;
-    if (!::gpu::bypass().small_image && is_small(image)) {
-        return sample_batch<F, filter, wrap_x, wrap_y, kPairs, SmallImage>(image, at, count, out);
+    const ::gpu::Bypass& bypass = ::gpu::bypass();
+    if (!bypass.small_image && is_small(image)) {
+        return sample_batch<F, filter, wrap_x, wrap_y, kPairs, SmallImage>(image, at, count, out,
+                                                                           bypass);
     }
-    sample_batch<F, filter, wrap_x, wrap_y, kPairs, AnyImage>(image, at, count, out);
+    sample_batch<F, filter, wrap_x, wrap_y, kPairs, AnyImage>(image, at, count, out, bypass);
 }
 
-// The paths of one format, filter and pair of wraps, with the reads of texel pairs and without.
+// The paths of one format, filter and pair of wraps, with the reads of texel pairs and without;
+// where pairs cannot apply, both are one function.
 struct FixedPaths {
     ImageFilter::FixedPath quad;
     ImageFilter::FixedBatchPath batch;
@@ -266,8 +274,8 @@ struct FixedPaths {
 };
 
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
-constexpr FixedPaths kPaths{sample_fixed<F, filter, wrap_x, wrap_y, true>,
-                            sample_fixed_batch<F, filter, wrap_x, wrap_y, true>,
+constexpr FixedPaths kPaths{sample_fixed<F, filter, wrap_x, wrap_y, kPairsApply<F, filter>>,
+                            sample_fixed_batch<F, filter, wrap_x, wrap_y, kPairsApply<F, filter>>,
                             sample_fixed<F, filter, wrap_x, wrap_y, false>,
                             sample_fixed_batch<F, filter, wrap_x, wrap_y, false>};
 
@@ -324,22 +332,23 @@ ImageFilter::ImageFilter(const Texture& texture)
     for (const Filter filter : {Filter::Nearest, Filter::Linear}) {
         const FixedPaths& chosen = (*paths)[fixed_path_index(filter, wrap[0], wrap[1])];
         fixed_[static_cast<int>(filter)] = bypass.texel_pairs ? chosen.quad_unpaired : chosen.quad;
-        fixed_batch_[static_cast<int>(filter)] =
-            bypass.texel_pairs ? chosen.batch_unpaired : chosen.batch;
+        // Without the batch path, sample_flat() takes the quad's fixed path for each quad.
+        if (!bypass.fixed_batch) {
+            fixed_batch_[static_cast<int>(filter)] =
+                bypass.texel_pairs ? chosen.batch_unpaired : chosen.batch;
+        }
     }
 }
 
 void ImageFilter::sample_flat(const Image& image, Filter filter, const FlatCoordinates& at,
                               int count, Vec4Lanes& out) const {
-    const ::gpu::Bypass& bypass = ::gpu::bypass();
-    if (const FixedBatchPath path = fixed_batch_[static_cast<int>(filter)];
-        path && !bypass.fixed_batch) {
+    if (const FixedBatchPath path = fixed_batch_[static_cast<int>(filter)]) {
         return path(image, at, count, out);
     }
     // A quad at a time, by the quad's own fixed path where there is one.
+    const bool general = ::gpu::bypass().identity_swizzle;
     for (int first = 0; first < count; first += kQuadLanes) {
-        store_swizzled(out, first, sample(image, filter, at.quad(first)), at.swizzle,
-                       bypass.identity_swizzle);
+        store_swizzled(out, first, sample(image, filter, at.quad(first)), at.swizzle, general);
     }
 }
 

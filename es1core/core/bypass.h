@@ -58,6 +58,10 @@ struct Bypass {
     // back colour.
     static constexpr const char* kZeroLightTerms = "es1.zero_light_terms";
     bool zero_light_terms = false;
+    // A texture matrix with no more than a scale is sent as its four factors and applied as
+    // such, not as a whole matrix.
+    static constexpr const char* kScaleTextureMatrices = "es1.scale_texture_matrices";
+    bool scale_texture_matrices = false;
 };
 
 struct BypassSwitch {
@@ -81,6 +85,7 @@ inline constexpr BypassSwitch kBypassSwitches[] = {
     {Bypass::kSelectedFrom, &Bypass::selected_from},
     {Bypass::kCurrentProgram, &Bypass::current_program},
     {Bypass::kZeroLightTerms, &Bypass::zero_light_terms},
+    {Bypass::kScaleTextureMatrices, &Bypass::scale_texture_matrices},
 };
 
 // What K17_BYPASS asks of a context made now.

@@ -91,12 +91,13 @@ Generation generation_of(const TextureUnit& unit) {
                                                      : Generation::ReflectionMap;
 }
 
-TextureMatrixKind kind_of(uint32_t entries) {
+TextureMatrixKind kind_of(uint32_t entries, bool no_scale_kind) {
     if (entries == kIdentityEntries) return TextureMatrixKind::Identity;
     if (!has_entries(entries, kAffineEntries | kScaleTranslateEntries))
         return TextureMatrixKind::General;
-    return has_entries(entries, kNoTranslationEntries) ? TextureMatrixKind::Scale
-                                                       : TextureMatrixKind::ScaleTranslate;
+    return has_entries(entries, kNoTranslationEntries) && !no_scale_kind
+               ? TextureMatrixKind::Scale
+               : TextureMatrixKind::ScaleTranslate;
 }
 
 void es1_update_unit_texture(es1_context& ctx, int index) {
@@ -109,7 +110,7 @@ void es1_update_unit_texture(es1_context& ctx, int index) {
     const uint32_t entries =
         matrix.is_identity() ? kIdentityEntries : es1_matrix_entry_mask(matrix);
     UnitBits& bits = ctx.key.unit_bits[index];
-    bits.matrix_kind = kind_of(entries);
+    bits.matrix_kind = kind_of(entries, ctx.bypass.scale_texture_matrices);
     bits.projective = ctx.arrays.texcoord[index].size == 4 || !has_entries(entries, kAffineEntries);
 }
 

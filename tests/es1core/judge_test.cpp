@@ -284,8 +284,15 @@ std::vector<Action> make_actions() {
                 change(v);
             };
         };
-        add("texture matrix" + u, 10,
-            on_unit([](int v) { set_mode_then(GL_TEXTURE, [v] { change_matrix(v); }); }));
+        // A shift along one axis alone leaves the matrix a scale but for one entry.
+        add("texture matrix" + u, 13, on_unit([](int v) {
+                static const GLfloat kShifts[3][3] = {{0.25f, 0, 0}, {0, -0.25f, 0}, {0, 0, 0.5f}};
+                set_mode_then(GL_TEXTURE, [v] {
+                    if (v < 10) return change_matrix(v);
+                    const GLfloat* shift = kShifts[v - 10];
+                    glTranslatef(shift[0], shift[1], shift[2]);
+                });
+            }));
         add("unit_bits.enabled" + u, 2,
             on_unit([](int on) { on ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D); }));
         add("unit_bits.cube_map" + u, 2, on_unit([](int on) {

@@ -448,7 +448,11 @@ std::vector<Action> make_actions() {
         for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + kLights; ++light)
             v ? glEnable(light) : glDisable(light);
     });
-    add("light model two side", 2, [](int v) { glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, v); });
+    // Turning the front face round shows the back colours, which no other change reaches.
+    add("light model two side", 4, [](int v) {
+        glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, v & 1);
+        glFrontFace(v & 2 ? GL_CW : GL_CCW);
+    });
     add("light model ambient", 7,
         [](int v) { glLightModelfv(GL_LIGHT_MODEL_AMBIENT, pick(kColors, v).data()); });
     for (const auto& [pname, row] :

@@ -543,7 +543,8 @@ std::vector<Action> make_actions() {
     });
     add("palette matrix", 32, [](int v) {
         static const GLuint kMatrices[] = {0, 1, 2, 3, 16, 17, 18, 19};
-        static const int kChanges[] = {1, 3, 0};  // a translation, a rotation, the identity
+        // a translation, a rotation, the identity, and a scale, which rescaling undoes
+        static const int kChanges[] = {1, 3, 0, 4};
         glCurrentPaletteMatrixOES(pick(kMatrices, v));
         if (v < 8) return glLoadPaletteFromModelViewMatrixOES();
         set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(pick(kChanges, v / 8)); });

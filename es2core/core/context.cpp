@@ -124,9 +124,12 @@ es2_context* create_context(es2_context* share, void* display, uint32_t device, 
     ctx->settings = get_panel_settings();
     ctx->tls_index = tls_index;
     ctx->bypass = Bypass::from_environment();
-    if (set_up(*ctx, share)) return ctx.release();
-    destroy_context(ctx.release());
-    return nullptr;
+    if (!set_up(*ctx, share)) {
+        destroy_context(ctx.release());
+        return nullptr;
+    }
+    if (share) await_unlocked_calls(*ctx->shared);
+    return ctx.release();
 }
 
 void destroy_context(es2_context* ctx) {

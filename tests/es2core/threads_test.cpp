@@ -201,6 +201,42 @@ INSTANTIATE_TEST_SUITE_P(SharedObjectChanges, OneContextChangesWhileAnotherDraws
                          testing::ValuesIn(kChanges),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A context that joins a group while the group's only context is inside a call, which takes no
+// lock, waits until that call is over before it touches the objects. Each join here comes while the
+// first context is most likely copying data into a large buffer, which the joining context then
+// gives new storage.
+TEST(JoiningContext, WaitsForTheCallInProgressOfTheOnlyContext) {
+    const EglSession egl{{.width = 4, .height = 4}};
+    constexpr size_t kLarge = 4 << 20;
+    const std::vector<uint8_t> contents(2 * kLarge, 0x5A);
+    const GLuint buffer = make_buffer(GL_ARRAY_BUFFER, kLarge, contents.data());
+    const EGLSurface joining_surface = egl.create_pbuffer(4, 4);
+
+    std::atomic<bool> done = false;
+    int joins = 0;
+    std::jthread joiner([&] {
+        for (; !done; ++joins) {
+            const EGLContext joining = egl.create_context(Api::Es2, egl.context);
+            egl.make_current(joining_surface, joining);
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
+            EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+            egl.release();
+            eglDestroyContext(egl.display, joining);
+        }
+    });
+    int calls = 0;
+    for (const auto end = Clock::now() + kRaceTime; Clock::now() < end; ++calls) {
+        glBufferData(GL_ARRAY_BUFFER, calls % 2 ? kLarge : 2 * kLarge, contents.data(),
+                     GL_STATIC_DRAW);
+    }
+    done = true;
+    joiner.join();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_GT(joins, 0);
+    EXPECT_GT(calls, 0);
+}
+
 // Objects that no draw reads, used in one context while another deletes them again and again.
 // Deleted names give errors, never a use of the freed object.
 struct UseRow {

@@ -112,7 +112,7 @@ std::vector<Level> make_chain(const Frame& f) {
     std::vector<Level> chain;
     chain.emplace_back(f.format, f.width, f.height, f.depth, f.row_padding, f.flipped, f.texels);
     for (int level = 1;; ++level) {
-        const Image& above = chain.back().image;
+        const Image above = chain.back().image;  // the vector may move the levels, not their bytes
         if (above.width == 1 && above.height == 1 && above.depth == 1) break;
         int width = std::max(1, above.width / 2);
         int height = std::max(1, above.height / 2);

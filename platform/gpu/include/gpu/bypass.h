@@ -23,6 +23,8 @@ struct Bypass {
     bool fixed_depth_test = false;
     // Quads pass a depth and stencil unit that tests nothing without it being asked.
     bool idle_depth_stencil = false;
+    // The early tests of a row's whole quads made by one call, rather than quad by quad.
+    bool depth_rows = false;
     // Whole quads of a target loaded and stored by its two rows at once.
     bool whole_quad_access = false;
     // The varyings of waiting quads filled in together rather than as each quad arrives.
@@ -95,6 +97,7 @@ inline constexpr const char* kFullWriteMask = "pixel-full-write-mask";
 inline constexpr const char* kPlainWrites = "pixel-plain-writes";
 inline constexpr const char* kFixedDepthTest = "pixel-fixed-depth-test";
 inline constexpr const char* kIdleDepthStencil = "pixel-idle-depth-stencil";
+inline constexpr const char* kDepthRows = "pixel-depth-rows";
 inline constexpr const char* kWholeQuadAccess = "pixel-whole-quad-access";
 inline constexpr const char* kBatchedInterpolation = "pixel-batched-interpolation";
 inline constexpr const char* kUnreadInputs = "pixel-unread-inputs";
@@ -134,6 +137,7 @@ inline constexpr BypassSwitch kPixelPathSwitches[] = {
     {&Bypass::plain_writes, kPlainWrites},
     {&Bypass::fixed_depth_test, kFixedDepthTest},
     {&Bypass::idle_depth_stencil, kIdleDepthStencil},
+    {&Bypass::depth_rows, kDepthRows},
     {&Bypass::whole_quad_access, kWholeQuadAccess},
     {&Bypass::batched_interpolation, kBatchedInterpolation},
     {&Bypass::unread_inputs, kUnreadInputs},

@@ -81,6 +81,12 @@ struct Bypass {
     bool uniform_factors = false;
     // A scalar result written to its register by the general executor without the masked write.
     bool direct_scalar_write = false;
+
+    // The routines on whole images.
+
+    // Mipmap levels of the common formats made by loops fixed for their layout, rather than texel
+    // by texel through the format table.
+    bool fixed_downsample = false;
 };
 
 // The names in K17_BYPASS, one for each flag above, in its order.
@@ -116,6 +122,7 @@ inline constexpr const char* kPlacedOperands = "microcode-placed-operands";
 inline constexpr const char* kInPlace = "microcode-in-place";
 inline constexpr const char* kUniformFactors = "microcode-uniform-factors";
 inline constexpr const char* kDirectScalarWrite = "microcode-direct-scalar-write";
+inline constexpr const char* kFixedDownsample = "image-fixed-downsample";
 
 // Each part's switches with their names, for reading them and for judges that try each alone.
 struct BypassSwitch {
@@ -159,6 +166,9 @@ inline constexpr BypassSwitch kInterpreterSwitches[] = {
     {&Bypass::in_place, kInPlace},
     {&Bypass::uniform_factors, kUniformFactors},
     {&Bypass::direct_scalar_write, kDirectScalarWrite},
+};
+inline constexpr BypassSwitch kImageSwitches[] = {
+    {&Bypass::fixed_downsample, kFixedDownsample},
 };
 
 // The process's switches. They are read from K17_BYPASS when first asked for; tests that build the

@@ -154,11 +154,17 @@ void set_context_surfaces(es2_context& ctx, es2_surface* draw, es2_surface* read
     ctx.read_surface = read;
 }
 
+// No thread has the surface current any more, but a context that drew into it may still be
+// selected through a slot of es1core's: its back end gives up the surface's buffers too.
 void forget_surface(const es2_surface& surface) {
     const std::scoped_lock lock(contexts.list_mutex());
     for (const es2_context_node* node = es2_context_list; node; node = node->next) {
         es2_context& ctx = *node->context;
-        if (ctx.draw_surface == &surface) ctx.draw_surface = nullptr;
+        if (ctx.draw_surface == &surface) {
+            ctx.draw_surface = nullptr;
+            if (!ctx.draws_offscreen() && ctx.backend)
+                dw_context_setrendertargets(ctx.backend, nullptr, nullptr, nullptr);
+        }
         if (ctx.read_surface == &surface) ctx.read_surface = nullptr;
     }
 }

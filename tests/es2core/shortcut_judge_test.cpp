@@ -1010,9 +1010,9 @@ private:
         op.height = height;
         op.value = format;
         op.data = random_bytes(std::size_t{4} * width * height);
-        // One level in eight comes without texels. The texels decide, so that the sequences of
+        // One level in four comes without texels. The texels decide, so that the sequences of
         // the seeds kept below draw the same numbers as before.
-        if (op.data[0] < 32) {
+        if (op.data[0] < 64) {
             op.data.clear();
             op.row = converted ? "converted level defined without texels"
                                : "level defined without texels";

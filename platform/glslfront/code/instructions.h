@@ -25,7 +25,7 @@ inline float round_down(float a) {
 
 constexpr float truth(bool holds) { return holds ? 1.0f : 0.0f; }
 
-// The operations on one lane's a, b and c. The constant folder and the interpreter are both made
+// The operations on one lane's a, b and c. The constant folder and the executor are both made
 // from this list, so a folded result is the one that running would have given.
 #define K17_GLSL_ARITHMETIC(X)                                  \
     X(Move, a)                                                  \

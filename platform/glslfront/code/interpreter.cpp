@@ -1,5 +1,5 @@
-// Runs code on a batch: each instruction is decoded once and applied to all lanes by a loop that
-// the host compiler vectorises.
+// Runs the code that the generator wrote on a batch: each instruction is decoded once and applied
+// to all lanes by a loop that the host compiler vectorises.
 #include "code/interpreter.h"
 
 #include <algorithm>
@@ -87,10 +87,11 @@ Lanes& port(gpu::FragmentBatch& batch, int number) {
     return batch.varyings[number / kRowComponents][number % kRowComponents];
 }
 
-// The registers of one stage during a draw, and the instructions that are the same in both stages.
-class Machine {
+// Runs one stage's GLSL code: its registers during a draw, and the instructions that are the same
+// in both stages.
+class GlslExecutor {
 public:
-    Machine(const Code& code, const gpu::Environment& environment, int count)
+    GlslExecutor(const Code& code, const gpu::Environment& environment, int count)
         : code_(code),
           environment_(environment),
           registers_(reinterpret_cast<Lanes*>(environment.scratch + sizeof(DrawState))),
@@ -275,18 +276,18 @@ public:
     InterpretedProgram(Code code, const Traits& traits) : code_(std::move(code)), traits_(traits) {}
 
     const Traits& traits() const override { return traits_; }
-    size_t scratch_size() const override { return Machine::scratch_size(code_); }
+    size_t scratch_size() const override { return GlslExecutor::scratch_size(code_); }
 
     void prepare(const gpu::Environment& environment) const override {
-        Machine(code_, environment, gpu::kLanes).run_setup();
+        GlslExecutor(code_, environment, gpu::kLanes).run_setup();
     }
 
     void run(const gpu::Environment& environment, Batch& batch) const override {
-        Machine(code_, environment, batch.count).run_body(batch);
+        GlslExecutor(code_, environment, batch.count).run_body(batch);
     }
 
     bool out_of_steps(const gpu::Environment& environment) const override {
-        return Machine::overrun(environment);
+        return GlslExecutor::overrun(environment);
     }
 
 private:

@@ -41,9 +41,9 @@ constexpr std::uint32_t kLeftOver = 0xFFFF'FFFFu;  // the scratch memory before 
 constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;
 
 // The shortcuts of the GLSL code, by their names in K17_BYPASS.
-constexpr const char* kGlslFlags[] = {k17::glsl::kSimplify, k17::glsl::kPerDraw,
+constexpr const char* kGlslFlags[] = {k17::glsl::kSimplify,          k17::glsl::kPerDraw,
                                       k17::glsl::kConstantRegisters, k17::glsl::kStoredValues,
-                                      k17::glsl::kOneSamplerSlot};
+                                      k17::glsl::kOneSamplerSlot,    k17::glsl::kFullBatch};
 constexpr unsigned kAllGlslFlags = (1u << std::size(kGlslFlags)) - 1;
 
 // What the shader generator made, by construct; the coverage table's rows count them.
@@ -166,6 +166,7 @@ private:
         case 8:
             return "fract(" + a + ")";
         case 9:
+            count("a function of the maths library");
             return "sin(" + a + ")";
         case 10:
             return "floor(" + a + ")";
@@ -580,6 +581,30 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
                          });
                      });
     }
+    // A batch of every lane runs its arithmetic by the executor's kernels, and the rest by the
+    // general code between them; each construct meets them there.
+    const auto full = [](int live) {
+        return (live + kQuadLanes - 1) / kQuadLanes * kQuadLanes == kLanes;
+    };
+    for (const std::string& name : constructs) {
+        coverage.Row(name + ", in a full batch", [name, full](const Frame& f) {
+            const auto found = f.constructs.find(name);
+            if (found == f.constructs.end() || !std::ranges::any_of(f.live_counts, full)) return 0L;
+            return long{found->second};
+        });
+    }
+    coverage.Row("a full batch after a smaller one", [full](const Frame& f) {
+        const auto first_full = std::ranges::find_if(f.live_counts, full);
+        return first_full != f.live_counts.begin() && first_full != f.live_counts.end();
+    });
+    coverage.Row("a smaller batch after a full one", [full](const Frame& f) {
+        const auto first_full = std::ranges::find_if(f.live_counts, full);
+        return std::any_of(first_full, f.live_counts.end(),
+                           [full](int live) { return !full(live); });
+    });
+    coverage.Row("pixels of a quad uncovered, in a full batch", [full](const Frame& f) {
+        return f.partial_quads && std::ranges::any_of(f.live_counts, full);
+    });
     coverage.Row("pixels of a quad uncovered", [](const Frame& f) { return f.partial_quads; });
     coverage.Row("no turn of the uniform loop",
                  [](const Frame& f) { return f.uniforms.at("n0")[0] == 0; });
@@ -596,6 +621,7 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
 // The constructs that the writer names, for the table's rows.
 std::vector<std::string> construct_names() {
     const char* const kNames[] = {"a literal vector",
+                                  "a function of the maths library",
                                   "a uniform read",
                                   "a variable read",
                                   "a condition and true",

@@ -82,6 +82,7 @@ private:
     std::string header() const {
         return "precision highp float;\n"
                "uniform vec4 u0;\nuniform vec4 u1;\nuniform float f0;\nuniform highp int n0;\n"
+               "uniform vec4 ua[3];\n"
                "uniform sampler2D s0;\nuniform sampler2D s1;\nuniform sampler2D sa[2];\n"
                "varying vec4 v0;\nvarying vec4 v1;\n";
     }
@@ -104,6 +105,15 @@ private:
             choices.insert(choices.end(), {"a0", "a1", "a1.zzxy"});
         }
         for (int i = 0; i < temporaries_; ++i) choices.push_back("t" + std::to_string(i));
+        if (pick(10) == 0) {
+            if (pick(2)) {
+                count("a uniform array by a per-lane index");
+                return std::string("ua[int(clamp(") + (fragment_ ? "v1" : "a1") +
+                       ".y * 3.0, 0.0, 2.0))]";
+            }
+            count("a uniform array by a uniform index");
+            return "ua[int(clamp(f0 * 3.0, 0.0, 2.0))]";
+        }
         if (pick(6) == 0) {
             count("a literal vector");
             return "vec4(" + literal() + ", " + literal() + ", " + literal() + ", " + literal() +
@@ -529,6 +539,10 @@ const std::vector<Change>& changes() {
          [](Frame& f, std::mt19937& r) {
              f.uniforms[r() % 2 ? "u0" : "u1"][r() % 4] = random_uniform(r)[0];
          }},
+        {"a uniform array's element",
+         [](Frame& f, std::mt19937& r) {
+             f.uniforms["ua[" + std::to_string(r() % 3) + "]"] = random_uniform(r);
+         }},
         {"a uniform float",
          [](Frame& f, std::mt19937& r) { f.uniforms["f0"] = random_uniform(r); }},
         {"the loop count",
@@ -622,6 +636,8 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
 std::vector<std::string> construct_names() {
     const char* const kNames[] = {"a literal vector",
                                   "a function of the maths library",
+                                  "a uniform array by a per-lane index",
+                                  "a uniform array by a uniform index",
                                   "a uniform read",
                                   "a variable read",
                                   "a condition and true",
@@ -675,6 +691,8 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
                       {"u1", random_uniform(random)},
                       {"f0", random_uniform(random)},
                       {"n0", {static_cast<float>(random() % 5), 0, 0, 0}}};
+    for (int i = 0; i < 3; ++i)
+        frame.uniforms["ua[" + std::to_string(i) + "]"] = random_uniform(random);
     ProgramPair pair;
     bool sampler_off = false;
     k17::test::ProgramTextures fast_textures, general_textures;
@@ -754,7 +772,8 @@ constexpr int kStepsPerSeed = 24;
 
 // K17_SEED_COUNT widens this run, K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
-    const SeedRange seeds(60);
+    constexpr int kSeeds = 100;  // enough for every row of the table
+    const SeedRange seeds(kSeeds);
     constexpr int kFailuresShown = 5;
     Coverage<Frame> coverage;
     add_rows(coverage, construct_names());
@@ -770,7 +789,7 @@ TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";
     coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= 60) {
+    if (seeds.first == 0 && seeds.count >= kSeeds) {
         for (const std::string& hole : coverage.Holes())
             ADD_FAILURE() << "no draw reached " << hole;
     }

@@ -25,7 +25,7 @@ constexpr int kShortChain = 8;
 constexpr int kLongChain = 24;
 constexpr int kFramesCounted = 4;
 // The shaded line against the plain loop's, by time.
-constexpr double kLimit = 8;
+constexpr double kLimit = 4;
 
 constexpr float kFactor[] = {0.5f, -0.75f, 1.25f, 0.875f};
 constexpr float kTerm[] = {0.25f, 0.125f, -0.5f, 0.0625f};

@@ -26,6 +26,7 @@
 #include "judge.h"
 #include "machine.h"
 #include "microcode_builder.h"
+#include "plan.h"
 #include "program_judge.h"
 
 namespace k17::test {
@@ -80,6 +81,45 @@ struct PlanFacts {
     }
 };
 
+// For each condition of a path's choice, the steps that meet every other one and take a later path:
+// those that a choice without the condition would send there. The rows are named for the path and
+// the condition; `each` is called with the name and whether the step counts.
+template <class Each>
+void for_each_condition(const gpu::mc::AluStep& step, Each each) {
+    using namespace gpu::mc;
+    const auto but_for = [&](const std::string& shortcut, std::span<const PathCondition> conditions,
+                             bool later) {
+        for (const PathCondition& condition : conditions) {
+            const bool others = std::ranges::all_of(conditions, [&](const PathCondition& other) {
+                return &other == &condition || other.holds(step);
+            });
+            each(shortcut + " but for " + condition.name,
+                 later && others && !condition.holds(step));
+        }
+    };
+    for (std::size_t path = 0; path < kAluPaths; ++path) {
+        const auto chosen = static_cast<AluPath>(path);
+        but_for(path_name(chosen), path_conditions(chosen),
+                static_cast<std::size_t>(step.path) > path);
+    }
+    // The straight write belongs to the executor of both general paths.
+    but_for("scalar result straight to its register", scalar_to_register_conditions(),
+            step.path >= AluPath::WholeBatch);
+}
+
+// The rows of the plan's paths and conditions, found as for_each_condition names them.
+std::vector<std::string> path_rows() {
+    using namespace gpu::mc;
+    std::vector<std::string> rows;
+    for (std::size_t path = 0; path < kAluPaths; ++path) {
+        const std::string name = path_name(static_cast<AluPath>(path));
+        rows.push_back(name);
+        rows.push_back(name + ", predicated");
+    }
+    for_each_condition(AluStep{}, [&](const std::string& name, bool) { rows.push_back(name); });
+    return rows;
+}
+
 bool multiplies(gpu::mc::VectorOp op) {
     using gpu::mc::VectorOp;
     return op == VectorOp::Mul || op == VectorOp::MulAdd || op == VectorOp::Dot4 ||
@@ -111,23 +151,25 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
         }
         const AluStep& step = std::get<AluStep>(any);
         const bool predicated = step.predicate != PredicateMode::Always;
-        const char* executor = step.only_in_place  ? "plain executor"
-                               : step.plain_scalar ? "plain scalar executor"
-                                                   : "general executor";
+        const std::string executor = path_name(step.path);
         count(executor);
-        if (predicated) count(std::string(executor) + ", predicated");
+        if (predicated) count(executor + ", predicated");
+        for_each_condition(step, count);
+        const bool whole_batch = step.path == AluPath::WholeBatch;
         count("plain scalar executor beside a vector operation",
-              step.plain_scalar && step.vector_op.has_value());
-        count("general executor computing in place",
-              !step.only_in_place && !step.plain_scalar && step.vector_in_place);
+              step.path == AluPath::PlainScalar && step.vector_op.has_value());
+        count("whole-batch executor computing in place", whole_batch && step.vector_in_place);
+        count("whole-batch executor, scalar result straight to its register",
+              whole_batch && step.scalar_to_register);
+        count("whole-batch executor, both halves without the lane mask",
+              whole_batch && step.vector_in_place && step.scalar_to_register);
         count("general executor, scalar result to a register",
-              !step.only_in_place && !step.plain_scalar && step.scalar_op &&
+              step.path == AluPath::General && step.scalar_op &&
                   step.scalar_destination.mask != 0 && !step.is_export);
         count("predicated scalar result to a register, no vector result",
               predicated && step.scalar_op && step.scalar_destination.mask != 0 &&
                   !step.is_export && step.vector_destination.mask == 0);
-        count("general executor, a clamp",
-              step.vector_destination.clamp || step.scalar_destination.clamp);
+        count("a clamp", step.vector_destination.clamp || step.scalar_destination.clamp);
         count("result to a register relative to the loop index",
               !step.is_export && ((step.vector_op && step.vector_destination.relative) ||
                                   (step.scalar_op && step.scalar_destination.relative)));
@@ -603,42 +645,40 @@ bool next_program(CompilerSession& session, std::mt19937& random, Frame& frame) 
 }
 
 void add_rows(Coverage<Frame>& coverage) {
-    const char* const kPlanRows[] = {
-        "plain executor",
-        "plain executor, predicated",
-        "plain scalar executor",
-        "plain scalar executor, predicated",
-        "plain scalar executor beside a vector operation",
-        "general executor",
-        "general executor, predicated",
-        "general executor computing in place",
-        "general executor, scalar result to a register",
-        "predicated scalar result to a register, no vector result",
-        "general executor, a clamp",
-        "result to a register relative to the loop index",
-        "export",
-        "export with ones or zeros",
-        "vector operands staged",
-        "scalar operands staged",
-        "operand relative to the loop index",
-        "operand relative to the address register",
-        "operand with a modifier",
-        "a multiply's constant factor by the address register",
-        "uniform factor, the first",
-        "uniform factor, the second",
-        "uniform factor with a zero",
-        "uniform factor without a zero",
-        "constant lanes spread once a draw",
-        "fetch",
-        "fetch in place",
-        "fetch in place, channels in order",
-        "fetch in place, a constant selected",
-        "fetch apart from its destination",
-        "fetch predicated",
-    };
-    for (const char* name : kPlanRows) {
-        coverage.Row(name,
-                     [name = std::string(name)](const Frame& f) { return f.facts.count(name); });
+    std::vector<std::string> plan_rows = path_rows();
+    for (const char* name : {
+             "plain scalar executor beside a vector operation",
+             "whole-batch executor computing in place",
+             "whole-batch executor, scalar result straight to its register",
+             "whole-batch executor, both halves without the lane mask",
+             "general executor, scalar result to a register",
+             "predicated scalar result to a register, no vector result",
+             "a clamp",
+             "result to a register relative to the loop index",
+             "export",
+             "export with ones or zeros",
+             "vector operands staged",
+             "scalar operands staged",
+             "operand relative to the loop index",
+             "operand relative to the address register",
+             "operand with a modifier",
+             "a multiply's constant factor by the address register",
+             "uniform factor, the first",
+             "uniform factor, the second",
+             "uniform factor with a zero",
+             "uniform factor without a zero",
+             "constant lanes spread once a draw",
+             "fetch",
+             "fetch in place",
+             "fetch in place, channels in order",
+             "fetch in place, a constant selected",
+             "fetch apart from its destination",
+             "fetch predicated",
+         }) {
+        plan_rows.emplace_back(name);
+    }
+    for (const std::string& name : plan_rows) {
+        coverage.Row(name, [name](const Frame& f) { return f.facts.count(name); });
     }
     coverage.Row("vertex program", [](const Frame& f) { return !f.pixel; });
     coverage.Row("pixel program", [](const Frame& f) { return f.pixel; });

@@ -64,6 +64,17 @@ using InPlaceKernel = void (*)(const VectorOperands& operands, unsigned mask, in
 // position: 4 * slot + position.
 using OperandOffsets = std::array<std::uint32_t, 3 * kChannels>;
 
+// The executor of a step of each path when every lane of the batch writes; on fewer lanes, any
+// step takes the general executor with its masked writes. In the order of the plan's choice
+// (plan.cpp): a step takes the first path whose conditions it meets and whose bypass is off.
+enum class AluPath : std::uint8_t {
+    Plain,        // a vector operation alone into a register
+    PlainScalar,  // a scalar operation into a register, beside no vector one or a plain one
+    WholeBatch,   // the general executor, writing one half or both without the lane mask
+    General,      // the general executor, every result by the masked write
+};
+inline constexpr std::size_t kAluPaths = 4;
+
 struct AluStep {
     PredicateMode predicate = PredicateMode::Always;
     bool is_export = false;
@@ -90,14 +101,12 @@ struct AluStep {
     std::array<std::uint32_t, 2> scalar_offsets{};
     std::uint8_t scalar_staged = 0;
     std::array<InPlaceKernel, kBatchSizes> in_place_kernels{};  // by BatchSize
-    // A word that is only such a vector operation into a register, reading operands where they
-    // lie or from their staging lanes, and the offset of that register's lanes.
-    bool only_in_place = false;
+    // The executor, and for the whole-batch one whether it writes the scalar result straight to
+    // its register; chosen by choose_path().
+    AluPath path = AluPath::General;
+    bool scalar_to_register = false;
+    // The offsets of the lanes of the vector and the scalar destination, for the plain executors.
     std::uint32_t destination_offset = 0;
-    // A word whose scalar operation reads operands where they lie and writes a register without
-    // a clamp, beside no vector operation or one that computes in place into a register; and the
-    // offset of that register's lanes.
-    bool plain_scalar = false;
     std::uint32_t scalar_destination_offset = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "gpu/bypass.h"
+#include "k17/check.h"
+#include "plan.h"
 
 namespace k17::gpu::mc {
 namespace {
@@ -89,6 +91,31 @@ void quad_gradients(const std::array<const Lanes*, 3>& coord, int count, Vec4Lan
             out[2 * i + 1][lane] = values[corner + kQuadBelow] - values[corner];
         }
     }
+}
+
+// Whether each operand position that the step reads is where its offset leads: in its staging lanes
+// where the plan staged it, else in lanes of its own, which only an operand without an index has,
+// and, for a register, only one without modifiers. What the executors check in the sanitizer
+// builds.
+bool operands_placed(const AluStep& step) {
+    const auto placed = [](const Operand& source, bool staged) {
+        if (staged || source.positions_read == 0) return true;
+        if (source.indexing != Indexing::None) return false;
+        return source.bank != Bank::Register || (!source.absolute && !source.negate);
+    };
+    for (unsigned slot = 0; slot < step.vector_sources.size(); ++slot) {
+        const Operand& source = step.vector_sources[slot];
+        for (unsigned i = 0; i < kChannels; ++i) {
+            const bool staged = has_channel(step.vector_staged, kChannels * slot + i);
+            if (has_channel(source.positions_read, i) && !placed(source, staged)) return false;
+        }
+    }
+    for (unsigned i = 0; i < step.scalar_sources.size(); ++i) {
+        if (step.scalar_op && !placed(step.scalar_sources[i], has_channel(step.scalar_staged, i))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -185,18 +212,9 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
                 step->scalar_staged |= static_cast<std::uint8_t>(1u << i);
             }
         }
-        const Destination& destination = step->vector_destination;
-        step->only_in_place = !bypass.plain_executor && step->vector_in_place && !step->is_export &&
-                              !destination.relative && !step->scalar_op &&
-                              step->export_zeros == 0 && step->export_ones == 0;
-        step->destination_offset = lanes_at(kChannels * destination.number);
-        const Destination& scalar = step->scalar_destination;
-        const bool vector_in_place = step->vector_in_place && !step->is_export &&
-                                     !destination.relative && step->vector_staged == 0;
-        step->plain_scalar = !bypass.plain_scalar_executor && step->scalar_op &&
-                             step->scalar_staged == 0 && !step->is_export && !scalar.relative &&
-                             !scalar.clamp && (!step->vector_op || vector_in_place);
-        step->scalar_destination_offset = lanes_at(kChannels * scalar.number);
+        step->destination_offset = lanes_at(kChannels * step->vector_destination.number);
+        step->scalar_destination_offset = lanes_at(kChannels * step->scalar_destination.number);
+        choose_path(*step, bypass);
     }
 }
 
@@ -217,7 +235,6 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
     const ::gpu::Bypass& bypass = ::gpu::bypass();
     // Batches of one quad and full ones have code of their own, where loops unroll whole.
     size_ = bypass.sized_batches ? BatchSize::Any : batch_size(count);
-    bypass_direct_scalar_write_ = bypass.direct_scalar_write;
     if (count > work_.ready_lanes) {
         // A lone triangle is a draw of one quad.
         if (work_.ready_lanes == 0 && size_ == BatchSize::OneQuad) {
@@ -359,17 +376,14 @@ inline LaneMask Machine::lanes_for(PredicateMode mode) const {
 
 void Machine::run_clause(const ControlStep& control) {
     const std::span steps(code_.steps.data() + control.target, control.count);
-    std::byte* const scratch = environment_.scratch;
     for (const Step& step : steps) {
         if (const auto* alu = std::get_if<AluStep>(&step)) {
+            // Every path but the general one writes without the lane mask.
             const LaneMask lanes = lanes_for(alu->predicate);
-            if (alu->only_in_place && lanes == all_) {
-                // The common case of a vector operation alone into a register, on every lane.
-                auto& destination =
-                    *reinterpret_cast<Vec4Lanes*>(scratch + alu->destination_offset);
-                stage_vector_operands(*alu);
-                compute_in_place(*alu, VectorOperands(scratch, alu->vector_offsets), destination);
-            } else if (alu->plain_scalar && lanes == all_) {
+            const AluPath path = lanes == all_ ? alu->path : AluPath::General;
+            if (path == AluPath::Plain) {
+                execute_plain(*alu);
+            } else if (path == AluPath::PlainScalar) {
                 execute_plain_scalar(*alu);
             } else if (lanes != 0) {
                 execute(*alu, lanes);
@@ -473,9 +487,30 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
     }
 }
 
+// A vector operation alone into a register, on every lane.
+[[gnu::always_inline]] inline void Machine::execute_plain(const AluStep& step) {
+    std::byte* const scratch = environment_.scratch;
+    auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
+    K17_CHECK(step.vector_op && step.vector_in_place && !step.scalar_op);
+    K17_CHECK(!step.is_export && step.export_zeros == 0 && step.export_ones == 0);
+    K17_CHECK(!step.vector_destination.relative &&
+              &destination == &registers_[step.vector_destination.number]);
+    K17_CHECK(operands_placed(step));
+    stage_vector_operands(step);
+    compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
+}
+
 // On every lane; in the order of execute(), without its questions.
 [[gnu::always_inline]] inline void Machine::execute_plain_scalar(const AluStep& step) {
     std::byte* const scratch = environment_.scratch;
+    K17_CHECK(step.scalar_op && step.scalar_staged == 0 && !step.scalar_destination.clamp);
+    K17_CHECK(!step.is_export && !step.scalar_destination.relative &&
+              step.scalar_destination_offset ==
+                  reinterpret_cast<const std::byte*>(&registers_[step.scalar_destination.number]) -
+                      scratch);
+    K17_CHECK(!step.vector_op || (step.vector_in_place && step.vector_staged == 0 &&
+                                  !step.vector_destination.relative));
+    K17_CHECK(operands_placed(step));
     if (step.vector_op) {
         auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
         compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
@@ -493,15 +528,19 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
     }
 }
 
+// The general executor, and on every lane the whole-batch one.
 void Machine::execute(const AluStep& step, LaneMask lanes) {
     const std::byte* const scratch = environment_.scratch;
+    K17_CHECK(operands_placed(step));
+    // Its writes without the lane mask serve only a step whose every lane writes.
+    const bool whole_batch = step.path == AluPath::WholeBatch && lanes == all_;
     Effect vector_effect = Effect::None;
     bool vector_written = false;
     if (step.vector_op) {
         const VectorOperands operands(scratch, step.vector_offsets);
         stage_vector_operands(step);
         Vec4Lanes* destination = nullptr;
-        if (step.vector_in_place && lanes == all_) {
+        if (whole_batch && step.vector_in_place) {
             destination = target(step.vector_destination, step.is_export);
         }
         if (destination) {
@@ -525,20 +564,16 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
         const Destination& destination = step.scalar_destination;
         scalar_effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
                                        size_, count_, work_.scalar_result);
-        if (lanes == all_ && !destination.clamp) {
-            copy_lanes(size_, count_, work_.scalar_result, work_.previous);
-        } else {
-            write(work_.previous, work_.scalar_result, destination.clamp, lanes);
-        }
+        write(work_.previous, work_.scalar_result, destination.clamp, lanes);
     }
 
     if (vector_effect != Effect::None) apply(vector_effect, work_.vector_result[0], lanes);
     if (scalar_effect != Effect::None) apply(scalar_effect, work_.scalar_result, lanes);
     const unsigned vector_mask = vector_written ? 0 : step.vector_destination.mask;
     unsigned scalar_mask = step.scalar_destination.mask;
-    if (!bypass_direct_scalar_write_ && scalar_mask != 0 && vector_mask == 0 && !step.is_export &&
-        lanes == all_ && !step.scalar_destination.clamp) {
+    if (whole_batch && step.scalar_to_register) {
         // The common case of a scalar result that goes to a register after the vector result.
+        K17_CHECK(!step.is_export && !step.scalar_destination.clamp && vector_mask == 0);
         Vec4Lanes& to = registers_[register_number(step.scalar_destination.number,
                                                    step.scalar_destination.relative)];
         for (; scalar_mask != 0; scalar_mask &= scalar_mask - 1) {

@@ -104,6 +104,7 @@ private:
     bool repeat_loop(const ControlStep& step);
     void run_clause(const ControlStep& step);
     void execute(const AluStep& step, LaneMask lanes);
+    void execute_plain(const AluStep& step);
     void execute_plain_scalar(const AluStep& step);
     void execute(const FetchStep& step, LaneMask lanes);
     void write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes);
@@ -135,7 +136,6 @@ private:
     const Stage* stage_ = nullptr;
     int count_ = 0;
     BatchSize size_ = BatchSize::Any;
-    bool bypass_direct_scalar_write_ = false;
     LaneMask all_ = 0;
     LaneMask predicate_ = 0;
     LaneMask killed_ = 0;

@@ -18,8 +18,7 @@ public:
 
     void lock() {
         uint32_t free = kFree;
-        if (!state_.compare_exchange_strong(free, kHeld, std::memory_order_acquire))
-            lock_waiting();
+        if (!state_.compare_exchange_strong(free, kHeld, std::memory_order_acquire)) lock_waiting();
     }
 
     void unlock() {

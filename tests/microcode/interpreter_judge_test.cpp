@@ -21,10 +21,10 @@
 
 #include "decoder.h"
 #include "differential.h"
+#include "executor.h"
 #include "gpu/bypass.h"
 #include "gpu/texture.h"
 #include "judge.h"
-#include "machine.h"
 #include "microcode_builder.h"
 #include "plan.h"
 #include "program_judge.h"
@@ -133,7 +133,7 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
     const BypassScope product(Flags{});
     std::optional<Code> code = decode(image);
     if (!code) return facts;
-    Machine::plan(*code, constants);
+    MicrocodeExecutor::plan(*code, constants);
     const auto count = [&](const std::string& name, bool holds = true) {
         if (holds) ++facts.steps[name];
     };

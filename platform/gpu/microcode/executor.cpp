@@ -379,14 +379,14 @@ inline LaneMask MicrocodeExecutor::lanes_for(PredicateMode mode) const {
 
 void MicrocodeExecutor::run_clause(const ControlStep& control) {
     const std::span steps(code_.steps.data() + control.target, control.count);
+    std::byte* const scratch = environment_.scratch;
     for (const Step& step : steps) {
         if (const auto* alu = std::get_if<AluStep>(&step)) {
             // Every path but the general one writes without the lane mask.
             const LaneMask lanes = lanes_for(alu->predicate);
-            const AluPath path = lanes == all_ ? alu->path : AluPath::General;
-            if (path == AluPath::Plain) {
-                execute_plain(*alu);
-            } else if (path == AluPath::PlainScalar) {
+            if (alu->path == AluPath::Plain && lanes == all_) [[likely]] {
+                execute_plain(*alu, scratch);
+            } else if (alu->path == AluPath::PlainScalar && lanes == all_) {
                 execute_plain_scalar(*alu);
             } else if (lanes != 0) {
                 execute(*alu, lanes);
@@ -490,8 +490,8 @@ inline void MicrocodeExecutor::stage_vector_operands(const AluStep& step) {
 }
 
 // A vector operation alone into a register, on every lane.
-[[gnu::always_inline]] inline void MicrocodeExecutor::execute_plain(const AluStep& step) {
-    std::byte* const scratch = environment_.scratch;
+[[gnu::always_inline]] inline void MicrocodeExecutor::execute_plain(const AluStep& step,
+                                                                    std::byte* scratch) {
     auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
     K17_CHECK(step.vector_op && step.vector_in_place && !step.scalar_op);
     K17_CHECK(!step.is_export && step.export_zeros == 0 && step.export_ones == 0);

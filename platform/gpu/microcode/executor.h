@@ -105,7 +105,8 @@ private:
     bool repeat_loop(const ControlStep& step);
     void run_clause(const ControlStep& step);
     void execute(const AluStep& step, LaneMask lanes);
-    void execute_plain(const AluStep& step);
+    // `scratch` is the environment's, which the caller keeps at hand.
+    void execute_plain(const AluStep& step, std::byte* scratch);
     void execute_plain_scalar(const AluStep& step);
     void execute(const FetchStep& step, LaneMask lanes);
     void write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes);

@@ -115,7 +115,7 @@ private:
     std::uint32_t register_number(std::uint32_t number, bool relative) const;
     float constant(std::int32_t number, unsigned channel) const;
     const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
-    void stage(const Operand& operand, unsigned position, Lanes& spare);
+    void stage_operand(const Operand& operand, unsigned position, Lanes& spare);
     void stage_vector_operands(const AluStep& step);
     void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
     void compute_in_place(const AluStep& step, const VectorOperands& operands, Vec4Lanes& out);

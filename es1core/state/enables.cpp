@@ -73,7 +73,8 @@ bool es1_enable_toggle(es1_context& ctx, GLenum cap, bool on) {
         if (std::exchange(ctx.alpha_test.enabled, on) != on) ctx.tex_dirty |= kAlphaTestDirty;
         break;
     case GL_RESCALE_NORMAL:
-        if (std::exchange(ctx.rescale_normal, on) != on) ctx.palette.changed = kWholePalette;
+        if (std::exchange(ctx.rescale_normal, on) != on)
+            ctx.changes.stamp(ctx.palette.rescale_changed);
         break;
     case GL_TEXTURE_2D:
     case GL_TEXTURE_CUBE_MAP_OES:

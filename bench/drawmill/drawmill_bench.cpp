@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -24,6 +25,7 @@ constexpr int kQuadWidth = 1024;
 constexpr int kQuadHeight = 512;
 
 constexpr double kQuadLimit = 4;
+constexpr double kHoistedQuadLimit = 4;
 constexpr double kClearLimit = 2;
 
 constexpr std::string_view kVertexShader =
@@ -176,6 +178,84 @@ void plain_quad(const uint32_t* texels, uint32_t* pixels, uint16_t* depths) {
     }
 }
 
+// The same quad with the work that depends only on the column or only on the row done once for
+// each, before the pixels: what a pixel loop cannot do without, and so the tighter limit.
+class HoistedQuad {
+public:
+    HoistedQuad() {
+        for (int x = 0; x < kWidth; ++x) {
+            const float s = (x + 0.5f) / kQuadWidth;
+            const float column_at = s * kTextureSize + 0.5f;
+            const int right = static_cast<int>(column_at);
+            columns_[x] = {static_cast<uint16_t>((0.5 + s / 4.0) * 65535 + 0.5),
+                           static_cast<uint16_t>((right - 1) & kLastTexel),
+                           static_cast<uint16_t>(right & kLastTexel),
+                           column_at - static_cast<float>(right)};
+        }
+        for (int y = 0; y < kHeight; ++y) {
+            const float row_at = (y + 0.5f) / kQuadHeight * kTextureSize + 0.5f;
+            const int below = static_cast<int>(row_at);
+            rows_[y] = {static_cast<uint32_t>(((below - 1) & kLastTexel) * kTextureSize),
+                        static_cast<uint32_t>((below & kLastTexel) * kTextureSize),
+                        row_at - static_cast<float>(below)};
+        }
+    }
+
+    void draw(const uint32_t* texels, uint32_t* pixels, uint16_t* depths) const {
+        constexpr float kSteps = 255;
+        for (int y = 0; y < kHeight; ++y) {
+            const Row& row = rows_[y];
+            const uint32_t* upper = texels + row.upper;
+            const uint32_t* lower = texels + row.lower;
+            uint32_t* pixel_row = pixels + y * kWidth;
+            uint16_t* depth_row = depths + y * kWidth;
+            for (int x = 0; x < kWidth; ++x) {
+                const Column& column = columns_[x];
+                if (column.depth > depth_row[x]) continue;
+                depth_row[x] = column.depth;
+                const uint32_t corners[] = {upper[column.left], upper[column.right],
+                                            lower[column.left], lower[column.right]};
+                float source[4];
+#pragma GCC unroll 4
+                for (int c = 0; c < 4; ++c) {
+                    const auto channel = [&](int corner) {
+                        return static_cast<float>(corners[corner] >> (8 * c) & 0xFF);
+                    };
+                    const float top = channel(0) + (channel(1) - channel(0)) * column.across;
+                    const float bottom = channel(2) + (channel(3) - channel(2)) * column.across;
+                    source[c] = (top + (bottom - top) * row.down) / kSteps;
+                }
+                const float alpha = source[3];
+                uint32_t blended = 0;
+#pragma GCC unroll 4
+                for (int c = 0; c < 4; ++c) {
+                    const float stored =
+                        static_cast<float>(pixel_row[x] >> (8 * c) & 0xFF) / kSteps;
+                    const float sum = source[c] * alpha + stored * (1.0f - alpha);
+                    blended |= static_cast<uint32_t>(sum * kSteps + 0.5f) << (8 * c);
+                }
+                pixel_row[x] = blended;
+            }
+        }
+    }
+
+private:
+    static constexpr int kLastTexel = kTextureSize - 1;
+    struct Column {
+        uint16_t depth;
+        uint16_t left;
+        uint16_t right;
+        float across;
+    };
+    struct Row {
+        uint32_t upper;  // offsets of the two texel rows
+        uint32_t lower;
+        float down;
+    };
+    std::array<Column, kWidth> columns_;
+    std::array<Row, kHeight> rows_;
+};
+
 // Runs the two by turns and compares their best times, which other work on the machine disturbs
 // least.
 template <class Work, class Reference>
@@ -186,7 +266,9 @@ void compare(benchmark::State& state, double limit, Work work, Reference referen
     state.counters["reference_ms"] = best_reference * 1000;
 }
 
-void TexturedQuad(benchmark::State& state) {
+// Draws the quad once beside `plain`, which must give the same colours and depths.
+template <class Plain>
+void quad_against(benchmark::State& state, double limit, Plain plain_quad) {
     Scene scene;
     const uint32_t vertices = scene.attach_grid(1, 1);
     dw_viewport(scene.context, DW_ORIENTATION_OFFSCREEN, 0, 0, kQuadWidth, kQuadHeight);
@@ -195,17 +277,34 @@ void TexturedQuad(benchmark::State& state) {
     const auto draw = [&] { dw_primitive_drawarrays(scene.context, DW_TRIANGLES, 0, vertices); };
     const auto plain = [&] { plain_quad(scene.texels.data(), pixels.data(), depths.data()); };
 
-    draw();
-    plain();
-    const auto* drawn = static_cast<const uint32_t*>(scene.color->memory.hostptr);
-    const auto* tested = static_cast<const uint16_t*>(scene.depth->memory.hostptr);
-    if (!std::equal(pixels.begin(), pixels.end(), drawn) ||
-        !std::equal(depths.begin(), depths.end(), tested)) {
-        return state.SkipWithError("the two pictures differ");
+    // Twice, so that the second blends onto the first and passes the depth test at equal depths.
+    for (int pass = 0; pass < 2; ++pass) {
+        draw();
+        plain();
+        const auto* drawn = static_cast<const uint32_t*>(scene.color->memory.hostptr);
+        const auto* tested = static_cast<const uint16_t*>(scene.depth->memory.hostptr);
+        if (!std::equal(pixels.begin(), pixels.end(), drawn) ||
+            !std::equal(depths.begin(), depths.end(), tested)) {
+            return state.SkipWithError("the two pictures differ");
+        }
     }
-    compare(state, kQuadLimit, draw, plain);
+    compare(state, limit, draw, plain);
 }
+
+void TexturedQuad(benchmark::State& state) { quad_against(state, kQuadLimit, plain_quad); }
 BENCHMARK(TexturedQuad)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void TexturedQuadAgainstHoistedLoop(benchmark::State& state) {
+    const HoistedQuad hoisted;
+    quad_against(state, kHoistedQuadLimit,
+                 [&](const uint32_t* texels, uint32_t* pixels, uint16_t* depths) {
+                     hoisted.draw(texels, pixels, depths);
+                 });
+}
+BENCHMARK(TexturedQuadAgainstHoistedLoop)
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void Clear(benchmark::State& state) {
     Scene scene;

@@ -15,7 +15,8 @@ Bypass from_environment() {
     for (const std::span<const BypassSwitch> part :
          {std::span<const BypassSwitch>(kPixelPathSwitches),
           std::span<const BypassSwitch>(kSamplerSwitches),
-          std::span<const BypassSwitch>(kInterpreterSwitches)}) {
+          std::span<const BypassSwitch>(kInterpreterSwitches),
+          std::span<const BypassSwitch>(kImageSwitches)}) {
         for (const BypassSwitch& each : part) off.*each.flag = k17::bypass_requested(each.name);
     }
     return off;

@@ -1052,6 +1052,15 @@ std::vector<std::string> Coverage::ConditionRows() {
     rows.push_back("general depth test: no depth write");
     rows.push_back("general depth test: other function");
     rows.push_back("idle depth and stencil image");
+    for (const Compare compare : kUsualDepthTests) {
+        for (const char* size : {"2 bytes", "4 bytes"}) {
+            rows.push_back(Name("row tests: fixed ", kCompareNames[int(compare)]) + " of " + size);
+        }
+    }
+    for (const char* kind : {"stencil", "no depth write", "other function", "nothing tested"}) {
+        rows.push_back(Name("row tests: ", kind));
+    }
+    rows.push_back("no row tests: several samples");
     rows.push_back("flat 1 / w");
     rows.push_back("even 1 / w");
     rows.push_back("varying 1 / w");
@@ -1163,6 +1172,18 @@ std::set<std::string> Coverage::InEffect(const World& world, const DrawChoice& d
         }
     }
     if (depth_image && !depth && !stencil) add("idle depth and stencil image");
+    // The early tests of a row's whole quads by one call, with the test that each quad would get.
+    if (early && surfaces.samples > 1) add("no row tests: several samples");
+    if (early && surfaces.samples == 1) {
+        const Compare compare = state.depth_stencil.depth_compare;
+        add(stencil                            ? "row tests: stencil"
+            : !depth                           ? "row tests: nothing tested"
+            : !state.depth_stencil.depth_write ? "row tests: no depth write"
+            : std::ranges::count(kUsualDepthTests, compare)
+                ? Name("row tests: fixed ", kCompareNames[int(compare)]) + " of " +
+                      std::to_string(depth_bytes) + " bytes"
+                : "row tests: other function");
+    }
     if (stencil) {
         for (const int face : {kBackFace, kFrontFace}) {
             if ((face == kFrontFace ? tally.front_lanes : tally.back_lanes) == 0) continue;

@@ -95,11 +95,12 @@ struct KeyField {
 };
 
 std::vector<KeyField> pixel_key_fields() {
+    // Pixel fog comes only with one of its formulas.
     std::vector<KeyField> fields = {
-        {"ps specular add", 0, 1, 1}, {"ps reads specular", 0, 2, 1, true},
-        {"ps fog formula", 0, 3, 2},  {"ps stages", 0, 8, 1, true},
-        {"ps fog by z", 0, 15, 1},    {"ps vertex fog", 0, 16, 1},
-        {"ps pixel fog", 0, 17, 1}};
+        {"ps specular add", 0, 1, 1},    {"ps reads specular", 0, 2, 1, true},
+        {"ps fog formula", 0, 3, 2},     {"ps stages", 0, 8, 1, true},
+        {"ps fog by z", 0, 15, 1},       {"ps vertex fog", 0, 16, 1},
+        {"ps pixel fog", 0, 17, 1, true}};
     const auto add = [&](uint32_t s, const std::string& name, fft_stage_key::Field field,
                          bool derived = false) {
         const uint32_t word = 1 + 2 * s + (field.word == stage_key::kSecond);
@@ -931,8 +932,8 @@ private:
                                           : random_.pick(kKeyed);
         const uint32_t old = render_states_[static_cast<uint32_t>(state)];
         uint32_t value = render_state_value(random_, state);
-        // Mode 4 is none of the formulas. A vertex mode from 0 to 4 turns the vertex fog off
-        // alone; a pixel mode from 4 to a formula changes the formula alone.
+        // Mode 4 is none of the formulas, and fogs nothing: from 0 to 4 a vertex mode turns the
+        // vertex fog off alone, and from 4 to a formula a pixel mode turns the pixel fog on.
         if (state == S::VertexFogMode && random_.chance(3)) value = old == 0 ? 4 : 0;
         if (state == S::PixelFogMode && random_.chance(3)) value = old == 4 ? random_.in(1, 3) : 4;
         render_states_[static_cast<uint32_t>(state)] = value;
@@ -1707,16 +1708,24 @@ uint32_t length_of(uint64_t seed, uint32_t steps) {
     return seed % 8 == 0 ? 8 * steps : steps;
 }
 
-// Still differs, at step 441, and not yet mended: it follows a frame in which the context with the
-// shortcuts found no room even in emptied caches while the other drew, and it stays with any one
-// shortcut turned off. Run it with --gtest_also_run_disabled_tests.
-TEST(Judge, DISABLED_AFrameAfterOneThatFoundNoRoom) {
-    constexpr uint64_t kSeed = 41240;
+// Seeds that once failed, each with what it found. Each runs as long as it did in the seed set.
+TEST(Judge, SeedsThatFoundFaults) {
+    const struct {
+        uint64_t seed;
+        const char* found;
+    } rows[] = {
+        {41240,
+         "a fog mode that is none of the formulas blended by what the draw before had left in the "
+         "fog interpolator, so a frame differed after one that found no room"},
+    };
     Runtime runtime;
-    Coverage coverage;
-    Judge::declare(coverage);
-    Judge judge(runtime, kSeed, coverage);
-    EXPECT_TRUE(judge.run(length_of(kSeed, 60)));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.found);
+        Coverage coverage;
+        Judge::declare(coverage);
+        Judge judge(runtime, row.seed, coverage);
+        EXPECT_TRUE(judge.run(length_of(row.seed, 60)));
+    }
 }
 
 TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {

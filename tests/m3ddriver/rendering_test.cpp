@@ -86,6 +86,8 @@ TEST_F(Rendering, AStageNeverSeesTheColoursOfAnEarlierDraw) {
 TEST_F(Rendering, FogModesFollowTheirFormulas) {
     using enum FogMode;
     constexpr float kDensity = 0.2f, kDepth = 4, kRange = 5, kClipDepth = 0.4f;
+    // A mode that is none of the formulas fogs nothing, whatever the draw before it left.
+    constexpr auto kNoFormula = static_cast<FogMode>(4);
     const struct {
         FogMode vertex, pixel;
         bool range;
@@ -99,11 +101,13 @@ TEST_F(Rendering, FogModesFollowTheirFormulas) {
         {Linear, None, false, 1, 11, 0.7f},
         {Linear, None, true, 1, 11, 0.6f},
         {Linear, None, false, 1, 2, 0},
+        {kNoFormula, None, false, 1, 2, 1},
         {None, Exponential, false, 0, 1, std::exp(-kDensity * kClipDepth)},
         {None, ExponentialSquared, false, 0, 1, std::exp(-0.0064f)},
         {None, Linear, false, 0.2f, 0.7f, 0.6f},
         {None, Linear, false, 0.5f, 0.7f, 1},
         {None, Linear, false, 0.1f, 0.3f, 0},
+        {None, kNoFormula, false, 0.1f, 0.3f, 1},
         {Linear, Linear, false, 0.1f, 0.3f, 1},
     };
     const auto expect_factor = [&](float factor) {

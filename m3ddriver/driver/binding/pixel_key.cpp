@@ -139,17 +139,20 @@ FogParameters linear_fog(float start, float end) {
 
 }  // namespace
 
-// With both a vertex mode and a pixel mode there is no fog at all.
+// With both a vertex mode and a pixel mode there is no fog at all. Nor is there with a mode that is
+// none of the formulas: nothing would work out the factor, and the program would blend by whatever
+// its register or interpolator last held.
 void pixel_program_binding::update_fog() {
     const RenderStates& states = context->states;
     const auto mode = states.as<FogMode>(RenderState::PixelFogMode);
+    const auto vertex_mode = states.as<FogMode>(RenderState::VertexFogMode);
     fog_on = states.on(RenderState::Fog) &&
-             (mode == FogMode::None || !states.on(RenderState::VertexFogMode));
+             (mode == FogMode::None ? vertex_mode <= FogMode::Linear
+                                    : vertex_mode == FogMode::None && mode <= FogMode::Linear);
     if (!fog_on) return;
     if (mode == FogMode::None) return ps::kVertexFog.set(key.ps_flags, true);
 
     key.ps_flags |= ps::kPixelFog(true) | ps::kFogByZ(matrix_is_affine(context->projection));
-    if (mode > FogMode::Linear) return;
     ps::kFogFormula.set(key.ps_flags, mode);
     fog = mode == FogMode::Linear
               ? linear_fog(states.as<float>(RenderState::FogStart),

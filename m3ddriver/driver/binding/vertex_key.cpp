@@ -101,13 +101,15 @@ FogParameters linear_fog(float start, float end) {
 
 }  // namespace
 
-// Under a perspective projection, pixel fog takes 1 / w for the distance.
+// Under a perspective projection, pixel fog takes 1 / w for the distance. A pixel mode that is none
+// of the formulas fogs nothing, as the pixel binding decides too.
 void vertex_program_binding::update_fog() {
     const RenderStates& states = context->states;
     const auto mode = states.as<FogMode>(RenderState::VertexFogMode);
     key.set(vs::kFog, true);
-    if (states.on(RenderState::PixelFogMode)) {
-        if (mode != FogMode::None) return;
+    if (const auto pixel_mode = states.as<FogMode>(RenderState::PixelFogMode);
+        pixel_mode != FogMode::None) {
+        if (mode != FogMode::None || pixel_mode > FogMode::Linear) return;
         key.set(vs::kPixelFog, true);
         key.set(vs::kPositionCopy, true);
         key.set(vs::kCopyHasInverseW, !matrix_is_affine(context->projection));

@@ -79,7 +79,9 @@ DepthStencilUnit::DepthStencilUnit(const DepthStencilState& state, const Image& 
     const ::gpu::Bypass& off = ::gpu::bypass();
     tests_when_idle_ = usable && off.idle_depth_stencil;
     active_ = tests_depth_ || tests_stencil_ || tests_when_idle_;
-    test_ = choose_test(off);
+    const Tests chosen = choose_test(off);
+    test_ = chosen.quad;
+    test_row_ = chosen.row;
 }
 
 Int4 DepthStencilUnit::quantize(const Plane& depth, double x, double y) const {
@@ -131,18 +133,33 @@ template <class CompareMode, class StencilMode, class WriteMode, class SizeMode>
     return survivors;
 }
 
+// Byte stores into the target could change members and the plane as far as the compiler knows, so
+// the loop works on copies of them, which it keeps in registers.
+template <class CompareMode, class StencilMode, class WriteMode, class SizeMode>
+[[gnu::flatten]] void DepthStencilUnit::test_row_with(const Plane& depth, int x, int y,
+                                                      std::array<double, 2> offset, int count,
+                                                      bool front, QuadMask* passed) const {
+    const DepthStencilUnit unit = *this;
+    const Plane plane = depth;
+    const double row_at = y + offset[1];
+    for (int i = 0; i < count; ++i, x += 2) {
+        passed[i] = unit.test_with<CompareMode, StencilMode, WriteMode, SizeMode>(
+            x, y, 0, kWholeQuad, unit.quantize(plane, x + offset[0], row_at), front);
+    }
+}
+
 // The depth tests without stencil that pass nearer or farther fragments, into a 16-bit or a 32-bit
 // word.
 template <Compare C>
-DepthStencilUnit::Test DepthStencilUnit::fixed_test(int bytes) {
+DepthStencilUnit::Tests DepthStencilUnit::fixed_test(int bytes) {
     using NoStencil = std::false_type;
     using WritesDepth = std::true_type;
-    if (bytes == 2) return &DepthStencilUnit::test_with<Fixed<C>, NoStencil, WritesDepth, Fixed<2>>;
-    return &DepthStencilUnit::test_with<Fixed<C>, NoStencil, WritesDepth, Fixed<4>>;
+    if (bytes == 2) return tests<Fixed<C>, NoStencil, WritesDepth, Fixed<2>>();
+    return tests<Fixed<C>, NoStencil, WritesDepth, Fixed<4>>();
 }
 
-DepthStencilUnit::Test DepthStencilUnit::choose_test(const ::gpu::Bypass& off) const {
-    const Test general = &DepthStencilUnit::test_with<FromState, FromState, FromState, FromState>;
+DepthStencilUnit::Tests DepthStencilUnit::choose_test(const ::gpu::Bypass& off) const {
+    const Tests general = tests<FromState, FromState, FromState, FromState>();
     if (off.fixed_depth_test || !tests_depth_ || tests_stencil_ || !state_.depth_write)
         return general;
     const int bytes = format_info(target_.format()).bytes;

@@ -1,6 +1,8 @@
 // The depth and stencil tests, and the writes that go with them.
 #pragma once
 
+#include <array>
+
 #include "fragment/interpolation.h"
 #include "gpu/bypass.h"
 #include "gpu/render_state.h"
@@ -49,17 +51,40 @@ public:
         return (this->*test_)(x, y, sample, lanes, depth, front);
     }
 
+    // Tests and updates the one sample of `count` whole quads of a row, the first at (x, y) and
+    // each of the others two pixels to the right of the one before, at the depths of a plane at
+    // `offset` within each pixel; gives the lanes that pass of each quad. This is test() of each
+    // quad in turn, without finding the row and the state again for each.
+    void test_row(const Plane& depth, int x, int y, std::array<double, 2> offset, int count,
+                  bool front, QuadMask* passed) const {
+        (this->*test_row_)(depth, x, y, offset, count, front, passed);
+    }
+
 private:
     using Test = QuadMask (DepthStencilUnit::*)(int x, int y, int sample, QuadMask lanes,
                                                 Int4 depth, bool front) const;
+    using TestRow = void (DepthStencilUnit::*)(const Plane& depth, int x, int y,
+                                               std::array<double, 2> offset, int count, bool front,
+                                               QuadMask* passed) const;
+    struct Tests {
+        Test quad;
+        TestRow row;
+    };
 
     // The usual depth tests without stencil have functions of their own, made from the general
     // code with the comparison and what is written fixed at compile time.
     template <class CompareMode, class StencilMode, class WriteMode, class SizeMode>
     QuadMask test_with(int x, int y, int sample, QuadMask lanes, Int4 depth, bool front) const;
+    template <class CompareMode, class StencilMode, class WriteMode, class SizeMode>
+    void test_row_with(const Plane& depth, int x, int y, std::array<double, 2> offset, int count,
+                       bool front, QuadMask* passed) const;
+    template <class... Modes>
+    static Tests tests() {
+        return {&DepthStencilUnit::test_with<Modes...>, &DepthStencilUnit::test_row_with<Modes...>};
+    }
     template <Compare C>
-    static Test fixed_test(int bytes);
-    Test choose_test(const ::gpu::Bypass& off) const;
+    static Tests fixed_test(int bytes);
+    Tests choose_test(const ::gpu::Bypass& off) const;
 
     const DepthStencilState& state_;
     QuadAccess target_;
@@ -70,6 +95,7 @@ private:
     bool tests_when_idle_;
     bool active_;  // any of the three, tested once for each quad
     Test test_;
+    TestRow test_row_;
 };
 
 }  // namespace k17::gpu

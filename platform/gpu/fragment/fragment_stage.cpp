@@ -1,6 +1,8 @@
 // The order of the per-fragment operations: fog, alpha test, coverage, stencil and depth, colour.
 #include "fragment/fragment_stage.h"
 
+#include <algorithm>
+
 #include "gpu/bypass.h"
 
 namespace k17::gpu {
@@ -60,6 +62,7 @@ FragmentStage::FragmentStage(const FragmentProgram& program, const Environment& 
     writes_plainly_ = !off.plain_writes && tests_early_ && writes_color_ && samples_ == 1 &&
                       !traits_.writes_fog_factor;
     interpolates_each_quad_ = off.batched_interpolation;
+    tests_rows_ = !off.depth_rows && tests_early_ && samples_ == 1;
 }
 
 void FragmentStage::begin_primitive(const VertexBatch& vertices, const Corners& corners,
@@ -83,7 +86,49 @@ void FragmentStage::add_row(const PrimitivePlanes& planes, int x, int end, int y
         for (; x < end; x += 2) add_quad(planes, x, y, coverage);
         return;
     }
+    // With one sample, the rasteriser's coverage of a whole quad is its four lanes.
+    if (tests_rows_ && coverage == kWholeQuad) return add_tested_row(planes, x, end, y);
     for (; x < end; x += 2) take_quad(planes, x, y, coverage);
+}
+
+// Flushes come where take_quad() would make them, between the tests of the same quads: a run ends
+// where the batch may fill.
+void FragmentStage::add_tested_row(const PrimitivePlanes& planes, int x, int end, int y) {
+    std::array<QuadMask, kLanes / kQuadLanes> passed;
+    while (x < end) {
+        const int count =
+            std::min(static_cast<int>(std::ssize(pending_)) - pending_count_, (end - x) / 2);
+        if (depth_stencil_.active()) {
+            depth_stencil_.test_row(planes.depth, x, y, point_offsets_[0], count, front_,
+                                    passed.data());
+        } else {
+            std::fill_n(passed.begin(), count, kWholeQuad);
+        }
+        statistics_.pixels_covered += kQuadLanes * count;
+        keep_row(x, y, count, passed.data());
+        x += 2 * count;
+    }
+}
+
+// The batch's mask and count, and the statistic, stay in registers for the loop.
+void FragmentStage::keep_row(int x, int y, int count, const QuadMask* lanes) {
+    int pending = pending_count_;
+    LaneMask live = pending == 0 ? 0 : batch_.live;
+    std::uint64_t passed = 0;
+    for (int i = 0; i < count; ++i, x += 2) {
+        passed += count_lanes(lanes[i]);
+        if (lanes[i] == 0 || !writes_color_) continue;
+        pending_[pending].coverage = lanes[i];
+        pending_[pending].front = front_;
+        origins_[pending] = {x, y};
+        live |= LaneMask{lanes[i]} << (pending * kQuadLanes);
+        ++pending;
+    }
+    statistics_.pixels_past_early_depth += passed;
+    if (pending == pending_count_) return;
+    batch_.live = live;
+    pending_count_ = pending;
+    if (pending_count_ == std::ssize(pending_)) flush();
 }
 
 [[gnu::always_inline]] inline void FragmentStage::take_quad(const PrimitivePlanes& planes, int x,
@@ -101,7 +146,11 @@ void FragmentStage::add_row(const PrimitivePlanes& planes, int x, int end, int y
         coverage &= enabled_samples_;
     }
     if (tests_early_) coverage = test_depth_stencil(x, y, coverage, front_, planes.depth, nullptr);
+    keep_quad(planes, x, y, coverage, shared);
+}
 
+[[gnu::always_inline]] inline void FragmentStage::keep_quad(const PrimitivePlanes& planes, int x,
+                                                            int y, Coverage coverage, bool shared) {
     const QuadMask lanes = covered_lanes(coverage);
     statistics_.pixels_past_early_depth += count_lanes(lanes);
     if (lanes == 0 || (tests_early_ && !writes_color_)) return;

@@ -43,6 +43,14 @@ private:
     };
 
     void take_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage);
+    // The rest of take_quad(), once the early tests have passed `coverage`.
+    void keep_quad(const PrimitivePlanes& planes, int x, int y, Coverage coverage, bool shared);
+    // add_row() where each quad's early tests are made by one call for as many as the batch has
+    // room for.
+    void add_tested_row(const PrimitivePlanes& planes, int x, int end, int y);
+    // keep_quad() of each of `count` whole quads of a row from (x, y) on, once their tests have
+    // passed `lanes`, for a batch with room for them all.
+    void keep_row(int x, int y, int count, const QuadMask* lanes);
     // `written_depth` replaces the plane's when the program gives one.
     Coverage test_depth_stencil(int x, int y, Coverage coverage, bool front,
                                 const Plane& depth_plane, const Float4* written_depth) const;
@@ -76,6 +84,9 @@ private:
     // the program.
     bool writes_plainly_;
     bool interpolates_each_quad_;  // rather than the waiting quads together
+    // The one point of each pixel is tested early, by the depth and stencil unit's row test for
+    // the whole quads of a row.
+    bool tests_rows_;
 
     bool front_ = true;
     std::array<PendingQuad, kLanes / kQuadLanes> pending_;

@@ -23,6 +23,8 @@ struct Bypass {
     bool fixed_depth_test = false;
     // Quads pass a depth and stencil unit that tests nothing without it being asked.
     bool idle_depth_stencil = false;
+    // The early tests of a row's whole quads made by one call, rather than quad by quad.
+    bool depth_rows = false;
     // Whole quads of a target loaded and stored by its two rows at once.
     bool whole_quad_access = false;
     // The varyings of waiting quads filled in together rather than as each quad arrives.
@@ -85,6 +87,12 @@ struct Bypass {
     bool uniform_factors = false;
     // A scalar result written to its register by the general executor without the masked write.
     bool direct_scalar_write = false;
+
+    // The routines on whole images.
+
+    // Mipmap levels of the common formats made by loops fixed for their layout, rather than texel
+    // by texel through the format table.
+    bool fixed_downsample = false;
 };
 
 // The names in K17_BYPASS, one for each flag above, in its order.
@@ -95,6 +103,7 @@ inline constexpr const char* kFullWriteMask = "pixel-full-write-mask";
 inline constexpr const char* kPlainWrites = "pixel-plain-writes";
 inline constexpr const char* kFixedDepthTest = "pixel-fixed-depth-test";
 inline constexpr const char* kIdleDepthStencil = "pixel-idle-depth-stencil";
+inline constexpr const char* kDepthRows = "pixel-depth-rows";
 inline constexpr const char* kWholeQuadAccess = "pixel-whole-quad-access";
 inline constexpr const char* kBatchedInterpolation = "pixel-batched-interpolation";
 inline constexpr const char* kUnreadInputs = "pixel-unread-inputs";
@@ -121,6 +130,7 @@ inline constexpr const char* kPlacedOperands = "microcode-placed-operands";
 inline constexpr const char* kInPlace = "microcode-in-place";
 inline constexpr const char* kUniformFactors = "microcode-uniform-factors";
 inline constexpr const char* kDirectScalarWrite = "microcode-direct-scalar-write";
+inline constexpr const char* kFixedDownsample = "image-fixed-downsample";
 
 // Each part's switches with their names, for reading them and for judges that try each alone.
 struct BypassSwitch {
@@ -135,6 +145,7 @@ inline constexpr BypassSwitch kPixelPathSwitches[] = {
     {&Bypass::plain_writes, kPlainWrites},
     {&Bypass::fixed_depth_test, kFixedDepthTest},
     {&Bypass::idle_depth_stencil, kIdleDepthStencil},
+    {&Bypass::depth_rows, kDepthRows},
     {&Bypass::whole_quad_access, kWholeQuadAccess},
     {&Bypass::batched_interpolation, kBatchedInterpolation},
     {&Bypass::unread_inputs, kUnreadInputs},
@@ -165,6 +176,9 @@ inline constexpr BypassSwitch kInterpreterSwitches[] = {
     {&Bypass::in_place, kInPlace},
     {&Bypass::uniform_factors, kUniformFactors},
     {&Bypass::direct_scalar_write, kDirectScalarWrite},
+};
+inline constexpr BypassSwitch kImageSwitches[] = {
+    {&Bypass::fixed_downsample, kFixedDownsample},
 };
 
 // The process's switches. They are read from K17_BYPASS when first asked for; tests that build the

@@ -517,6 +517,8 @@ Frame first_frame(std::mt19937& random) {
         f.sampler.mip_filter = random() % 2 ? MipFilter::Linear : MipFilter::Nearest;
         f.sampler.min_filter = static_cast<Filter>(random() % 2);
         f.scale = pick(kMinifications, random);
+        // Quads of their own footprints, some of which take a level that others blend with.
+        if (random() % 2) f.pattern = Pattern::Varied;
     }
     if (random() % 4 == 0) {
         for (int i = 0; i < 3; ++i) {
@@ -627,6 +629,12 @@ void add_rows(Coverage<Frame>& coverage) {
         {"drawn quads, shared footprints",
          [](const Frame& f) { return f.pattern == Pattern::Drawn; }},
         {"quads apart", [](const Frame& f) { return f.pattern == Pattern::Varied; }},
+        {"quads apart, blending or not by the same filter",
+         [](const Frame& f) {
+             return f.pattern == Pattern::Varied && mip_filter(f) == MipFilter::Linear &&
+                    f.sampler.mag_filter == f.sampler.min_filter &&
+                    f.mag_choice == FilterChoice::Bound && f.min_choice == FilterChoice::Bound;
+         }},
         {"plain coordinates", plain_coordinates},
         {"coordinates moved or missing", [](const Frame& f) { return !plain_coordinates(f); }},
         {"swizzled", [](const Frame& f) { return f.sampler.swizzle != kIdentitySwizzle; }},

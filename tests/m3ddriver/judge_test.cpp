@@ -1831,9 +1831,9 @@ TEST(Judge, SeedsThatFoundFaults) {
         uint64_t seed;
         const char* found;
     } rows[] = {
-        {41240,
-         "a fog mode that is none of the formulas blended by what the draw before had left in the "
-         "fog interpolator, so a frame differed after one that found no room"},
+        // Both blended by what the draws before had left in the fog interpolator.
+        {48, "a draw while the vertex fog mode was none of the formulas"},
+        {379, "a draw while the vertex fog mode was none of the formulas, beside some shortcuts"},
     };
     Runtime runtime;
     for (const auto& row : rows) {

@@ -814,6 +814,13 @@ std::string bypassed_names(uint64_t seed) {
     return names.empty() ? std::string(kBypassNames[0]) : names;
 }
 
+// Objects enough to grow the process's registry once and for all, so that no judge's objects grow
+// it and every block that a judge takes is its own.
+void grow_registry(const Runtime& runtime) {
+    Device device(runtime, {kSize, kSize});
+    for (int i = 0; i < 600; ++i) device.make_indices(std::vector<uint16_t>(1));
+}
+
 class Judge {
 public:
     Judge(const Runtime& runtime, uint64_t seed, Coverage& coverage)
@@ -826,8 +833,17 @@ public:
           watch_("m3ddriver"),
           fast_(runtime, false),
           general_(runtime, true, bypassed_),
-          other_(runtime, {kSize, kSize}) {
+          other_(std::make_unique<Device>(runtime, DeviceParameters{kSize, kSize})) {
         make_objects();
+    }
+
+    // Whatever the devices took is free again once they are gone: a program that a purge left out
+    // of its cache without freeing it shows here.
+    ~Judge() {
+        fast_.device.reset();
+        general_.device.reset();
+        other_.reset();
+        EXPECT_EQ(watch_.live.size(), 0u) << "blocks still taken after seed " << seed_;
     }
 
     // False after reporting the first step at which the two sides differ.
@@ -1292,13 +1308,13 @@ private:
             const uint32_t operation = random_.in(2, 10);
             return entry("another device draws between", "another device draws between",
                          [=, this](Side&) {
-                             other_.set(RenderState::TextureFactor, factor)
+                             other_->set(RenderState::TextureFactor, factor)
                                  .set(0, StageState::ColorOperation, operation)
                                  .set(0, StageState::ColorArgument1, kArgumentFactor)
                                  .begin_scene()
                                  .add(DrawRecord{Primitive::Points, 0, 1})
                                  .end_scene();
-                             other_.submit();
+                             other_->submit();
                          });
         }
         case 26:
@@ -1787,7 +1803,7 @@ private:
     Coverage& coverage_;
     test::HeapWatch watch_;
     Side fast_, general_;
-    Device other_;
+    std::unique_ptr<Device> other_;
     std::array<Bytes, kStreams> stream_data_;
     std::array<int32_t, kTextures> texture_sides_{};
     std::array<std::vector<uint32_t>, kTextures> texture_data_;
@@ -1836,6 +1852,7 @@ TEST(Judge, SeedsThatFoundFaults) {
         {379, "a draw while the vertex fog mode was none of the formulas, beside some shortcuts"},
     };
     Runtime runtime;
+    grow_registry(runtime);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.found);
         Coverage coverage;
@@ -1850,6 +1867,7 @@ TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {
     const uint64_t count = setting("K17_SEED_COUNT", kDefaultSeeds);
     const auto steps = static_cast<uint32_t>(setting("K17_JUDGE_STEPS", 60));
     Runtime runtime;
+    grow_registry(runtime);
     Coverage coverage;
     Judge::declare(coverage);
     int failures = 0;

@@ -28,6 +28,8 @@ add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-p
 if(K17_SANITIZE)
   add_compile_options(-fsanitize=${K17_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${K17_SANITIZE})
+  # The internal checks of include/k17/check.h run where the sanitizers do, and cost nothing elsewhere.
+  add_compile_definitions(K17_CHECKS=1)
 endif()
 # The leak checker of GCC 12 misreads the dynamic TLS blocks of this C library's dlopen'ed modules
 # and can crash at exit scanning a bogus range. Not following __tls_get_addr, it scans less: it may

@@ -6,7 +6,8 @@
 namespace k17::egl {
 namespace {
 
-constinit thread_local egl_thread_state* this_thread = nullptr;
+// Every entry looks here, so the loader is not asked each time where the thread's copy lies.
+[[gnu::tls_model("initial-exec")]] constinit thread_local egl_thread_state* this_thread = nullptr;
 
 // Needs the global lock.
 egl_thread_state* make_thread_state() {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "ddi.h"
+#include "global_mutex.h"
 #include "k17/egl_driver.h"
 #include "k17/egl_image.h"
 #include "k17/panel_settings.h"
@@ -190,7 +191,7 @@ struct ClientLibrary {
 enum class Teardown { NotWanted, KeepLibraries, UnloadLibraries };
 
 struct egl_globals {
-    std::mutex lock;
+    GlobalMutex lock;
     bool started = false;
     int active_calls = 0;
     Teardown teardown = Teardown::NotWanted;  // carried out once nothing is left in use
@@ -218,7 +219,7 @@ struct egl_globals {
 
 extern constinit egl_globals globals;
 
-class GlobalLock : std::scoped_lock<std::mutex> {
+class GlobalLock : std::scoped_lock<GlobalMutex> {
 public:
     GlobalLock() : scoped_lock(globals.lock) {}
 };

@@ -13,7 +13,12 @@ namespace {
 
 bool is_listed(uint32_t serial);
 
-constinit ContextSelection<es1_context> contexts(is_listed);
+}  // namespace
+
+constinit ContextSelection<es1_context> es1_contexts(is_listed);
+
+namespace {
+
 constinit es1_context* living_contexts = nullptr;  // under contexts' list lock
 
 bool is_listed(uint32_t serial) {
@@ -23,11 +28,11 @@ bool is_listed(uint32_t serial) {
 }
 
 void unlist(es1_context& ctx) {
-    const std::scoped_lock lock(contexts.list_mutex());
+    const std::scoped_lock lock(es1_contexts.list_mutex());
     es1_context** link = &living_contexts;
     while (*link != &ctx) link = &(*link)->next;
     *link = ctx.next;
-    contexts.count_destruction();
+    es1_contexts.count_destruction();
 }
 
 // The constant defaults stand beside their fields.
@@ -52,8 +57,8 @@ void read_viewport(es1_context& ctx) {
 es1_context* es1_alloc_context() {
     es1_context* ctx = os_new<es1_context>();
     if (!ctx) return nullptr;
-    const std::scoped_lock lock(contexts.list_mutex());
-    ctx->serial = contexts.next_serial();
+    const std::scoped_lock lock(es1_contexts.list_mutex());
+    ctx->serial = es1_contexts.next_serial();
     ctx->bypass = bypass_from_environment();
     ctx->next = std::exchange(living_contexts, ctx);
     return ctx;
@@ -62,7 +67,7 @@ es1_context* es1_alloc_context() {
 // The generated programs are left to die with the es2core context.
 void es1_destroy_context(es1_context* ctx) {
     if (!ctx) return;
-    contexts.forget(ctx);
+    es1_contexts.forget(ctx);
     unlist(*ctx);
     free_texture_state(*ctx);
     es1_program_cache_destroy(*ctx);
@@ -73,7 +78,7 @@ void es1_destroy_context(es1_context* ctx) {
 bool es1_context_make_current(es1_context& ctx, const egl_surface_desc* draw,
                               const egl_surface_desc* read) {
     if (!ctx.initialised && !es1_bind_es2_api(ctx)) return false;
-    contexts.select(ctx, ctx.es1_tls_from_egl);
+    es1_contexts.select(ctx, ctx.es1_tls_from_egl);
     if (!std::exchange(ctx.initialised, true)) {
         es1_init_context_state(ctx);
         es1_tools_load(ctx);
@@ -84,11 +89,9 @@ bool es1_context_make_current(es1_context& ctx, const egl_surface_desc* draw,
     return true;
 }
 
-es1_context* exchange_guest(es1_context* ctx) { return contexts.exchange_guest(ctx); }
+es1_context* exchange_guest(es1_context* ctx) { return es1_contexts.exchange_guest(ctx); }
 
-bool is_guest(const es1_context& ctx) { return contexts.is_guest(ctx); }
-
-es1_context* current_context() { return contexts.current(); }
+bool is_guest(const es1_context& ctx) { return es1_contexts.is_guest(ctx); }
 
 void es1_set_error(GLenum code) {
     es1_context* ctx = current_context();

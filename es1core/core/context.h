@@ -7,6 +7,7 @@
 #include "core/bypass.h"
 #include "core/es2_binding.h"
 #include "core/sent_state.h"
+#include "k17/context_selection.h"
 #include "k17/es1_api.h"
 #include "k17/os_scoped.h"
 #include "k17/panel_settings.h"
@@ -200,7 +201,11 @@ bool es1_context_make_current(es1_context& ctx, const egl_surface_desc* draw,
 es1_context* exchange_guest(es1_context* ctx);
 bool is_guest(const es1_context& ctx);
 
-es1_context* current_context();
+// The process's contexts, and which of them each thread made current last.
+extern ContextSelection<es1_context> es1_contexts;
+
+// Inline, since every entry begins here.
+inline es1_context* current_context() { return es1_contexts.current(); }
 
 // For the entries that do nothing in no-op mode.
 inline es1_context* entry_context() {

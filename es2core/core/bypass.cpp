@@ -18,6 +18,8 @@ Bypass Bypass::from_environment() {
     off.framebuffer_status = bypass_requested(kFramebufferStatus);
     off.attachment_changes = bypass_requested(kAttachmentChanges);
     off.unchanged_raster = bypass_requested(kUnchangedRaster);
+    off.row_conversion = bypass_requested(kRowConversion);
+    off.direct_conversion = bypass_requested(kDirectConversion);
     return off;
 }
 

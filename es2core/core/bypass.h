@@ -49,6 +49,15 @@ struct Bypass {
     static constexpr std::string_view kUnchangedRaster = "unchanged_raster";
     bool unchanged_raster = false;
 
+    // Client rows are converted by a loop of their own for each pair of codes, rather than
+    // texel by texel through the general conversion.
+    static constexpr std::string_view kRowConversion = "row_conversion";
+    bool row_conversion = false;
+    // A converted image is written straight into the level that it defines, which is not zeroed
+    // first, rather than defined empty and then loaded strip by strip.
+    static constexpr std::string_view kDirectConversion = "direct_conversion";
+    bool direct_conversion = false;
+
     static Bypass from_environment();
 };
 

@@ -18,8 +18,12 @@ namespace {
 
 bool is_listed(uint32_t serial);
 
-// The list lock also guards the global mutex's existence and the contexts' surface pointers.
-constinit ContextSelection<es2_context> contexts(is_listed);
+}  // namespace
+
+constinit ContextSelection<es2_context> es2_contexts(is_listed);
+
+namespace {
+
 constinit es2_context_node* es2_context_list = nullptr;
 
 bool is_listed(uint32_t serial) {
@@ -31,12 +35,12 @@ bool is_listed(uint32_t serial) {
 bool add_node(es2_context& ctx, uint32_t device, void* display) {
     OsPtr<es2_context_node> node = os_make<es2_context_node>();
     if (!node) return false;
-    const std::scoped_lock lock(contexts.list_mutex());
+    const std::scoped_lock lock(es2_contexts.list_mutex());
     if (!es2_global_mutex) es2_global_mutex = os_mutex_create(nullptr);
     if (!es2_global_mutex) return false;
     *node = {.device = device, .display = display, .context = &ctx, .next = es2_context_list};
     es2_context_list = ctx.node = node.release();
-    ctx.serial = contexts.next_serial();
+    ctx.serial = es2_contexts.next_serial();
     return true;
 }
 
@@ -44,13 +48,13 @@ bool add_node(es2_context& ctx, uint32_t device, void* display) {
 // one; but from here on no selection on another thread counts. The serial stays, because the
 // tear-down tells this context's monitors and programs by it.
 void withdraw(es2_context& ctx) {
-    const std::scoped_lock lock(contexts.list_mutex());
+    const std::scoped_lock lock(es2_contexts.list_mutex());
     ctx.withdrawn = true;
-    contexts.count_destruction();
+    es2_contexts.count_destruction();
 }
 
 void remove_node(es2_context& ctx) {
-    const std::scoped_lock lock(contexts.list_mutex());
+    const std::scoped_lock lock(es2_contexts.list_mutex());
     es2_context_node** link = &es2_context_list;
     while (*link != ctx.node) link = &(*link)->next;
     *link = ctx.node->next;
@@ -124,13 +128,16 @@ es2_context* create_context(es2_context* share, void* display, uint32_t device, 
     ctx->settings = get_panel_settings();
     ctx->tls_index = tls_index;
     ctx->bypass = Bypass::from_environment();
-    if (set_up(*ctx, share)) return ctx.release();
-    destroy_context(ctx.release());
-    return nullptr;
+    if (!set_up(*ctx, share)) {
+        destroy_context(ctx.release());
+        return nullptr;
+    }
+    if (share) await_unlocked_calls(*ctx->shared);
+    return ctx.release();
 }
 
 void destroy_context(es2_context* ctx) {
-    contexts.forget(ctx);
+    es2_contexts.forget(ctx);
     withdraw(*ctx);
     if (ctx->counted_by_tools) release_tracing_shim();
     tear_down(*ctx);
@@ -139,28 +146,32 @@ void destroy_context(es2_context* ctx) {
     os_delete(ctx);
 }
 
-void select_context(es2_context& ctx) { contexts.select(ctx, ctx.tls_index); }
+void select_context(es2_context& ctx) { es2_contexts.select(ctx, ctx.tls_index); }
 
 K17_API void ygl2SetGuestContext(void* context) {
-    contexts.exchange_guest(static_cast<es2_context*>(context));
+    es2_contexts.exchange_guest(static_cast<es2_context*>(context));
 }
 
 void set_context_surfaces(es2_context& ctx, es2_surface* draw, es2_surface* read) {
-    const std::scoped_lock lock(contexts.list_mutex());
+    const std::scoped_lock lock(es2_contexts.list_mutex());
     ctx.draw_surface = draw;
     ctx.read_surface = read;
 }
 
+// No thread has the surface current any more, but a context that drew into it may still be
+// selected through a slot of es1core's: its back end gives up the surface's buffers too.
 void forget_surface(const es2_surface& surface) {
-    const std::scoped_lock lock(contexts.list_mutex());
+    const std::scoped_lock lock(es2_contexts.list_mutex());
     for (const es2_context_node* node = es2_context_list; node; node = node->next) {
         es2_context& ctx = *node->context;
-        if (ctx.draw_surface == &surface) ctx.draw_surface = nullptr;
+        if (ctx.draw_surface == &surface) {
+            ctx.draw_surface = nullptr;
+            if (!ctx.draws_offscreen() && ctx.backend)
+                dw_context_setrendertargets(ctx.backend, nullptr, nullptr, nullptr);
+        }
         if (ctx.read_surface == &surface) ctx.read_surface = nullptr;
     }
 }
-
-es2_context* current_context() { return contexts.current(); }
 
 void es2_set_error(GLenum code) {
     es2_context* ctx = current_context();

@@ -10,6 +10,7 @@
 #include "draw/vertex_attrib.h"
 #include "drawmill.h"
 #include "framebuffer/framebuffer.h"
+#include "k17/context_selection.h"
 #include "k17/es2_api.h"
 #include "k17/panel_settings.h"
 #include "texture/texture.h"
@@ -205,8 +206,12 @@ void set_context_surfaces(es2_context& ctx, es2_surface* draw, es2_surface* read
 // A context that is no longer current must not keep a surface record that is about to be freed.
 void forget_surface(const es2_surface& surface);
 
+// The process's contexts, and which of them each thread made current last. The list lock also
+// guards the global mutex's existence and the contexts' surface pointers.
+extern ContextSelection<es2_context> es2_contexts;
+
 // The calling thread's context, or null.
-es2_context* current_context();
+inline es2_context* current_context() { return es2_contexts.current(); }
 
 // The usual prologue: null also while the driver is infinitely fast.
 inline es2_context* entry_context() {

@@ -75,15 +75,10 @@ int32_t attach(es2_context& ctx, const es2_program& program, RecordAt record_at)
 
 }  // namespace
 
-bool attach_buffer_streams(es2_context& ctx, const es2_program& program) {
+bool attach_changed_streams(es2_context& ctx, const es2_program& program) {
     VertexState& state = ctx.vertices;
     if (state.enabled == 0) return false;
     const uint32_t buffer_changes = ctx.shared->buffer_changes.load(std::memory_order_relaxed);
-    if (!ctx.bypass.unchanged_streams && !state.streams_dirty &&
-        state.streamed_enabled == state.enabled && state.streamed_link == program.link_serial &&
-        state.streamed_buffer_changes == buffer_changes)
-        return true;
-
     const uint32_t wanted = state.enabled & program.location_mask;
     if (!all_attributes(wanted, [&](int index) { return has_data(ctx, state.arrays[index]); }))
         return false;

@@ -17,6 +17,7 @@ public:
     bool has(Dirty flag) const { return bits_ & static_cast<uint16_t>(flag); }
     void set(Dirty flag) { bits_ |= static_cast<uint16_t>(flag); }
     void clear(Dirty flag) { bits_ &= ~static_cast<uint16_t>(flag); }
+    bool none() const { return bits_ == 0; }
 
 private:
     uint16_t bits_ = 0;

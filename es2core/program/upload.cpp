@@ -86,7 +86,7 @@ void restart_upload(es2_context& ctx, es2_program& program) {
     dw_shade_mode_mask(ctx.backend, smooth_interpolators(*program.linked));
 }
 
-bool upload_program(es2_context& ctx, es2_program& program) {
+bool upload_due(es2_context& ctx, es2_program& program) {
     const ProgramClaim claim(ctx, program);
     if (ctx.bypass.executable_upload || program.dirty.has(Dirty::Executable)) {
         dw_gpuprogram_loadexecutable(ctx.backend, program.gpu_program, 1);

@@ -21,9 +21,21 @@ public:
     }
 };
 
+// upload_program without the shortcut: claims the program and sends what its marks ask for.
+bool upload_due(es2_context& ctx, es2_program& program);
+
 // Sends whatever is due before a draw, under the group's SharedObjectsLock. Records
 // GL_OUT_OF_MEMORY when it fails.
-bool upload_program(es2_context& ctx, es2_program& program);
+//
+// Nothing is due while the program's marks speak of this context and none of them is set. Inline,
+// so that the draw that finds it so pays only these tests.
+inline bool upload_program(es2_context& ctx, es2_program& program) {
+    const Bypass& off = ctx.bypass;
+    if (!off.program_claim && !off.executable_upload && !off.constant_upload &&
+        !off.sampler_upload && program.dirty_context == ctx.serial && program.dirty.none())
+        return true;
+    return upload_due(ctx, program);
+}
 
 // The texture that samplers of this type see through the unit has changed.
 void es2_texture_changed(es2_context& ctx, GLenum sampler_type, int32_t unit);

@@ -36,23 +36,29 @@ public:
 
     // `tls_index` is the slot in which the context's creator keeps the thread's current context.
     void select(Context& ctx, int tls_index) {
-        if (&ctx != guest_) selection_ = {tls_index, &ctx, ctx.serial, contexts_destroyed_};
+        if (&ctx != thread_.guest)
+            thread_.selection = {tls_index, &ctx, ctx.serial, contexts_destroyed_};
     }
 
     void forget(const Context* ctx) {
-        if (selection_.context == ctx) selection_ = {};
+        if (thread_.selection.context == ctx) thread_.selection = {};
     }
 
     // While a thread has a guest, its entries act on that in place of its current context.
-    Context* exchange_guest(Context* ctx) { return std::exchange(guest_, ctx); }
-    bool is_guest(const Context& ctx) const { return &ctx == guest_; }
+    Context* exchange_guest(Context* ctx) { return std::exchange(thread_.guest, ctx); }
+    bool is_guest(const Context& ctx) const { return &ctx == thread_.guest; }
 
+    // Every entry asks, so this is kept short: one look at the thread's own record and one at
+    // the slot.
     Context* current() {
-        if (guest_) return guest_;
-        const Selection selected = selection_;
+        const ThreadRecord& here = thread_;
+        if (here.guest) [[unlikely]]
+            return here.guest;
+        const Selection& selected = here.selection;
         if (!selected.context || os_tls_read(selected.tls_index) != selected.context)
             return nullptr;
         if (selected.destructions_seen == contexts_destroyed_.load(std::memory_order_relaxed))
+            [[likely]]
             return selected.context;
         return drop_selection_if_destroyed();
     }
@@ -67,10 +73,11 @@ private:
 
     // Out of line, so that the entries' common path stays short.
     [[gnu::noinline]] Context* drop_selection_if_destroyed() {
+        Selection& selected = thread_.selection;
         const std::scoped_lock lock(list_mutex_);
-        selection_.destructions_seen = contexts_destroyed_;
-        if (is_listed_(selection_.serial)) return selection_.context;
-        selection_ = {};
+        selected.destructions_seen = contexts_destroyed_;
+        if (is_listed_(selected.serial)) return selected.context;
+        selected = {};
         return nullptr;
     }
 
@@ -79,8 +86,16 @@ private:
     std::atomic<uint32_t> contexts_destroyed_ = 0;
     IsListed is_listed_;
 
-    static constinit inline thread_local Selection selection_ = {};
-    static constinit inline thread_local Context* guest_ = nullptr;
+    struct ThreadRecord {
+        Context* guest = nullptr;
+        Selection selection;
+    };
+
+    // A thread's record is reached without asking the dynamic loader, which would cost the
+    // entries more than the rest of the lookup. Its few bytes fit in the room that the loader
+    // keeps for libraries opened at run time.
+    [[gnu::tls_model(
+        "initial-exec")]] static constinit inline thread_local ThreadRecord thread_ = {};
 };
 
 }  // namespace k17

@@ -215,6 +215,9 @@ TEST_F(Textures, ConvertedStripsReachVolumesFacesAndMipmaps) {
     EXPECT_THAT(sampled(), ElementsAre(IsNear(Rgba{100, 50, 26, 255})));
 }
 
+// Converted rows need memory of the library's own where they travel by strips into a level that is
+// defined already; without it the call records GL_OUT_OF_MEMORY and leaves the image. A whole image
+// may go straight into its new level instead, and then either arrives whole or not at all.
 TEST_F(Textures, AConversionWithoutMemoryLeavesTheImage) {
     const Rgba before[] = {kRed, kGreen};
     upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 1, before);
@@ -222,13 +225,54 @@ TEST_F(Textures, AConversionWithoutMemoryLeavesTheImage) {
     {
         HeapWatch heap("es2core");
         heap.exhausted = true;
-        EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data()));
         EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 1, GL_RGB,
                                                           GL_UNSIGNED_BYTE, after.data()));
     }
     EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kRed, kGreen));
+    GLenum error = GL_NO_ERROR;
+    {
+        HeapWatch heap("es2core");
+        heap.exhausted = true;
+        upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data());
+        error = glGetError();
+    }
+    if (error == GL_OUT_OF_MEMORY) {
+        EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kRed, kGreen));
+    } else {
+        EXPECT_EQ(error, GLenum(GL_NO_ERROR));
+        EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kBlue, kWhite));
+    }
     upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data());
     EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kBlue, kWhite));
+}
+
+// A level defined again in its format and size keeps its memory. Converted texels overwrite all of
+// it; without texels it reads as zeros, never as what it held before.
+TEST_F(Textures, ALevelDefinedAgainShowsNothingOfItsOldTexels) {
+    constexpr int kWidth = 13, kHeight = 7;  // strips of converted rows end inside the image
+    const auto texel = [](int i, int c) { return uint8_t(3 * i + 71 * c + 1); };
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (const auto& [format, bytes] : {std::pair{GLenum(GL_RGB), 3}, {GL_RGBA, 4}}) {
+        SCOPED_TRACE(format == GL_RGB ? "RGB" : "RGBA");
+        Bytes image(std::size_t(bytes) * kWidth * kHeight);
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            for (int c = 0; c < bytes; ++c) image[bytes * i + c] = texel(i, c);
+        }
+        const Bytes old(image.size(), 0xAB);
+        upload(format, GL_UNSIGNED_BYTE, kWidth, kHeight, old.data());
+        upload(format, GL_UNSIGNED_BYTE, kWidth, kHeight, image.data());
+        std::vector<Rgba> expected(kWidth * kHeight);
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            expected[i] = {texel(i, 0), texel(i, 1), texel(i, 2),
+                           bytes == 4 ? texel(i, 3) : uint8_t(255)};
+        EXPECT_EQ(read_rgba_texels(kWidth, kHeight), expected);
+
+        upload(format, GL_UNSIGNED_BYTE, kWidth, kHeight, nullptr);
+        // The stored RGB level has no alpha of its own, and reads back opaque.
+        const Rgba zero = {0, 0, 0, uint8_t(bytes == 4 ? 0 : 255)};
+        EXPECT_EQ(read_rgba_texels(kWidth, kHeight), std::vector<Rgba>(kWidth * kHeight, zero));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {

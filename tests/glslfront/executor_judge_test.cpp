@@ -41,9 +41,9 @@ constexpr std::uint32_t kLeftOver = 0xFFFF'FFFFu;  // the scratch memory before 
 constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;
 
 // The shortcuts of the GLSL code, by their names in K17_BYPASS.
-constexpr const char* kGlslFlags[] = {k17::glsl::kSimplify, k17::glsl::kPerDraw,
+constexpr const char* kGlslFlags[] = {k17::glsl::kSimplify,          k17::glsl::kPerDraw,
                                       k17::glsl::kConstantRegisters, k17::glsl::kStoredValues,
-                                      k17::glsl::kOneSamplerSlot};
+                                      k17::glsl::kOneSamplerSlot,    k17::glsl::kFullBatch};
 constexpr unsigned kAllGlslFlags = (1u << std::size(kGlslFlags)) - 1;
 
 // What the shader generator made, by construct; the coverage table's rows count them.
@@ -82,6 +82,7 @@ private:
     std::string header() const {
         return "precision highp float;\n"
                "uniform vec4 u0;\nuniform vec4 u1;\nuniform float f0;\nuniform highp int n0;\n"
+               "uniform vec4 ua[3];\n"
                "uniform sampler2D s0;\nuniform sampler2D s1;\nuniform sampler2D sa[2];\n"
                "varying vec4 v0;\nvarying vec4 v1;\n";
     }
@@ -104,6 +105,15 @@ private:
             choices.insert(choices.end(), {"a0", "a1", "a1.zzxy"});
         }
         for (int i = 0; i < temporaries_; ++i) choices.push_back("t" + std::to_string(i));
+        if (pick(10) == 0) {
+            if (pick(2)) {
+                count("a uniform array by a per-lane index");
+                return std::string("ua[int(clamp(") + (fragment_ ? "v1" : "a1") +
+                       ".y * 3.0, 0.0, 2.0))]";
+            }
+            count("a uniform array by a uniform index");
+            return "ua[int(clamp(f0 * 3.0, 0.0, 2.0))]";
+        }
         if (pick(6) == 0) {
             count("a literal vector");
             return "vec4(" + literal() + ", " + literal() + ", " + literal() + ", " + literal() +
@@ -139,7 +149,7 @@ private:
     std::string expression(int depth) {
         if (depth <= 0 || pick(5) == 0) return leaf();
         const std::string a = expression(depth - 1);
-        switch (pick(20)) {
+        switch (pick(22)) {
         case 0:
             count("a product with one");
             return "(" + a + " * 1.0)";
@@ -166,6 +176,7 @@ private:
         case 8:
             return "fract(" + a + ")";
         case 9:
+            count("a function of the maths library");
             return "sin(" + a + ")";
         case 10:
             return "floor(" + a + ")";
@@ -190,6 +201,9 @@ private:
                 return std::string(pick(2) ? "dFdx" : "dFdy") + "(v0 * " + a + ")";
             }
             return "(" + a + " + " + expression(depth - 1) + ")";
+        case 19:
+            count("a product added to");
+            return "(" + a + " * " + expression(depth - 1) + " + " + expression(depth - 1) + ")";
         default:
             return "(" + a + (pick(2) ? " + " : " * ") + expression(depth - 1) + ")";
         }
@@ -235,7 +249,7 @@ private:
             return pad + "vec4 t" + std::to_string(temporaries_++) + " = " + value + ";\n";
         }
         const std::string target = "t" + std::to_string(pick(temporaries_));
-        switch (depth < 2 ? pick(9) : pick(4)) {
+        switch (depth < 2 ? pick(10) : pick(4)) {
         case 0:
             count("a variable stored again");
             return pad + target + " = " + expression(3) + ";\n";
@@ -249,6 +263,10 @@ private:
             count("a variable stored, then read");
             return pad + target + " = " + expression(2) + ";\n" + pad + target + " = " + target +
                    " * " + expression(1) + ";\n";
+        case 9:
+            count("a product stored, then added to");
+            return pad + target + " = " + expression(1) + " * " + expression(1) + ";\n" + pad +
+                   target + " = " + target + " + " + expression(1) + ";\n";
         case 4:
         case 5: {
             count("a branch");
@@ -528,6 +546,10 @@ const std::vector<Change>& changes() {
          [](Frame& f, std::mt19937& r) {
              f.uniforms[r() % 2 ? "u0" : "u1"][r() % 4] = random_uniform(r)[0];
          }},
+        {"a uniform array's element",
+         [](Frame& f, std::mt19937& r) {
+             f.uniforms["ua[" + std::to_string(r() % 3) + "]"] = random_uniform(r);
+         }},
         {"a uniform float",
          [](Frame& f, std::mt19937& r) { f.uniforms["f0"] = random_uniform(r); }},
         {"the loop count",
@@ -580,6 +602,30 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
                          });
                      });
     }
+    // A batch of every lane runs its arithmetic by the executor's kernels, and the rest by the
+    // general code between them; each construct meets them there.
+    const auto full = [](int live) {
+        return (live + kQuadLanes - 1) / kQuadLanes * kQuadLanes == kLanes;
+    };
+    for (const std::string& name : constructs) {
+        coverage.Row(name + ", in a full batch", [name, full](const Frame& f) {
+            const auto found = f.constructs.find(name);
+            if (found == f.constructs.end() || !std::ranges::any_of(f.live_counts, full)) return 0L;
+            return long{found->second};
+        });
+    }
+    coverage.Row("a full batch after a smaller one", [full](const Frame& f) {
+        const auto first_full = std::ranges::find_if(f.live_counts, full);
+        return first_full != f.live_counts.begin() && first_full != f.live_counts.end();
+    });
+    coverage.Row("a smaller batch after a full one", [full](const Frame& f) {
+        const auto first_full = std::ranges::find_if(f.live_counts, full);
+        return std::any_of(first_full, f.live_counts.end(),
+                           [full](int live) { return !full(live); });
+    });
+    coverage.Row("pixels of a quad uncovered, in a full batch", [full](const Frame& f) {
+        return f.partial_quads && std::ranges::any_of(f.live_counts, full);
+    });
     coverage.Row("pixels of a quad uncovered", [](const Frame& f) { return f.partial_quads; });
     coverage.Row("no turn of the uniform loop",
                  [](const Frame& f) { return f.uniforms.at("n0")[0] == 0; });
@@ -596,6 +642,11 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
 // The constructs that the writer names, for the table's rows.
 std::vector<std::string> construct_names() {
     const char* const kNames[] = {"a literal vector",
+                                  "a function of the maths library",
+                                  "a uniform array by a per-lane index",
+                                  "a uniform array by a uniform index",
+                                  "a product added to",
+                                  "a product stored, then added to",
                                   "a uniform read",
                                   "a variable read",
                                   "a condition and true",
@@ -649,6 +700,8 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
                       {"u1", random_uniform(random)},
                       {"f0", random_uniform(random)},
                       {"n0", {static_cast<float>(random() % 5), 0, 0, 0}}};
+    for (int i = 0; i < 3; ++i)
+        frame.uniforms["ua[" + std::to_string(i) + "]"] = random_uniform(random);
     ProgramPair pair;
     bool sampler_off = false;
     k17::test::ProgramTextures fast_textures, general_textures;
@@ -728,7 +781,8 @@ constexpr int kStepsPerSeed = 24;
 
 // K17_SEED_COUNT widens this run, K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
-    const SeedRange seeds(60);
+    constexpr int kSeeds = 100;  // enough for every row of the table
+    const SeedRange seeds(kSeeds);
     constexpr int kFailuresShown = 5;
     Coverage<Frame> coverage;
     add_rows(coverage, construct_names());
@@ -744,7 +798,7 @@ TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";
     coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= 60) {
+    if (seeds.first == 0 && seeds.count >= kSeeds) {
         for (const std::string& hole : coverage.Holes())
             ADD_FAILURE() << "no draw reached " << hole;
     }

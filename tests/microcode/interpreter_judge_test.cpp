@@ -21,11 +21,12 @@
 
 #include "decoder.h"
 #include "differential.h"
+#include "executor.h"
 #include "gpu/bypass.h"
 #include "gpu/texture.h"
 #include "judge.h"
-#include "machine.h"
 #include "microcode_builder.h"
+#include "plan.h"
 #include "program_judge.h"
 
 namespace k17::test {
@@ -80,6 +81,45 @@ struct PlanFacts {
     }
 };
 
+// For each condition of a path's choice, the steps that meet every other one and take a later path:
+// those that a choice without the condition would send there. The rows are named for the path and
+// the condition; `each` is called with the name and whether the step counts.
+template <class Each>
+void for_each_condition(const gpu::mc::AluStep& step, Each each) {
+    using namespace gpu::mc;
+    const auto but_for = [&](const std::string& shortcut, std::span<const PathCondition> conditions,
+                             bool later) {
+        for (const PathCondition& condition : conditions) {
+            const bool others = std::ranges::all_of(conditions, [&](const PathCondition& other) {
+                return &other == &condition || other.holds(step);
+            });
+            each(shortcut + " but for " + condition.name,
+                 later && others && !condition.holds(step));
+        }
+    };
+    for (std::size_t path = 0; path < kAluPaths; ++path) {
+        const auto chosen = static_cast<AluPath>(path);
+        but_for(path_name(chosen), path_conditions(chosen),
+                static_cast<std::size_t>(step.path) > path);
+    }
+    // The straight write belongs to the executor of both general paths.
+    but_for("scalar result straight to its register", scalar_to_register_conditions(),
+            step.path >= AluPath::WholeBatch);
+}
+
+// The rows of the plan's paths and conditions, found as for_each_condition names them.
+std::vector<std::string> path_rows() {
+    using namespace gpu::mc;
+    std::vector<std::string> rows;
+    for (std::size_t path = 0; path < kAluPaths; ++path) {
+        const std::string name = path_name(static_cast<AluPath>(path));
+        rows.push_back(name);
+        rows.push_back(name + ", predicated");
+    }
+    for_each_condition(AluStep{}, [&](const std::string& name, bool) { rows.push_back(name); });
+    return rows;
+}
+
 bool multiplies(gpu::mc::VectorOp op) {
     using gpu::mc::VectorOp;
     return op == VectorOp::Mul || op == VectorOp::MulAdd || op == VectorOp::Dot4 ||
@@ -93,7 +133,7 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
     const BypassScope product(Flags{});
     std::optional<Code> code = decode(image);
     if (!code) return facts;
-    Machine::plan(*code, constants);
+    MicrocodeExecutor::plan(*code, constants);
     const auto count = [&](const std::string& name, bool holds = true) {
         if (holds) ++facts.steps[name];
     };
@@ -111,23 +151,25 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
         }
         const AluStep& step = std::get<AluStep>(any);
         const bool predicated = step.predicate != PredicateMode::Always;
-        const char* executor = step.only_in_place  ? "plain executor"
-                               : step.plain_scalar ? "plain scalar executor"
-                                                   : "general executor";
+        const std::string executor = path_name(step.path);
         count(executor);
-        if (predicated) count(std::string(executor) + ", predicated");
+        if (predicated) count(executor + ", predicated");
+        for_each_condition(step, count);
+        const bool whole_batch = step.path == AluPath::WholeBatch;
         count("plain scalar executor beside a vector operation",
-              step.plain_scalar && step.vector_op.has_value());
-        count("general executor computing in place",
-              !step.only_in_place && !step.plain_scalar && step.vector_in_place);
+              step.path == AluPath::PlainScalar && step.vector_op.has_value());
+        count("whole-batch executor computing in place", whole_batch && step.vector_in_place);
+        count("whole-batch executor, scalar result straight to its register",
+              whole_batch && step.scalar_to_register);
+        count("whole-batch executor, both halves without the lane mask",
+              whole_batch && step.vector_in_place && step.scalar_to_register);
         count("general executor, scalar result to a register",
-              !step.only_in_place && !step.plain_scalar && step.scalar_op &&
+              step.path == AluPath::General && step.scalar_op &&
                   step.scalar_destination.mask != 0 && !step.is_export);
         count("predicated scalar result to a register, no vector result",
               predicated && step.scalar_op && step.scalar_destination.mask != 0 &&
                   !step.is_export && step.vector_destination.mask == 0);
-        count("general executor, a clamp",
-              step.vector_destination.clamp || step.scalar_destination.clamp);
+        count("a clamp", step.vector_destination.clamp || step.scalar_destination.clamp);
         count("result to a register relative to the loop index",
               !step.is_export && ((step.vector_op && step.vector_destination.relative) ||
                                   (step.scalar_op && step.scalar_destination.relative)));
@@ -422,6 +464,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     constexpr std::string_view kSelects[] = {"xyzw", "xy01", "01zw", "x_zw",
                                              "wzyx", "1110", "xy__", "yxwz"};
     const auto pick_mask = [&] { return kMasks[random() % std::size(kMasks)]; };
+    bool in_loop = false;  // whether the word being written runs in a loop
     const bool literals = random() % 3 == 0;
     for (auto& literal : constants.literals) {
         for (float& value : literal) {
@@ -497,11 +540,12 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         if (word.word.has(microcode::alu::kExport) && random() % 3 == 0) {
             word.word.set(microcode::alu::kExportZeroFill, true);
         }
-        // A register by the loop index, which may be one that the sources read.
-        if (!word.word.has(microcode::alu::kExport) && random() % 4 == 0) {
+        // A register by the loop index, which may be one that the sources read; more often in a
+        // loop, where the index moves, and for either half alike.
+        if (!word.word.has(microcode::alu::kExport) && random() % (in_loop ? 2 : 4) == 0) {
             // From a low register, so that the index often lands on one that a source reads.
             const microcode::alu::Half& half =
-                random() % 3 ? microcode::alu::kVector : microcode::alu::kScalar;
+                random() % 2 ? microcode::alu::kVector : microcode::alu::kScalar;
             word.word.set(half.relative, true);
             word.word.set(half.destination, random() % 2);
         }
@@ -533,6 +577,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         const bool looped = clause > 0 && random() % 2 == 0;
         const std::uint32_t loop_id =
             static_cast<std::uint32_t>(random() % il::kRandomLoopConstants);
+        in_loop = looped;
         std::vector<build::Slot> slots(random() % 6 + 1);
         for (build::Slot& slot : slots) slot = random() % 4 == 0 ? fetch_word() : alu_word();
         // An address and a predicate that differ between lanes: from an input, or from the
@@ -603,42 +648,40 @@ bool next_program(CompilerSession& session, std::mt19937& random, Frame& frame) 
 }
 
 void add_rows(Coverage<Frame>& coverage) {
-    const char* const kPlanRows[] = {
-        "plain executor",
-        "plain executor, predicated",
-        "plain scalar executor",
-        "plain scalar executor, predicated",
-        "plain scalar executor beside a vector operation",
-        "general executor",
-        "general executor, predicated",
-        "general executor computing in place",
-        "general executor, scalar result to a register",
-        "predicated scalar result to a register, no vector result",
-        "general executor, a clamp",
-        "result to a register relative to the loop index",
-        "export",
-        "export with ones or zeros",
-        "vector operands staged",
-        "scalar operands staged",
-        "operand relative to the loop index",
-        "operand relative to the address register",
-        "operand with a modifier",
-        "a multiply's constant factor by the address register",
-        "uniform factor, the first",
-        "uniform factor, the second",
-        "uniform factor with a zero",
-        "uniform factor without a zero",
-        "constant lanes spread once a draw",
-        "fetch",
-        "fetch in place",
-        "fetch in place, channels in order",
-        "fetch in place, a constant selected",
-        "fetch apart from its destination",
-        "fetch predicated",
-    };
-    for (const char* name : kPlanRows) {
-        coverage.Row(name,
-                     [name = std::string(name)](const Frame& f) { return f.facts.count(name); });
+    std::vector<std::string> plan_rows = path_rows();
+    for (const char* name : {
+             "plain scalar executor beside a vector operation",
+             "whole-batch executor computing in place",
+             "whole-batch executor, scalar result straight to its register",
+             "whole-batch executor, both halves without the lane mask",
+             "general executor, scalar result to a register",
+             "predicated scalar result to a register, no vector result",
+             "a clamp",
+             "result to a register relative to the loop index",
+             "export",
+             "export with ones or zeros",
+             "vector operands staged",
+             "scalar operands staged",
+             "operand relative to the loop index",
+             "operand relative to the address register",
+             "operand with a modifier",
+             "a multiply's constant factor by the address register",
+             "uniform factor, the first",
+             "uniform factor, the second",
+             "uniform factor with a zero",
+             "uniform factor without a zero",
+             "constant lanes spread once a draw",
+             "fetch",
+             "fetch in place",
+             "fetch in place, channels in order",
+             "fetch in place, a constant selected",
+             "fetch apart from its destination",
+             "fetch predicated",
+         }) {
+        plan_rows.emplace_back(name);
+    }
+    for (const std::string& name : plan_rows) {
+        coverage.Row(name, [name](const Frame& f) { return f.facts.count(name); });
     }
     coverage.Row("vertex program", [](const Frame& f) { return !f.pixel; });
     coverage.Row("pixel program", [](const Frame& f) { return f.pixel; });

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
 
 namespace k17::glsl {
 namespace {
@@ -46,6 +50,85 @@ void move_where(float* __restrict out, const float* mask, const float* value, in
             out[i] = compute<Op::Select>(mask[i], value[i], out[i]);
         }
     }
+}
+
+// A full batch runs the cheap arithmetic through these: with the count fixed at every lane, the
+// loop unrolls completely, and with the registers resolved once a program, an instruction costs one
+// call. Lanes past the live ones are computed too, as the general loops do.
+using FullBatchKernel = void (*)(float* out, const float* a, const float* b, const float* c);
+
+// `out` may be one of the operands: each lane is read before it is written. Registers are aligned
+// as Lanes are, which lets an operand come straight from memory.
+template <Op kOp>
+void full_batch_kernel(float* __restrict out, const float* a, const float* b, const float* c) {
+    constexpr size_t kAlignment = alignof(Lanes);
+    float* const to = std::assume_aligned<kAlignment>(out);
+    const float* const x = std::assume_aligned<kAlignment>(a);
+    const float* const y = std::assume_aligned<kAlignment>(b);
+    const float* const z = std::assume_aligned<kAlignment>(c);
+    for (int i = 0; i < gpu::kLanes; ++i) to[i] = compute<kOp>(x[i], y[i], z[i]);
+}
+
+// Whatever calls the host's maths library lane by lane gains nothing from the kernels, and would
+// only grow the code.
+constexpr bool calls_per_lane(Op op) {
+    switch (op) {
+    case Op::Sin:
+    case Op::Cos:
+    case Op::Tan:
+    case Op::Asin:
+    case Op::Acos:
+    case Op::Atan:
+    case Op::Atan2:
+    case Op::Exp:
+    case Op::Log:
+    case Op::Exp2:
+    case Op::Log2:
+    case Op::Pow:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A move where a mask holds is a selection between the value and the register's own.
+constexpr FullBatchKernel full_batch_kernel_for(Op op) {
+    if (op == Op::MoveWhere) return full_batch_kernel<Op::Select>;
+    if (calls_per_lane(op)) return nullptr;
+    switch (op) {
+#define K17_GLSL_KERNEL_CASE(name, formula) \
+    case Op::name:                          \
+        return full_batch_kernel<Op::name>;
+        K17_GLSL_ARITHMETIC(K17_GLSL_KERNEL_CASE)
+#undef K17_GLSL_KERNEL_CASE
+    default:
+        return nullptr;
+    }
+}
+
+// What a full batch does at one instruction of the body: a kernel on registers resolved once, as
+// byte offsets into the registers, or, without a kernel, the general code.
+struct FullBatchStep {
+    FullBatchKernel kernel = nullptr;
+    std::array<uint32_t, 4> offsets{};  // of the result, then of a, b and c
+};
+
+uint32_t offset_of(Register r) { return static_cast<uint32_t>(std::max(r, 0)) * sizeof(Lanes); }
+
+// One step for each instruction of the body, and a last one without a kernel, which ends each run
+// of kernels. An absent operand gives some register, which the operation ignores.
+std::vector<FullBatchStep> plan_full_batches(const Code& code) {
+    std::vector<FullBatchStep> plan(code.body.size() + 1);
+    for (size_t i = 0; i < code.body.size(); ++i) {
+        const Instruction& instruction = code.body[i];
+        FullBatchStep& step = plan[i];
+        step.kernel = full_batch_kernel_for(instruction.op);
+        if (!step.kernel) continue;
+        step.offsets = {offset_of(instruction.out[0]), offset_of(instruction.in[0]),
+                        offset_of(instruction.in[1]), offset_of(instruction.in[2])};
+        if (instruction.op == Op::MoveWhere) step.offsets[3] = step.offsets[0];
+    }
+    return plan;
 }
 
 // `neighbour` is the distance between the two lanes of a quad that are compared.
@@ -91,11 +174,16 @@ Lanes& port(gpu::FragmentBatch& batch, int number) {
 // in both stages.
 class GlslExecutor {
 public:
-    GlslExecutor(const Code& code, const gpu::Environment& environment, int count)
+    // `plan` is the code's plan_full_batches.
+    GlslExecutor(const Code& code, std::span<const FullBatchStep> plan,
+                 const gpu::Environment& environment, int count)
         : code_(code),
+          plan_(plan),
           environment_(environment),
           registers_(reinterpret_cast<Lanes*>(environment.scratch + sizeof(DrawState))),
-          count_(count) {}
+          count_(count),
+          // The kernels know no count but the whole batch's.
+          full_batch_(count == gpu::kLanes && !code.bypass.full_batch) {}
 
     static bool overrun(const gpu::Environment& environment) {
         return reinterpret_cast<const DrawState*>(environment.scratch)->step_limit ==
@@ -116,6 +204,10 @@ public:
         int steps_left = state().step_limit;
         const int end = static_cast<int>(code_.body.size());
         for (int next = 0; next < end;) {
+            if (full_batch_) {
+                next = run_kernels(next);
+                if (next == end) break;
+            }
             const Instruction& instruction = code_.body[next++];
             switch (instruction.op) {
             case Op::Input:
@@ -146,6 +238,19 @@ public:
     }
 
 private:
+    // From `next` up to the first step that has no kernel; gives that step.
+    int run_kernels(int next) {
+        std::byte* const base = reinterpret_cast<std::byte*>(registers_);
+        const auto lanes = [base](uint32_t offset) {
+            return reinterpret_cast<float*>(base + offset);
+        };
+        for (const FullBatchStep* step = &plan_[next]; step->kernel; ++step, ++next) {
+            step->kernel(lanes(step->offsets[0]), lanes(step->offsets[1]), lanes(step->offsets[2]),
+                         lanes(step->offsets[3]));
+        }
+        return next;
+    }
+
     DrawState& state() { return *reinterpret_cast<DrawState*>(environment_.scratch); }
     Lanes& result(const Instruction& instruction) { return registers_[instruction.out[0]]; }
 
@@ -264,26 +369,29 @@ private:
     }
 
     const Code& code_;
+    std::span<const FullBatchStep> plan_;
     const gpu::Environment& environment_;
     Lanes* registers_;
     int count_;
+    bool full_batch_;
     int idle_turns_ = 0;
 };
 
 template <class Traits, class Batch>
 class InterpretedProgram final : public gpu::Program<Traits, Batch> {
 public:
-    InterpretedProgram(Code code, const Traits& traits) : code_(std::move(code)), traits_(traits) {}
+    InterpretedProgram(Code code, const Traits& traits)
+        : code_(std::move(code)), plan_(plan_full_batches(code_)), traits_(traits) {}
 
     const Traits& traits() const override { return traits_; }
     size_t scratch_size() const override { return GlslExecutor::scratch_size(code_); }
 
     void prepare(const gpu::Environment& environment) const override {
-        GlslExecutor(code_, environment, gpu::kLanes).run_setup();
+        GlslExecutor(code_, plan_, environment, gpu::kLanes).run_setup();
     }
 
     void run(const gpu::Environment& environment, Batch& batch) const override {
-        GlslExecutor(code_, environment, batch.count).run_body(batch);
+        GlslExecutor(code_, plan_, environment, batch.count).run_body(batch);
     }
 
     bool out_of_steps(const gpu::Environment& environment) const override {
@@ -292,6 +400,7 @@ public:
 
 private:
     Code code_;
+    std::vector<FullBatchStep> plan_;
     Traits traits_;
 };
 

@@ -105,8 +105,30 @@ void FragmentStage::add_tested_row(const PrimitivePlanes& planes, int x, int end
             std::fill_n(passed.begin(), count, kWholeQuad);
         }
         statistics_.pixels_covered += kQuadLanes * count;
-        for (int i = 0; i < count; ++i, x += 2) keep_quad(planes, x, y, passed[i], false);
+        keep_row(x, y, count, passed.data());
+        x += 2 * count;
     }
+}
+
+// The batch's mask and count, and the statistic, stay in registers for the loop.
+void FragmentStage::keep_row(int x, int y, int count, const QuadMask* lanes) {
+    int pending = pending_count_;
+    LaneMask live = pending == 0 ? 0 : batch_.live;
+    std::uint64_t passed = 0;
+    for (int i = 0; i < count; ++i, x += 2) {
+        passed += count_lanes(lanes[i]);
+        if (lanes[i] == 0 || !writes_color_) continue;
+        pending_[pending].coverage = lanes[i];
+        pending_[pending].front = front_;
+        origins_[pending] = {x, y};
+        live |= LaneMask{lanes[i]} << (pending * kQuadLanes);
+        ++pending;
+    }
+    statistics_.pixels_past_early_depth += passed;
+    if (pending == pending_count_) return;
+    batch_.live = live;
+    pending_count_ = pending;
+    if (pending_count_ == std::ssize(pending_)) flush();
 }
 
 [[gnu::always_inline]] inline void FragmentStage::take_quad(const PrimitivePlanes& planes, int x,

@@ -48,6 +48,9 @@ private:
     // add_row() where each quad's early tests are made by one call for as many as the batch has
     // room for.
     void add_tested_row(const PrimitivePlanes& planes, int x, int end, int y);
+    // keep_quad() of each of `count` whole quads of a row from (x, y) on, once their tests have
+    // passed `lanes`, for a batch with room for them all.
+    void keep_row(int x, int y, int count, const QuadMask* lanes);
     // `written_depth` replaces the plane's when the program gives one.
     Coverage test_depth_stencil(int x, int y, Coverage coverage, bool front,
                                 const Plane& depth_plane, const Float4* written_depth) const;

@@ -1,4 +1,4 @@
-// Microcode unpacked once, when a program is made, into the form that the machine executes.
+// Microcode unpacked once, when a program is made, into the form that MicrocodeExecutor runs.
 #pragma once
 
 #include <array>
@@ -64,6 +64,17 @@ using InPlaceKernel = void (*)(const VectorOperands& operands, unsigned mask, in
 // position: 4 * slot + position.
 using OperandOffsets = std::array<std::uint32_t, 3 * kChannels>;
 
+// The executor of a step of each path when every lane of the batch writes; on fewer lanes, any
+// step takes the general executor with its masked writes. In the order of the plan's choice
+// (plan.cpp): a step takes the first path whose conditions it meets and whose bypass is off.
+enum class AluPath : std::uint8_t {
+    Plain,        // a vector operation alone into a register
+    PlainScalar,  // a scalar operation into a register, beside no vector one or a plain one
+    WholeBatch,   // the general executor, writing one half or both without the lane mask
+    General,      // the general executor, every result by the masked write
+};
+inline constexpr std::size_t kAluPaths = 4;
+
 struct AluStep {
     PredicateMode predicate = PredicateMode::Always;
     bool is_export = false;
@@ -83,21 +94,19 @@ struct AluStep {
     // only its masked channels, and no source of the word reads the destination.
     bool vector_in_place = false;
 
-    // The rest is set by the machine when it takes the program. Where the operands lie, and which
+    // The rest is set by the executor's plan(). Where the operands lie, and which
     // it must put together first: bits 4 * slot + position, and bit i for scalar operand i.
     OperandOffsets vector_offsets{};
     std::uint16_t vector_staged = 0;
     std::array<std::uint32_t, 2> scalar_offsets{};
     std::uint8_t scalar_staged = 0;
     std::array<InPlaceKernel, kBatchSizes> in_place_kernels{};  // by BatchSize
-    // A word that is only such a vector operation into a register, reading operands where they
-    // lie or from their staging lanes, and the offset of that register's lanes.
-    bool only_in_place = false;
+    // The executor, and for the whole-batch one whether it writes the scalar result straight to
+    // its register; chosen by choose_path().
+    AluPath path = AluPath::General;
+    bool scalar_to_register = false;
+    // The offsets of the lanes of the vector and the scalar destination, for the plain executors.
     std::uint32_t destination_offset = 0;
-    // A word whose scalar operation reads operands where they lie and writes a register without
-    // a clamp, beside no vector operation or one that computes in place into a register; and the
-    // offset of that register's lanes.
-    bool plain_scalar = false;
     std::uint32_t scalar_destination_offset = 0;
 };
 
@@ -155,7 +164,7 @@ struct Code {
     // which must therefore start a draw as zeros. A superset of input_channels: fetches that only
     // set sampling state store nothing in their destination.
     std::array<std::uint8_t, kRegisterCount> unset_channels{};
-    std::vector<std::uint16_t> unset_lanes;  // the same as 4 * register + channel, for the machine
+    std::vector<std::uint16_t> unset_lanes;  // the same as 4 * register + channel, for the executor
     bool kills = false;
     bool samples = false;  // has a fetch other than a vertex fetch, which may read the LOD state
 };

@@ -1,5 +1,6 @@
-// Executes decoded microcode on one batch. Control flow is the same for all lanes; they differ only
-// in their predicate.
+// MicrocodeExecutor runs decoded microcode (decoder.h) on one batch: the interpreter behind the
+// GPU's microcode programs (microcode_program.cpp). Control flow is the same for all lanes; they
+// differ only in their predicate.
 #pragma once
 
 #include <array>
@@ -33,7 +34,7 @@ struct Stage {
     bool has_derivatives = false;
 };
 
-// The machine's state in the scratch memory; the program's registers follow it there, and then its
+// The executor's state in the scratch memory; the program's registers follow it there, and then its
 // constants spread over all lanes. What a draw keeps from batch to batch comes first. A batch only
 // touches its own lanes, so a lane is made ready, with the zeros that the program may read before
 // it writes them and with the constants, when the first batch that has it starts.
@@ -63,7 +64,7 @@ struct Workspace {
     Lanes scalar_result;
 };
 
-class Machine {
+class MicrocodeExecutor {
 public:
     // Called once on a program's code, with the program's own constants, before anything else.
     static void plan(Code& code, const MicrocodeConstants& constants);
@@ -71,8 +72,8 @@ public:
     static void prepare(const Environment& environment);
 
     // For a batch of `count` lanes, which must be the count of the stage that it runs.
-    Machine(const Code& code, const MicrocodeConstants& constants, const Environment& environment,
-            int count);
+    MicrocodeExecutor(const Code& code, const MicrocodeConstants& constants,
+                      const Environment& environment, int count);
 
     Vec4Lanes& reg(std::uint32_t number) { return registers_[number]; }
     Vec4Lanes& scalar_export() { return work_.scalar_export; }
@@ -104,6 +105,8 @@ private:
     bool repeat_loop(const ControlStep& step);
     void run_clause(const ControlStep& step);
     void execute(const AluStep& step, LaneMask lanes);
+    // `scratch` is the environment's, which the caller keeps at hand.
+    void execute_plain(const AluStep& step, std::byte* scratch);
     void execute_plain_scalar(const AluStep& step);
     void execute(const FetchStep& step, LaneMask lanes);
     void write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes);
@@ -112,7 +115,7 @@ private:
     std::uint32_t register_number(std::uint32_t number, bool relative) const;
     float constant(std::int32_t number, unsigned channel) const;
     const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
-    void stage(const Operand& operand, unsigned position, Lanes& spare);
+    void stage_operand(const Operand& operand, unsigned position, Lanes& spare);
     void stage_vector_operands(const AluStep& step);
     void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
     void compute_in_place(const AluStep& step, const VectorOperands& operands, Vec4Lanes& out);
@@ -135,7 +138,6 @@ private:
     const Stage* stage_ = nullptr;
     int count_ = 0;
     BatchSize size_ = BatchSize::Any;
-    bool bypass_direct_scalar_write_ = false;
     LaneMask all_ = 0;
     LaneMask predicate_ = 0;
     LaneMask killed_ = 0;

@@ -1,5 +1,8 @@
-// The sequencer, and the path of operands into the units and of results out of them.
-#include "machine.h"
+// The sequencer, and the path of operands into the units and of results out of them. plan() places
+// each step's operands once a program, and choose_path() (plan.cpp) gives each ALU step its path;
+// run_clause() then hands a step to execute_plain(), execute_plain_scalar() or execute(), the
+// general executor, which is also the whole-batch one on a batch whose every lane writes.
+#include "executor.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +12,8 @@
 #include <type_traits>
 
 #include "gpu/bypass.h"
+#include "k17/check.h"
+#include "plan.h"
 
 namespace k17::gpu::mc {
 namespace {
@@ -91,17 +96,43 @@ void quad_gradients(const std::array<const Lanes*, 3>& coord, int count, Vec4Lan
     }
 }
 
+// Whether each operand position that the step reads is where its offset leads: in its staging lanes
+// where the plan staged it, else in lanes of its own, which only an operand without an index has,
+// and, for a register, only one without modifiers. What the executors check in the sanitizer
+// builds.
+bool operands_placed(const AluStep& step) {
+    const auto placed = [](const Operand& source, bool staged) {
+        if (staged || source.positions_read == 0) return true;
+        if (source.indexing != Indexing::None) return false;
+        return source.bank != Bank::Register || (!source.absolute && !source.negate);
+    };
+    for (unsigned slot = 0; slot < step.vector_sources.size(); ++slot) {
+        const Operand& source = step.vector_sources[slot];
+        for (unsigned i = 0; i < kChannels; ++i) {
+            const bool staged = has_channel(step.vector_staged, kChannels * slot + i);
+            if (has_channel(source.positions_read, i) && !placed(source, staged)) return false;
+        }
+    }
+    for (unsigned i = 0; i < step.scalar_sources.size(); ++i) {
+        if (step.scalar_op && !placed(step.scalar_sources[i], has_channel(step.scalar_staged, i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-std::size_t Machine::scratch_size(const Code& code) {
+std::size_t MicrocodeExecutor::scratch_size(const Code& code) {
     return sizeof(Workspace) + code.register_count * sizeof(Vec4Lanes) +
            code.constant_lanes.size() * sizeof(Lanes);
 }
 
 // Where the program's ALU operands lie in the scratch memory: registers and constants where they
 // are kept, anything else in the staging lanes of the workspace. Constants that every lane reads
-// alike get lanes of their own after the registers.
-void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
+// alike get lanes of their own after the registers. Then, with the operands placed, each ALU
+// step's path (choose_path(), plan.cpp).
+void MicrocodeExecutor::plan(Code& code, const MicrocodeConstants& program_constants) {
     const ::gpu::Bypass& bypass = ::gpu::bypass();
     const auto lanes_at = [](std::size_t index) {
         return static_cast<std::uint32_t>(sizeof(Workspace) + index * sizeof(Lanes));
@@ -185,30 +216,21 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
                 step->scalar_staged |= static_cast<std::uint8_t>(1u << i);
             }
         }
-        const Destination& destination = step->vector_destination;
-        step->only_in_place = !bypass.plain_executor && step->vector_in_place && !step->is_export &&
-                              !destination.relative && !step->scalar_op &&
-                              step->export_zeros == 0 && step->export_ones == 0;
-        step->destination_offset = lanes_at(kChannels * destination.number);
-        const Destination& scalar = step->scalar_destination;
-        const bool vector_in_place = step->vector_in_place && !step->is_export &&
-                                     !destination.relative && step->vector_staged == 0;
-        step->plain_scalar = !bypass.plain_scalar_executor && step->scalar_op &&
-                             step->scalar_staged == 0 && !step->is_export && !scalar.relative &&
-                             !scalar.clamp && (!step->vector_op || vector_in_place);
-        step->scalar_destination_offset = lanes_at(kChannels * scalar.number);
+        step->destination_offset = lanes_at(kChannels * step->vector_destination.number);
+        step->scalar_destination_offset = lanes_at(kChannels * step->scalar_destination.number);
+        choose_path(*step, bypass);
     }
 }
 
-void Machine::prepare(const Environment& environment) {
+void MicrocodeExecutor::prepare(const Environment& environment) {
     Workspace& work = *reinterpret_cast<Workspace*>(environment.scratch);
     work.ready_lanes = 0;
     work.overrun = false;
     work.steps_after_overrun = 0;
 }
 
-Machine::Machine(const Code& code, const MicrocodeConstants& constants,
-                 const Environment& environment, int count)
+MicrocodeExecutor::MicrocodeExecutor(const Code& code, const MicrocodeConstants& constants,
+                                     const Environment& environment, int count)
     : code_(code),
       constants_(constants),
       environment_(environment),
@@ -217,7 +239,6 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
     const ::gpu::Bypass& bypass = ::gpu::bypass();
     // Batches of one quad and full ones have code of their own, where loops unroll whole.
     size_ = bypass.sized_batches ? BatchSize::Any : batch_size(count);
-    bypass_direct_scalar_write_ = bypass.direct_scalar_write;
     if (count > work_.ready_lanes) {
         // A lone triangle is a draw of one quad.
         if (work_.ready_lanes == 0 && size_ == BatchSize::OneQuad) {
@@ -233,7 +254,7 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
 // it writes, which is all that the earlier zeroing of the whole scratch memory could show, and the
 // constants. The registers that the program always writes first keep whatever the memory held.
 template <class To>
-void Machine::make_ready(int from, To to) {
+void MicrocodeExecutor::make_ready(int from, To to) {
     const auto fill = [from, to](Lanes& lanes, Float4 value) {
         for (int lane = from; lane < to; lane += kQuadLanes) store_quad(lanes, lane, value);
     };
@@ -269,11 +290,11 @@ void Machine::make_ready(int from, To to) {
     }
 }
 
-bool Machine::overrun(const Environment& environment) {
+bool MicrocodeExecutor::overrun(const Environment& environment) {
     return reinterpret_cast<const Workspace*>(environment.scratch)->overrun;
 }
 
-LaneMask Machine::run(const Stage& stage) {
+LaneMask MicrocodeExecutor::run(const Stage& stage) {
     stage_ = &stage;
     count_ = stage.count;
     all_ = first_lanes(count_);
@@ -291,7 +312,7 @@ LaneMask Machine::run(const Stage& stage) {
     return killed_;
 }
 
-bool Machine::follow_control_flow(std::uint32_t limit, std::uint32_t& steps) {
+bool MicrocodeExecutor::follow_control_flow(std::uint32_t limit, std::uint32_t& steps) {
     std::array<std::uint32_t, kStackDepth> returns;
     std::size_t call_depth = 0;
     std::uint32_t next = 0;
@@ -330,7 +351,7 @@ bool Machine::follow_control_flow(std::uint32_t limit, std::uint32_t& steps) {
     return true;
 }
 
-bool Machine::start_loop(const ControlStep& step) {
+bool MicrocodeExecutor::start_loop(const ControlStep& step) {
     const LoopConstant& loop = constants_.loops[step.constant];
     if (loop.count <= 0 || loop_depth_ == loops_.size()) return false;
     loops_[loop_depth_++] = {std::min(loop.count, kMaxLoopCount), step.repeat ? 0 : loop.step,
@@ -339,7 +360,7 @@ bool Machine::start_loop(const ControlStep& step) {
     return true;
 }
 
-bool Machine::repeat_loop(const ControlStep& step) {
+bool MicrocodeExecutor::repeat_loop(const ControlStep& step) {
     if (loop_depth_ == 0) return false;
     Loop& loop = loops_[loop_depth_ - 1];
     const bool all_left = step.conditional && predicate_ == (step.condition ? all_ : 0);
@@ -352,24 +373,21 @@ bool Machine::repeat_loop(const ControlStep& step) {
     return false;
 }
 
-inline LaneMask Machine::lanes_for(PredicateMode mode) const {
+inline LaneMask MicrocodeExecutor::lanes_for(PredicateMode mode) const {
     if (mode == PredicateMode::Always) return all_;
     return mode == PredicateMode::WhenTrue ? predicate_ : all_ & ~predicate_;
 }
 
-void Machine::run_clause(const ControlStep& control) {
+void MicrocodeExecutor::run_clause(const ControlStep& control) {
     const std::span steps(code_.steps.data() + control.target, control.count);
     std::byte* const scratch = environment_.scratch;
     for (const Step& step : steps) {
         if (const auto* alu = std::get_if<AluStep>(&step)) {
+            // Every path but the general one writes without the lane mask.
             const LaneMask lanes = lanes_for(alu->predicate);
-            if (alu->only_in_place && lanes == all_) {
-                // The common case of a vector operation alone into a register, on every lane.
-                auto& destination =
-                    *reinterpret_cast<Vec4Lanes*>(scratch + alu->destination_offset);
-                stage_vector_operands(*alu);
-                compute_in_place(*alu, VectorOperands(scratch, alu->vector_offsets), destination);
-            } else if (alu->plain_scalar && lanes == all_) {
+            if (alu->path == AluPath::Plain && lanes == all_) [[likely]] {
+                execute_plain(*alu, scratch);
+            } else if (alu->path == AluPath::PlainScalar && lanes == all_) {
                 execute_plain_scalar(*alu);
             } else if (lanes != 0) {
                 execute(*alu, lanes);
@@ -381,17 +399,17 @@ void Machine::run_clause(const ControlStep& control) {
     }
 }
 
-std::uint32_t Machine::register_number(std::uint32_t number, bool relative) const {
+std::uint32_t MicrocodeExecutor::register_number(std::uint32_t number, bool relative) const {
     return relative ? (number + static_cast<std::uint32_t>(loop_index_)) % kRegisterCount : number;
 }
 
-float Machine::constant(std::int32_t number, unsigned channel) const {
+float MicrocodeExecutor::constant(std::int32_t number, unsigned channel) const {
     if (number < 0 || number >= kConstantRegisters) return 0;
     return environment_.constants[kChannels * static_cast<std::uint32_t>(number) + channel];
 }
 
 // A register without modifiers is used where it lies; anything else is put together in `spare`.
-const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spare) {
+const Lanes& MicrocodeExecutor::read(const Operand& operand, unsigned position, Lanes& spare) {
     const unsigned channel = operand.channel[position];
     const bool by_loop_index = operand.indexing == Indexing::LoopIndex;
     const Uint4 kept = splat(operand.absolute ? kValueBits : ~0u);
@@ -421,12 +439,12 @@ const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spa
     return spare;
 }
 
-void Machine::stage(const Operand& operand, unsigned position, Lanes& spare) {
+void MicrocodeExecutor::stage_operand(const Operand& operand, unsigned position, Lanes& spare) {
     const Lanes& values = read(operand, position, spare);
     if (&values != &spare) copy_lanes(size_, count_, values, spare);
 }
 
-void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
+void MicrocodeExecutor::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
     if (lanes == all_) {
         if (clamp) {
             with_count(size_, count_, [&](auto lanes) { map_lanes(lanes, to, saturate, value); });
@@ -444,25 +462,24 @@ void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) c
 }
 
 // Null when there is nothing to write, or no place for it.
-inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export) {
+inline Vec4Lanes* MicrocodeExecutor::target(const Destination& destination, bool is_export) {
     const std::uint32_t number = register_number(destination.number, destination.relative);
     if (!is_export) return destination.mask != 0 ? &registers_[number] : nullptr;
     if (number == kExportMemoryAddress) return &work_.memory_address;
     return number == kExportMemoryData ? &work_.memory_data : stage_->export_place(number);
 }
 
-inline void Machine::stage_vector_operands(const AluStep& step) {
+inline void MicrocodeExecutor::stage_vector_operands(const AluStep& step) {
     for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
         const auto bit = static_cast<unsigned>(std::countr_zero(staged));
         const unsigned slot = bit / kChannels, position = bit % kChannels;
-        stage(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
+        stage_operand(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
     }
 }
 
 // All lanes write, and the operation writes nothing but its masked channels.
-[[gnu::always_inline]] inline void Machine::compute_in_place(const AluStep& step,
-                                                             const VectorOperands& operands,
-                                                             Vec4Lanes& out) {
+[[gnu::always_inline]] inline void MicrocodeExecutor::compute_in_place(
+    const AluStep& step, const VectorOperands& operands, Vec4Lanes& out) {
     const Destination& destination = step.vector_destination;
     step.in_place_kernels[static_cast<std::size_t>(size_)](operands, destination.mask, count_, out);
     if (!destination.clamp) return;
@@ -473,9 +490,30 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
     }
 }
 
+// A vector operation alone into a register, on every lane.
+[[gnu::always_inline]] inline void MicrocodeExecutor::execute_plain(const AluStep& step,
+                                                                    std::byte* scratch) {
+    auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
+    K17_CHECK(step.vector_op && step.vector_in_place && !step.scalar_op);
+    K17_CHECK(!step.is_export && step.export_zeros == 0 && step.export_ones == 0);
+    K17_CHECK(!step.vector_destination.relative &&
+              &destination == &registers_[step.vector_destination.number]);
+    K17_CHECK(operands_placed(step));
+    stage_vector_operands(step);
+    compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
+}
+
 // On every lane; in the order of execute(), without its questions.
-[[gnu::always_inline]] inline void Machine::execute_plain_scalar(const AluStep& step) {
+[[gnu::always_inline]] inline void MicrocodeExecutor::execute_plain_scalar(const AluStep& step) {
     std::byte* const scratch = environment_.scratch;
+    K17_CHECK(step.scalar_op && step.scalar_staged == 0 && !step.scalar_destination.clamp);
+    K17_CHECK(!step.is_export && !step.scalar_destination.relative &&
+              step.scalar_destination_offset ==
+                  reinterpret_cast<const std::byte*>(&registers_[step.scalar_destination.number]) -
+                      scratch);
+    K17_CHECK(!step.vector_op || (step.vector_in_place && step.vector_staged == 0 &&
+                                  !step.vector_destination.relative));
+    K17_CHECK(operands_placed(step));
     if (step.vector_op) {
         auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
         compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
@@ -493,15 +531,19 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
     }
 }
 
-void Machine::execute(const AluStep& step, LaneMask lanes) {
+// The general executor, and on every lane the whole-batch one.
+void MicrocodeExecutor::execute(const AluStep& step, LaneMask lanes) {
     const std::byte* const scratch = environment_.scratch;
+    K17_CHECK(operands_placed(step));
+    // Its writes without the lane mask serve only a step whose every lane writes.
+    const bool whole_batch = step.path == AluPath::WholeBatch && lanes == all_;
     Effect vector_effect = Effect::None;
     bool vector_written = false;
     if (step.vector_op) {
         const VectorOperands operands(scratch, step.vector_offsets);
         stage_vector_operands(step);
         Vec4Lanes* destination = nullptr;
-        if (step.vector_in_place && lanes == all_) {
+        if (whole_batch && step.vector_in_place) {
             destination = target(step.vector_destination, step.is_export);
         }
         if (destination) {
@@ -517,7 +559,7 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
     if (step.scalar_op) {
         for (unsigned staged = step.scalar_staged; staged != 0; staged &= staged - 1) {
             const auto i = static_cast<unsigned>(std::countr_zero(staged));
-            stage(step.scalar_sources[i], 0, work_.scalar_operands[i]);
+            stage_operand(step.scalar_sources[i], 0, work_.scalar_operands[i]);
         }
         const auto operand = [&](std::size_t i) -> const Lanes& {
             return *reinterpret_cast<const Lanes*>(scratch + step.scalar_offsets[i]);
@@ -525,20 +567,16 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
         const Destination& destination = step.scalar_destination;
         scalar_effect = compute_scalar(*step.scalar_op, operand(0), operand(1), work_.previous,
                                        size_, count_, work_.scalar_result);
-        if (lanes == all_ && !destination.clamp) {
-            copy_lanes(size_, count_, work_.scalar_result, work_.previous);
-        } else {
-            write(work_.previous, work_.scalar_result, destination.clamp, lanes);
-        }
+        write(work_.previous, work_.scalar_result, destination.clamp, lanes);
     }
 
     if (vector_effect != Effect::None) apply(vector_effect, work_.vector_result[0], lanes);
     if (scalar_effect != Effect::None) apply(scalar_effect, work_.scalar_result, lanes);
     const unsigned vector_mask = vector_written ? 0 : step.vector_destination.mask;
     unsigned scalar_mask = step.scalar_destination.mask;
-    if (!bypass_direct_scalar_write_ && scalar_mask != 0 && vector_mask == 0 && !step.is_export &&
-        lanes == all_ && !step.scalar_destination.clamp) {
+    if (whole_batch && step.scalar_to_register) {
         // The common case of a scalar result that goes to a register after the vector result.
+        K17_CHECK(!step.is_export && !step.scalar_destination.clamp && vector_mask == 0);
         Vec4Lanes& to = registers_[register_number(step.scalar_destination.number,
                                                    step.scalar_destination.relative)];
         for (; scalar_mask != 0; scalar_mask &= scalar_mask - 1) {
@@ -551,8 +589,8 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
 }
 
 // The vector channels in `vector_mask` and the scalar ones in `scalar_mask` are still to write.
-void Machine::write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask,
-                            unsigned scalar_mask) {
+void MicrocodeExecutor::write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask,
+                                      unsigned scalar_mask) {
     const Destination& vector = step.vector_destination;
     const Destination& scalar = step.scalar_destination;
     Vec4Lanes* vector_target = target(vector, step.is_export);
@@ -576,7 +614,7 @@ void Machine::write_results(const AluStep& step, LaneMask lanes, unsigned vector
     }
 }
 
-void Machine::apply(Effect effect, const Lanes& result, LaneMask lanes) {
+void MicrocodeExecutor::apply(Effect effect, const Lanes& result, LaneMask lanes) {
     switch (effect) {
     case Effect::None:
         return;
@@ -598,7 +636,7 @@ void Machine::apply(Effect effect, const Lanes& result, LaneMask lanes) {
 }
 
 // The address export's x names the element; it comes from a literal, so all lanes agree on it.
-void Machine::store_to_memory(unsigned mask, LaneMask lanes) {
+void MicrocodeExecutor::store_to_memory(unsigned mask, LaneMask lanes) {
     lanes &= stage_->live;
     if (!stage_->memory || lanes == 0) return;
     const float element = work_.memory_address[0][std::countr_zero(lanes)];
@@ -606,7 +644,7 @@ void Machine::store_to_memory(unsigned mask, LaneMask lanes) {
                           mask, lanes);
 }
 
-void Machine::execute(const FetchStep& step, LaneMask lanes) {
+void MicrocodeExecutor::execute(const FetchStep& step, LaneMask lanes) {
     std::array<const Lanes*, 3> coord{};
     for (unsigned i = 0; has_channel(step.source.positions_read, i); ++i) {
         coord[i] = &read(step.source, i, work_.vector_operands[0][i]);
@@ -648,7 +686,8 @@ void Machine::execute(const FetchStep& step, LaneMask lanes) {
 }
 
 // Each channel of the destination takes a channel of the result, a constant, or nothing.
-void Machine::write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes) {
+void MicrocodeExecutor::write_fetched(const FetchStep& step, const Vec4Lanes& result,
+                                      LaneMask lanes) {
     if (step.destination.mask == 0) return;
     Vec4Lanes& to = registers_[register_number(step.destination.number, step.destination.relative)];
     if (&to == &result && step.selects_in_order) return;
@@ -662,7 +701,8 @@ void Machine::write_fetched(const FetchStep& step, const Vec4Lanes& result, Lane
     }
 }
 
-void Machine::fetch_vertices(const FetchStep& step, const Lanes& index, Vec4Lanes& out) const {
+void MicrocodeExecutor::fetch_vertices(const FetchStep& step, const Lanes& index,
+                                       Vec4Lanes& out) const {
     if (!stage_->vertex_inputs) {
         out = {{work_.zero, work_.zero, work_.zero, work_.one}};
         return;
@@ -677,8 +717,8 @@ void Machine::fetch_vertices(const FetchStep& step, const Lanes& index, Vec4Lane
                                  indices.data(), count_, out);
 }
 
-void Machine::sample(const FetchInstruction& word, const std::array<const Lanes*, 3>& coord,
-                     Vec4Lanes& out) const {
+void MicrocodeExecutor::sample(const FetchInstruction& word,
+                               const std::array<const Lanes*, 3>& coord, Vec4Lanes& out) const {
     namespace field = texture_fetch;
     SampleRequest request;
     request.coord = coord;

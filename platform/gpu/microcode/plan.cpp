@@ -11,7 +11,7 @@ namespace {
 
 // The plain executors compute straight into the destination, which the decoder allows only for an
 // operation that writes nothing but its masked channels and has no other effect, into a register
-// or an export that no source of the word sees written.
+// or an export that is not by the loop index and that no source of the word sees written.
 bool vector_in_place(const AluStep& step) { return step.vector_in_place; }
 
 // The plain executors and the straight scalar write find their register's lanes at an offset

@@ -135,10 +135,8 @@ struct es1_context {
     SelectedFrom selected_from = {};             // the state for which it was chosen
     es1_shader_text shader_text;
     es1_state_key key = {};  // some enables live only here
-    uint32_t tex_dirty = whole_unit_dirty(0) | whole_unit_dirty(1) | kAlphaTestDirty;
-    // The marks that disabled units keep, and the units that were enabled, after the last draw:
-    // while both stay, the units' words of the key stand.
-    TextureMarks settled_texture_marks = {~0u, 0};
+    TextureStamps tex_dirty;
+    TextureKeyMade texture_key_made;
 
     // The descriptors are the caller's, and valid only while it makes the context current.
     const egl_surface_desc* draw_surface = nullptr;
@@ -188,6 +186,17 @@ struct es1_context {
     }
 
     void touch(Feed feed) { changes.touch(feed); }
+
+    // Stamps an input of a texture unit's words of the key.
+    void stamp_unit(Stamp UnitStamps::*input, int unit) {
+        changes.stamp(tex_dirty.units[unit].*input);
+        tex_dirty.latest = changes.now();
+    }
+    void stamp_whole_unit(int unit) {
+        changes.stamp(tex_dirty.latest);
+        tex_dirty.units[unit] = {tex_dirty.latest, tex_dirty.latest, tex_dirty.latest};
+    }
+    void stamp_alpha_test() { changes.stamp(tex_dirty.alpha_test); }
 };
 
 es1_context* es1_alloc_context();

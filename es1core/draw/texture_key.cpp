@@ -127,7 +127,7 @@ void update_enabled_unit(es1_context& ctx, int index) {
 
 }  // namespace
 
-// A disabled unit's stamps stay unread until it is drawn with.
+// A disabled unit's words are zero whatever its stamps say.
 void update_texture_key(es1_context& ctx) {
     bool generates = false;
     for (int index = 0; index < kTextureUnits; ++index) {

@@ -67,8 +67,8 @@ struct TextureStamps {
     Stamp latest = 1;      // of the units' stamps
 };
 
-// When a draw last made those words. A disabled unit's words are zero, and its own time stays
-// where it was, so that whatever changed meanwhile is made when it comes on.
+// When a draw last made those words. A disabled unit's words are zero and its time stays; the
+// enable that brings it back stamps the whole unit.
 struct TextureKeyMade {
     Stamp units[kTextureUnits] = {};
     Stamp any_unit = 0;

@@ -114,7 +114,9 @@ struct FogState {
     bool blend_in_shader = false;  // otherwise the shader only hands es2core the factor
 };
 
-// What the choice of program depends on: the key, and what shapes the text from outside it.
+// What the choice of program depends on: the key, and what shapes the text from outside it. A saved
+// copy, not a stamp: many setters write the key and every draw remakes part of it, so no setter
+// could stamp it whole, and comparing it costs less than stamping each write.
 struct SelectedFrom {
     es1_state_key key;
     uint32_t light_types;

@@ -89,7 +89,9 @@ struct PathChoice {
     bool ::gpu::Bypass::*bypassed;
 };
 
-// In the order of AluPath, which is the order of the choice.
+// In the order of AluPath, which is the order of the choice. The whole-batch path has no switch of
+// its own: each of its two writes without the lane mask has one (`in_place` in the decoder,
+// `direct_scalar_write` here), and the general path is where every switch leads.
 constexpr PathChoice kChoices[] = {
     {AluPath::Plain, kPlain, &::gpu::Bypass::plain_executor},
     {AluPath::PlainScalar, kPlainScalar, &::gpu::Bypass::plain_scalar_executor},

@@ -1,5 +1,5 @@
 // The fixed-function state of one ES 1.1 context, and how an entry finds it. Setters store and
-// mark; whatever is derived from the state is computed at the next draw.
+// stamp; whatever is derived from the state is computed at the next draw.
 #pragma once
 
 #include <optional>
@@ -136,9 +136,9 @@ struct es1_context {
     es1_program_entry* current_entry = nullptr;  // whose program es2core has in use
     SelectedFrom selected_from = {};             // the state for which it was chosen
     es1_shader_text shader_text;
-    es1_state_key key = {};  // some enables live only here
-    TextureStamps tex_dirty;
-    TextureKeyMade texture_key_made;
+    es1_state_key key = {};           // some enables live only here
+    TextureStamps tex_dirty;          // when the inputs of the key's texture words changed
+    TextureKeyMade texture_key_made;  // and when a draw last made them
 
     // The descriptors are the caller's, and valid only while it makes the context current.
     const egl_surface_desc* draw_surface = nullptr;

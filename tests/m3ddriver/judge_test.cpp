@@ -791,6 +791,7 @@ const char* const kPaths[] = {
     "vertex cache table grows",
     "a full heap empties the pixel cache",
     "a full heap empties the vertex cache",
+    "a full heap empties a cache of one program",
     "a full heap leaves no room even so",
     "eye space worked out again",
     "eye space reused",
@@ -1550,15 +1551,21 @@ private:
         play_operations(fast_, step);
         const Observation before = observe(fast_.context());
         d3dm_context& fast = const_cast<d3dm_context&>(fast_.context());
+        size_t marked_pixels = 0, marked_vertices = 0;
         if (fast_.squeezed) {
-            mark_cached(fast.pixel_binding.cache);
-            mark_cached(fast.vertex_binding.cache);
+            marked_pixels = mark_cached(fast.pixel_binding.cache);
+            marked_vertices = mark_cached(fast.vertex_binding.cache);
         }
         play_frame(fast_, step.frame);
         const Observation after = observe(fast_.context());
         // Marked programs that are still there were not freed.
-        const size_t kept =
-            unmark_cached(fast.pixel_binding.cache) + unmark_cached(fast.vertex_binding.cache);
+        const size_t kept_pixels = unmark_cached(fast.pixel_binding.cache);
+        const size_t kept_vertices = unmark_cached(fast.vertex_binding.cache);
+        const size_t kept = kept_pixels + kept_vertices;
+        const auto emptied = [](size_t marked, size_t kept) { return marked > 0 && kept == 0; };
+        emptied_ = {emptied(marked_pixels, kept_pixels), emptied(marked_vertices, kept_vertices),
+                    (marked_pixels == 1 && kept_pixels == 0) ||
+                        (marked_vertices == 1 && kept_vertices == 0)};
         play_operations(general_, step);
         play_frame(general_, step.frame);
 
@@ -1623,11 +1630,13 @@ private:
     static constexpr uint32_t kCachedBefore = 0x80000000;
 
     template <class Cache>
-    static void mark_cached(Cache& cache) {
+    static size_t mark_cached(Cache& cache) {
+        size_t marked = 0;
         for (auto* head : std::span(cache.buckets.get(), cache.bucket_count)) {
-            for (auto* program = head; program; program = program->next)
+            for (auto* program = head; program; program = program->next, ++marked)
                 program->sequence |= kCachedBefore;
         }
+        return marked;
     }
 
     template <class Cache>
@@ -1671,14 +1680,10 @@ private:
         if (std::exchange(after_purge_, false)) path("a draw after a full heap emptied the caches");
         if (std::ranges::any_of(fast_.outcome.results, [](d3dm_result r) { return r < 0; }))
             path("a draw fails");
-        if (after.pixel_programs < before.pixel_programs) {
-            path("a full heap empties the pixel cache");
-            after_purge_ = true;
-        }
-        if (after.vertex_programs < before.vertex_programs) {
-            path("a full heap empties the vertex cache");
-            after_purge_ = true;
-        }
+        if (emptied_.pixels) path("a full heap empties the pixel cache");
+        if (emptied_.vertices) path("a full heap empties the vertex cache");
+        if (emptied_.one_program) path("a full heap empties a cache of one program");
+        after_purge_ = after_purge_ || emptied_.pixels || emptied_.vertices;
         if (!reused) {
             path(after.pixel_programs > before.pixel_programs ? "pixel program made"
                                                               : "pixel program found in the cache");
@@ -1819,6 +1824,10 @@ private:
     uint32_t processing_run_ = 0;
     bool after_purge_ = false;
     bool heap_was_full_ = false;
+    // What the squeeze of the last frame made the shortcut side free.
+    struct {
+        bool pixels = false, vertices = false, one_program = false;
+    } emptied_;
     std::vector<std::string> history_;
     const std::vector<KeyField> pixel_fields_ = pixel_key_fields();
     const std::vector<KeyField> vertex_fields_ = vertex_key_fields();

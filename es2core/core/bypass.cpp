@@ -20,6 +20,8 @@ Bypass Bypass::from_environment() {
     off.framebuffer_status = bypass_requested(kFramebufferStatus);
     off.attachment_changes = bypass_requested(kAttachmentChanges);
     off.unchanged_raster = bypass_requested(kUnchangedRaster);
+    off.row_conversion = bypass_requested(kRowConversion);
+    off.unzeroed_conversion = bypass_requested(kUnzeroedConversion);
     return off;
 }
 

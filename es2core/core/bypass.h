@@ -51,6 +51,14 @@ struct Bypass {
     static constexpr std::string_view kUnchangedRaster = "unchanged_raster";
     bool unchanged_raster = false;
 
+    // Client rows are converted by a loop of their own for each pair of codes, rather than
+    // texel by texel through the general conversion.
+    static constexpr std::string_view kRowConversion = "row_conversion";
+    bool row_conversion = false;
+    // A converted image is defined without zeroing it first, since its strips write every texel.
+    static constexpr std::string_view kUnzeroedConversion = "unzeroed_conversion";
+    bool unzeroed_conversion = false;
+
     static Bypass from_environment();
 };
 

@@ -19,10 +19,13 @@ constexpr int64_t kStripBytes = 8 << 10;
 // memory changes nothing. Both record their own errors.
 class StripConversion {
 public:
-    StripConversion(const ClientPixels& pixels, Extent size, int32_t source_code,
-                    int32_t stored_code)
+    StripConversion(const es2_context& ctx, const ClientPixels& pixels, Extent size,
+                    int32_t source_code, int32_t stored_code)
         : pixels_(pixels),
           size_(size),
+          source_code_(source_code),
+          stored_code_(stored_code),
+          general_(ctx.bypass.row_conversion),
           convert_(row_converter(source_code, stored_code)),
           pitch_(row_pitch(stored_code, size.width, 0)),
           source_pitch_(row_pitch(source_code, size.width, pixels.alignment_log2)) {}
@@ -41,7 +44,7 @@ public:
             for (int32_t y = 0; y < size_.height; y += rows_) {
                 const int32_t rows = std::min(rows_, size_.height - y);
                 for (int32_t row = 0; row < rows; ++row, in += source_pitch_)
-                    convert_(in, strip_.data() + row * pitch_, size_.width);
+                    convert_row(in, strip_.data() + row * pitch_);
                 if (dw_texture_loadsubimage(ctx.backend, target.texture->backend, target.image,
                                             target.face, level, box.x, box.y + y, box.z + z,
                                             size_.width, rows, 1, static_cast<int32_t>(pitch_),
@@ -54,13 +57,26 @@ public:
 
     int64_t pitch() const { return pitch_; }
 
-private:
+    // Whether load writes every texel of the image.
     bool has_rows() const {
         return pixels_.data && pitch_ != 0 && size_.height != 0 && size_.depth != 0;
     }
 
+private:
+    // The pair's own loop, or the general conversion that it stands for; both convert any pair
+    // that row_converter has a loop for.
+    void convert_row(const uint8_t* in, uint8_t* out) const {
+        if (general_)
+            es2_convert_texels(in, out, size_.width, source_code_, stored_code_);
+        else
+            convert_(in, out, size_.width);
+    }
+
     const ClientPixels& pixels_;
     Extent size_;
+    int32_t source_code_;
+    int32_t stored_code_;
+    bool general_;
     RowConverter convert_;
     int64_t pitch_;
     int64_t source_pitch_;
@@ -134,22 +150,32 @@ bool es2_upload_image(es2_context& ctx, const ImageTarget& target, GLint level,
     const bool converting = converts(codes->source, *code);
     if (!converting && codes->source != *code) return false;
 
-    StripConversion conversion(pixels, size, codes->source, *code);
+    StripConversion conversion(ctx, pixels, size, codes->source, *code);
     if (converting && !conversion.prepare()) return false;
 
     es2_texture& texture = *target.texture;
     es2_unbind_egl_image(ctx, texture);
-    // A converted image is defined empty, and then filled strip by strip.
+    // A converted image is defined, and then filled strip by strip. Where the strips write every
+    // texel it need not be zeroed first; without client texels it must be.
     const int64_t pitch =
         converting ? conversion.pitch() : row_pitch(*code, size.width, pixels.alignment_log2);
-    bool loaded = pitch == 0 || dw_texture_loadimage(ctx.backend, texture.backend, target.image,
-                                                     level, *code, size.width, size.height,
-                                                     size.depth, static_cast<int32_t>(pitch),
-                                                     converting ? nullptr : pixels.data) == DW_OK;
+    const bool unzeroed = converting && conversion.has_rows() && !ctx.bypass.unzeroed_conversion;
+    const auto define = [&](bool zeroed) {
+        if (!zeroed)
+            return dw_texture_defineimage(ctx.backend, texture.backend, target.image, level, *code,
+                                          size.width, size.height, size.depth) == DW_OK;
+        return dw_texture_loadimage(ctx.backend, texture.backend, target.image, level, *code,
+                                    size.width, size.height, size.depth,
+                                    static_cast<int32_t>(pitch),
+                                    converting ? nullptr : pixels.data) == DW_OK;
+    };
+    bool loaded = pitch == 0 || define(!unzeroed);
     if (!loaded) {
         es2_set_error(GL_OUT_OF_MEMORY);
     } else if (converting && pitch != 0) {
         loaded = conversion.load(ctx, target, level, {0, 0, 0, size});
+        // A strip that failed leaves no old texels readable.
+        if (!loaded && unzeroed) define(true);
     }
     image_replaced(ctx, texture, target.sampler_type);
     return loaded;
@@ -167,7 +193,7 @@ void es2_upload_subimage(es2_context& ctx, const ImageTarget& target, GLint leve
     if (!converting && codes->source != stored) return;
 
     if (converting) {
-        StripConversion conversion(pixels, size, codes->source, stored);
+        StripConversion conversion(ctx, pixels, size, codes->source, stored);
         if (!conversion.prepare() || !conversion.load(ctx, target, level, box)) return;
     } else if (dw_texture_loadsubimage(
                    ctx.backend, target.texture->backend, target.image, target.face, level, box.x,

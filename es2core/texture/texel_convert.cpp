@@ -165,15 +165,23 @@ void convert_row(const uint8_t* in, uint8_t* out, int32_t count) {
     if constexpr (From::kCode == DW_TEXEL_RGB888 &&
                   (To::kCode == DW_TEXEL_RGBX8888 || To::kCode == DW_TEXEL_RGBA8888) &&
                   std::endian::native == std::endian::little) {
-        // The commonest conversion, four texels at a time: three words in, four out.
-        constexpr uint32_t kOpaque = 0xFF000000, kColour = 0x00FFFFFF;
-        for (; i + 4 <= count; i += 4, in += 12, out += 16) {
-            uint32_t word[3];
-            std::memcpy(word, in, sizeof word);
-            const uint32_t texels[] = {
-                (word[0] & kColour) | kOpaque, (word[0] >> 24 | word[1] << 8) | kOpaque,
-                (word[1] >> 16 | word[2] << 16) | kOpaque, word[2] >> 8 | kOpaque};
-            std::memcpy(out, texels, sizeof texels);
+        // The commonest conversion, eight texels at a time. An 8-byte load at an even texel holds
+        // that texel and the next whole, and two such loads fill the halves of one 16-byte vector,
+        // whose lanes then move the second texel of each up by a byte. The last load reaches two
+        // bytes past the eighth texel, so the texels at the end of a row take the loop below.
+        using Pair = uint64_t __attribute__((vector_size(16)));
+        constexpr uint64_t kFirst = 0x0000'0000'00FF'FFFF, kSecond = 0x00FF'FFFF'0000'0000;
+        constexpr uint64_t kOpaque = 0xFF00'0000'FF00'0000;
+        constexpr int kTexels = 8;
+        for (; i + kTexels + 1 <= count; i += kTexels, in += 3 * kTexels, out += 4 * kTexels) {
+            for (int quarter = 0; quarter < kTexels / 4; ++quarter) {
+                uint64_t low, high;
+                std::memcpy(&low, in + 12 * quarter, sizeof low);
+                std::memcpy(&high, in + 12 * quarter + 6, sizeof high);
+                const Pair words = {low, high};
+                const Pair texels = (words & kFirst) | (words << 8 & kSecond) | kOpaque;
+                std::memcpy(out + 16 * quarter, &texels, sizeof texels);
+            }
         }
     }
     for (; i < count; ++i, in += From::kStride, out += To::kStride)

@@ -35,16 +35,20 @@ const std::byte* copy_rows(const gpu::Image& destination, const std::byte* sourc
     return source;
 }
 
+// What a level holds without a source: zeros, or whatever the caller writes next.
+enum class Unwritten : std::uint8_t { Zeroed, LeftForTheCaller };
+
 // Returns the end of what it read; `source` may be null.
 const std::byte* load_level(const Texture& texture, Pixels& level, gpu::Format format, int width,
-                            int height, int depth, const std::byte* source, std::size_t pitch) {
+                            int height, int depth, const std::byte* source, std::size_t pitch,
+                            Unwritten unwritten) {
     if (width == 0 || height == 0 || depth == 0) {
         level = {};
         return source;
     }
     const gpu::Image& image = define_level(texture, level, format, width, height, depth);
     if (source) return copy_rows(image, source, pitch);
-    std::ranges::fill(level.block->bytes(), std::byte{0});
+    if (unwritten == Unwritten::Zeroed) std::ranges::fill(level.block->bytes(), std::byte{0});
     return nullptr;
 }
 
@@ -60,7 +64,8 @@ int32_t change_images(Texture& texture, Work work) {
 }
 
 int32_t load_image(Texture& texture, dw_image* image, int level, gpu::Format format, int width,
-                   int height, int depth, std::size_t pitch, const void* data) {
+                   int height, int depth, std::size_t pitch, const void* data,
+                   Unwritten unwritten = Unwritten::Zeroed) {
     MipChain* chain = texture.chain_of(image);
     const gpu::ChromaLayout& chroma = gpu::format_info(format).chroma;
     if (!chain || !up_to(level, gpu::kMaxMipLevels - 1)) return DW_ERROR_INVALID;
@@ -72,13 +77,14 @@ int32_t load_image(Texture& texture, dw_image* image, int level, gpu::Format for
     if (data && pitch < gpu::row_bytes(format, width)) return DW_ERROR_INVALID;
 
     return change_images(texture, [&] {
-        const std::byte* source = load_level(texture, chain->levels[level], format, width, height,
-                                             depth, static_cast<const std::byte*>(data), pitch);
+        const std::byte* source =
+            load_level(texture, chain->levels[level], format, width, height, depth,
+                       static_cast<const std::byte*>(data), pitch, unwritten);
         const int chroma_width = width / chroma.horizontal_divisor;
         for (int plane = 1; plane <= chroma.planes; ++plane) {
             source = load_level(texture, texture.chains[plane].levels[0], chroma_format(chroma),
                                 chroma_width, height / chroma.vertical_divisor, depth, source,
-                                chroma_width * chroma.bytes);
+                                chroma_width * chroma.bytes, unwritten);
         }
     });
 }
@@ -119,6 +125,14 @@ int32_t dw_texture_loadimage(dw_context*, dw_texture* texture, dw_image* image, 
     if (!format || encoding_of(*format) == Encoding::Block || pitch < 0) return DW_ERROR_INVALID;
     return load_image(as_texture(texture), image, level, *format, width, height, depth, pitch,
                       data);
+}
+
+int32_t dw_texture_defineimage(dw_context*, dw_texture* texture, dw_image* image, int32_t level,
+                               int32_t code, int32_t width, int32_t height, int32_t depth) {
+    const auto format = texel_format(code);
+    if (!format || encoding_of(*format) == Encoding::Block) return DW_ERROR_INVALID;
+    return load_image(as_texture(texture), image, level, *format, width, height, depth, 0, nullptr,
+                      Unwritten::LeftForTheCaller);
 }
 
 int32_t dw_texture_loadcompressedimage(dw_context*, dw_texture* texture, dw_image* image,

@@ -231,6 +231,7 @@ constexpr TexelFormat kTexelFormats[] = {
     {GL_RGB, GL_UNSIGNED_BYTE, 3},  // stored with a fourth byte, so converted strip by strip
 };
 constexpr int kTexelFormatCount = std::size(kTexelFormats);
+constexpr int kConvertedFormat = 4;
 
 constexpr std::array<GLint, 4> kViewports[] = {
     {0, 0, kSurfaceSize, kSurfaceSize}, {2, 3, 10, 9}, {0, 0, 8, 8}, {4, 4, 12, 12}};
@@ -298,6 +299,9 @@ public:
     };
     static constexpr const char* kWorkRows[] = {
         "level defined alike again",
+        "converted level defined alike again",
+        "level defined without texels",
+        "converted level defined without texels",
         "level defined anew",
         "level below the lowest",
         "level in another format",
@@ -997,10 +1001,22 @@ private:
             op.row = "level defined alike again";
         else if (low && op.index < *low)
             op.row = "level below the lowest";
+        const bool converted = format == kConvertedFormat;
+        // Strips write every texel of a converted level, which the level's old memory must not
+        // show through; without texels it reads as zeros.
+        if (converted && op.row == "level defined alike again")
+            op.row = "converted level defined alike again";
         op.width = width;
         op.height = height;
         op.value = format;
         op.data = random_bytes(std::size_t{4} * width * height);
+        // One level in four comes without texels. The texels decide, so that the sequences of
+        // the seeds kept below draw the same numbers as before.
+        if (op.data[0] < 64) {
+            op.data.clear();
+            op.row = converted ? "converted level defined without texels"
+                               : "level defined without texels";
+        }
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
         model.define(op.index, width, height, format);
@@ -1567,7 +1583,8 @@ private:
         case Kind::TexImage: {
             const TexelFormat& format = kTexelFormats[op.value];
             return glTexImage2D(GL_TEXTURE_2D, op.index, format.format, op.width, op.height, 0,
-                                format.format, format.type, op.data.data());
+                                format.format, format.type,
+                                op.data.empty() ? nullptr : op.data.data());
         }
         case Kind::TexSubImage: {
             const TexelFormat& format = kTexelFormats[op.value];

@@ -231,6 +231,35 @@ TEST_F(Textures, AConversionWithoutMemoryLeavesTheImage) {
     EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kBlue, kWhite));
 }
 
+// A level defined again in its format and size keeps its memory. Converted texels overwrite all of
+// it; without texels it reads as zeros, never as what it held before.
+TEST_F(Textures, ALevelDefinedAgainShowsNothingOfItsOldTexels) {
+    constexpr int kWidth = 13, kHeight = 7;  // strips of converted rows end inside the image
+    const auto texel = [](int i, int c) { return uint8_t(3 * i + 71 * c + 1); };
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (const auto& [format, bytes] : {std::pair{GLenum(GL_RGB), 3}, {GL_RGBA, 4}}) {
+        SCOPED_TRACE(format == GL_RGB ? "RGB" : "RGBA");
+        Bytes image(std::size_t(bytes) * kWidth * kHeight);
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            for (int c = 0; c < bytes; ++c) image[bytes * i + c] = texel(i, c);
+        }
+        const Bytes old(image.size(), 0xAB);
+        upload(format, GL_UNSIGNED_BYTE, kWidth, kHeight, old.data());
+        upload(format, GL_UNSIGNED_BYTE, kWidth, kHeight, image.data());
+        std::vector<Rgba> expected(kWidth * kHeight);
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            expected[i] = {texel(i, 0), texel(i, 1), texel(i, 2),
+                           bytes == 4 ? texel(i, 3) : uint8_t(255)};
+        EXPECT_EQ(read_rgba_texels(kWidth, kHeight), expected);
+
+        upload(format, GL_UNSIGNED_BYTE, kWidth, kHeight, nullptr);
+        // The stored RGB level has no alpha of its own, and reads back opaque.
+        const Rgba zero = {0, 0, 0, uint8_t(bytes == 4 ? 0 : 255)};
+        EXPECT_EQ(read_rgba_texels(kWidth, kHeight), std::vector<Rgba>(kWidth * kHeight, zero));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
 TEST_F(Textures, RefusedCallsLeaveTheImageAndItsRecord) {
     const Rgba texels[] = {kRed, kGreen, kBlue, kWhite};
     upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 2, texels);

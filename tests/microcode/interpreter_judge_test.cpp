@@ -21,10 +21,10 @@
 
 #include "decoder.h"
 #include "differential.h"
+#include "executor.h"
 #include "gpu/bypass.h"
 #include "gpu/texture.h"
 #include "judge.h"
-#include "machine.h"
 #include "microcode_builder.h"
 #include "plan.h"
 #include "program_judge.h"
@@ -133,7 +133,7 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
     const BypassScope product(Flags{});
     std::optional<Code> code = decode(image);
     if (!code) return facts;
-    Machine::plan(*code, constants);
+    MicrocodeExecutor::plan(*code, constants);
     const auto count = [&](const std::string& name, bool holds = true) {
         if (holds) ++facts.steps[name];
     };
@@ -464,6 +464,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     constexpr std::string_view kSelects[] = {"xyzw", "xy01", "01zw", "x_zw",
                                              "wzyx", "1110", "xy__", "yxwz"};
     const auto pick_mask = [&] { return kMasks[random() % std::size(kMasks)]; };
+    bool in_loop = false;  // whether the word being written runs in a loop
     const bool literals = random() % 3 == 0;
     for (auto& literal : constants.literals) {
         for (float& value : literal) {
@@ -539,11 +540,12 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         if (word.word.has(microcode::alu::kExport) && random() % 3 == 0) {
             word.word.set(microcode::alu::kExportZeroFill, true);
         }
-        // A register by the loop index, which may be one that the sources read.
-        if (!word.word.has(microcode::alu::kExport) && random() % 4 == 0) {
+        // A register by the loop index, which may be one that the sources read; more often in a
+        // loop, where the index moves, and for either half alike.
+        if (!word.word.has(microcode::alu::kExport) && random() % (in_loop ? 2 : 4) == 0) {
             // From a low register, so that the index often lands on one that a source reads.
             const microcode::alu::Half& half =
-                random() % 3 ? microcode::alu::kVector : microcode::alu::kScalar;
+                random() % 2 ? microcode::alu::kVector : microcode::alu::kScalar;
             word.word.set(half.relative, true);
             word.word.set(half.destination, random() % 2);
         }
@@ -575,6 +577,7 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         const bool looped = clause > 0 && random() % 2 == 0;
         const std::uint32_t loop_id =
             static_cast<std::uint32_t>(random() % il::kRandomLoopConstants);
+        in_loop = looped;
         std::vector<build::Slot> slots(random() % 6 + 1);
         for (build::Slot& slot : slots) slot = random() % 4 == 0 ? fetch_word() : alu_word();
         // An address and a predicate that differ between lanes: from an input, or from the

@@ -1,4 +1,4 @@
-// Microcode unpacked once, when a program is made, into the form that the machine executes.
+// Microcode unpacked once, when a program is made, into the form that MicrocodeExecutor runs.
 #pragma once
 
 #include <array>
@@ -94,7 +94,7 @@ struct AluStep {
     // only its masked channels, and no source of the word reads the destination.
     bool vector_in_place = false;
 
-    // The rest is set by the machine when it takes the program. Where the operands lie, and which
+    // The rest is set by the executor's plan(). Where the operands lie, and which
     // it must put together first: bits 4 * slot + position, and bit i for scalar operand i.
     OperandOffsets vector_offsets{};
     std::uint16_t vector_staged = 0;
@@ -164,7 +164,7 @@ struct Code {
     // which must therefore start a draw as zeros. A superset of input_channels: fetches that only
     // set sampling state store nothing in their destination.
     std::array<std::uint8_t, kRegisterCount> unset_channels{};
-    std::vector<std::uint16_t> unset_lanes;  // the same as 4 * register + channel, for the machine
+    std::vector<std::uint16_t> unset_lanes;  // the same as 4 * register + channel, for the executor
     bool kills = false;
     bool samples = false;  // has a fetch other than a vertex fetch, which may read the LOD state
 };

@@ -1,12 +1,12 @@
-// Connects the machine to the vertex and the pixel stage: what arrives in which register, and where
-// each export goes.
+// Connects the microcode executor to the vertex and the pixel stage: what arrives in which
+// register, and where each export goes.
 #include "gpu/microcode_program.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "machine.h"
+#include "executor.h"
 
 namespace k17::gpu {
 namespace {
@@ -24,10 +24,12 @@ public:
         : code_(std::move(code)), constants_(constants) {}
 
     const Traits& traits() const override { return traits_; }
-    std::size_t scratch_size() const override { return Machine::scratch_size(code_); }
-    void prepare(const Environment& environment) const override { Machine::prepare(environment); }
+    std::size_t scratch_size() const override { return MicrocodeExecutor::scratch_size(code_); }
+    void prepare(const Environment& environment) const override {
+        MicrocodeExecutor::prepare(environment);
+    }
     bool out_of_steps(const Environment& environment) const override {
-        return Machine::overrun(environment);
+        return MicrocodeExecutor::overrun(environment);
     }
 
 protected:
@@ -44,9 +46,9 @@ public:
     }
 
     void run(const Environment& environment, VertexBatch& batch) const override {
-        Machine machine(code_, constants_, environment, batch.count);
+        MicrocodeExecutor executor(code_, constants_, environment, batch.count);
         for (int lane = 0; lane < batch.count; ++lane) {
-            machine.reg(kVertexIndexRegister)[0][lane] = static_cast<float>(batch.index[lane]);
+            executor.reg(kVertexIndexRegister)[0][lane] = static_cast<float>(batch.index[lane]);
         }
         Stage stage;
         stage.count = batch.count;
@@ -55,10 +57,10 @@ public:
         stage.memory = batch.memory;
         for (int i = 0; i < kMaxVaryings; ++i) stage.set_export(i, &batch.varyings[i]);
         stage.set_export(kExportPosition, &batch.position);
-        stage.set_export(kExportPointSize, &machine.scalar_export());
+        stage.set_export(kExportPointSize, &executor.scalar_export());
 
-        machine.run(stage);
-        if (traits_.writes_point_size) batch.point_size = machine.scalar_export()[0];
+        executor.run(stage);
+        if (traits_.writes_point_size) batch.point_size = executor.scalar_export()[0];
     }
 };
 
@@ -80,12 +82,12 @@ public:
     }
 
     void run(const Environment& environment, FragmentBatch& batch) const override {
-        Machine machine(code_, constants_, environment, batch.count);
-        with_count(machine.size(), batch.count, [&](auto lanes) {
+        MicrocodeExecutor executor(code_, constants_, environment, batch.count);
+        with_count(executor.size(), batch.count, [&](auto lanes) {
             for (const std::uint16_t input : input_lanes_) {
                 const unsigned i = input / kChannels, channel = input % kChannels;
                 map_lanes(
-                    lanes, machine.reg(i)[channel], [](Float4 value) { return value; },
+                    lanes, executor.reg(i)[channel], [](Float4 value) { return value; },
                     batch.varyings[i][channel]);
             }
         });
@@ -94,10 +96,10 @@ public:
         stage.live = batch.live;
         stage.has_derivatives = true;
         stage.set_export(kColorExport, &batch.color);
-        stage.set_export(kExportDepth, &machine.scalar_export());
+        stage.set_export(kExportDepth, &executor.scalar_export());
 
-        batch.live &= ~machine.run(stage);
-        if (traits_.writes_depth) batch.depth = machine.scalar_export()[0];
+        batch.live &= ~executor.run(stage);
+        if (traits_.writes_depth) batch.depth = executor.scalar_export()[0];
     }
 
 private:
@@ -111,7 +113,7 @@ std::unique_ptr<Made> make_program(std::span<const std::uint32_t> image,
                                    const MicrocodeConstants& constants) {
     std::optional<Code> code = decode(image);
     if (!code) return nullptr;
-    Machine::plan(*code, constants);
+    MicrocodeExecutor::plan(*code, constants);
     return std::make_unique<Made>(std::move(*code), constants);
 }
 

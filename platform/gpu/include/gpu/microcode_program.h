@@ -1,4 +1,4 @@
-// Programs that run an image of shader microcode. docs/microcode.md describes the machine.
+// Programs that run an image of shader microcode. docs/microcode.md describes the interpreter.
 #pragma once
 
 #include <array>

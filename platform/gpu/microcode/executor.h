@@ -1,5 +1,6 @@
-// Executes decoded microcode on one batch. Control flow is the same for all lanes; they differ only
-// in their predicate.
+// MicrocodeExecutor runs decoded microcode (decoder.h) on one batch: the interpreter behind the
+// GPU's microcode programs (microcode_program.cpp). Control flow is the same for all lanes; they
+// differ only in their predicate.
 #pragma once
 
 #include <array>
@@ -33,7 +34,7 @@ struct Stage {
     bool has_derivatives = false;
 };
 
-// The machine's state in the scratch memory; the program's registers follow it there, and then its
+// The executor's state in the scratch memory; the program's registers follow it there, and then its
 // constants spread over all lanes. What a draw keeps from batch to batch comes first. A batch only
 // touches its own lanes, so a lane is made ready, with the zeros that the program may read before
 // it writes them and with the constants, when the first batch that has it starts.
@@ -63,7 +64,7 @@ struct Workspace {
     Lanes scalar_result;
 };
 
-class Machine {
+class MicrocodeExecutor {
 public:
     // Called once on a program's code, with the program's own constants, before anything else.
     static void plan(Code& code, const MicrocodeConstants& constants);
@@ -71,8 +72,8 @@ public:
     static void prepare(const Environment& environment);
 
     // For a batch of `count` lanes, which must be the count of the stage that it runs.
-    Machine(const Code& code, const MicrocodeConstants& constants, const Environment& environment,
-            int count);
+    MicrocodeExecutor(const Code& code, const MicrocodeConstants& constants,
+                      const Environment& environment, int count);
 
     Vec4Lanes& reg(std::uint32_t number) { return registers_[number]; }
     Vec4Lanes& scalar_export() { return work_.scalar_export; }

@@ -1,5 +1,8 @@
-// The sequencer, and the path of operands into the units and of results out of them.
-#include "machine.h"
+// The sequencer, and the path of operands into the units and of results out of them. plan() places
+// each step's operands once a program, and choose_path() (plan.cpp) gives each ALU step its path;
+// run_clause() then hands a step to execute_plain(), execute_plain_scalar() or execute(), the
+// general executor, which is also the whole-batch one on a batch whose every lane writes.
+#include "executor.h"
 
 #include <algorithm>
 #include <bit>
@@ -120,7 +123,7 @@ bool operands_placed(const AluStep& step) {
 
 }  // namespace
 
-std::size_t Machine::scratch_size(const Code& code) {
+std::size_t MicrocodeExecutor::scratch_size(const Code& code) {
     return sizeof(Workspace) + code.register_count * sizeof(Vec4Lanes) +
            code.constant_lanes.size() * sizeof(Lanes);
 }
@@ -128,7 +131,7 @@ std::size_t Machine::scratch_size(const Code& code) {
 // Where the program's ALU operands lie in the scratch memory: registers and constants where they
 // are kept, anything else in the staging lanes of the workspace. Constants that every lane reads
 // alike get lanes of their own after the registers.
-void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
+void MicrocodeExecutor::plan(Code& code, const MicrocodeConstants& program_constants) {
     const ::gpu::Bypass& bypass = ::gpu::bypass();
     const auto lanes_at = [](std::size_t index) {
         return static_cast<std::uint32_t>(sizeof(Workspace) + index * sizeof(Lanes));
@@ -218,15 +221,15 @@ void Machine::plan(Code& code, const MicrocodeConstants& program_constants) {
     }
 }
 
-void Machine::prepare(const Environment& environment) {
+void MicrocodeExecutor::prepare(const Environment& environment) {
     Workspace& work = *reinterpret_cast<Workspace*>(environment.scratch);
     work.ready_lanes = 0;
     work.overrun = false;
     work.steps_after_overrun = 0;
 }
 
-Machine::Machine(const Code& code, const MicrocodeConstants& constants,
-                 const Environment& environment, int count)
+MicrocodeExecutor::MicrocodeExecutor(const Code& code, const MicrocodeConstants& constants,
+                                     const Environment& environment, int count)
     : code_(code),
       constants_(constants),
       environment_(environment),
@@ -250,7 +253,7 @@ Machine::Machine(const Code& code, const MicrocodeConstants& constants,
 // it writes, which is all that the earlier zeroing of the whole scratch memory could show, and the
 // constants. The registers that the program always writes first keep whatever the memory held.
 template <class To>
-void Machine::make_ready(int from, To to) {
+void MicrocodeExecutor::make_ready(int from, To to) {
     const auto fill = [from, to](Lanes& lanes, Float4 value) {
         for (int lane = from; lane < to; lane += kQuadLanes) store_quad(lanes, lane, value);
     };
@@ -286,11 +289,11 @@ void Machine::make_ready(int from, To to) {
     }
 }
 
-bool Machine::overrun(const Environment& environment) {
+bool MicrocodeExecutor::overrun(const Environment& environment) {
     return reinterpret_cast<const Workspace*>(environment.scratch)->overrun;
 }
 
-LaneMask Machine::run(const Stage& stage) {
+LaneMask MicrocodeExecutor::run(const Stage& stage) {
     stage_ = &stage;
     count_ = stage.count;
     all_ = first_lanes(count_);
@@ -308,7 +311,7 @@ LaneMask Machine::run(const Stage& stage) {
     return killed_;
 }
 
-bool Machine::follow_control_flow(std::uint32_t limit, std::uint32_t& steps) {
+bool MicrocodeExecutor::follow_control_flow(std::uint32_t limit, std::uint32_t& steps) {
     std::array<std::uint32_t, kStackDepth> returns;
     std::size_t call_depth = 0;
     std::uint32_t next = 0;
@@ -347,7 +350,7 @@ bool Machine::follow_control_flow(std::uint32_t limit, std::uint32_t& steps) {
     return true;
 }
 
-bool Machine::start_loop(const ControlStep& step) {
+bool MicrocodeExecutor::start_loop(const ControlStep& step) {
     const LoopConstant& loop = constants_.loops[step.constant];
     if (loop.count <= 0 || loop_depth_ == loops_.size()) return false;
     loops_[loop_depth_++] = {std::min(loop.count, kMaxLoopCount), step.repeat ? 0 : loop.step,
@@ -356,7 +359,7 @@ bool Machine::start_loop(const ControlStep& step) {
     return true;
 }
 
-bool Machine::repeat_loop(const ControlStep& step) {
+bool MicrocodeExecutor::repeat_loop(const ControlStep& step) {
     if (loop_depth_ == 0) return false;
     Loop& loop = loops_[loop_depth_ - 1];
     const bool all_left = step.conditional && predicate_ == (step.condition ? all_ : 0);
@@ -369,12 +372,12 @@ bool Machine::repeat_loop(const ControlStep& step) {
     return false;
 }
 
-inline LaneMask Machine::lanes_for(PredicateMode mode) const {
+inline LaneMask MicrocodeExecutor::lanes_for(PredicateMode mode) const {
     if (mode == PredicateMode::Always) return all_;
     return mode == PredicateMode::WhenTrue ? predicate_ : all_ & ~predicate_;
 }
 
-void Machine::run_clause(const ControlStep& control) {
+void MicrocodeExecutor::run_clause(const ControlStep& control) {
     const std::span steps(code_.steps.data() + control.target, control.count);
     for (const Step& step : steps) {
         if (const auto* alu = std::get_if<AluStep>(&step)) {
@@ -395,17 +398,17 @@ void Machine::run_clause(const ControlStep& control) {
     }
 }
 
-std::uint32_t Machine::register_number(std::uint32_t number, bool relative) const {
+std::uint32_t MicrocodeExecutor::register_number(std::uint32_t number, bool relative) const {
     return relative ? (number + static_cast<std::uint32_t>(loop_index_)) % kRegisterCount : number;
 }
 
-float Machine::constant(std::int32_t number, unsigned channel) const {
+float MicrocodeExecutor::constant(std::int32_t number, unsigned channel) const {
     if (number < 0 || number >= kConstantRegisters) return 0;
     return environment_.constants[kChannels * static_cast<std::uint32_t>(number) + channel];
 }
 
 // A register without modifiers is used where it lies; anything else is put together in `spare`.
-const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spare) {
+const Lanes& MicrocodeExecutor::read(const Operand& operand, unsigned position, Lanes& spare) {
     const unsigned channel = operand.channel[position];
     const bool by_loop_index = operand.indexing == Indexing::LoopIndex;
     const Uint4 kept = splat(operand.absolute ? kValueBits : ~0u);
@@ -435,12 +438,12 @@ const Lanes& Machine::read(const Operand& operand, unsigned position, Lanes& spa
     return spare;
 }
 
-void Machine::stage(const Operand& operand, unsigned position, Lanes& spare) {
+void MicrocodeExecutor::stage(const Operand& operand, unsigned position, Lanes& spare) {
     const Lanes& values = read(operand, position, spare);
     if (&values != &spare) copy_lanes(size_, count_, values, spare);
 }
 
-void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
+void MicrocodeExecutor::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const {
     if (lanes == all_) {
         if (clamp) {
             with_count(size_, count_, [&](auto lanes) { map_lanes(lanes, to, saturate, value); });
@@ -458,14 +461,14 @@ void Machine::write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) c
 }
 
 // Null when there is nothing to write, or no place for it.
-inline Vec4Lanes* Machine::target(const Destination& destination, bool is_export) {
+inline Vec4Lanes* MicrocodeExecutor::target(const Destination& destination, bool is_export) {
     const std::uint32_t number = register_number(destination.number, destination.relative);
     if (!is_export) return destination.mask != 0 ? &registers_[number] : nullptr;
     if (number == kExportMemoryAddress) return &work_.memory_address;
     return number == kExportMemoryData ? &work_.memory_data : stage_->export_place(number);
 }
 
-inline void Machine::stage_vector_operands(const AluStep& step) {
+inline void MicrocodeExecutor::stage_vector_operands(const AluStep& step) {
     for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
         const auto bit = static_cast<unsigned>(std::countr_zero(staged));
         const unsigned slot = bit / kChannels, position = bit % kChannels;
@@ -474,9 +477,8 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
 }
 
 // All lanes write, and the operation writes nothing but its masked channels.
-[[gnu::always_inline]] inline void Machine::compute_in_place(const AluStep& step,
-                                                             const VectorOperands& operands,
-                                                             Vec4Lanes& out) {
+[[gnu::always_inline]] inline void MicrocodeExecutor::compute_in_place(
+    const AluStep& step, const VectorOperands& operands, Vec4Lanes& out) {
     const Destination& destination = step.vector_destination;
     step.in_place_kernels[static_cast<std::size_t>(size_)](operands, destination.mask, count_, out);
     if (!destination.clamp) return;
@@ -488,7 +490,7 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
 }
 
 // A vector operation alone into a register, on every lane.
-[[gnu::always_inline]] inline void Machine::execute_plain(const AluStep& step) {
+[[gnu::always_inline]] inline void MicrocodeExecutor::execute_plain(const AluStep& step) {
     std::byte* const scratch = environment_.scratch;
     auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
     K17_CHECK(step.vector_op && step.vector_in_place && !step.scalar_op);
@@ -501,7 +503,7 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
 }
 
 // On every lane; in the order of execute(), without its questions.
-[[gnu::always_inline]] inline void Machine::execute_plain_scalar(const AluStep& step) {
+[[gnu::always_inline]] inline void MicrocodeExecutor::execute_plain_scalar(const AluStep& step) {
     std::byte* const scratch = environment_.scratch;
     K17_CHECK(step.scalar_op && step.scalar_staged == 0 && !step.scalar_destination.clamp);
     K17_CHECK(!step.is_export && !step.scalar_destination.relative &&
@@ -529,7 +531,7 @@ inline void Machine::stage_vector_operands(const AluStep& step) {
 }
 
 // The general executor, and on every lane the whole-batch one.
-void Machine::execute(const AluStep& step, LaneMask lanes) {
+void MicrocodeExecutor::execute(const AluStep& step, LaneMask lanes) {
     const std::byte* const scratch = environment_.scratch;
     K17_CHECK(operands_placed(step));
     // Its writes without the lane mask serve only a step whose every lane writes.
@@ -586,8 +588,8 @@ void Machine::execute(const AluStep& step, LaneMask lanes) {
 }
 
 // The vector channels in `vector_mask` and the scalar ones in `scalar_mask` are still to write.
-void Machine::write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask,
-                            unsigned scalar_mask) {
+void MicrocodeExecutor::write_results(const AluStep& step, LaneMask lanes, unsigned vector_mask,
+                                      unsigned scalar_mask) {
     const Destination& vector = step.vector_destination;
     const Destination& scalar = step.scalar_destination;
     Vec4Lanes* vector_target = target(vector, step.is_export);
@@ -611,7 +613,7 @@ void Machine::write_results(const AluStep& step, LaneMask lanes, unsigned vector
     }
 }
 
-void Machine::apply(Effect effect, const Lanes& result, LaneMask lanes) {
+void MicrocodeExecutor::apply(Effect effect, const Lanes& result, LaneMask lanes) {
     switch (effect) {
     case Effect::None:
         return;
@@ -633,7 +635,7 @@ void Machine::apply(Effect effect, const Lanes& result, LaneMask lanes) {
 }
 
 // The address export's x names the element; it comes from a literal, so all lanes agree on it.
-void Machine::store_to_memory(unsigned mask, LaneMask lanes) {
+void MicrocodeExecutor::store_to_memory(unsigned mask, LaneMask lanes) {
     lanes &= stage_->live;
     if (!stage_->memory || lanes == 0) return;
     const float element = work_.memory_address[0][std::countr_zero(lanes)];
@@ -641,7 +643,7 @@ void Machine::store_to_memory(unsigned mask, LaneMask lanes) {
                           mask, lanes);
 }
 
-void Machine::execute(const FetchStep& step, LaneMask lanes) {
+void MicrocodeExecutor::execute(const FetchStep& step, LaneMask lanes) {
     std::array<const Lanes*, 3> coord{};
     for (unsigned i = 0; has_channel(step.source.positions_read, i); ++i) {
         coord[i] = &read(step.source, i, work_.vector_operands[0][i]);
@@ -683,7 +685,8 @@ void Machine::execute(const FetchStep& step, LaneMask lanes) {
 }
 
 // Each channel of the destination takes a channel of the result, a constant, or nothing.
-void Machine::write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes) {
+void MicrocodeExecutor::write_fetched(const FetchStep& step, const Vec4Lanes& result,
+                                      LaneMask lanes) {
     if (step.destination.mask == 0) return;
     Vec4Lanes& to = registers_[register_number(step.destination.number, step.destination.relative)];
     if (&to == &result && step.selects_in_order) return;
@@ -697,7 +700,8 @@ void Machine::write_fetched(const FetchStep& step, const Vec4Lanes& result, Lane
     }
 }
 
-void Machine::fetch_vertices(const FetchStep& step, const Lanes& index, Vec4Lanes& out) const {
+void MicrocodeExecutor::fetch_vertices(const FetchStep& step, const Lanes& index,
+                                       Vec4Lanes& out) const {
     if (!stage_->vertex_inputs) {
         out = {{work_.zero, work_.zero, work_.zero, work_.one}};
         return;
@@ -712,8 +716,8 @@ void Machine::fetch_vertices(const FetchStep& step, const Lanes& index, Vec4Lane
                                  indices.data(), count_, out);
 }
 
-void Machine::sample(const FetchInstruction& word, const std::array<const Lanes*, 3>& coord,
-                     Vec4Lanes& out) const {
+void MicrocodeExecutor::sample(const FetchInstruction& word,
+                               const std::array<const Lanes*, 3>& coord, Vec4Lanes& out) const {
     namespace field = texture_fetch;
     SampleRequest request;
     request.coord = coord;

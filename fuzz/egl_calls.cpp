@@ -238,9 +238,12 @@ std::vector<std::string> seeds() {
     const std::string quad =
         calls({program, es2(Step::BufferQuad), es2(Step::Texture), es2(Step::Draw)});
     uint8_t target_image = 0;
-    for (size_t i = 0; i < es2_sequence::entries().size(); ++i)
-        if (std::string_view(es2_sequence::entries()[i].name) == "glEGLImageTargetTexture2DOES")
-            target_image = static_cast<uint8_t>(i);
+    uint8_t clear = 0;
+    for (size_t i = 0; i < es2_sequence::entries().size(); ++i) {
+        const std::string_view name = es2_sequence::entries()[i].name;
+        if (name == "glEGLImageTargetTexture2DOES") target_image = static_cast<uint8_t>(i);
+        if (name == "glClear") clear = static_cast<uint8_t>(i);
+    }
     std::vector<std::string> all;
     all.push_back(setup + egl(Call::MakeCurrent, {0, 0, 0}) + quad + egl(Call::Swap, {0}));
     // An image of a texture of context 0, given to a texture of context 2, destroyed, drawn again.
@@ -262,6 +265,11 @@ std::vector<std::string> seeds() {
     // The surface destroyed while current and bound as a texture.
     all.push_back(setup + egl(Call::MakeCurrent, {0, 0, 2}) + egl(Call::BindTexImage, {1, 0}) +
                   egl(Call::DestroySurface, {0}) + quad + egl(Call::Swap, {0}));
+    // The ES 1.1 context's surface destroyed while current and the thread released: ES 2.0 calls
+    // then still find that context's own ES 2.0 context, which must not draw into the freed
+    // surface.
+    all.push_back(setup + egl(Call::MakeCurrent, {0, 0, 1}) + egl(Call::DestroySurface, {0}) +
+                  egl(Call::ReleaseThread, {}) + calls({call(clear, {1})}));
     return all;
 }
 

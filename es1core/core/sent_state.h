@@ -29,15 +29,22 @@ enum class Feed : uint32_t {
 };
 inline constexpr size_t kFeeds = static_cast<size_t>(Feed::Arrays) + 1;
 
+// The time of a change, or of a reading: 0 is before every change.
+using Stamp = uint64_t;
+
 // Time advances with each change. A send is stamped with the time at which it was made, 0 for one
-// that never was; a group must be sent again when it changed after that. The count has 64 bits so
-// that it never comes round again.
+// that never was; a group must be sent again when it changed after that. State from which a draw
+// derives values carries stamps of its own, taken on the same clock, and the derived values
+// remember the time at which they were made. The count has 64 bits so that it never comes round
+// again.
 class ChangeClock {
 public:
     void touch(Feed feed) { changed_[index(feed)] = ++now_; }
     void touch_all() { changed_.fill(++now_); }
-    uint64_t now() const { return now_; }
-    bool changed_since(uint64_t sent, Feed feed) const { return changed_[index(feed)] > sent; }
+    // Stamps a piece of state that is not a feed.
+    void stamp(Stamp& changed) { changed = ++now_; }
+    Stamp now() const { return now_; }
+    bool changed_since(Stamp sent, Feed feed) const { return changed_[index(feed)] > sent; }
 
 private:
     static constexpr size_t index(Feed feed) { return static_cast<size_t>(feed); }

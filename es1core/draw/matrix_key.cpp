@@ -32,21 +32,27 @@ bool can_skip_normal_matrix(const TransformBits& bits, const es1_matrix& matrix)
            es1_matrix_is_rigid(matrix);
 }
 
-// Normal matrices are made even for an unlit draw, since the marks do not outlast it.
+void update_palette_matrix(es1_context& ctx, int index) {
+    MatrixPalette& palette = ctx.palette;
+    const es1_matrix& matrix = palette.matrices[index];
+    es1_normal_matrix_of(matrix, ctx.rescale_normal, palette.normal_matrices[index]);
+    assign_bits(palette.not_orthonormal, 1u << index,
+                !can_skip_normal_matrix(ctx.key.transform_bits, matrix));
+    palette.upload_copies[index] = matrix.m;
+}
+
+// Normal matrices are made even for an unlit draw: what it saw stays seen.
 void update_palette(es1_context& ctx) {
     MatrixPalette& palette = ctx.palette;
     TransformBits& bits = ctx.key.transform_bits;
-    if (ctx.bypass.palette_changes) palette.changed = kWholePalette;
-    if (palette.changed) ctx.touch(Feed::Palette);
-    for (int index = 0; palette.changed >> index != 0; ++index) {
-        const uint32_t bit = 1u << index;
-        if (!(palette.changed & bit)) continue;
-        const es1_matrix& matrix = palette.matrices[index];
-        es1_normal_matrix_of(matrix, ctx.rescale_normal, palette.normal_matrices[index]);
-        assign_bits(palette.not_orthonormal, bit, !can_skip_normal_matrix(bits, matrix));
-        palette.upload_copies[index] = matrix.m;
+    const Stamp seen = palette.derived_at;
+    const bool every_matrix = ctx.bypass.palette_changes || palette.rescale_changed > seen;
+    if (every_matrix || palette.latest > seen) {
+        ctx.touch(Feed::Palette);
+        for (int index = 0; index < kPaletteMatrices; ++index)
+            if (every_matrix || palette.changed[index] > seen) update_palette_matrix(ctx, index);
     }
-    palette.changed = 0;
+    palette.derived_at = ctx.changes.now();
     bits.no_normal_matrix = palette.not_orthonormal == 0;
     bits.vertex_units = ctx.arrays.matrix_index.size;
     bits.transform_kind = kGeneralTransform;

@@ -9,20 +9,19 @@ namespace {
 void set_light_enable(es1_context& ctx, int index, bool on) {
     LightingState& state = ctx.lighting;
     if (state.is_enabled(index) == on) return;
-    const uint32_t bit = 1u << index;
-    assign_bits(state.enabled, bit, on);
+    assign_bits(state.enabled, 1u << index, on);
     ctx.key.transform_bits.light_count = std::popcount(state.enabled);
-    state.type_dirty |= bit;
-    // Draws discard the colour marks of a disabled light.
-    if (on) state.mark_colors(bit);
+    stamp_light_type(ctx, index);
+    // A disabled light's products are not made, so its colours count as changed when it comes on.
+    if (on) stamp_light_colors(ctx, index);
     ctx.touch(Feed::Lights);
 }
 
 void set_color_material(es1_context& ctx, bool on) {
     if (ctx.key.raster_bits.color_material == on) return;
     ctx.key.raster_bits.color_material = on;
-    ctx.lighting.mark_colors(kAllLights);
-    ctx.lighting.scene_color_dirty = true;
+    stamp_material(ctx);
+    stamp_scene_color(ctx);
     ctx.touch(Feed::Lights);
 }
 
@@ -74,7 +73,8 @@ bool es1_enable_toggle(es1_context& ctx, GLenum cap, bool on) {
         if (std::exchange(ctx.alpha_test.enabled, on) != on) ctx.tex_dirty |= kAlphaTestDirty;
         break;
     case GL_RESCALE_NORMAL:
-        if (std::exchange(ctx.rescale_normal, on) != on) ctx.palette.changed = kWholePalette;
+        if (std::exchange(ctx.rescale_normal, on) != on)
+            ctx.changes.stamp(ctx.palette.rescale_changed);
         break;
     case GL_TEXTURE_2D:
     case GL_TEXTURE_CUBE_MAP_OES:

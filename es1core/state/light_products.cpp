@@ -18,7 +18,6 @@ void update_scene_color(es1_context& ctx) {
         state.scene_color = modulate(state.material.ambient, state.model_ambient);
         es1_axpy4(state.material.emission.data(), 1.0f, state.scene_color);
     }
-    state.scene_color_dirty = false;
 }
 
 LightType type_of(const es1_light& light) {
@@ -60,19 +59,28 @@ void es1_update_light_products(es1_context& ctx, int index) {
     light.specular_product = modulate(material.specular, light.specular);
 }
 
-void update_lights(es1_context& ctx) {
+// Only the lights whose inputs changed after `seen` are made again.
+void update_lights(es1_context& ctx, Stamp seen) {
     LightingState& state = ctx.lighting;
+    const LightingStamps& changed = state.changed;
+    const bool every_light = ctx.bypass.light_marks;
     for (int index = 0; index < kLights; ++index) {
-        const uint32_t bit = 1u << index;
-        if (state.type_dirty & bit) update_light_type(state, index);
-        if (state.color_dirty & bit) es1_update_light_zero_masks(ctx, index);
-        if (state.product_dirty & state.enabled & bit) es1_update_light_products(ctx, index);
+        if (every_light || changed.types[index] > seen) update_light_type(state, index);
+        if (every_light || std::max(changed.colors[index], changed.material) > seen) {
+            es1_update_light_zero_masks(ctx, index);
+            // A disabled light's products wait for its enable, which stamps its colours.
+            if (state.is_enabled(index)) es1_update_light_products(ctx, index);
+        }
     }
-    state.type_dirty = state.color_dirty = state.product_dirty = 0;
     state.packed_types = 0;
     state.for_each_enabled([&](int slot, const es1_light& light) {
         state.packed_types |= static_cast<uint32_t>(light.type) << kLightTypeBits * slot;
     });
+}
+
+void stamp(es1_context& ctx, Stamp& changed) {
+    ctx.changes.stamp(changed);
+    ctx.lighting.changed.any = changed;
 }
 
 }  // namespace
@@ -84,13 +92,25 @@ void init_lighting(es1_context& ctx) {
     update_scene_color(ctx);
 }
 
+void stamp_light_type(es1_context& ctx, int light) {
+    stamp(ctx, ctx.lighting.changed.types[light]);
+}
+
+void stamp_light_colors(es1_context& ctx, int light) {
+    stamp(ctx, ctx.lighting.changed.colors[light]);
+}
+
+void stamp_material(es1_context& ctx) { stamp(ctx, ctx.lighting.changed.material); }
+
+void stamp_scene_color(es1_context& ctx) { stamp(ctx, ctx.lighting.changed.scene_color); }
+
+// Unlit draws leave the stamps unread, so what changed meanwhile is made at the next lit one.
 void update_lighting(es1_context& ctx) {
     LightingState& state = ctx.lighting;
-    if (ctx.bypass.scene_color_mark) state.scene_color_dirty = true;
-    if (ctx.bypass.light_marks)
-        state.type_dirty = state.color_dirty = state.product_dirty = kAllLights;
-    if (state.scene_color_dirty) update_scene_color(ctx);
-    if (state.type_dirty || state.color_dirty) update_lights(ctx);
+    const Stamp seen = state.derived_at;
+    if (ctx.bypass.scene_color_mark || state.changed.scene_color > seen) update_scene_color(ctx);
+    if (ctx.bypass.light_marks || state.changed.any > seen) update_lights(ctx, seen);
+    state.derived_at = ctx.changes.now();
 
     TransformBits& bits = ctx.key.transform_bits;
     bits.all_directional = state.directional == kAllLights;

@@ -55,27 +55,25 @@ void set_light(es1_context& ctx, GLenum name, GLenum pname, const Vec4& values) 
     ctx.touch(Feed::Lights);
     LightingState& state = ctx.lighting;
     es1_light& light = state.lights[*index];
-    const uint32_t bit = 1u << *index;
     switch (pname) {
     case GL_AMBIENT:
         light.ambient = values;
-        return state.mark_colors(bit);
+        return stamp_light_colors(ctx, *index);
     case GL_DIFFUSE:
         light.diffuse = values;
-        return state.mark_colors(bit);
+        return stamp_light_colors(ctx, *index);
     case GL_SPECULAR:
         light.specular = values;
-        return state.mark_colors(bit);
+        return stamp_light_colors(ctx, *index);
     case GL_POSITION:
         set_position(light, ctx.matrices.top(kModelview), values);
-        state.type_dirty |= bit;
-        return;
+        return stamp_light_type(ctx, *index);
     case GL_SPOT_DIRECTION:
         return set_spot_direction(light, ctx.matrices.top(kModelview), xyz(values));
     case GL_SPOT_EXPONENT:
         return set_in_range(light.spot_exponent, values[0], 0, kMaxExponent);
     case GL_SPOT_CUTOFF:
-        if (set_spot_cutoff(light, values[0])) state.type_dirty |= bit;
+        if (set_spot_cutoff(light, values[0])) stamp_light_type(ctx, *index);
         return;
     case GL_CONSTANT_ATTENUATION:
         return set_non_negative(light.constant_attenuation, values[0]);
@@ -95,7 +93,7 @@ void set_light_model(es1_context& ctx, GLenum pname, const Vec4& values) {
         state.two_sided = values[0] != 0.0f;
     } else if (pname == GL_LIGHT_MODEL_AMBIENT) {
         state.model_ambient = values;
-        state.scene_color_dirty = true;
+        stamp_scene_color(ctx);
     } else {
         es1_set_error(GL_INVALID_ENUM);
     }
@@ -112,15 +110,14 @@ void set_material(es1_context& ctx, GLenum face, GLenum pname, const Vec4& value
     case GL_AMBIENT_AND_DIFFUSE:
         if (pname != GL_DIFFUSE) material.ambient = values;
         if (pname != GL_AMBIENT) material.diffuse = values;
-        state.scene_color_dirty = true;
-        return state.mark_colors(kAllLights);
+        stamp_scene_color(ctx);
+        return stamp_material(ctx);
     case GL_SPECULAR:
         material.specular = values;
-        return state.mark_colors(kAllLights);
+        return stamp_material(ctx);
     case GL_EMISSION:
         material.emission = values;
-        state.scene_color_dirty = true;
-        return;
+        return stamp_scene_color(ctx);
     case GL_SHININESS:
         return set_in_range(material.shininess, values[0], 0, kMaxExponent);
     default:

@@ -1,6 +1,7 @@
 // Lights, the light model and the material, with the values derived from them.
 #pragma once
 
+#include "core/sent_state.h"
 #include "math/values.h"
 
 namespace k17::es1 {
@@ -46,20 +47,29 @@ struct Material {
     float shininess = 0;
 };
 
+// When the inputs of what a lit draw derives last changed, on the context's change clock. A
+// light's type follows its enable, position and cutoff; its zero-product masks and products follow
+// its enable and colours, and every light's follow the material colours and colour material.
+struct LightingStamps {
+    Stamp types[kLights] = {};
+    Stamp colors[kLights] = {};
+    Stamp material = 0;
+    Stamp scene_color = 0;  // the light-model ambient, the material ambient and emission
+    Stamp any = 0;          // the latest of those above
+};
+
 // The masks have a bit per light.
 struct LightingState {
     uint32_t enabled = 0;
-    uint32_t type_dirty = 0;
     uint32_t directional = 0;
     uint32_t point = 0;
     uint32_t spot = 0;
-    uint32_t color_dirty = 0;
     uint32_t zero_ambient = 0;
     uint32_t zero_diffuse = 0;
     uint32_t zero_specular = 0;
-    uint32_t product_dirty = 0;
-    bool scene_color_dirty = false;
     uint32_t packed_types = 0;  // kLightTypeBits for each enabled light, in light order
+    LightingStamps changed;
+    Stamp derived_at = 0;  // when the types, masks, products and scene colour were made
     es1_light lights[kLights];
 
     bool two_sided = false;
@@ -68,11 +78,6 @@ struct LightingState {
     Material material;
 
     bool is_enabled(int light) const { return enabled >> light & 1; }
-
-    void mark_colors(uint32_t mask) {
-        color_dirty |= mask;
-        product_dirty |= mask;
-    }
 
     // Programs number the enabled lights from 0: `visit` gets that slot and the light.
     template <class Visit>
@@ -84,6 +89,12 @@ struct LightingState {
 };
 
 void init_lighting(es1_context& ctx);
+
+// What a setter stamps when it changes an input of the derived values.
+void stamp_light_type(es1_context& ctx, int light);
+void stamp_light_colors(es1_context& ctx, int light);
+void stamp_material(es1_context& ctx);
+void stamp_scene_color(es1_context& ctx);
 
 // Brings the derived values, and the key's lighting bits, up to date for a lit draw.
 void update_lighting(es1_context& ctx);

@@ -11,7 +11,9 @@ es1_matrix& current_matrix(es1_context& ctx) {
 
 void es1_matrix_changed(es1_context& ctx, MatrixIndex index) {
     if (index == kPalette) {
-        ctx.palette.changed |= 1u << ctx.palette.current;
+        MatrixPalette& palette = ctx.palette;
+        ctx.changes.stamp(palette.changed[palette.current]);
+        palette.latest = palette.changed[palette.current];
     } else if (index >= kTextureMatrix0) {
         ctx.tex_dirty |= texture_matrix_dirty(index - kTextureMatrix0);
         ctx.touch(Feed::TextureMatrices);

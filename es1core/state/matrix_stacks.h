@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
+#include "core/sent_state.h"
 #include "math/matrix.h"
 
 namespace k17::es1 {
 
 inline constexpr int kPaletteMatrices = 20;
-inline constexpr uint32_t kWholePalette = (1u << kPaletteMatrices) - 1;
 inline constexpr int kVertexUnits = 4;
 
 // What the matrix mode selects. The palette has no stack.
@@ -56,10 +56,15 @@ struct MatrixStacks {
     }
 };
 
+// A palette matrix's normal matrix and upload copy follow the matrix and the rescaling of normals.
+// Every matrix counts as changed at the start, so that the first draw makes them all.
 struct MatrixPalette {
     int current = 0;
     uint32_t not_orthonormal = 0;
-    uint32_t changed = kWholePalette;  // since the last draw
+    Stamp changed[kPaletteMatrices] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    Stamp latest = 1;           // of the matrices' stamps
+    Stamp rescale_changed = 0;  // the rescale-normal enable
+    Stamp derived_at = 0;
     es1_matrix matrices[kPaletteMatrices];
 
     // Contiguous, for one upload each.

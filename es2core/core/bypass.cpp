@@ -21,7 +21,7 @@ Bypass Bypass::from_environment() {
     off.attachment_changes = bypass_requested(kAttachmentChanges);
     off.unchanged_raster = bypass_requested(kUnchangedRaster);
     off.row_conversion = bypass_requested(kRowConversion);
-    off.unzeroed_conversion = bypass_requested(kUnzeroedConversion);
+    off.direct_conversion = bypass_requested(kDirectConversion);
     return off;
 }
 

@@ -55,9 +55,10 @@ struct Bypass {
     // texel by texel through the general conversion.
     static constexpr std::string_view kRowConversion = "row_conversion";
     bool row_conversion = false;
-    // A converted image is defined without zeroing it first, since its strips write every texel.
-    static constexpr std::string_view kUnzeroedConversion = "unzeroed_conversion";
-    bool unzeroed_conversion = false;
+    // A converted image is written straight into the level that it defines, which is not zeroed
+    // first, rather than defined empty and then loaded strip by strip.
+    static constexpr std::string_view kDirectConversion = "direct_conversion";
+    bool direct_conversion = false;
 
     static Bypass from_environment();
 };

@@ -128,9 +128,12 @@ es2_context* create_context(es2_context* share, void* display, uint32_t device, 
     ctx->settings = get_panel_settings();
     ctx->tls_index = tls_index;
     ctx->bypass = Bypass::from_environment();
-    if (set_up(*ctx, share)) return ctx.release();
-    destroy_context(ctx.release());
-    return nullptr;
+    if (!set_up(*ctx, share)) {
+        destroy_context(ctx.release());
+        return nullptr;
+    }
+    if (share) await_unlocked_calls(*ctx->shared);
+    return ctx.release();
 }
 
 void destroy_context(es2_context* ctx) {
@@ -155,11 +158,17 @@ void set_context_surfaces(es2_context& ctx, es2_surface* draw, es2_surface* read
     ctx.read_surface = read;
 }
 
+// No thread has the surface current any more, but a context that drew into it may still be
+// selected through a slot of es1core's: its back end gives up the surface's buffers too.
 void forget_surface(const es2_surface& surface) {
     const std::scoped_lock lock(es2_contexts.list_mutex());
     for (const es2_context_node* node = es2_context_list; node; node = node->next) {
         es2_context& ctx = *node->context;
-        if (ctx.draw_surface == &surface) ctx.draw_surface = nullptr;
+        if (ctx.draw_surface == &surface) {
+            ctx.draw_surface = nullptr;
+            if (!ctx.draws_offscreen() && ctx.backend)
+                dw_context_setrendertargets(ctx.backend, nullptr, nullptr, nullptr);
+        }
         if (ctx.read_surface == &surface) ctx.read_surface = nullptr;
     }
 }

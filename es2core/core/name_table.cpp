@@ -54,6 +54,26 @@ void es2_name_table_init(es2_name_table& table, os_mutex* mutex) {
 
 void es2_name_table_set_lock(es2_name_table& table, const TableLocking& locking) {
     table.locking.store(&locking, std::memory_order_release);
+    if (&locking == &kUnsharedLocking)
+        table.lock_state.fetch_and(~kTableLocks);
+    else
+        table.lock_state.fetch_or(kTableLocks);
+}
+
+void es2_name_table_await_unlocked_holders(const es2_name_table& table) {
+    // A holder's scope is one call's work at most.
+    while ((table.lock_state.load() & ~kTableLocks) != 0) os_sleep(0);
+}
+
+uintptr_t TableLock::lock_instead(const es2_name_table& table) {
+    --table.lock_state;
+    locking_ = table.locking.load(std::memory_order_acquire);
+    locking_->lock(table.mutex);
+    return reinterpret_cast<uintptr_t>(&table) | kLocked;
+}
+
+void TableLock::unlock() {
+    locking_->unlock(reinterpret_cast<const es2_name_table*>(held_ & ~kLocked)->mutex);
 }
 
 bool es2_name_table_gen(es2_name_table& table, std::span<GLuint> names) {

@@ -45,30 +45,55 @@ struct es2_name_table {
     GLuint counter = 0;  // the last name generated
     os_mutex* mutex = nullptr;
     std::atomic<const TableLocking*> locking = &kUnsharedLocking;
+    // Negative while `locking` is not kUnsharedLocking; otherwise the number of scopes that hold
+    // the table without its lock (TableLock).
+    mutable std::atomic<int32_t> lock_state = 0;
     es2_object_header* buckets[kBuckets] = {};
     OsVector<GLuint> outstanding;  // generated but without an object yet; sorted
 };
 
+// The sign bit of a table's lock state.
+inline constexpr int32_t kTableLocks = INT32_MIN;
+
 // Holds a table for a scope. All tables of a group share one recursive mutex, so these nest freely.
+// While the table does not lock, the scope counts itself among the unlocked holders instead, so
+// that a context which joins the group meanwhile can wait for it to end
+// (es2_name_table_await_unlocked_holders). One atomic step counts the scope and tells whether the
+// table locks: a joining context sets kTableLocks in the same word, so either it sees the count or
+// the scope sees the sign.
 class TableLock {
 public:
     explicit TableLock(const es2_name_table& table)
-        : mutex_(table.mutex), locking_(*table.locking.load(std::memory_order_acquire)) {
-        locking_.lock(mutex_);
+        : held_(++table.lock_state < 0 ? lock_instead(table)
+                                       : reinterpret_cast<uintptr_t>(&table)) {}
+    ~TableLock() {
+        if (!(held_ & kLocked)) [[likely]]
+            --reinterpret_cast<const es2_name_table*>(held_)->lock_state;
+        else
+            unlock();
     }
-    ~TableLock() { locking_.unlock(mutex_); }
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
 
 private:
-    os_mutex* mutex_;
-    const TableLocking& locking_;
+    static constexpr uintptr_t kLocked = 1;  // in `held_`, beside the table's address
+
+    // Takes back the count and locks; out of line, since a table that does not lock never comes
+    // here.
+    uintptr_t lock_instead(const es2_name_table& table);
+    void unlock();
+
+    uintptr_t held_;
+    const TableLocking* locking_;  // how the scope locked, when it did
 };
 
 uint32_t es2_name_hash(GLuint name);
 
 void es2_name_table_init(es2_name_table& table, os_mutex* mutex);
 void es2_name_table_set_lock(es2_name_table& table, const TableLocking& locking);
+// Returns once no scope holds the table without its lock. Called after the table has been set to
+// lock, by a thread that holds none of the group's locks.
+void es2_name_table_await_unlocked_holders(const es2_name_table& table);
 
 // Fails, generating nothing, when there is no memory to remember the names.
 [[nodiscard]] bool es2_name_table_gen(es2_name_table& table, std::span<GLuint> names);

@@ -56,6 +56,10 @@ es2_share_group* join_share_group(es2_share_group& group) {
     return &group;
 }
 
+void await_unlocked_calls(const es2_share_group& group) {
+    for (const TableOfGroup table : kTables) es2_name_table_await_unlocked_holders(group.*table);
+}
+
 void leave_share_group(es2_context& ctx) {
     es2_share_group& group = *ctx.shared;
     --group.context_count;

@@ -41,8 +41,14 @@ private:
 
 // The caller of these three holds the global mutex.
 es2_share_group* create_share_group();
+// From here on every scope of the group locks. A call of the group's only context may still be
+// running without the lock: the joining context waits for it (await_unlocked_calls) before it is
+// used.
 es2_share_group* join_share_group(es2_share_group& group);
 // The last context to leave deletes every object and the group.
 void leave_share_group(es2_context& ctx);
+// Returns once no scope that began before the join holds a table unlocked; with none of the group's
+// locks or the global mutex held, since such a scope may be waiting for them.
+void await_unlocked_calls(const es2_share_group& group);
 
 }  // namespace k17::es2

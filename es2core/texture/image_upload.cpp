@@ -1,6 +1,6 @@
 // Uploads of uncompressed images. Client bytes go to the back end in place unless their code
-// differs from the stored one; then each row is converted once, into a small strip that the back
-// end copies into the level.
+// differs from the stored one; then each row is converted once, straight into a level that the
+// image defines anew, or into a small strip that the back end copies into the level.
 #include "texture/image_upload.h"
 
 #include "program/upload.h"
@@ -14,13 +14,16 @@ namespace {
 // cache, unless one row is longer.
 constexpr int64_t kStripBytes = 8 << 10;
 
-// Converts client rows into the stored code, a strip at a time, and loads each strip into a level
-// that is defined already. The strip is taken before anything is loaded, so that running out of
-// memory changes nothing. Both record their own errors.
-class StripConversion {
+// How converted rows reach the level: written straight into the texels of a level that the image
+// defines, or a strip at a time into a level that is defined already.
+enum class Delivery : uint8_t { IntoTheLevel, ByStrips };
+
+// Converts client rows into the stored code. Whatever it needs is taken before anything is
+// loaded, so that running out of memory changes nothing. Both record their own errors.
+class RowConversion {
 public:
-    StripConversion(const es2_context& ctx, const ClientPixels& pixels, Extent size,
-                    int32_t source_code, int32_t stored_code)
+    RowConversion(const es2_context& ctx, const ClientPixels& pixels, Extent size,
+                  int32_t source_code, int32_t stored_code)
         : pixels_(pixels),
           size_(size),
           source_code_(source_code),
@@ -30,11 +33,19 @@ public:
           pitch_(row_pitch(stored_code, size.width, 0)),
           source_pitch_(row_pitch(source_code, size.width, pixels.alignment_log2)) {}
 
-    bool prepare() {
+    bool prepare(Delivery delivery) {
         if (!convert_) return fail(GL_INVALID_OPERATION);
-        if (!has_rows()) return true;
+        if (!has_rows() || delivery == Delivery::IntoTheLevel) return true;
         rows_ = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / pitch_, 1, size_.height));
         return strip_.resize(pitch_ * rows_) || fail(GL_OUT_OF_MEMORY);
+    }
+
+    // Every row of every slice, into texels laid out as dw_texture_defineimage gives them.
+    void write(uint8_t* texels) const {
+        const auto* in = static_cast<const uint8_t*>(pixels_.data);
+        const int64_t rows = int64_t{size_.height} * size_.depth;
+        for (int64_t row = 0; row < rows; ++row, in += source_pitch_, texels += pitch_)
+            convert_row(in, texels);
     }
 
     bool load(es2_context& ctx, const ImageTarget& target, GLint level, const Box& box) {
@@ -57,7 +68,7 @@ public:
 
     int64_t pitch() const { return pitch_; }
 
-    // Whether load writes every texel of the image.
+    // Whether there are client rows that cover the image.
     bool has_rows() const {
         return pixels_.data && pitch_ != 0 && size_.height != 0 && size_.depth != 0;
     }
@@ -150,32 +161,36 @@ bool es2_upload_image(es2_context& ctx, const ImageTarget& target, GLint level,
     const bool converting = converts(codes->source, *code);
     if (!converting && codes->source != *code) return false;
 
-    StripConversion conversion(ctx, pixels, size, codes->source, *code);
-    if (converting && !conversion.prepare()) return false;
+    RowConversion conversion(ctx, pixels, size, codes->source, *code);
+    // Client rows that cover the image are converted straight into the level that it defines,
+    // which then need not be zeroed first; without them the level is defined empty.
+    const bool into_the_level =
+        converting && conversion.has_rows() && !ctx.bypass.direct_conversion;
+    if (converting &&
+        !conversion.prepare(into_the_level ? Delivery::IntoTheLevel : Delivery::ByStrips))
+        return false;
 
     es2_texture& texture = *target.texture;
     es2_unbind_egl_image(ctx, texture);
-    // A converted image is defined, and then filled strip by strip. Where the strips write every
-    // texel it need not be zeroed first; without client texels it must be.
     const int64_t pitch =
         converting ? conversion.pitch() : row_pitch(*code, size.width, pixels.alignment_log2);
-    const bool unzeroed = converting && conversion.has_rows() && !ctx.bypass.unzeroed_conversion;
-    const auto define = [&](bool zeroed) {
-        if (!zeroed)
-            return dw_texture_defineimage(ctx.backend, texture.backend, target.image, level, *code,
-                                          size.width, size.height, size.depth) == DW_OK;
-        return dw_texture_loadimage(ctx.backend, texture.backend, target.image, level, *code,
-                                    size.width, size.height, size.depth,
-                                    static_cast<int32_t>(pitch),
-                                    converting ? nullptr : pixels.data) == DW_OK;
-    };
-    bool loaded = pitch == 0 || define(!unzeroed);
+    bool loaded = true;
+    if (into_the_level) {
+        auto* texels = static_cast<uint8_t*>(
+            dw_texture_defineimage(ctx.backend, texture.backend, target.image, level, *code,
+                                   size.width, size.height, size.depth));
+        if (texels) conversion.write(texels);
+        loaded = texels != nullptr;
+    } else if (pitch != 0) {
+        loaded =
+            dw_texture_loadimage(ctx.backend, texture.backend, target.image, level, *code,
+                                 size.width, size.height, size.depth, static_cast<int32_t>(pitch),
+                                 converting ? nullptr : pixels.data) == DW_OK;
+    }
     if (!loaded) {
         es2_set_error(GL_OUT_OF_MEMORY);
-    } else if (converting && pitch != 0) {
+    } else if (converting && !into_the_level && pitch != 0) {
         loaded = conversion.load(ctx, target, level, {0, 0, 0, size});
-        // A strip that failed leaves no old texels readable.
-        if (!loaded && unzeroed) define(true);
     }
     image_replaced(ctx, texture, target.sampler_type);
     return loaded;
@@ -193,8 +208,9 @@ void es2_upload_subimage(es2_context& ctx, const ImageTarget& target, GLint leve
     if (!converting && codes->source != stored) return;
 
     if (converting) {
-        StripConversion conversion(ctx, pixels, size, codes->source, stored);
-        if (!conversion.prepare() || !conversion.load(ctx, target, level, box)) return;
+        RowConversion conversion(ctx, pixels, size, codes->source, stored);
+        if (!conversion.prepare(Delivery::ByStrips) || !conversion.load(ctx, target, level, box))
+            return;
     } else if (dw_texture_loadsubimage(
                    ctx.backend, target.texture->backend, target.image, target.face, level, box.x,
                    box.y, box.z, size.width, size.height, size.depth,

@@ -127,12 +127,20 @@ int32_t dw_texture_loadimage(dw_context*, dw_texture* texture, dw_image* image, 
                       data);
 }
 
-int32_t dw_texture_defineimage(dw_context*, dw_texture* texture, dw_image* image, int32_t level,
-                               int32_t code, int32_t width, int32_t height, int32_t depth) {
+void* dw_texture_defineimage(dw_context*, dw_texture* handle, dw_image* image, int32_t level,
+                             int32_t code, int32_t width, int32_t height, int32_t depth) {
     const auto format = texel_format(code);
-    if (!format || encoding_of(*format) == Encoding::Block) return DW_ERROR_INVALID;
-    return load_image(as_texture(texture), image, level, *format, width, height, depth, 0, nullptr,
-                      Unwritten::LeftForTheCaller);
+    if (!format || encoding_of(*format) == Encoding::Block ||
+        gpu::format_info(*format).chroma.planes > 0) {
+        return nullptr;
+    }
+    Texture& texture = as_texture(handle);
+    if (load_image(texture, image, level, *format, width, height, depth, 0, nullptr,
+                   Unwritten::LeftForTheCaller) != DW_OK) {
+        return nullptr;
+    }
+    // A level defined here lives in a block of its own, whose rows are tightly packed.
+    return texture.chain_of(image)->levels[level].image.data;
 }
 
 int32_t dw_texture_loadcompressedimage(dw_context*, dw_texture* texture, dw_image* image,

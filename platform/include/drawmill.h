@@ -662,12 +662,13 @@ K17_API void dw_texture_decrease_attachment_count(dw_texture* texture);
 K17_API int32_t dw_texture_loadimage(dw_context* context, dw_texture* texture, dw_image* image,
                                      int32_t level, int32_t format, int32_t width, int32_t height,
                                      int32_t depth, int32_t pitch, const void* data);
-// Defines a level as dw_texture_loadimage does, for a caller that writes every texel of it next
-// with dw_texture_loadsubimage: the texels are not zeroed first, so until then a level that keeps
-// its memory holds what it held before.
-K17_API int32_t dw_texture_defineimage(dw_context* context, dw_texture* texture, dw_image* image,
-                                       int32_t level, int32_t format, int32_t width, int32_t height,
-                                       int32_t depth);
+// Defines a level as dw_texture_loadimage does, and gives its texels for the caller to write
+// every one of them: rows of `width` texels follow each other directly, and slices their rows.
+// They are not zeroed first, so until then a level that keeps its memory holds what it held
+// before. Null where the level is not defined, or empty; planar formats have none.
+K17_API void* dw_texture_defineimage(dw_context* context, dw_texture* texture, dw_image* image,
+                                     int32_t level, int32_t format, int32_t width, int32_t height,
+                                     int32_t depth);
 // Writes into any level that holds an image, in the level's own format, whether or not the level
 // agrees with the rest of the chain yet.
 K17_API int32_t dw_texture_loadsubimage(dw_context* context, dw_texture* texture, dw_image* image,

@@ -70,6 +70,36 @@ TEST_F(Textures, BadArgumentsChangeNothing) {
     EXPECT_THAT(sampled(2, 1), ElementsAre(kRed, kGreen));
 }
 
+// A level defined for its caller to fill hands out its own tightly packed texels; kept memory is
+// not zeroed, fresh memory is, and nothing is given where there are no texels to fill.
+TEST_F(Textures, ADefinedLevelIsFilledByItsCaller) {
+    load(flat, image, 0, 4, 2, Words(8, kRed));
+    load(flat, image, 1, 2, 1, Words(2, kGreen));
+    const auto define = [&](int level, int format, int width, int height) {
+        return static_cast<uint32_t*>(
+            dw_texture_defineimage(context, flat, image, level, format, width, height, 1));
+    };
+    uint32_t* kept = define(1, DW_TEXEL_RGBA8888, 2, 1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_THAT(std::vector<uint32_t>(kept, kept + 2), Each(kGreen));
+    const Words filled = {kBlue, kWhite};
+    std::memcpy(kept, filled.data(), 2 * sizeof(uint32_t));
+    const void* locked = dw_texture_lockmiplevel(flat, image, 1);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(std::memcmp(locked, filled.data(), 2 * sizeof(uint32_t)), 0);
+    dw_texture_unlockmiplevel(flat, image, 1);
+
+    const uint32_t* fresh = define(2, DW_TEXEL_RGBA8888, 1, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(*fresh, 0u);
+    EXPECT_EQ(define(2, DW_TEXEL_RGBA8888, 0, 0), nullptr);
+    EXPECT_EQ(define(0, DW_TEXEL_ETC1, 4, 4), nullptr);
+    EXPECT_EQ(define(0, DW_TEXEL_YV12, 4, 4), nullptr);
+    EXPECT_EQ(define(11, DW_TEXEL_RGBA8888, 1, 1), nullptr);
+    bind(flat);
+    EXPECT_THAT(sampled(4, 2), Each(kRed));
+}
+
 TEST_F(Textures, MipmappingNeedsAWholeChainThatAgrees) {
     bind(flat);
     dw_texture_setstate(flat, DW_TEXSTATE_MIP_FILTER, DW_MIP_NEAREST);

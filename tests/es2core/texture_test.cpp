@@ -215,6 +215,9 @@ TEST_F(Textures, ConvertedStripsReachVolumesFacesAndMipmaps) {
     EXPECT_THAT(sampled(), ElementsAre(IsNear(Rgba{100, 50, 26, 255})));
 }
 
+// Converted rows need memory of the library's own where they travel by strips into a level that is
+// defined already; without it the call records GL_OUT_OF_MEMORY and leaves the image. A whole image
+// may go straight into its new level instead, and then either arrives whole or not at all.
 TEST_F(Textures, AConversionWithoutMemoryLeavesTheImage) {
     const Rgba before[] = {kRed, kGreen};
     upload(GL_RGBA, GL_UNSIGNED_BYTE, 2, 1, before);
@@ -222,11 +225,23 @@ TEST_F(Textures, AConversionWithoutMemoryLeavesTheImage) {
     {
         HeapWatch heap("es2core");
         heap.exhausted = true;
-        EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data()));
         EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 1, GL_RGB,
                                                           GL_UNSIGNED_BYTE, after.data()));
     }
     EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kRed, kGreen));
+    GLenum error = GL_NO_ERROR;
+    {
+        HeapWatch heap("es2core");
+        heap.exhausted = true;
+        upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data());
+        error = glGetError();
+    }
+    if (error == GL_OUT_OF_MEMORY) {
+        EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kRed, kGreen));
+    } else {
+        EXPECT_EQ(error, GLenum(GL_NO_ERROR));
+        EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kBlue, kWhite));
+    }
     upload(GL_RGB, GL_UNSIGNED_BYTE, 2, 1, after.data());
     EXPECT_THAT(read_rgba_texels(2, 1), ElementsAre(kBlue, kWhite));
 }

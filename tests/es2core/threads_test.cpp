@@ -7,10 +7,14 @@
 #include <iostream>
 #include <latch>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fixture.h"
+#include "k17/sysport.h"
+#include "os/memory.h"
 
 namespace k17::test {
 namespace {
@@ -197,6 +201,42 @@ INSTANTIATE_TEST_SUITE_P(SharedObjectChanges, OneContextChangesWhileAnotherDraws
                          testing::ValuesIn(kChanges),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A context that joins a group while the group's only context is inside a call, which takes no
+// lock, waits until that call is over before it touches the objects. Each join here comes while the
+// first context is most likely copying data into a large buffer, which the joining context then
+// gives new storage.
+TEST(JoiningContext, WaitsForTheCallInProgressOfTheOnlyContext) {
+    const EglSession egl{{.width = 4, .height = 4}};
+    constexpr size_t kLarge = 4 << 20;
+    const std::vector<uint8_t> contents(2 * kLarge, 0x5A);
+    const GLuint buffer = make_buffer(GL_ARRAY_BUFFER, kLarge, contents.data());
+    const EGLSurface joining_surface = egl.create_pbuffer(4, 4);
+
+    std::atomic<bool> done = false;
+    int joins = 0;
+    std::jthread joiner([&] {
+        for (; !done; ++joins) {
+            const EGLContext joining = egl.create_context(Api::Es2, egl.context);
+            egl.make_current(joining_surface, joining);
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            glBufferData(GL_ARRAY_BUFFER, sizeof kTriangle, kTriangle, GL_STATIC_DRAW);
+            EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+            egl.release();
+            eglDestroyContext(egl.display, joining);
+        }
+    });
+    int calls = 0;
+    for (const auto end = Clock::now() + kRaceTime; Clock::now() < end; ++calls) {
+        glBufferData(GL_ARRAY_BUFFER, calls % 2 ? kLarge : 2 * kLarge, contents.data(),
+                     GL_STATIC_DRAW);
+    }
+    done = true;
+    joiner.join();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_GT(joins, 0);
+    EXPECT_GT(calls, 0);
+}
+
 // Objects that no draw reads, used in one context while another deletes them again and again.
 // Deleted names give errors, never a use of the freed object.
 struct UseRow {
@@ -323,6 +363,51 @@ protected:
     static bool is_expected_error(GLenum error) {
         return error == GL_NO_ERROR || error == GL_INVALID_VALUE || error == GL_INVALID_OPERATION ||
                error == GL_INVALID_FRAMEBUFFER_OPERATION;
+    }
+
+    // A drawing thread that binds a name deleted meanwhile makes a new, empty object of that name,
+    // as the standard has it, and nothing deletes that object: over a long run they fill the heap.
+    // The changing thread deletes every such object now and then, as an application would.
+    static constexpr int kChangesBetweenSweeps = 64;
+    // What the driver's heaps may hold more at the last sweep than at the first: the blocks that
+    // the drawing threads hold for the moment, and objects made again since the last sweep. A leak
+    // over a long run passes it by far.
+    static constexpr int64_t kHeapBlocksSlack = 1000;
+
+    struct Holdings {
+        int64_t heap_blocks;
+        DWORD largest_gpu_block;
+    };
+
+    static Holdings holdings() {
+        os_stats stats = {};
+        os_get_stats(&stats);
+        return {static_cast<int64_t>(stats.allocations - stats.frees), GetLargestFreePhysMem()};
+    }
+
+    // Deletes the objects of one kind that are not among `kept`.
+    static void delete_strays(void (*list)(GLuint*, GLint, GLint*),
+                              void (*remove)(GLsizei, const GLuint*),
+                              std::initializer_list<GLuint> kept,
+                              std::span<const GLuint> own = {}) {
+        GLint count = 0;
+        list(nullptr, 0, &count);
+        std::vector<GLuint> names(count);
+        list(names.data(), count, &count);
+        names.resize(count);
+        std::erase_if(names, [&](GLuint name) {
+            return std::ranges::count(kept, name) != 0 || std::ranges::count(own, name) != 0;
+        });
+        if (!names.empty()) remove(static_cast<GLsizei>(names.size()), names.data());
+    }
+
+    static void sweep(const SharedNames& names, std::span<const GLuint> own_textures) {
+        delete_strays(glGetTexturesTVX, glDeleteTextures, {names.textures[0], names.textures[1]},
+                      own_textures);
+        delete_strays(glGetBuffersTVX, glDeleteBuffers,
+                      {names.buffers[0], names.buffers[1], names.indices});
+        delete_strays(glGetFramebuffersTVX, glDeleteFramebuffers, {names.framebuffer});
+        delete_strays(glGetRenderbuffersTVX, glDeleteRenderbuffers, {names.renderbuffer});
     }
 
     struct Tally {
@@ -553,6 +638,8 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
     const auto deadline = Clock::now() + run_time();
     const auto seed = static_cast<uint32_t>(Clock::now().time_since_epoch().count());
     std::latch started(kDrawingThreads + 1);
+    std::array<GLuint, kDrawingThreads> own_textures = {};
+    Holdings first_sweep = {}, last_sweep = {};
     std::atomic<int> finished = 0;
     std::vector<std::thread> threads;
     const auto context_for_thread = [&] {
@@ -564,6 +651,7 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
             std::mt19937 random(seed + t);
             egl_.make_current(own.second, own.first);
             const GLuint own_texture = make_rgba_texture(kSurfaceSize, kSurfaceSize, nullptr);
+            own_textures[t] = own_texture;
             started.arrive_and_wait();
             while (Clock::now() < deadline) {
                 draw_once(random, names, own, own_texture);
@@ -581,8 +669,12 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
         std::mt19937 random(seed + kDrawingThreads);
         egl_.make_current(own.second, own.first);
         started.arrive_and_wait();
-        while (Clock::now() < deadline) {
+        for (int64_t n = 1; Clock::now() < deadline; ++n) {
             change_once(random, names, shaders);
+            if (n % kChangesBetweenSweeps == 0) {
+                sweep(names, own_textures);
+                (n == kChangesBetweenSweeps ? first_sweep : last_sweep) = holdings();
+            }
             if (const GLenum error = glGetError(); error != GL_NO_ERROR)
                 if (tally_.unexpected_errors++ == 0) ADD_FAILURE() << "changes recorded " << error;
         }
@@ -603,6 +695,13 @@ TEST_F(ThreadJudge, SixContextsDrawWhileOneChangesTheirObjects) {
     std::cout << "seed " << seed << ": " << tally_.frames << " frames, "
               << tally_.frames_without_error << " of them without an error, " << tally_.changes
               << " changes\n";
+    if (last_sweep.heap_blocks != 0) {
+        std::cout << "heap blocks at the first sweep " << first_sweep.heap_blocks
+                  << ", at the last " << last_sweep.heap_blocks << "; largest free GPU block "
+                  << first_sweep.largest_gpu_block << " and " << last_sweep.largest_gpu_block
+                  << " bytes\n";
+        EXPECT_LT(last_sweep.heap_blocks - first_sweep.heap_blocks, kHeapBlocksSlack);
+    }
     EXPECT_GT(tally_.frames_without_error, 0);
     EXPECT_GT(tally_.changes, 0);
     EXPECT_EQ(tally_.impossible_pixels, 0) << "seed " << seed;

@@ -105,6 +105,22 @@ TEST(Execution, ParametersAreCopiedInAndOut) {
     });
 }
 
+// A sum that adds to a product may be taken with it as one multiply-add: on the factors as they
+// were when the product was taken, whatever has been stored since.
+TEST(Execution, SumsOfProductsUseTheFactorsAsTheyWere) {
+    check({
+        {"int f(int n) { int p = n * 3; n = 100; return p + n; }",
+         [](int n) { return 3 * n + 100; }},
+        {"int f(int n) { int p = n * 2; return p + (n = 1) + n; }",
+         [](int n) { return 2 * n + 2; }},
+        {"int f(int n) { int p = n * n; int s = 0; for (int i = 0; i < n; i++) { s = p + s; n--; } "
+         "return s; }",
+         [](int n) { return n * n * ((n + 1) / 2); }},
+        {"int f(int n) { int p = n * n; if (n > 20) p = p + 1; return (p + 2) * 100 + p; }",
+         [](int n) { return (n * n + (n > 20) + 2) * 100 + n * n + (n > 20); }},
+    });
+}
+
 TEST(Execution, ComputedIndicesSelectAndClamp) {
     check({
         {"int f(int n) { int a[8]; for (int i = 0; i < 8; i++) a[i] = i * i; return a[n - 2]; }",

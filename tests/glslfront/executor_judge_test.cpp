@@ -149,7 +149,7 @@ private:
     std::string expression(int depth) {
         if (depth <= 0 || pick(5) == 0) return leaf();
         const std::string a = expression(depth - 1);
-        switch (pick(20)) {
+        switch (pick(22)) {
         case 0:
             count("a product with one");
             return "(" + a + " * 1.0)";
@@ -201,6 +201,9 @@ private:
                 return std::string(pick(2) ? "dFdx" : "dFdy") + "(v0 * " + a + ")";
             }
             return "(" + a + " + " + expression(depth - 1) + ")";
+        case 19:
+            count("a product added to");
+            return "(" + a + " * " + expression(depth - 1) + " + " + expression(depth - 1) + ")";
         default:
             return "(" + a + (pick(2) ? " + " : " * ") + expression(depth - 1) + ")";
         }
@@ -246,7 +249,7 @@ private:
             return pad + "vec4 t" + std::to_string(temporaries_++) + " = " + value + ";\n";
         }
         const std::string target = "t" + std::to_string(pick(temporaries_));
-        switch (depth < 2 ? pick(9) : pick(4)) {
+        switch (depth < 2 ? pick(10) : pick(4)) {
         case 0:
             count("a variable stored again");
             return pad + target + " = " + expression(3) + ";\n";
@@ -260,6 +263,10 @@ private:
             count("a variable stored, then read");
             return pad + target + " = " + expression(2) + ";\n" + pad + target + " = " + target +
                    " * " + expression(1) + ";\n";
+        case 9:
+            count("a product stored, then added to");
+            return pad + target + " = " + expression(1) + " * " + expression(1) + ";\n" + pad +
+                   target + " = " + target + " + " + expression(1) + ";\n";
         case 4:
         case 5: {
             count("a branch");
@@ -638,6 +645,8 @@ std::vector<std::string> construct_names() {
                                   "a function of the maths library",
                                   "a uniform array by a per-lane index",
                                   "a uniform array by a uniform index",
+                                  "a product added to",
+                                  "a product stored, then added to",
                                   "a uniform read",
                                   "a variable read",
                                   "a condition and true",

@@ -138,6 +138,7 @@ struct JudgePixels final : FragmentProgram {
             if (declared.writes_depth) batch.depth[lane] = input(1, 1, lane);
             if (declared.writes_fog_factor) batch.fog_factor[lane] = input(1, 2, lane);
         }
+        if (lives) lives->push_back(batch.live & first_lanes(batch.count));
         if (!tally) return;
         ++tally->fragment_batches[batch.count / kQuadLanes];
         for (int first = 0; first < batch.count; first += kQuadLanes) {
@@ -165,6 +166,8 @@ struct JudgePixels final : FragmentProgram {
         return static_cast<float>(reversed) / 255;
     }
     Tally* tally = nullptr;
+    // The lanes that each batch gave as covered, which steer a program's loops and branches.
+    std::vector<LaneMask>* lives = nullptr;
 };
 
 struct SurfaceChoice {
@@ -1522,7 +1525,7 @@ private:
     }
 
     void draw_into(const Surfaces& target, Pipeline& pipeline, const Bypass& off,
-                   const World& world, Tally* tally) {
+                   const World& world, Tally* tally, std::vector<LaneMask>* lives = nullptr) {
         bypass() = off;
         const auto bytes = std::as_bytes(std::span(draw_.vertices));
         VertexStreams streams;
@@ -1540,6 +1543,7 @@ private:
         // Every third step, which leaves the sequences as they were.
         pixels.shows_last_bits = step_ % 3 == 2;
         pixels.tally = tally;
+        pixels.lives = lives;
         const Constants constants{};
         pipeline.draw({draw_.topology, range, streams, TextureSlots{}, vertices, constants, pixels,
                        constants},
@@ -1569,13 +1573,20 @@ private:
         const Statistics fast_before = fast_pipeline_.statistics();
         const Statistics general_before = general_pipeline_.statistics();
         Tally tally;
-        draw_into(*fast_, fast_pipeline_, fast_switches, world_, &tally);
-        draw_into(*general_, general_pipeline_, general_switches, general_world_, nullptr);
+        std::vector<LaneMask> fast_lives;
+        std::vector<LaneMask> general_lives;
+        draw_into(*fast_, fast_pipeline_, fast_switches, world_, &tally, &fast_lives);
+        draw_into(*general_, general_pipeline_, general_switches, general_world_, nullptr,
+                  &general_lives);
         const Statistics fast = since(fast_pipeline_.statistics(), fast_before);
         const Statistics general = since(general_pipeline_.statistics(), general_before);
 
         std::ostringstream fault;
         if (!(*fast_ == *general_)) fault << fast_->difference(*general_);
+        // With the tests where they fall, both sides make the same batches of the same quads.
+        if (fault.str().empty() && !late_forced && fast_lives != general_lives) {
+            fault << "the programs were given other covered lanes";
+        }
         for (const auto& [counter, name] : kStatistics) {
             if (CountsShortcut(counter, fast_switches, general_switches, late_forced)) continue;
             if (fast.*counter != general.*counter && fault.str().empty()) {

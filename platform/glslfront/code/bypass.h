@@ -21,6 +21,8 @@ struct Bypass {
     bool one_sampler_slot = false;
     // The arithmetic of a batch of every lane run by kernels with the count fixed.
     bool full_batch = false;
+    // A sum that adds to a product computed by one multiply-add.
+    bool multiply_add = false;
 
     static Bypass from_environment();
 };
@@ -32,6 +34,7 @@ inline constexpr const char* kConstantRegisters = "glsl-constant-registers";
 inline constexpr const char* kStoredValues = "glsl-stored-values";
 inline constexpr const char* kOneSamplerSlot = "glsl-one-sampler-slot";
 inline constexpr const char* kFullBatch = "glsl-full-batch";
+inline constexpr const char* kMultiplyAdd = "glsl-multiply-add";
 
 inline Bypass Bypass::from_environment() {
     return {.simplify = bypass_requested(kSimplify),
@@ -39,7 +42,8 @@ inline Bypass Bypass::from_environment() {
             .constant_registers = bypass_requested(kConstantRegisters),
             .stored_values = bypass_requested(kStoredValues),
             .one_sampler_slot = bypass_requested(kOneSamplerSlot),
-            .full_batch = bypass_requested(kFullBatch)};
+            .full_batch = bypass_requested(kFullBatch),
+            .multiply_add = bypass_requested(kMultiplyAdd)};
 }
 
 }  // namespace k17::glsl

@@ -112,13 +112,24 @@ Value Emitter::op(Op op, Value a, Value b, Value c) {
     if (!bypass().simplify) {
         if (const std::optional<Value> simpler = simplify(op, a, b, c)) return *simpler;
     }
+    // A product plus a term rounds twice in a multiply-add too, so one instruction gives the same
+    // bits as the two. The product stays where something else uses it. Only a product on the left
+    // is taken, so that a NaN comes from the same operand as before.
+    if (op == Op::Add && !bypass().multiply_add && a.kind == Value::Kind::PerLane) {
+        if (const auto product = products_.find(a.id); product != products_.end())
+            return this->op(Op::MultiplyAdd, product->second.first, product->second.second, b);
+    }
 
     const Value::Kind most_varying = std::max({varying(a), varying(b), varying(c)});
     if (most_varying == Value::Kind::Literal) {
         return Value::literal(fold(op, a.number(), b.number(), c.number()));
     }
     Instruction instruction = make(op, 0, {a, b, c});
-    if (most_varying == Value::Kind::PerLane) return append_with_result(instruction);
+    if (most_varying == Value::Kind::PerLane) {
+        const Value result = append_with_result(instruction);
+        if (op == Op::Multiply) products_[result.id] = {a, b};
+        return result;
+    }
     if (bypass().per_draw) {
         const Value result = append_with_result(instruction);
         per_draw_in_body_.insert(result.id);

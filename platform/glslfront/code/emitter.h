@@ -103,6 +103,9 @@ private:
     // With the per-draw work bypassed: the body's registers that hold such work all the same,
     // whose derivatives are still 0.
     std::unordered_set<Register> per_draw_in_body_;
+    // The factors of each product that the body computes. Values never change, so a sum that
+    // adds to a product can take the factors instead, wherever it is.
+    std::unordered_map<Register, std::pair<Value, Value>> products_;
     size_t work_ = 0;
 };
 

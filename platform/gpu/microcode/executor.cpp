@@ -130,7 +130,8 @@ std::size_t MicrocodeExecutor::scratch_size(const Code& code) {
 
 // Where the program's ALU operands lie in the scratch memory: registers and constants where they
 // are kept, anything else in the staging lanes of the workspace. Constants that every lane reads
-// alike get lanes of their own after the registers.
+// alike get lanes of their own after the registers. Then, with the operands placed, each ALU
+// step's path (choose_path(), plan.cpp).
 void MicrocodeExecutor::plan(Code& code, const MicrocodeConstants& program_constants) {
     const ::gpu::Bypass& bypass = ::gpu::bypass();
     const auto lanes_at = [](std::size_t index) {
@@ -379,14 +380,14 @@ inline LaneMask MicrocodeExecutor::lanes_for(PredicateMode mode) const {
 
 void MicrocodeExecutor::run_clause(const ControlStep& control) {
     const std::span steps(code_.steps.data() + control.target, control.count);
+    std::byte* const scratch = environment_.scratch;
     for (const Step& step : steps) {
         if (const auto* alu = std::get_if<AluStep>(&step)) {
             // Every path but the general one writes without the lane mask.
             const LaneMask lanes = lanes_for(alu->predicate);
-            const AluPath path = lanes == all_ ? alu->path : AluPath::General;
-            if (path == AluPath::Plain) {
-                execute_plain(*alu);
-            } else if (path == AluPath::PlainScalar) {
+            if (alu->path == AluPath::Plain && lanes == all_) [[likely]] {
+                execute_plain(*alu, scratch);
+            } else if (alu->path == AluPath::PlainScalar && lanes == all_) {
                 execute_plain_scalar(*alu);
             } else if (lanes != 0) {
                 execute(*alu, lanes);
@@ -438,7 +439,7 @@ const Lanes& MicrocodeExecutor::read(const Operand& operand, unsigned position, 
     return spare;
 }
 
-void MicrocodeExecutor::stage(const Operand& operand, unsigned position, Lanes& spare) {
+void MicrocodeExecutor::stage_operand(const Operand& operand, unsigned position, Lanes& spare) {
     const Lanes& values = read(operand, position, spare);
     if (&values != &spare) copy_lanes(size_, count_, values, spare);
 }
@@ -472,7 +473,7 @@ inline void MicrocodeExecutor::stage_vector_operands(const AluStep& step) {
     for (unsigned staged = step.vector_staged; staged != 0; staged &= staged - 1) {
         const auto bit = static_cast<unsigned>(std::countr_zero(staged));
         const unsigned slot = bit / kChannels, position = bit % kChannels;
-        stage(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
+        stage_operand(step.vector_sources[slot], position, work_.vector_operands[slot][position]);
     }
 }
 
@@ -490,8 +491,8 @@ inline void MicrocodeExecutor::stage_vector_operands(const AluStep& step) {
 }
 
 // A vector operation alone into a register, on every lane.
-[[gnu::always_inline]] inline void MicrocodeExecutor::execute_plain(const AluStep& step) {
-    std::byte* const scratch = environment_.scratch;
+[[gnu::always_inline]] inline void MicrocodeExecutor::execute_plain(const AluStep& step,
+                                                                    std::byte* scratch) {
     auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
     K17_CHECK(step.vector_op && step.vector_in_place && !step.scalar_op);
     K17_CHECK(!step.is_export && step.export_zeros == 0 && step.export_ones == 0);
@@ -558,7 +559,7 @@ void MicrocodeExecutor::execute(const AluStep& step, LaneMask lanes) {
     if (step.scalar_op) {
         for (unsigned staged = step.scalar_staged; staged != 0; staged &= staged - 1) {
             const auto i = static_cast<unsigned>(std::countr_zero(staged));
-            stage(step.scalar_sources[i], 0, work_.scalar_operands[i]);
+            stage_operand(step.scalar_sources[i], 0, work_.scalar_operands[i]);
         }
         const auto operand = [&](std::size_t i) -> const Lanes& {
             return *reinterpret_cast<const Lanes*>(scratch + step.scalar_offsets[i]);

@@ -105,7 +105,8 @@ private:
     bool repeat_loop(const ControlStep& step);
     void run_clause(const ControlStep& step);
     void execute(const AluStep& step, LaneMask lanes);
-    void execute_plain(const AluStep& step);
+    // `scratch` is the environment's, which the caller keeps at hand.
+    void execute_plain(const AluStep& step, std::byte* scratch);
     void execute_plain_scalar(const AluStep& step);
     void execute(const FetchStep& step, LaneMask lanes);
     void write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes);
@@ -114,7 +115,7 @@ private:
     std::uint32_t register_number(std::uint32_t number, bool relative) const;
     float constant(std::int32_t number, unsigned channel) const;
     const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
-    void stage(const Operand& operand, unsigned position, Lanes& spare);
+    void stage_operand(const Operand& operand, unsigned position, Lanes& spare);
     void stage_vector_operands(const AluStep& step);
     void write(Lanes& to, const Lanes& value, bool clamp, LaneMask lanes) const;
     void compute_in_place(const AluStep& step, const VectorOperands& operands, Vec4Lanes& out);

@@ -181,8 +181,8 @@ constexpr std::uint32_t rounded_mean_of_four(std::uint32_t sum) { return (sum + 
 
 // Four-byte pixels, all four bytes of a pair of source texels at once: the even bytes, then the
 // odd, each summed in 16-bit lanes that no sum of four bytes and the rounding overflows.
-void box_row_of_words(const std::byte* top, const std::byte* bottom, std::byte* out, int texels,
-                      std::uint32_t padding) {
+void box_row_of_four_bytes(const std::byte* top, const std::byte* bottom, std::byte* out,
+                           int texels, std::uint32_t padding) {
     constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FF;
     constexpr std::uint32_t kRounding = 0x00020002;
     for (int x = 0; x < texels; ++x, top += 8, bottom += 8, out += 4) {
@@ -204,7 +204,7 @@ void box_row_of_words(const std::byte* top, const std::byte* bottom, std::byte* 
 
 void box_row_of_bytes(const std::byte* top, const std::byte* bottom, std::byte* out, int texels,
                       int bytes, std::uint32_t padding) {
-    if (bytes == 4) return box_row_of_words(top, bottom, out, texels, padding);
+    if (bytes == 4) return box_row_of_four_bytes(top, bottom, out, texels, padding);
     for (int x = 0; x < texels; ++x, top += 2 * bytes, bottom += 2 * bytes) {
         for (int i = 0; i < bytes; ++i, ++out) {
             const auto at = [i](const std::byte* pixel) { return std::to_integer<int>(pixel[i]); };
@@ -215,8 +215,8 @@ void box_row_of_bytes(const std::byte* top, const std::byte* bottom, std::byte* 
 }
 
 // Sixteen-bit pixels: the general path's arithmetic channel by channel, in its order.
-void box_row_of_halves(const std::byte* top, const std::byte* bottom, std::byte* out, int texels,
-                       const FormatInfo& format, std::uint32_t padding) {
+void box_row_of_16_bit_words(const std::byte* top, const std::byte* bottom, std::byte* out,
+                             int texels, const FormatInfo& format, std::uint32_t padding) {
     const auto load = [](const std::byte* pixel) {
         std::uint16_t word;
         std::memcpy(&word, pixel, 2);
@@ -251,7 +251,7 @@ void box_rows(BoxLoop loop, const Image& source, const Image& destination, int c
         if (loop == BoxLoop::Bytes) {
             box_row_of_bytes(top, bottom, out, columns, format.bytes, padding);
         } else {
-            box_row_of_halves(top, bottom, out, columns, format, padding);
+            box_row_of_16_bit_words(top, bottom, out, columns, format, padding);
         }
     }
 }

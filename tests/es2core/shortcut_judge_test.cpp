@@ -302,6 +302,7 @@ public:
         "converted level defined alike again",
         "level defined without texels",
         "level defined empty with texels",
+        "converted level defined empty with texels",
         "converted level defined without texels",
         "level defined anew",
         "level below the lowest",
@@ -1019,11 +1020,13 @@ private:
             op.data.clear();
             op.row = converted ? "converted level defined without texels"
                                : "level defined without texels";
-        } else if (op.data[1] < 16) {
+        } else if (op.data[1] < (converted ? 64 : 16)) {
             // A size of 0 with texels given is no error; the texels, again, decide which size
-            // it is.
-            (op.data[2] & 1 ? op.width : op.height) = 0;
-            op.row = "level defined empty with texels";
+            // it is. A converted upload chooses its path by whether there are rows to convert,
+            // so it is given more of these.
+            (op.data[2] % 3 == 0 ? op.width : op.height) = 0;
+            op.row = converted ? "converted level defined empty with texels"
+                               : "level defined empty with texels";
         }
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";

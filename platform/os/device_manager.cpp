@@ -109,44 +109,52 @@ bool read_description(const wchar_t* key_path, DriverDescription& description) {
 }  // namespace
 
 HANDLE ActivateDeviceEx(const wchar_t* key_path, const void*, DWORD, void* bus_context) {
-    DriverDescription description;
-    const auto driver = std::make_shared<Driver>();
-    if (!read_description(key_path, description) || !driver->load(description)) {
-        return fail<HANDLE>(ERROR_FILE_NOT_FOUND);
-    }
-    auto& manager = the<DeviceManager>();
-    std::lock_guard lock(manager.lock);
-    if (manager.active.contains(driver->name)) return fail<HANDLE>(ERROR_ALREADY_EXISTS);
-    driver->context = driver->init(reinterpret_cast<uintptr_t>(key_path), bus_context);
-    if (!driver->context) return fail<HANDLE>(ERROR_BAD_DRIVER);
-    manager.active[driver->name] = driver;
-    return add_handle(driver);
+    return guarded(HANDLE{}, [&]() -> HANDLE {
+        DriverDescription description;
+        const auto driver = std::make_shared<Driver>();
+        if (!read_description(key_path, description) || !driver->load(description)) {
+            return fail<HANDLE>(ERROR_FILE_NOT_FOUND);
+        }
+        auto& manager = the<DeviceManager>();
+        std::lock_guard lock(manager.lock);
+        if (manager.active.contains(driver->name)) return fail<HANDLE>(ERROR_ALREADY_EXISTS);
+        driver->context = driver->init(reinterpret_cast<uintptr_t>(key_path), bus_context);
+        if (!driver->context) return fail<HANDLE>(ERROR_BAD_DRIVER);
+        const auto active = manager.active.try_emplace(driver->name, driver).first;
+        const HANDLE handle = guarded(HANDLE{}, [&] { return add_handle(driver); });
+        if (!handle) manager.active.erase(active);
+        return handle;
+    });
 }
 
 BOOL DeactivateDevice(HANDLE device) {
-    const auto driver = find_object_as<Driver>(device);
-    if (!driver) return fail(ERROR_INVALID_HANDLE);
-    auto& manager = the<DeviceManager>();
-    std::lock_guard lock(manager.lock);
-    manager.active.erase(driver->name);
-    return CloseHandle(device);
+    return guarded(FALSE, [&]() -> BOOL {
+        const auto driver = find_object_as<Driver>(device);
+        if (!driver) return fail(ERROR_INVALID_HANDLE);
+        auto& manager = the<DeviceManager>();
+        std::lock_guard lock(manager.lock);
+        manager.active.erase(driver->name);
+        return CloseHandle(device);
+    });
 }
 
 HANDLE CreateFileW(const wchar_t* name, DWORD access, DWORD share, void*, DWORD, DWORD, HANDLE) {
-    const auto device = std::make_shared<OpenDevice>();
-    auto& manager = the<DeviceManager>();
-    std::lock_guard lock(manager.lock);
-    if (const auto found = manager.active.find(name); found != manager.active.end()) {
-        device->driver = found->second;
-        device->context = device->driver->open(device->driver->context, access, share);
-    }
-    if (!device->context) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    std::erase_if(manager.opened, [](const auto& weak) { return weak.expired(); });
-    manager.opened.push_back(device);
-    return add_handle(device);
+    return guarded(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+        const auto device = std::make_shared<OpenDevice>();
+        auto& manager = the<DeviceManager>();
+        std::lock_guard lock(manager.lock);
+        if (const auto found = manager.active.find(name); found != manager.active.end()) {
+            device->driver = found->second;
+            device->context = device->driver->open(device->driver->context, access, share);
+        }
+        if (!device->context) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        std::erase_if(manager.opened, [](const auto& weak) { return weak.expired(); });
+        manager.opened.push_back(device);
+        return add_handle(device);
+    });
 }
 
 BOOL DeviceIoControl(HANDLE file, DWORD code, void* input, DWORD input_size, void* output,
@@ -158,14 +166,16 @@ BOOL DeviceIoControl(HANDLE file, DWORD code, void* input, DWORD input_size, voi
 }
 
 BOOL AdvertiseInterface(const GUID* interface_class, const wchar_t* name, BOOL add) {
-    if (!interface_class || !name) return fail(ERROR_INVALID_PARAMETER);
-    const std::pair<std::string, std::wstring> entry(
-        std::string(reinterpret_cast<const char*>(interface_class), sizeof(GUID)), name);
-    auto& interfaces = the<Interfaces>();
-    std::lock_guard lock(interfaces.lock);
-    if (!add) return interfaces.advertised.erase(entry) ? TRUE : fail(ERROR_FILE_NOT_FOUND);
-    interfaces.advertised.insert(entry);
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        if (!interface_class || !name) return fail(ERROR_INVALID_PARAMETER);
+        const std::pair<std::string, std::wstring> entry(
+            std::string(reinterpret_cast<const char*>(interface_class), sizeof(GUID)), name);
+        auto& interfaces = the<Interfaces>();
+        std::lock_guard lock(interfaces.lock);
+        if (!add) return interfaces.advertised.erase(entry) ? TRUE : fail(ERROR_FILE_NOT_FOUND);
+        interfaces.advertised.insert(entry);
+        return TRUE;
+    });
 }
 
 DWORD GetCallerProcess() { return GetCurrentProcessId(); }

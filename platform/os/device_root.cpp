@@ -78,7 +78,9 @@ File open_object(const std::string& path) {
 
 }  // namespace k17os
 
-std::FILE* DeviceFileOpen(const char* device_path, const char* mode) {
+namespace {
+
+std::FILE* open_device_file(const char* device_path, const char* mode) {
     std::string path = device_path;
     std::ranges::replace(path, '\\', '/');
     if (path.size() > 2 && path.compare(1, 2, ":/") == 0) path.erase(0, 2);
@@ -91,4 +93,11 @@ std::FILE* DeviceFileOpen(const char* device_path, const char* mode) {
         path.insert(0, root);
     }
     return std::fopen(path.c_str(), mode);
+}
+
+}  // namespace
+
+std::FILE* DeviceFileOpen(const char* device_path, const char* mode) {
+    return k17os::guarded(static_cast<std::FILE*>(nullptr),
+                          [&] { return open_device_file(device_path, mode); });
 }

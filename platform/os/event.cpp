@@ -35,7 +35,8 @@ private:
 
 HANDLE CreateEventW(void*, BOOL manual_reset, BOOL signalled, const wchar_t* name) {
     if (name) return fail<HANDLE>(ERROR_INVALID_PARAMETER);
-    return add_handle(std::make_shared<Event>(manual_reset, signalled));
+    return guarded(HANDLE{},
+                   [&] { return add_handle(std::make_shared<Event>(manual_reset, signalled)); });
 }
 
 BOOL EventModify(HANDLE handle, DWORD operation) {

@@ -70,15 +70,19 @@ HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protection, DWORD size_high,
     if (file != INVALID_HANDLE_VALUE || protection != PAGE_READWRITE || size_high != 0) {
         return fail<HANDLE>(ERROR_INVALID_PARAMETER);
     }
-    bool existed = false;
-    const auto mapping = name ? open_named(name, size, existed) : create_private(size);
-    if (!mapping) return fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY);
-    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return add_handle(mapping);
+    return guarded(HANDLE{}, [&] {
+        bool existed = false;
+        const auto mapping = name ? open_named(name, size, existed) : create_private(size);
+        if (!mapping) return fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY);
+        const HANDLE handle = add_handle(mapping);
+        SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return handle;
+    });
 }
 
 void* MapViewOfFile(HANDLE handle, DWORD, DWORD offset_high, DWORD offset, size_t size) {
-    const auto mapping = find_object_as<Mapping>(handle);
+    const auto mapping =
+        guarded(std::shared_ptr<Mapping>(), [&] { return find_object_as<Mapping>(handle); });
     if (!mapping) return fail<void*>(ERROR_INVALID_HANDLE);
     if (offset_high != 0 || offset >= mapping->size || size > mapping->size - offset) {
         return fail<void*>(ERROR_INVALID_PARAMETER);
@@ -87,10 +91,16 @@ void* MapViewOfFile(HANDLE handle, DWORD, DWORD offset_high, DWORD offset, size_
     void* view =
         mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, mapping->file.descriptor(), offset);
     if (view == MAP_FAILED) return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
-    auto& mappings = the<Mappings>();
-    std::lock_guard lock(mappings.lock);
-    mappings.views[view] = size;
-    return view;
+    // A view that cannot be recorded could never be unmapped.
+    const bool recorded = guarded(false, [&] {
+        auto& mappings = the<Mappings>();
+        std::lock_guard lock(mappings.lock);
+        mappings.views[view] = size;
+        return true;
+    });
+    if (recorded) return view;
+    munmap(view, size);
+    return nullptr;
 }
 
 BOOL UnmapViewOfFile(const void* view) {

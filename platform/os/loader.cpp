@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "libraries.h"
@@ -81,15 +82,18 @@ void k17os::notify_thread_detach() {
     }
 }
 
+// Runs inside the host's loader, which no exception may cross. A library that cannot be listed
+// for want of memory is still attached, but hears of no thread's end and of no detach.
 void AttachLibrary(LibraryEntry entry) {
     link_map* module = module_of(reinterpret_cast<void*>(entry));
-    auto& libraries = the<Libraries>();
-    {
+    const bool listed = guarded(false, [&] {
+        auto& libraries = the<Libraries>();
         std::lock_guard lock(libraries.lock);
         libraries.attached.push_back({entry, module, module->l_name});
-    }
-    if (entry(module, DLL_PROCESS_ATTACH, nullptr)) return;
-    libraries.update(module, [](Library& library) { library.refused = true; });
+        return true;
+    });
+    if (entry(module, DLL_PROCESS_ATTACH, nullptr) || !listed) return;
+    the<Libraries>().update(module, [](Library& library) { library.refused = true; });
 }
 
 void DetachLibrary(LibraryEntry entry) {
@@ -109,26 +113,32 @@ BOOL DisableThreadLibraryCalls(HINSTANCE instance) {
 }
 
 HMODULE LoadLibraryW(const wchar_t* file_name) {
-    std::string name = lower_case(narrow(file_name ? file_name : L""));
-    constexpr std::string_view kSuffix = ".dll";
-    if (name.ends_with(kSuffix)) name.resize(name.size() - kSuffix.size());
-    if (name.empty() || name.find_first_of("/\\") != name.npos) {
-        return fail<HMODULE>(ERROR_FILE_NOT_FOUND);
-    }
-    const auto path = the<LibraryFolder>().path / ("lib" + name + ".so");
-    const HMODULE module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::optional<std::filesystem::path> path = guarded(
+        std::optional<std::filesystem::path>(), [&]() -> std::optional<std::filesystem::path> {
+            std::string name = lower_case(narrow(file_name ? file_name : L""));
+            constexpr std::string_view kSuffix = ".dll";
+            if (name.ends_with(kSuffix)) name.resize(name.size() - kSuffix.size());
+            if (name.empty() || name.find_first_of("/\\") != name.npos) {
+                return fail<std::optional<std::filesystem::path>>(ERROR_FILE_NOT_FOUND);
+            }
+            return the<LibraryFolder>().path / ("lib" + name + ".so");
+        });
+    if (!path) return nullptr;
+    const HMODULE module = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) return fail<HMODULE>(ERROR_FILE_NOT_FOUND);
 
     auto& libraries = the<Libraries>();
     bool refused = false;
     libraries.update(module, [&](const Library& library) { refused = library.refused; });
-    if (refused) {
-        dlclose(module);
-        return fail<HMODULE>(ERROR_BAD_DRIVER);
-    }
-    std::lock_guard lock(libraries.lock);
-    ++libraries.loads[module];
-    return module;
+    // The count is kept only when there is memory to keep it.
+    const bool counted = !refused && guarded(false, [&] {
+        std::lock_guard lock(libraries.lock);
+        ++libraries.loads[module];
+        return true;
+    });
+    if (counted) return module;
+    dlclose(module);
+    return refused ? fail<HMODULE>(ERROR_BAD_DRIVER) : nullptr;
 }
 
 BOOL FreeLibrary(HMODULE module) {
@@ -154,15 +164,18 @@ void* GetProcAddressA(HMODULE module, const char* name) {
 }
 
 void* GetProcAddressW(HMODULE module, const wchar_t* name) {
-    return GetProcAddressA(module, name ? narrow(name).c_str() : nullptr);
+    return guarded(static_cast<void*>(nullptr),
+                   [&] { return GetProcAddressA(module, name ? narrow(name).c_str() : nullptr); });
 }
 
 DWORD GetModuleFileNameW(HMODULE module, wchar_t* path, DWORD capacity) {
     if (module || !path || capacity == 0) return fail<DWORD>(ERROR_INVALID_PARAMETER);
-    std::error_code error;
-    const std::wstring name =
-        widen(std::filesystem::read_symlink("/proc/self/exe", error).native());
-    const size_t length = name.copy(path, capacity - 1);
-    path[length] = 0;
-    return static_cast<DWORD>(length);
+    return guarded(DWORD{0}, [&] {
+        std::error_code error;
+        const std::wstring name =
+            widen(std::filesystem::read_symlink("/proc/self/exe", error).native());
+        const size_t length = name.copy(path, capacity - 1);
+        path[length] = 0;
+        return static_cast<DWORD>(length);
+    });
 }

@@ -90,13 +90,18 @@ std::shared_ptr<Mutex> open_named(const wchar_t* name) {
 }  // namespace
 
 HANDLE CreateMutexW(void*, BOOL initially_owned, const wchar_t* name) {
-    const auto mutex = name ? open_named(name) : std::make_shared<Mutex>(File());
-    if (!mutex) return fail<HANDLE>(ERROR_WRITE_FAULT);
-    if (initially_owned) mutex->wait(0);
-    return add_handle(mutex);
+    return guarded(HANDLE{}, [&] {
+        const auto mutex = name ? open_named(name) : std::make_shared<Mutex>(File());
+        if (!mutex) return fail<HANDLE>(ERROR_WRITE_FAULT);
+        const HANDLE handle = add_handle(mutex);
+        if (initially_owned) mutex->wait(0);
+        return handle;
+    });
 }
 
 BOOL ReleaseMutex(HANDLE handle) {
-    const auto mutex = find_object_as<Mutex>(handle);
-    return mutex && mutex->release();
+    return guarded(FALSE, [&] {
+        const auto mutex = find_object_as<Mutex>(handle);
+        return mutex && mutex->release();
+    });
 }

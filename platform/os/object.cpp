@@ -45,18 +45,24 @@ DWORD GetLastError() { return last_error; }
 void SetLastError(DWORD error) { last_error = error; }
 
 BOOL CloseHandle(HANDLE handle) {
-    // Keeps the object until the table's lock is free again: its destructor may call a driver.
-    const auto object = find_object(handle);
-    auto& table = the<HandleTable>();
-    std::lock_guard lock(table.lock);
-    return table.objects.erase(handle) != 0;
+    return guarded(FALSE, [&] {
+        // Keeps the object until the table's lock is free again: its destructor may call a driver.
+        const auto object = find_object(handle);
+        auto& table = the<HandleTable>();
+        std::lock_guard lock(table.lock);
+        return table.objects.erase(handle) != 0;
+    });
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    const auto object = find_object(handle);
-    return object ? object->wait(milliseconds) : WAIT_FAILED;
+    return guarded(WAIT_FAILED, [&] {
+        const auto object = find_object(handle);
+        return object ? object->wait(milliseconds) : WAIT_FAILED;
+    });
 }
 
 void OutputDebugStringA(const char* text) { std::fputs(text, stderr); }
 
-void OutputDebugStringW(const wchar_t* text) { OutputDebugStringA(narrow(text).c_str()); }
+void OutputDebugStringW(const wchar_t* text) {
+    guarded([&] { OutputDebugStringA(narrow(text).c_str()); });
+}

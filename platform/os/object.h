@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 
 #include "os/sync.h"
 
@@ -34,6 +35,29 @@ template <class Result = BOOL>
 Result fail(DWORD error) {
     SetLastError(error);
     return Result{};
+}
+
+// Runs the body of an export, which no exception may leave: when memory runs out, or the host's
+// library throws for another reason, the export answers `failure` and the last error tells which.
+template <class Result, class Body>
+Result guarded(Result failure, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    } catch (...) {
+        SetLastError(ERROR_EXCEPTION_IN_SERVICE);
+    }
+    return failure;
+}
+
+// The same for an export without a result.
+template <class Body>
+void guarded(Body&& body) noexcept {
+    guarded(0, [&] {
+        body();
+        return 0;
+    });
 }
 
 }  // namespace k17os

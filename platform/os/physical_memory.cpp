@@ -24,20 +24,26 @@ constexpr size_t kGuardSize = kPoisoning ? kPageSize : 0;
 // Smaller blocks are cheaper to clear than to fault in again.
 constexpr size_t kReturnToHostSize = 4 << 20;
 
-// Ranges are kept as offset -> size. Free pages are always zero.
+// Ranges are kept as offset -> size. Free pages are always zero. A free reuses the nodes of the
+// maps, so that it needs no memory of its own and cannot fail for want of it.
 struct PhysicalMemory {
+    using Ranges = std::map<size_t, size_t>;
+
     std::span<std::byte> window = physical_window();
     std::mutex lock;
-    std::map<size_t, size_t> allocations;
-    std::map<size_t, size_t> gaps = {{0, window.size()}};
+    Ranges allocations;
+    Ranges gaps = {{0, window.size()}};
 
     size_t offset_of(const void* address) const {
         return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(window.data());
     }
 
-    void add_gap(size_t offset, size_t size) {
+    // `node` is the freed allocation's.
+    void add_gap(Ranges::node_type node, size_t size) {
+        const size_t offset = node.key();
         if (const auto above = gaps.extract(offset + size)) size += above.mapped();
-        const auto gap = gaps.emplace(offset, size).first;
+        node.mapped() = size;
+        const auto gap = gaps.insert(std::move(node)).position;
         if (gap == gaps.begin()) return;
         auto& [below_offset, below_size] = *std::prev(gap);
         if (below_offset + below_size != offset) return;
@@ -77,73 +83,92 @@ bool every_page(const void* address, size_t size, bool (*test)(uintptr_t)) {
 }  // namespace
 
 void* AllocPhysMem(DWORD size, DWORD, DWORD alignment_mask, DWORD, uint32_t* physical_address) {
-    if (size == 0 || alignment_mask >= kPageSize) return fail<void*>(ERROR_INVALID_PARAMETER);
-    auto& memory = the<PhysicalMemory>();
-    if (size > memory.window.size()) return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
-    const size_t needed = footprint(size);
+    return guarded(static_cast<void*>(nullptr), [&]() -> void* {
+        if (size == 0 || alignment_mask >= kPageSize) return fail<void*>(ERROR_INVALID_PARAMETER);
+        auto& memory = the<PhysicalMemory>();
+        if (size > memory.window.size()) return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
+        const size_t needed = footprint(size);
 
-    std::lock_guard lock(memory.lock);
-    const auto gap = std::ranges::find_if(memory.gaps, [&](auto& g) { return g.second >= needed; });
-    if (gap == memory.gaps.end()) return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
-    const auto [offset, gap_size] = *gap;
-    memory.gaps.erase(gap);
-    if (gap_size > needed) memory.gaps.emplace(offset + needed, gap_size - needed);
-    memory.allocations.emplace(offset, size);
+        std::lock_guard lock(memory.lock);
+        const auto gap =
+            std::ranges::find_if(memory.gaps, [&](auto& g) { return g.second >= needed; });
+        if (gap == memory.gaps.end()) return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
+        const auto [offset, gap_size] = *gap;
+        // The one node that an allocation needs comes first; after it nothing can fail.
+        if (!memory.allocations.try_emplace(offset, size).second)
+            return fail<void*>(ERROR_INVALID_PARAMETER);
+        auto rest = memory.gaps.extract(gap);
+        if (gap_size > needed) {
+            rest.key() = offset + needed;
+            rest.mapped() = gap_size - needed;
+            memory.gaps.insert(std::move(rest));
+        }
 
-    std::byte* start = &memory.window[offset];
-    poison_memory(start, needed);
-    unpoison_memory(start, size);
-    if (physical_address) *physical_address = kPhysMemBase + static_cast<uint32_t>(offset);
-    return start;
+        std::byte* start = &memory.window[offset];
+        poison_memory(start, needed);
+        unpoison_memory(start, size);
+        if (physical_address) *physical_address = kPhysMemBase + static_cast<uint32_t>(offset);
+        return start;
+    });
 }
 
 BOOL FreePhysMem(void* address) {
-    auto& memory = the<PhysicalMemory>();
-    std::lock_guard lock(memory.lock);
-    const auto allocation = memory.allocations.extract(memory.offset_of(address));
-    if (!allocation) return fail(ERROR_INVALID_PARAMETER);
-    const size_t size = whole_pages(allocation.mapped());
-    unpoison_memory(address, size);
-    if (size < kReturnToHostSize || !map_fresh_pages(address, size, PROT_READ | PROT_WRITE)) {
-        std::memset(address, 0, size);
-    }
-    poison_memory(address, size);
-    memory.add_gap(allocation.key(), footprint(size));
-    return TRUE;
+    return guarded(FALSE, [&] {
+        // Nothing was allocated before the first allocation made the record.
+        auto& memory = the<PhysicalMemory>();
+        std::lock_guard lock(memory.lock);
+        auto allocation = memory.allocations.extract(memory.offset_of(address));
+        if (!allocation) return fail(ERROR_INVALID_PARAMETER);
+        const size_t size = whole_pages(allocation.mapped());
+        unpoison_memory(address, size);
+        if (size < kReturnToHostSize || !map_fresh_pages(address, size, PROT_READ | PROT_WRITE)) {
+            std::memset(address, 0, size);
+        }
+        poison_memory(address, size);
+        memory.add_gap(std::move(allocation), footprint(size));
+        return TRUE;
+    });
 }
 
 DWORD GetLargestFreePhysMem() {
-    auto& memory = the<PhysicalMemory>();
-    std::lock_guard lock(memory.lock);
-    size_t largest = kGuardSize;
-    for (const auto& [offset, size] : memory.gaps) largest = std::max(largest, size);
-    return static_cast<DWORD>(largest - kGuardSize);
+    return guarded(DWORD{0}, [&] {
+        auto& memory = the<PhysicalMemory>();
+        std::lock_guard lock(memory.lock);
+        size_t largest = kGuardSize;
+        for (const auto& [offset, size] : memory.gaps) largest = std::max(largest, size);
+        return static_cast<DWORD>(largest - kGuardSize);
+    });
 }
 
 void* ResolvePhysMem(uint32_t physical_address, size_t* available) {
     *available = 0;
-    const size_t offset = physical_address - kPhysMemBase;
-    auto& memory = the<PhysicalMemory>();
-    std::lock_guard lock(memory.lock);
-    const auto above = memory.allocations.upper_bound(offset);
-    if (above == memory.allocations.begin()) return nullptr;
-    const auto [start, size] = *std::prev(above);
-    if (offset - start >= size) return nullptr;
-    *available = start + size - offset;
-    return &memory.window[offset];
+    return guarded(static_cast<void*>(nullptr), [&]() -> void* {
+        const size_t offset = physical_address - kPhysMemBase;
+        auto& memory = the<PhysicalMemory>();
+        std::lock_guard lock(memory.lock);
+        const auto above = memory.allocations.upper_bound(offset);
+        if (above == memory.allocations.begin()) return nullptr;
+        const auto [start, size] = *std::prev(above);
+        if (offset - start >= size) return nullptr;
+        *available = start + size - offset;
+        return &memory.window[offset];
+    });
 }
 
 BOOL LockPages(void* address, DWORD size, DWORD* frames, DWORD) {
-    if (size == 0 || !every_page(address, size, can_read)) return fail(ERROR_INVALID_PARAMETER);
-    const auto& memory = the<PhysicalMemory>();
-    const auto start = reinterpret_cast<uintptr_t>(address);
-    for (uintptr_t page = start >> kPageShift; page <= (start + size - 1) >> kPageShift; ++page) {
-        const size_t offset = memory.offset_of(reinterpret_cast<void*>(page << kPageShift));
-        *frames++ = static_cast<DWORD>(offset < memory.window.size()
-                                           ? (kPhysMemBase + offset) >> kPageShift
-                                           : kFirstOrdinaryFrame + page % kFirstOrdinaryFrame);
-    }
-    return TRUE;
+    return guarded(FALSE, [&] {
+        if (size == 0 || !every_page(address, size, can_read)) return fail(ERROR_INVALID_PARAMETER);
+        const auto& memory = the<PhysicalMemory>();
+        const auto start = reinterpret_cast<uintptr_t>(address);
+        for (uintptr_t page = start >> kPageShift; page <= (start + size - 1) >> kPageShift;
+             ++page) {
+            const size_t offset = memory.offset_of(reinterpret_cast<void*>(page << kPageShift));
+            *frames++ = static_cast<DWORD>(offset < memory.window.size()
+                                               ? (kPhysMemBase + offset) >> kPageShift
+                                               : kFirstOrdinaryFrame + page % kFirstOrdinaryFrame);
+        }
+        return TRUE;
+    });
 }
 
 void* MapCallerPtr(void* address, DWORD size) {

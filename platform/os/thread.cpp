@@ -42,19 +42,20 @@ void end_thread(void*) {
     delete std::exchange(current_record, nullptr);
 }
 
-ThreadRecord& adopt_thread(DWORD id) {
+// Null when there is no memory for the record; the thread tries again at its next call.
+ThreadRecord* adopt_thread(DWORD id) {
     static const pthread_key_t exit_hook = [] {
         pthread_key_t key;
         pthread_key_create(&key, end_thread);
         return key;
     }();
-    current_record = new ThreadRecord{.id = id};
-    pthread_setspecific(exit_hook, current_record);
-    return *current_record;
+    current_record = new (std::nothrow) ThreadRecord{.id = id};
+    if (current_record) pthread_setspecific(exit_hook, current_record);
+    return current_record;
 }
 
-ThreadRecord& this_thread() {
-    return current_record ? *current_record : adopt_thread(++last_thread_id);
+ThreadRecord* this_thread() {
+    return current_record ? current_record : adopt_thread(++last_thread_id);
 }
 
 DWORD allocate_slot() {
@@ -124,7 +125,11 @@ int64_t microseconds_since_boot() {
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
-DWORD GetCurrentThreadId() { return this_thread().id; }
+// 0, which no thread has, when the thread cannot be given a record.
+DWORD GetCurrentThreadId() {
+    const ThreadRecord* record = this_thread();
+    return record ? record->id : 0;
+}
 
 HANDLE CreateThread(void*, DWORD, LPTHREAD_START_ROUTINE entry, void* parameter, DWORD flags,
                     DWORD* thread_id) {
@@ -158,7 +163,9 @@ void* TlsGetValue(DWORD slot) {
 BOOL TlsSetValue(DWORD slot, void* value) {
     const uint32_t generation = slot < TLS_MINIMUM_AVAILABLE ? slot_generations[slot].load() : 0;
     if (!is_allocated(generation)) return fail(ERROR_INVALID_PARAMETER);
-    this_thread().slots[slot] = {generation, value};
+    ThreadRecord* record = this_thread();
+    if (!record) return fail(ERROR_NOT_ENOUGH_MEMORY);
+    record->slots[slot] = {generation, value};
     return TRUE;
 }
 

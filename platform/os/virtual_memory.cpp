@@ -90,10 +90,16 @@ void* reserve(size_t size) {
     void* start =
         mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (start == MAP_FAILED) return nullptr;
-    auto& reservations = the<Reservations>();
-    std::lock_guard lock(reservations.lock);
-    reservations.sizes[reinterpret_cast<uintptr_t>(start)] = size;
-    return start;
+    // A reservation that cannot be recorded could never be released.
+    const bool recorded = guarded(false, [&] {
+        auto& reservations = the<Reservations>();
+        std::lock_guard lock(reservations.lock);
+        reservations.sizes[reinterpret_cast<uintptr_t>(start)] = size;
+        return true;
+    });
+    if (recorded) return start;
+    munmap(start, size);
+    return nullptr;
 }
 
 bool release(void* start) {
@@ -116,30 +122,7 @@ bool decommit(void* start, size_t size) {
     return is_reserved(start, size) && map_fresh_pages(start, size, PROT_NONE);
 }
 
-}  // namespace
-
-void* VirtualAlloc(void* address, size_t size, DWORD type, DWORD protection) {
-    size = whole_pages(size);
-    if (size == 0 || (address && type != MEM_COMMIT)) return fail<void*>(ERROR_INVALID_PARAMETER);
-    void* start = address;
-    if (!start) start = type & MEM_SHARED_AREA ? the<SharedArea>().reserve(size) : reserve(size);
-    if (start && (!(type & MEM_COMMIT) || commit(start, size, protection))) return start;
-    if (!address) release(start);
-    return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
-}
-
-BOOL VirtualFree(void* address, size_t size, DWORD type) {
-    const bool done = type & MEM_RELEASE ? release(address) : decommit(address, whole_pages(size));
-    return done ? TRUE : fail(ERROR_INVALID_PARAMETER);
-}
-
-BOOL FlushInstructionCache(HANDLE /*process*/, void* address, DWORD size) {
-    auto* start = static_cast<char*>(address);
-    __builtin___clear_cache(start, start + size);
-    return TRUE;
-}
-
-void* MapSharedSection(const wchar_t* name, size_t size) {
+void* map_shared_section(const wchar_t* name, size_t size) {
     auto& sections = the<Sections>();
     std::lock_guard lock(sections.lock);
     void*& section = sections.by_name[name];
@@ -153,4 +136,37 @@ void* MapSharedSection(const wchar_t* name, size_t size) {
     if (ftruncate(file.descriptor(), static_cast<off_t>(size)) != 0) return nullptr;
     void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file.descriptor(), 0);
     return section = view == MAP_FAILED ? nullptr : view;
+}
+
+}  // namespace
+
+void* VirtualAlloc(void* address, size_t size, DWORD type, DWORD protection) {
+    size = whole_pages(size);
+    if (size == 0 || (address && type != MEM_COMMIT)) return fail<void*>(ERROR_INVALID_PARAMETER);
+    return guarded(static_cast<void*>(nullptr), [&] {
+        void* start = address;
+        if (!start)
+            start = type & MEM_SHARED_AREA ? the<SharedArea>().reserve(size) : reserve(size);
+        if (start && (!(type & MEM_COMMIT) || commit(start, size, protection))) return start;
+        if (!address) release(start);
+        return fail<void*>(ERROR_NOT_ENOUGH_MEMORY);
+    });
+}
+
+BOOL VirtualFree(void* address, size_t size, DWORD type) {
+    return guarded(FALSE, [&] {
+        const bool done =
+            type & MEM_RELEASE ? release(address) : decommit(address, whole_pages(size));
+        return done ? TRUE : fail(ERROR_INVALID_PARAMETER);
+    });
+}
+
+BOOL FlushInstructionCache(HANDLE /*process*/, void* address, DWORD size) {
+    auto* start = static_cast<char*>(address);
+    __builtin___clear_cache(start, start + size);
+    return TRUE;
+}
+
+void* MapSharedSection(const wchar_t* name, size_t size) {
+    return guarded(static_cast<void*>(nullptr), [&] { return map_shared_section(name, size); });
 }

@@ -153,6 +153,38 @@ bool reorders_only(const Frame& f) {
     }
     return true;
 }
+// What keeps a frame from the batch path of levels: none, or one bit for each thing.
+enum LevelBatchDenial : unsigned {
+    kNotFlat = 1,
+    kNoLevelNeeded = 2,
+    kAnisotropic = 4,
+    kGradientsByLane = 8,
+    kExplicitLevel = 16,
+    kLevelLanes = 32,
+};
+unsigned level_batch_denials(const Frame& f) {
+    const Filter min = f.min_choice == FilterChoice::Bound     ? f.sampler.min_filter
+                       : f.min_choice == FilterChoice::Nearest ? Filter::Nearest
+                                                               : Filter::Linear;
+    unsigned denials = 0;
+    if (f.shape != TextureShape::Flat) denials |= kNotFlat;
+    if (!needs_level(f)) denials |= kNoLevelNeeded;
+    if (f.sampler.max_anisotropy > 1 && min == Filter::Linear &&
+        f.lod_source != LodSource::Explicit)
+        denials |= kAnisotropic;
+    if (f.lod_source == LodSource::Gradients) denials |= kGradientsByLane;
+    if (f.lod_source == LodSource::Explicit) denials |= kExplicitLevel;
+    if (f.lod_lanes != 0) denials |= kLevelLanes;
+    return denials;
+}
+bool level_batch(const Frame& f) { return level_batch_denials(f) == 0; }
+MipFilter mip_filter(const Frame& f) {
+    if (f.mip_choice == MipChoice::Nearest) return MipFilter::Nearest;
+    if (f.mip_choice == MipChoice::Linear) return MipFilter::Linear;
+    if (f.mip_choice == MipChoice::BaseLevel) return MipFilter::None;
+    return f.sampler.mip_filter;
+}
+
 bool plain_coordinates(const Frame& f) {
     return f.has_coord[0] && f.has_coord[1] && !f.unnormalized && f.texel_offset[0] == 0 &&
            f.texel_offset[1] == 0 && f.texel_offset[2] == 0;
@@ -260,8 +292,10 @@ RequestLanes make_lanes(const Frame& f) {
     }
     for (int quad = 0; quad < kLanes / kQuadLanes; ++quad) {
         if (f.pattern == Pattern::Varied) {
+            // Some quads magnified, so that one takes the base level where the next blends it.
+            const float spread = random() % 3 ? 1.0f : 0.25f;
             for (int axis = 0; axis < 3; ++axis) {
-                const float texel = 1.0f / static_cast<float>(sizes[axis]);
+                const float texel = spread / static_cast<float>(sizes[axis]);
                 right[axis] = std::uniform_real_distribution<float>(-3, 3)(random) * texel;
                 below[axis] = std::uniform_real_distribution<float>(-3, 3)(random) * texel;
                 start[axis] = std::uniform_real_distribution<float>(-1.5f, 2.5f)(random);
@@ -478,6 +512,16 @@ Frame first_frame(std::mt19937& random) {
     f.sampler.wrap = {pick(kWraps, random), pick(kWraps, random), pick(kWraps, random)};
     f.sampler.mag_filter = f.sampler.min_filter = static_cast<Filter>(random() % 2);
     f.sampler.mip_filter = MipFilter::None;
+    // A minified, mipmapped texture often too, where the batch path of levels is.
+    if (random() % 3 == 0) {
+        constexpr float kMinifications[] = {1, 3, 9, 40};
+        f.levels = max_levels(f);
+        f.sampler.mip_filter = random() % 2 ? MipFilter::Linear : MipFilter::Nearest;
+        f.sampler.min_filter = static_cast<Filter>(random() % 2);
+        f.scale = pick(kMinifications, random);
+        // Quads of their own footprints, some of which take a level that others blend with.
+        if (random() % 2) f.pattern = Pattern::Varied;
+    }
     if (random() % 4 == 0) {
         for (int i = 0; i < 3; ++i) {
             const Change& change = changes()[random() % changes().size()];
@@ -566,6 +610,43 @@ void add_rows(Coverage<Frame>& coverage) {
         {"results over the coordinates", [](const Frame& f) { return f.aliased; }},
     };
     for (const auto& [name, holds] : conditions) coverage.Row(name, holds);
+    // The batch path of levels, each thing that keeps a frame from it alone, and what it chooses.
+    const std::pair<const char*, unsigned> denials[] = {
+        {"a cube or a volume", kNotFlat},   {"no level needed", kNoLevelNeeded},
+        {"anisotropic", kAnisotropic},      {"gradients by lane", kGradientsByLane},
+        {"explicit level", kExplicitLevel}, {"a level or bias by lane", kLevelLanes},
+    };
+    coverage.Row("level batch", level_batch);
+    for (const auto& [name, denial] : denials) {
+        coverage.Row(std::string("level batch but for ") + name,
+                     [denial](const Frame& f) { return level_batch_denials(f) == denial; });
+    }
+    const std::vector<std::pair<std::string, std::function<bool(const Frame&)>>> within = {
+        {"two levels blended", [](const Frame& f) { return mip_filter(f) == MipFilter::Linear; }},
+        {"nearest level", [](const Frame& f) { return mip_filter(f) == MipFilter::Nearest; }},
+        {"filters differ, no mipmaps",
+         [](const Frame& f) { return mip_filter(f) == MipFilter::None || f.levels == 1; }},
+        {"fixed path", fixed_path},
+        {"no fixed path", [](const Frame& f) { return !fixed_path(f); }},
+        {"drawn quads, shared footprints",
+         [](const Frame& f) { return f.pattern == Pattern::Drawn; }},
+        {"quads apart", [](const Frame& f) { return f.pattern == Pattern::Varied; }},
+        {"quads apart, blending or not by the same filter",
+         [](const Frame& f) {
+             return f.pattern == Pattern::Varied && mip_filter(f) == MipFilter::Linear &&
+                    f.sampler.mag_filter == f.sampler.min_filter &&
+                    f.mag_choice == FilterChoice::Bound && f.min_choice == FilterChoice::Bound;
+         }},
+        {"plain coordinates", plain_coordinates},
+        {"coordinates moved or missing", [](const Frame& f) { return !plain_coordinates(f); }},
+        {"swizzled", [](const Frame& f) { return f.sampler.swizzle != kIdentitySwizzle; }},
+        {"bias", [](const Frame& f) { return f.sampler.lod_bias != 0; }},
+        {"results over the coordinates", [](const Frame& f) { return f.aliased; }},
+    };
+    for (const auto& [name, holds] : within) {
+        coverage.Row("level batch, " + name,
+                     [holds](const Frame& f) { return level_batch(f) && holds(f); });
+    }
     for (int quads = 1; quads <= kLanes / kQuadLanes; ++quads) {
         coverage.Row("batch of " + std::to_string(quads * kQuadLanes) + " lanes",
                      [quads](const Frame& f) { return f.count == quads * kQuadLanes; });

@@ -4,15 +4,19 @@
 #include <cwchar>
 #include <thread>
 
+#include "new_watch.h"
+#include "os/device.h"
 #include "os/file.h"
 #include "os/loader.h"
 #include "os/memory.h"
 #include "os/registry.h"
+#include "os/sync.h"
 #include "os/thread.h"
 #include "temporary_device.h"
 
 namespace {
 
+using k17::test::NewWatch;
 using k17::test::TemporaryDevice;
 
 TEST(Loader, CountsLoadsAndDeliversThreadAndProcessDetach) {
@@ -40,6 +44,161 @@ TEST(Loader, FailsForMissingLibrariesPathsAndRefusedAttach) {
     EXPECT_EQ(LoadLibraryW(L"probe.dll"), nullptr);
     unsetenv("PROBE_REFUSES");
     EXPECT_NE(LoadLibraryW(L"probe.dll"), nullptr);
+}
+
+// Names longer than a string keeps in place, so that every call below needs memory.
+constexpr wchar_t kLongKey[] = L"Software\\Out Of Memory\\A Key With A Long Name";
+constexpr wchar_t kLongName[] = L"a value with a long name";
+
+// An export that runs out of memory answers its failure, and no exception leaves it. Each row
+// makes one call while every C++ allocation of the thread fails, and tells whether the call
+// answered its failure value.
+struct OutOfMemoryRow {
+    const char* name;
+    bool (*fails)(HMODULE library, HKEY key, HANDLE mapping);
+    bool sets_last_error = true;  // to ERROR_NOT_ENOUGH_MEMORY
+};
+
+const OutOfMemoryRow kOutOfMemoryRows[] = {
+    {"LoadLibraryW", [](HMODULE, HKEY, HANDLE) { return !LoadLibraryW(L"probe.dll"); }},
+    {"GetProcAddressW",
+     [](HMODULE library, HKEY, HANDLE) {
+         return !GetProcAddressW(library, L"probe_watch_with_a_long_name");
+     }},
+    {"GetModuleFileNameW",
+     [](HMODULE, HKEY, HANDLE) {
+         wchar_t path[MAX_PATH];
+         return GetModuleFileNameW(nullptr, path, MAX_PATH) == 0;
+     }},
+    {"RegCreateKeyExW",
+     [](HMODULE, HKEY, HANDLE) {
+         HKEY key;
+         return RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Another Key With A Long Name", 0,
+                                nullptr, 0, 0, nullptr, &key, nullptr) == ERROR_NOT_ENOUGH_MEMORY;
+     },
+     false},
+    {"RegOpenKeyExW",
+     [](HMODULE, HKEY, HANDLE) {
+         HKEY key;
+         return RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLongKey, 0, 0, &key) == ERROR_NOT_ENOUGH_MEMORY;
+     },
+     false},
+    {"RegSetValueExW",
+     [](HMODULE, HKEY key, HANDLE) {
+         const DWORD value = 7;
+         return RegSetValueExW(key, kLongName, 0, REG_DWORD, &value, sizeof value) ==
+                ERROR_NOT_ENOUGH_MEMORY;
+     },
+     false},
+    {"RegQueryValueExW",
+     [](HMODULE, HKEY key, HANDLE) {
+         DWORD value = 0;
+         DWORD size = sizeof value;
+         return RegQueryValueExW(key, kLongName, nullptr, nullptr, &value, &size) ==
+                ERROR_NOT_ENOUGH_MEMORY;
+     },
+     false},
+    {"CreateEventW", [](HMODULE, HKEY, HANDLE) { return !CreateEventW(nullptr, 1, 0, nullptr); }},
+    {"CreateMutexW",
+     [](HMODULE, HKEY, HANDLE) {
+         return !CreateMutexW(nullptr, FALSE, L"a mutex with a long name");
+     }},
+    {"CreateFileMappingW",
+     [](HMODULE, HKEY, HANDLE) {
+         return !CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                    nullptr);
+     }},
+    {"MapViewOfFile",
+     [](HMODULE, HKEY, HANDLE mapping) { return !MapViewOfFile(mapping, 0, 0, 0, 4096); }},
+    {"MapSharedSection",
+     [](HMODULE, HKEY, HANDLE) { return !MapSharedSection(L"a section with a long name", 4096); }},
+    {"VirtualAlloc",
+     [](HMODULE, HKEY, HANDLE) {
+         return !VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
+     }},
+    {"AllocPhysMem",
+     [](HMODULE, HKEY, HANDLE) {
+         uint32_t physical = 0;
+         return !AllocPhysMem(4096, PAGE_READWRITE, 0, 0, &physical);
+     }},
+    {"ActivateDeviceEx",
+     [](HMODULE, HKEY, HANDLE) { return !ActivateDeviceEx(kLongKey, nullptr, 0, nullptr); }},
+    {"CreateFileW",
+     [](HMODULE, HKEY, HANDLE) {
+         return CreateFileW(L"NONE1:", 0, 0, nullptr, 0, 0, nullptr) == INVALID_HANDLE_VALUE;
+     }},
+    {"AdvertiseInterface",
+     [](HMODULE, HKEY, HANDLE) {
+         const GUID kind = {};
+         return !AdvertiseInterface(&kind, L"an interface with a long name", TRUE);
+     }},
+    {"OutputDebugStringW",
+     [](HMODULE, HKEY, HANDLE) {
+         OutputDebugStringW(L"a message that the debug output cannot take\n");
+         return true;
+     },
+     false},
+};
+
+TEST(OutOfMemory, ExportsAnswerTheirFailureAndThrowNothing) {
+    const HMODULE library = LoadLibraryW(L"probe.dll");
+    ASSERT_NE(library, nullptr);
+    HKEY key;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kLongKey, 0, nullptr, 0, 0, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const DWORD value = 7;
+    ASSERT_EQ(RegSetValueExW(key, kLongName, 0, REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
+    const HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+    ASSERT_NE(mapping, nullptr);
+
+    for (const OutOfMemoryRow& row : kOutOfMemoryRows) {
+        SCOPED_TRACE(row.name);
+        SetLastError(ERROR_SUCCESS);
+        bool failed = false;
+        int refused = 0;
+        {
+            NewWatch watch;
+            failed = row.fails(library, key, mapping);
+            refused = watch.refused;
+        }
+        EXPECT_GT(refused, 0) << "the call needed no memory";
+        EXPECT_TRUE(failed);
+        if (row.sets_last_error) {
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+        }
+    }
+    // Memory again, and all is as before.
+    EXPECT_EQ(LoadLibraryW(L"probe.dll"), library);
+    EXPECT_NE(GetProcAddressW(library, L"probe_watch"), nullptr);
+    EXPECT_NE(MapViewOfFile(mapping, 0, 0, 0, 4096), nullptr);
+    EXPECT_TRUE(FreeLibrary(library));
+    EXPECT_TRUE(FreeLibrary(library));
+}
+
+// A thread that cannot be given its record has no identifier and keeps no slot value.
+TEST(OutOfMemory, ThreadWithoutARecordHasNoIdentifierOrSlots) {
+    const DWORD slot = TlsCall(TLS_FUNCALLOC, 0);
+    ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
+    int value;
+    DWORD id = 1;
+    BOOL stored = TRUE;
+    DWORD error = 0;
+    std::thread([&] {
+        {
+            NewWatch watch;
+            id = GetCurrentThreadId();
+            stored = TlsSetValue(slot, &value);
+            error = GetLastError();
+        }
+        EXPECT_NE(GetCurrentThreadId(), 0u);
+        EXPECT_TRUE(TlsSetValue(slot, &value));
+    }).join();
+    EXPECT_EQ(id, 0u);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(error, ERROR_NOT_ENOUGH_MEMORY);
+    TlsCall(TLS_FUNCFREE, slot);
 }
 
 TEST(Slots, ArePerThreadAndComeBackEmpty) {

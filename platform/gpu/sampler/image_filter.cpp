@@ -5,6 +5,7 @@
 // and the wraps fixed at compile time, so that it gives the same results to the bit, only sooner.
 #include "sampler/image_filter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -218,11 +219,11 @@ bool reorders_only(const std::array<Swizzle, 4>& swizzle, Vec4Lanes& out,
 // The batch path for images of `Sizes`.
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class Sizes>
 [[gnu::always_inline]] inline void sample_batch(const Image& image, const FlatCoordinates& at,
-                                                int count, Vec4Lanes& out,
+                                                int begin, int end, Vec4Lanes& out,
                                                 const ::gpu::Bypass& bypass) {
     std::array<Lanes*, 4> targets;
     if (bypass.batch_reorder || !reorders_only(at.swizzle, out, targets)) {
-        for (int first = 0; first < count; first += kQuadLanes) {
+        for (int first = begin; first < end; first += kQuadLanes) {
             store_swizzled(
                 out, first,
                 sample_fixed<F, filter, wrap_x, wrap_y, kPairs, Sizes>(image, at.quad(first)),
@@ -232,7 +233,7 @@ template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class 
     }
     // `quad` gives the coordinates of the quad at a lane, as at.quad() does.
     const auto each_quad = [&](auto quad) {
-        for (int first = 0; first < count; first += kQuadLanes) {
+        for (int first = begin; first < end; first += kQuadLanes) {
             const Rgba4 color =
                 sample_fixed<F, filter, wrap_x, wrap_y, kPairs, Sizes>(image, quad(first));
             store_quad(*targets[0], first, color[0]);
@@ -251,17 +252,62 @@ template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class 
     each_quad([&](int first) { return at.quad(first); });
 }
 
+// Flattened, so that the compiler's budget for the file does not decide what the loops inline.
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs>
-void sample_fixed_batch(const Image& shared, const FlatCoordinates& at, int count, Vec4Lanes& out) {
+[[gnu::flatten]] void sample_fixed_batch(const Image& shared, const FlatCoordinates& at, int begin,
+                                         int end, Vec4Lanes& out) {
     // A copy of its own, which the stores of the results cannot touch, so that the sizes and the
     // pitch are loaded and spread over the lanes once for the batch rather than for each quad.
     const Image image = shared;
     const ::gpu::Bypass& bypass = ::gpu::bypass();
     if (!bypass.small_image && is_small(image)) {
-        return sample_batch<F, filter, wrap_x, wrap_y, kPairs, SmallImage>(image, at, count, out,
-                                                                           bypass);
+        return sample_batch<F, filter, wrap_x, wrap_y, kPairs, SmallImage>(image, at, begin, end,
+                                                                           out, bypass);
     }
-    sample_batch<F, filter, wrap_x, wrap_y, kPairs, AnyImage>(image, at, count, out, bypass);
+    sample_batch<F, filter, wrap_x, wrap_y, kPairs, AnyImage>(image, at, begin, end, out, bypass);
+}
+
+// What ImageFilter::sample_between() does for each quad, with the two images' sizes and pitches
+// loaded once, for images of `Sizes`.
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class Sizes>
+[[gnu::always_inline]] inline void sample_pair_batch(const Image& lower, const Image& upper,
+                                                     const FlatCoordinates& at,
+                                                     const float* weights, int begin, int end,
+                                                     Vec4Lanes& out, bool general) {
+    // `quad` gives the coordinates of the quad at a lane, as at.quad() does.
+    const auto each_quad = [&](auto quad) {
+        for (int first = begin; first < end; first += kQuadLanes) {
+            const Coordinates place = quad(first);
+            const Rgba4 from = sample_fixed<F, filter, wrap_x, wrap_y, kPairs, Sizes>(lower, place);
+            const Rgba4 to = sample_fixed<F, filter, wrap_x, wrap_y, kPairs, Sizes>(upper, place);
+            store_swizzled(out, first, lerp(from, to, splat(weights[first / kQuadLanes])),
+                           at.swizzle, general);
+        }
+    };
+    if (at.lanes[0] && at.lanes[1] && !at.unnormalized && !at.moved) {
+        const Lanes& s = *at.lanes[0];
+        const Lanes& t = *at.lanes[1];
+        return each_quad([&](int first) {
+            return Coordinates{load_quad(s, first), load_quad(t, first), Float4{}};
+        });
+    }
+    each_quad([&](int first) { return at.quad(first); });
+}
+
+template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs>
+[[gnu::flatten]] void sample_fixed_pair(const Image& shared_lower, const Image& shared_upper,
+                                        const FlatCoordinates& at, const float* weights, int begin,
+                                        int end, Vec4Lanes& out) {
+    // Copies of their own, as in sample_fixed_batch().
+    const Image lower = shared_lower;
+    const Image upper = shared_upper;
+    const ::gpu::Bypass& bypass = ::gpu::bypass();
+    if (!bypass.small_image && is_small(lower) && is_small(upper)) {
+        return sample_pair_batch<F, filter, wrap_x, wrap_y, kPairs, SmallImage>(
+            lower, upper, at, weights, begin, end, out, bypass.identity_swizzle);
+    }
+    sample_pair_batch<F, filter, wrap_x, wrap_y, kPairs, AnyImage>(
+        lower, upper, at, weights, begin, end, out, bypass.identity_swizzle);
 }
 
 // The paths of one format, filter and pair of wraps, with the reads of texel pairs and without;
@@ -269,15 +315,19 @@ void sample_fixed_batch(const Image& shared, const FlatCoordinates& at, int coun
 struct FixedPaths {
     ImageFilter::FixedPath quad;
     ImageFilter::FixedBatchPath batch;
+    ImageFilter::FixedPairPath pair;
     ImageFilter::FixedPath quad_unpaired;
     ImageFilter::FixedBatchPath batch_unpaired;
+    ImageFilter::FixedPairPath pair_unpaired;
 };
 
 template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y>
 constexpr FixedPaths kPaths{sample_fixed<F, filter, wrap_x, wrap_y, kPairsApply<F, filter>>,
                             sample_fixed_batch<F, filter, wrap_x, wrap_y, kPairsApply<F, filter>>,
+                            sample_fixed_pair<F, filter, wrap_x, wrap_y, kPairsApply<F, filter>>,
                             sample_fixed<F, filter, wrap_x, wrap_y, false>,
-                            sample_fixed_batch<F, filter, wrap_x, wrap_y, false>};
+                            sample_fixed_batch<F, filter, wrap_x, wrap_y, false>,
+                            sample_fixed_pair<F, filter, wrap_x, wrap_y, false>};
 
 // Indexed by fixed_path_index().
 template <Format F>
@@ -332,23 +382,47 @@ ImageFilter::ImageFilter(const Texture& texture)
     for (const Filter filter : {Filter::Nearest, Filter::Linear}) {
         const FixedPaths& chosen = (*paths)[fixed_path_index(filter, wrap[0], wrap[1])];
         fixed_[static_cast<int>(filter)] = bypass.texel_pairs ? chosen.quad_unpaired : chosen.quad;
-        // Without the batch path, sample_flat() takes the quad's fixed path for each quad.
+        // Without the batch paths, sample_flat() and sample_between() take the quad's fixed path
+        // for each quad.
         if (!bypass.fixed_batch) {
             fixed_batch_[static_cast<int>(filter)] =
                 bypass.texel_pairs ? chosen.batch_unpaired : chosen.batch;
+            fixed_pair_[static_cast<int>(filter)] =
+                bypass.texel_pairs ? chosen.pair_unpaired : chosen.pair;
         }
     }
 }
 
 void ImageFilter::sample_flat(const Image& image, Filter filter, const FlatCoordinates& at,
-                              int count, Vec4Lanes& out) const {
+                              int begin, int end, Vec4Lanes& out) const {
     if (const FixedBatchPath path = fixed_batch_[static_cast<int>(filter)]) {
-        return path(image, at, count, out);
+        return path(image, at, begin, end, out);
     }
     // A quad at a time, by the quad's own fixed path where there is one.
     const bool general = ::gpu::bypass().identity_swizzle;
-    for (int first = 0; first < count; first += kQuadLanes) {
+    for (int first = begin; first < end; first += kQuadLanes) {
         store_swizzled(out, first, sample(image, filter, at.quad(first)), at.swizzle, general);
+    }
+}
+
+[[gnu::noinline]] Rgba4 ImageFilter::sample_levels(const Image* levels, const LevelChoice& choice,
+                                                   const Coordinates& at) const {
+    const Rgba4 color = sample(levels[choice.level], choice.filter, at);
+    if (choice.next == LevelChoice::kNone) return color;
+    return lerp(color, sample(levels[choice.next], choice.filter, at), splat(choice.weight));
+}
+
+// The fixed paths read only formats of whole numbers, whose blends are never NaN.
+void ImageFilter::sample_between(const Image* levels, LevelChoice choice, const FlatCoordinates& at,
+                                 const float* weights, int begin, int end, Vec4Lanes& out) const {
+    if (const FixedPairPath path = fixed_pair_[static_cast<int>(choice.filter)]) {
+        return path(levels[choice.level], levels[choice.next], at, weights, begin, end, out);
+    }
+    const bool general = ::gpu::bypass().identity_swizzle;
+    for (int first = begin; first < end; first += kQuadLanes) {
+        choice.weight = weights[first / kQuadLanes];
+        store_swizzled(out, first, sample_levels(levels, choice, at.quad(first)), at.swizzle,
+                       general);
     }
 }
 

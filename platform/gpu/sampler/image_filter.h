@@ -34,13 +34,37 @@ struct FlatCoordinates {
     }
 };
 
+// The images and the filter that a level of detail takes: one level, or two and the weight of
+// the second. Without initializers, so that a batch's array of them costs nothing until filled.
+struct LevelChoice {
+    static constexpr int kNone = -1;
+
+    int level;
+    Filter filter;
+    int next;  // or kNone
+    float weight;
+
+    bool same_images(const LevelChoice& other) const {
+        return level == other.level && filter == other.filter && next == other.next;
+    }
+};
+
+inline Rgba4 lerp(const Rgba4& from, const Rgba4& to, Float4 weight) {
+    return {lerp(from[0], to[0], weight), lerp(from[1], to[1], weight),
+            lerp(from[2], to[2], weight), lerp(from[3], to[3], weight)};
+}
+
 class ImageFilter {
 public:
-    // A path for one Packed format, filter and pair of wraps, for flat images: a quad, and the
-    // first `count` lanes of a batch.
+    // A path for one Packed format, filter and pair of wraps, for flat images: a quad; the quads
+    // of a batch from lane `begin` (the first of a quad) to lane `end`; and the same quads
+    // blended between two images by a weight for each quad, counted from the batch's first.
     using FixedPath = Rgba4 (*)(const Image& image, const Coordinates& at);
-    using FixedBatchPath = void (*)(const Image& image, const FlatCoordinates& at, int count,
-                                    Vec4Lanes& out);
+    using FixedBatchPath = void (*)(const Image& image, const FlatCoordinates& at, int begin,
+                                    int end, Vec4Lanes& out);
+    using FixedPairPath = void (*)(const Image& lower, const Image& upper,
+                                   const FlatCoordinates& at, const float* weights, int begin,
+                                   int end, Vec4Lanes& out);
 
     explicit ImageFilter(const Texture& texture);
 
@@ -49,9 +73,19 @@ public:
         if (const FixedPath path = fixed_[static_cast<int>(filter)]) return path(image, at);
         return sample_generally(image, filter, at);
     }
-    // The same for a batch of a flat texture's quads.
-    void sample_flat(const Image& image, Filter filter, const FlatCoordinates& at, int count,
-                     Vec4Lanes& out) const;
+    // The same for the quads of a batch of a flat texture from lane `begin` to lane `end`.
+    void sample_flat(const Image& image, Filter filter, const FlatCoordinates& at, int begin,
+                     int end, Vec4Lanes& out) const;
+    // A quad from the levels of its choice. Every path that blends levels whose texels may be NaN
+    // calls this one function: a compiler may order the operands of a sum either way, and with
+    // them which NaN comes out.
+    Rgba4 sample_levels(const Image* levels, const LevelChoice& choice,
+                        const Coordinates& at) const;
+    // What sample_levels() does for the quads of a batch from lane `begin` to lane `end` that
+    // share `choice` of two levels but for its weight: `weights` holds each quad's, from the
+    // batch's first.
+    void sample_between(const Image* levels, LevelChoice choice, const FlatCoordinates& at,
+                        const float* weights, int begin, int end, Vec4Lanes& out) const;
     // Works for every texture; each path of their own gives exactly its results.
     Rgba4 sample_generally(const Image& image, Filter filter, const Coordinates& at) const;
 
@@ -66,6 +100,7 @@ private:
     std::optional<PackedCodec> codec_;  // only where the general path serves the filters
     std::array<FixedPath, 2> fixed_{};  // by Filter; null where the general path serves
     std::array<FixedBatchPath, 2> fixed_batch_{};
+    std::array<FixedPairPath, 2> fixed_pair_{};
 };
 
 // Stores a quad's colour with its channels chosen by `swizzle`; `general` makes the identity take
@@ -78,11 +113,6 @@ inline void store_swizzled(Vec4Lanes& out, int first, const Rgba4& color,
     }
     const std::array sources{color[0], color[1], color[2], color[3], splat(0.0f), splat(1.0f)};
     for (int c = 0; c < 4; ++c) store_quad(out[c], first, sources[static_cast<int>(swizzle[c])]);
-}
-
-inline Rgba4 lerp(const Rgba4& from, const Rgba4& to, Float4 weight) {
-    return {lerp(from[0], to[0], weight), lerp(from[1], to[1], weight),
-            lerp(from[2], to[2], weight), lerp(from[3], to[3], weight)};
 }
 
 }  // namespace k17::gpu

@@ -1,5 +1,6 @@
 // Answers a program's sample request: finds the level of detail, and from it the images and the
 // filter to use.
+#include <bit>
 #include <cmath>
 
 #include "gpu/bypass.h"
@@ -71,20 +72,69 @@ public:
     // A flat texture at its base level, the usual case, is sampled a batch at a time.
     bool samples_flat() const { return plain_; }
     void sample_flat(int count, Vec4Lanes& out) const {
-        const FlatCoordinates at{{request_.coord[0], request_.coord[1]},
-                                 request_.unnormalized,
-                                 counts_texels_,
-                                 {size_[0], size_[1]},
-                                 {offset_[0], offset_[1]},
-                                 texture_.sampler.swizzle};
-        filter_.sample_flat(texture_.images[0][0], mag_, at, count, out);
+        filter_.sample_flat(texture_.images[0][0], mag_, flat_coordinates(), 0, count, out);
+    }
+
+    // A flat texture whose level of detail comes from each quad's own differences alone. Then
+    // find_gradients() spreads each difference over the quad's lanes, and every step after it,
+    // through level_of_detail(), works lane by lane on those equal values with no further input
+    // of a lane's own (there is no `lod`, and the bias is the texture's): the four lanes come out
+    // with the same bits, as sample_lanes() would find them, and one lane's arithmetic tells
+    // them all. Cubes (a face and a projection for each lane), volumes, anisotropic filtering
+    // (taps along each lane's axis), gradients given by lane and levels given by lane all take
+    // sample_quad() instead.
+    bool samples_levels() const { return levels_batch_; }
+
+    // Works out each quad's levels, then samples each run of quads that take the same images and
+    // filter a batch at a time, as sample_face() would.
+    void sample_levels(int count, Vec4Lanes& out) const {
+        constexpr int kQuads = kLanes / kQuadLanes;
+        std::array<LevelChoice, kQuads> choices;
+        std::array<float, kQuads> weights;
+        const int quads = (count + kQuadLanes - 1) / kQuadLanes;
+        // `coordinate` gives a lane's coordinate along an axis, as coordinate() does.
+        const auto choose_each = [&](auto coordinate) {
+            float last_step = 0;
+            for (int quad = 0; quad < quads; ++quad) {
+                const float step = quad_step(quad * kQuadLanes, coordinate);
+                // The level is a function of the step alone here, so equal bits give an equal
+                // level: in an affine draw, few quads of a batch need a logarithm of their own.
+                if (quad == 0 || bypass_.shared_footprint ||
+                    std::bit_cast<std::uint32_t>(step) != std::bit_cast<std::uint32_t>(last_step)) {
+                    last_step = step;
+                    choices[quad] = choose_levels(level_of_detail(splat(step), 0)[0]);
+                } else {
+                    choices[quad] = choices[quad - 1];
+                }
+                weights[quad] = choices[quad].weight;
+            }
+        };
+        if (request_.coord[0] && request_.coord[1] && !counts_texels_) {
+            const Lanes& s = *request_.coord[0];
+            const Lanes& t = *request_.coord[1];
+            choose_each([&](int axis, int lane) { return axis == 0 ? s[lane] : t[lane]; });
+        } else {
+            choose_each([&](int axis, int lane) { return coordinate(axis, lane); });
+        }
+        const Image* levels = texture_.images[0].data();
+        const FlatCoordinates at = flat_coordinates();
+        for (int begin = 0; begin < quads;) {
+            const LevelChoice& choice = choices[begin];
+            int end = begin + 1;
+            while (end < quads && choices[end].same_images(choice)) ++end;
+            const int first = begin * kQuadLanes;
+            const int last = std::min(end * kQuadLanes, count);
+            if (choice.next == LevelChoice::kNone) {
+                filter_.sample_flat(levels[choice.level], choice.filter, at, first, last, out);
+            } else {
+                filter_.sample_between(levels, choice, at, weights.data(), first, last, out);
+            }
+            begin = end;
+        }
     }
 
     Rgba4 sample_quad(int first) const {
-        Coordinates at = load(request_.coord, first);
-        if (counts_texels_) {
-            for (int axis = 0; axis < 3; ++axis) at[axis] += offset_[axis];
-        }
+        const Coordinates at = quad_coordinates(first);
         if (texture_.shape == TextureShape::Cube) return sample_cube(at, first);
         if (!needs_lod_) return filter_.sample(texture_.images[0][0], mag_, at);
         const Gradients gradients = find_gradients(at, first);
@@ -102,6 +152,49 @@ public:
     }
 
 private:
+    Coordinates quad_coordinates(int first) const {
+        Coordinates at = load(request_.coord, first);
+        if (counts_texels_) {
+            for (int axis = 0; axis < 3; ++axis) at[axis] += offset_[axis];
+        }
+        return at;
+    }
+
+    // A lane's coordinate along an axis, as quad_coordinates() finds it.
+    float coordinate(int axis, int lane) const {
+        const Lanes* lanes = request_.coord[axis];
+        float value = lanes ? (*lanes)[lane] : 0.0f;
+        if (request_.unnormalized) value /= size_[axis];
+        if (counts_texels_) value += offset_[axis];
+        return value;
+    }
+
+    // What longer_step(find_gradients(quad_coordinates(first), first)) gives each lane of a flat
+    // texture's quad whose level comes from its differences, by the same arithmetic on one lane;
+    // max() takes the second where the first is not greater. `coordinate` is coordinate(), or
+    // what it comes to for plain coordinates.
+    template <class Coordinate>
+    float quad_step(int first, Coordinate coordinate) const {
+        const auto length = [&](int lane) {
+            const float u = (coordinate(0, first + lane) - coordinate(0, first)) * size_[0];
+            const float v = (coordinate(1, first + lane) - coordinate(1, first)) * size_[1];
+            const float w = 0;
+            return u * u + v * v + w * w;
+        };
+        const float across = length(kQuadRight);
+        const float down = length(kQuadBelow);
+        return across > down ? across : down;
+    }
+
+    FlatCoordinates flat_coordinates() const {
+        return {{request_.coord[0], request_.coord[1]},
+                request_.unnormalized,
+                counts_texels_,
+                {size_[0], size_[1]},
+                {offset_[0], offset_[1]},
+                texture_.sampler.swizzle};
+    }
+
     Coordinates load(const std::array<const Lanes*, 3>& lanes, int first) const {
         Coordinates values{load_or_zero(lanes[0], first), load_or_zero(lanes[1], first),
                            load_or_zero(lanes[2], first)};
@@ -203,23 +296,26 @@ private:
         return result;
     }
 
-    Rgba4 sample_face(int face, float lod, const Coordinates& at) const {
-        const auto& levels = texture_.images[face];
+    LevelChoice choose_levels(float lod) const {
         // Minification must not look sharper than magnification where the two meet.
         const bool magnifies_longer =
             mag_ == Filter::Linear && min_ == Filter::Nearest && mip_ != MipFilter::None;
-        if (lod <= (magnifies_longer ? 0.5f : 0.0f)) return filter_.sample(levels[0], mag_, at);
-        if (mip_ == MipFilter::None) return filter_.sample(levels[0], min_, at);
+        constexpr int kNone = LevelChoice::kNone;
+        if (lod <= (magnifies_longer ? 0.5f : 0.0f)) return {0, mag_, kNone, 0};
+        if (mip_ == MipFilter::None) return {0, min_, kNone, 0};
 
         const int last = texture_.level_count - 1;
         const int below = static_cast<int>(lod);
         const float beyond = lod - static_cast<float>(below);
-        if (below >= last) return filter_.sample(levels[last], min_, at);
+        if (below >= last) return {last, min_, kNone, 0};
         if (mip_ == MipFilter::Nearest || beyond == 0) {
-            return filter_.sample(levels[beyond > 0.5f ? below + 1 : below], min_, at);
+            return {beyond > 0.5f ? below + 1 : below, min_, kNone, 0};
         }
-        return lerp(filter_.sample(levels[below], min_, at),
-                    filter_.sample(levels[below + 1], min_, at), splat(beyond));
+        return {below, min_, below + 1, beyond};
+    }
+
+    Rgba4 sample_face(int face, float lod, const Coordinates& at) const {
+        return filter_.sample_levels(texture_.images[face].data(), choose_levels(lod), at);
     }
 
     const ::gpu::Bypass& bypass_ = ::gpu::bypass();
@@ -234,6 +330,10 @@ private:
     bool counts_texels_;
     // A flat texture at its base level, the usual case.
     bool plain_ = !bypass_.flat_batch && texture_.shape == TextureShape::Flat && !needs_lod_;
+    // A flat texture whose quads each take one level; see samples_levels().
+    bool levels_batch_ = !bypass_.level_batch && texture_.shape == TextureShape::Flat &&
+                         needs_lod_ && !anisotropic_ &&
+                         request_.lod_source == LodSource::Derivatives && !request_.lod;
     std::array<float, 3> size_;
     std::array<float, 3> offset_;  // in normalized coordinates
 };
@@ -269,6 +369,7 @@ void TextureSlots::sample(int slot, const SampleRequest& request, int count, Vec
     }
     const Sampler sampler(*texture, request);
     if (sampler.samples_flat()) return sampler.sample_flat(count, out);
+    if (sampler.samples_levels()) return sampler.sample_levels(count, out);
     const bool general = ::gpu::bypass().identity_swizzle;
     for (int first = 0; first < count; first += kQuadLanes) {
         store_swizzled(out, first, sampler.sample_quad(first), texture->sampler.swizzle, general);

@@ -65,6 +65,12 @@ struct Bypass {
     bool shared_logarithm = false;
     // Results stored as they are where the swizzle is the identity.
     bool identity_swizzle = false;
+    // A flat texture whose quads each take one level of detail sampled by runs of quads that
+    // share it, each run a batch at a time, rather than a quad and its lanes at a time.
+    bool level_batch = false;
+    // Within such a batch, a quad whose footprint has the bits of the quad before it takes that
+    // quad's level of detail.
+    bool shared_footprint = false;
 
     // The microcode interpreter's plain executor: a vector operation alone into a register.
     bool plain_executor = false;
@@ -115,6 +121,8 @@ inline constexpr const char* kBatchReorder = "sampler-batch-reorder";
 inline constexpr const char* kSharedLanes = "sampler-shared-lanes";
 inline constexpr const char* kSharedLogarithm = "sampler-shared-logarithm";
 inline constexpr const char* kIdentitySwizzle = "sampler-identity-swizzle";
+inline constexpr const char* kLevelBatch = "sampler-level-batch";
+inline constexpr const char* kSharedFootprint = "sampler-shared-footprint";
 inline constexpr const char* kPlainExecutor = "microcode-plain";
 inline constexpr const char* kPlainScalarExecutor = "microcode-plain-scalar";
 inline constexpr const char* kSizedBatches = "microcode-sized-batches";
@@ -157,6 +165,8 @@ inline constexpr BypassSwitch kSamplerSwitches[] = {
     {&Bypass::shared_lanes, kSharedLanes},
     {&Bypass::shared_logarithm, kSharedLogarithm},
     {&Bypass::identity_swizzle, kIdentitySwizzle},
+    {&Bypass::level_batch, kLevelBatch},
+    {&Bypass::shared_footprint, kSharedFootprint},
 };
 inline constexpr BypassSwitch kInterpreterSwitches[] = {
     {&Bypass::plain_executor, kPlainExecutor},

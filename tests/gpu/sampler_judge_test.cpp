@@ -315,6 +315,15 @@ RequestLanes make_lanes(const Frame& f) {
                 lanes.ddy[axis][at] = std::uniform_real_distribution<float>(-0.5f, 0.5f)(random);
             }
         }
+        // Now and then the footprint of the quad before the last again, after another.
+        if (f.pattern == Pattern::Varied && quad >= 2 && random() % 3 == 0) {
+            for (int axis = 0; axis < 3; ++axis) {
+                for (int lane = 0; lane < kQuadLanes; ++lane) {
+                    const int at = quad * kQuadLanes + lane;
+                    lanes.coord_and_lod[axis][at] = lanes.coord_and_lod[axis][at - 2 * kQuadLanes];
+                }
+            }
+        }
     }
     const float shared_lod = std::uniform_real_distribution<float>(-2, 12)(random);
     for (int lane = 0; lane < kLanes; ++lane) {

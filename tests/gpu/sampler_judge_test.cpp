@@ -292,8 +292,10 @@ RequestLanes make_lanes(const Frame& f) {
     }
     for (int quad = 0; quad < kLanes / kQuadLanes; ++quad) {
         if (f.pattern == Pattern::Varied) {
-            // Some quads magnified, so that one takes the base level where the next blends it.
-            const float spread = random() % 3 ? 1.0f : 0.25f;
+            // Some quads magnified, so that one takes the base level where the next blends it,
+            // and a few a single point, whose footprint is 0.
+            constexpr float kSpreads[] = {1, 1, 1, 1, 1, 0.25f, 0.25f, 0};
+            const float spread = kSpreads[random() % std::size(kSpreads)];
             for (int axis = 0; axis < 3; ++axis) {
                 const float texel = spread / static_cast<float>(sizes[axis]);
                 right[axis] = std::uniform_real_distribution<float>(-3, 3)(random) * texel;

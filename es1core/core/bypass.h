@@ -31,19 +31,22 @@ struct Bypass {
     // The modelview-projection product, its kind and the normal matrix stand while their inputs do.
     static constexpr const char* kDerivedMatrices = "es1.derived_matrices";
     bool derived_matrices = false;
-    // Only the palette matrices marked changed get new normal matrices and upload copies.
+    // Only the palette matrices stamped after the last palette draw get new normal matrices and
+    // upload copies.
     static constexpr const char* kPaletteChanges = "es1.palette_changes";
     bool palette_changes = false;
-    // The texture units' words and the alpha-test code are made again only where tex_dirty says.
+    // Each texture unit's words and the alpha-test code are made again only where tex_dirty holds
+    // a stamp newer than their making.
     static constexpr const char* kTexDirty = "es1.tex_dirty";
     bool tex_dirty = false;
-    // While the marks and the enabled units stay as the last draw left them, the words stand.
+    // While no unit's stamp is newer than the last draw's making, the units' words stand.
     static constexpr const char* kSettledUnits = "es1.settled_units";
     bool settled_units = false;
-    // Light types, zero-product masks and products are made again only for lights marked dirty.
+    // Light types, zero-product masks and products are made again only for lights whose stamps
+    // are newer than their making.
     static constexpr const char* kLightMarks = "es1.light_marks";
     bool light_marks = false;
-    // The scene colour is made again only when marked.
+    // The scene colour is made again only when its inputs carry a newer stamp.
     static constexpr const char* kSceneColorMark = "es1.scene_color_mark";
     bool scene_color_mark = false;
     // A draw with the state from which the current program was chosen keeps it without a key.

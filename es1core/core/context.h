@@ -1,5 +1,5 @@
 // The fixed-function state of one ES 1.1 context, and how an entry finds it. Setters store and
-// mark; whatever is derived from the state is computed at the next draw.
+// stamp; whatever is derived from the state is computed at the next draw.
 #pragma once
 
 #include <optional>
@@ -114,7 +114,9 @@ struct FogState {
     bool blend_in_shader = false;  // otherwise the shader only hands es2core the factor
 };
 
-// What the choice of program depends on: the key, and what shapes the text from outside it.
+// What the choice of program depends on: the key, and what shapes the text from outside it. A saved
+// copy, not a stamp: many setters write the key and every draw remakes part of it, so no setter
+// could stamp it whole, and comparing it costs less than stamping each write.
 struct SelectedFrom {
     es1_state_key key;
     uint32_t light_types;
@@ -134,11 +136,9 @@ struct es1_context {
     es1_program_entry* current_entry = nullptr;  // whose program es2core has in use
     SelectedFrom selected_from = {};             // the state for which it was chosen
     es1_shader_text shader_text;
-    es1_state_key key = {};  // some enables live only here
-    uint32_t tex_dirty = whole_unit_dirty(0) | whole_unit_dirty(1) | kAlphaTestDirty;
-    // The marks that disabled units keep, and the units that were enabled, after the last draw:
-    // while both stay, the units' words of the key stand.
-    TextureMarks settled_texture_marks = {~0u, 0};
+    es1_state_key key = {};           // some enables live only here
+    TextureStamps tex_dirty;          // when the inputs of the key's texture words changed
+    TextureKeyMade texture_key_made;  // and when a draw last made them
 
     // The descriptors are the caller's, and valid only while it makes the context current.
     const egl_surface_desc* draw_surface = nullptr;
@@ -188,6 +188,17 @@ struct es1_context {
     }
 
     void touch(Feed feed) { changes.touch(feed); }
+
+    // Stamps an input of a texture unit's words of the key.
+    void stamp_unit(Stamp UnitStamps::*input, int unit) {
+        changes.stamp(tex_dirty.units[unit].*input);
+        tex_dirty.latest = changes.now();
+    }
+    void stamp_whole_unit(int unit) {
+        changes.stamp(tex_dirty.latest);
+        tex_dirty.units[unit] = {tex_dirty.latest, tex_dirty.latest, tex_dirty.latest};
+    }
+    void stamp_alpha_test() { changes.stamp(tex_dirty.alpha_test); }
 };
 
 es1_context* es1_alloc_context();

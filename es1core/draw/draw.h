@@ -26,12 +26,6 @@ void es1_end_draw(es1_context& ctx);
 
 void es1_update_state_key(es1_context& ctx);
 
-// While these stay as the last draw left them, the units' words of the key stand.
-inline TextureMarks texture_marks(const es1_context& ctx) {
-    const UnitBits* bits = ctx.key.unit_bits;
-    return {ctx.tex_dirty & ~kAlphaTestDirty,
-            uint32_t{bits[0].enabled} | uint32_t{bits[1].enabled} << 1};
-}
 void es1_update_matrix_key(es1_context& ctx);
 void update_texture_key(es1_context& ctx);
 

@@ -48,13 +48,12 @@ void update_primitive_bits(const es1_context& ctx, RasterBits& raster) {
 void es1_update_state_key(es1_context& ctx) {
     TransformBits& transform = ctx.key.transform_bits;
     const Bypass& bypass = ctx.bypass;
-    if (bypass.tex_dirty) ctx.tex_dirty |= kAllTextureMarks;
-    if (ctx.tex_dirty && (bypass.tex_dirty || bypass.settled_units ||
-                          texture_marks(ctx) != ctx.settled_texture_marks))
+    TextureKeyMade& made = ctx.texture_key_made;
+    if (bypass.tex_dirty || bypass.settled_units || ctx.tex_dirty.latest > made.any_unit)
         update_texture_key(ctx);
-    if (ctx.tex_dirty & kAlphaTestDirty) {
+    if (bypass.tex_dirty || ctx.tex_dirty.alpha_test > made.alpha_test) {
         transform.alpha_test = alpha_test_code(ctx.alpha_test);
-        ctx.tex_dirty &= ~kAlphaTestDirty;
+        made.alpha_test = ctx.changes.now();
     }
 
     ctx.key.raster_bits.two_sided = false;

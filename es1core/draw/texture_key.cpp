@@ -115,16 +115,19 @@ void es1_update_unit_texture(es1_context& ctx, int index) {
 }
 
 void update_enabled_unit(es1_context& ctx, int index) {
-    if (ctx.tex_dirty & environment_dirty(index)) es1_update_unit_env(ctx, index);
-    if (ctx.tex_dirty & generation_dirty(index))
+    const UnitStamps& changed = ctx.tex_dirty.units[index];
+    Stamp& made = ctx.texture_key_made.units[index];
+    const bool every_word = ctx.bypass.tex_dirty;
+    if (every_word || changed.environment > made) es1_update_unit_env(ctx, index);
+    if (every_word || changed.generation > made)
         ctx.key.unit_bits[index].generation = generation_of(ctx.units[index]);
-    if (ctx.tex_dirty & texture_matrix_dirty(index)) es1_update_unit_texture(ctx, index);
-    ctx.tex_dirty &= ~whole_unit_dirty(index);
+    if (every_word || changed.texture > made) es1_update_unit_texture(ctx, index);
+    made = ctx.changes.now();
 }
 
 }  // namespace
 
-// A disabled unit keeps its marks until it is drawn with.
+// A disabled unit's words are zero whatever its stamps say.
 void update_texture_key(es1_context& ctx) {
     bool generates = false;
     for (int index = 0; index < kTextureUnits; ++index) {
@@ -139,7 +142,7 @@ void update_texture_key(es1_context& ctx) {
         generates |= bits.generation != Generation::None;
     }
     ctx.key.transform_bits.no_generation = !generates;
-    ctx.settled_texture_marks = texture_marks(ctx);
+    ctx.texture_key_made.any_unit = ctx.changes.now();
 }
 
 }  // namespace k17::es1

@@ -70,7 +70,7 @@ bool es1_enable_toggle(es1_context& ctx, GLenum cap, bool on) {
         break;
     case GL_ALPHA_TEST:
         if (!ctx.alpha_test.in_shader) return false;
-        if (std::exchange(ctx.alpha_test.enabled, on) != on) ctx.tex_dirty |= kAlphaTestDirty;
+        if (std::exchange(ctx.alpha_test.enabled, on) != on) ctx.stamp_alpha_test();
         break;
     case GL_RESCALE_NORMAL:
         if (std::exchange(ctx.rescale_normal, on) != on)

@@ -15,7 +15,7 @@ void es1_matrix_changed(es1_context& ctx, MatrixIndex index) {
         ctx.changes.stamp(palette.changed[palette.current]);
         palette.latest = palette.changed[palette.current];
     } else if (index >= kTextureMatrix0) {
-        ctx.tex_dirty |= texture_matrix_dirty(index - kTextureMatrix0);
+        ctx.stamp_unit(&UnitStamps::texture, index - kTextureMatrix0);
         ctx.touch(Feed::TextureMatrices);
     } else {
         ctx.touch(Feed::Transform);

@@ -27,7 +27,9 @@ constexpr int stack_start(MatrixIndex stack) {
     return start;
 }
 
-// What the derived matrices depend on besides the modelview and projection tops.
+// What the derived matrices depend on besides the modelview and projection tops. A saved copy, not
+// stamps: most of these bits the draw derives itself, from lights and units, so no setter stamps
+// them.
 struct DerivedFrom {
     uint32_t transform_bits = 0;  // those of the state key that they depend on
     GLint vertex_size = 0;

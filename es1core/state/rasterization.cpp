@@ -103,7 +103,7 @@ K17_API void yglDrvAPI_glAlphaFunc(GLenum func, GLclampf ref) {
     if (!ctx->alpha_test.in_shader) return gl2.glAlphaFuncTVX(func, ref);
     ctx->alpha_test.function = func;
     ctx->alpha_test.reference = clamp_to_unit(ref);
-    ctx->tex_dirty |= kAlphaTestDirty;
+    ctx->stamp_alpha_test();
     ctx->touch(Feed::AlphaTest);
 }
 

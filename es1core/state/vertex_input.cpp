@@ -130,7 +130,7 @@ K17_API void yglDrvAPI_glTexCoordPointer(GLint size, GLenum type, GLsizei stride
     if (!ctx || !check_layout(size, 2, 4, stride) || !check_signed_type(type)) return;
     ClientArray& array = ctx->arrays.texcoord[ctx->client_unit];
     // The size decides whether the unit samples projectively.
-    if (array.size != size) ctx->tex_dirty |= texture_matrix_dirty(ctx->client_unit);
+    if (array.size != size) ctx->stamp_unit(&UnitStamps::texture, ctx->client_unit);
     set_array(*ctx, array, size, type, stride, pointer);
 }
 

@@ -128,7 +128,7 @@ void refresh_sampled_format(es1_context& ctx, GLenum target) {
     const es1_texture_shadow* shadow = unit.sampled();
     if (!shadow || unit.enabled_cube != (target == GL_TEXTURE_CUBE_MAP_OES)) return;
     if (std::exchange(unit.sampled_format, shadow->format[0]) != shadow->format[0])
-        ctx.tex_dirty |= environment_dirty(ctx.active_unit);
+        ctx.stamp_unit(&UnitStamps::environment, ctx.active_unit);
 }
 
 K17_API void yglDrvAPI_glBindTexture(GLenum target, GLuint texture) {

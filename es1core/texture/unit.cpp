@@ -64,7 +64,7 @@ void set_environment(es1_context& ctx, GLenum target, GLenum pname, const Vec4& 
         ctx.unit().coord_replace = truncate_to_int(values[0]);
         return;
     }
-    ctx.tex_dirty |= environment_dirty(ctx.active_unit);
+    ctx.stamp_unit(&UnitStamps::environment, ctx.active_unit);
     ctx.touch(Feed::TextureEnvironment);
     if (target != GL_TEXTURE_ENV) return es1_set_error(GL_INVALID_ENUM);
     set_environment_parameter(ctx.unit(), pname, values);
@@ -76,7 +76,7 @@ void set_texture_enable(es1_context& ctx, GLenum capability, bool on) {
     TextureUnit& unit = ctx.unit();
     if (capability == GL_TEXTURE_GEN_STR_OES) {
         if (std::exchange(unit.generates, on) != on)
-            ctx.tex_dirty |= generation_dirty(ctx.active_unit);
+            ctx.stamp_unit(&UnitStamps::generation, ctx.active_unit);
         return;
     }
     const bool is_2d = capability == GL_TEXTURE_2D;
@@ -88,7 +88,7 @@ void set_texture_enable(es1_context& ctx, GLenum capability, bool on) {
     bits.enabled = sampled != nullptr;
     bits.cube_map = unit.enabled_cube;
     // A draw wipes the key of a disabled unit.
-    ctx.tex_dirty |= whole_unit_dirty(ctx.active_unit);
+    ctx.stamp_whole_unit(ctx.active_unit);
 }
 
 K17_API void yglDrvAPI_glActiveTexture(GLenum texture) {
@@ -148,7 +148,7 @@ K17_API void yglDrvAPI_glTexGeniOES(GLenum coord, GLenum pname, GLint param) {
         return es1_set_error(GL_INVALID_ENUM);
     const auto mode = static_cast<GLenum>(param);
     if (std::exchange(ctx->unit().generation_mode, mode) != mode)
-        ctx->tex_dirty |= generation_dirty(ctx->active_unit);
+        ctx->stamp_unit(&UnitStamps::generation, ctx->active_unit);
 }
 
 K17_API void yglDrvAPI_glTexGenfOES(GLenum coord, GLenum pname, GLfloat param) {

@@ -1,6 +1,7 @@
 // The state of one texture unit.
 #pragma once
 
+#include "core/sent_state.h"
 #include "program/state_key.h"
 #include "texture/shadow.h"
 
@@ -51,24 +52,27 @@ struct TextureUnit {
     }
 };
 
-// Bits of es1_context::tex_dirty: three groups of a bit per unit, then the alpha test's.
-constexpr uint32_t environment_dirty(int unit) { return 1u << unit; }
-constexpr uint32_t generation_dirty(int unit) { return environment_dirty(unit) << kTextureUnits; }
-constexpr uint32_t texture_matrix_dirty(int unit) {
-    return generation_dirty(unit) << kTextureUnits;
-}
-constexpr uint32_t whole_unit_dirty(int unit) {
-    return environment_dirty(unit) | generation_dirty(unit) | texture_matrix_dirty(unit);
-}
-inline constexpr uint32_t kAlphaTestDirty = texture_matrix_dirty(0) << kTextureUnits;
-inline constexpr uint32_t kAllTextureMarks =
-    whole_unit_dirty(0) | whole_unit_dirty(1) | kAlphaTestDirty;
+// When the inputs of a unit's words of the key last changed, on the context's change clock.
+struct UnitStamps {
+    Stamp environment = 1;  // the environment, and the format that the unit samples
+    Stamp generation = 1;   // texture-coordinate generation
+    Stamp texture = 1;      // the enables, the texture matrix, the coordinate array's size
+};
 
-struct TextureMarks {
-    uint32_t marks;
-    uint32_t enabled_units;  // a bit per unit
+// es1_context::tex_dirty: the stamps of the texture units and of the alpha test, all taken at the
+// start so that the first draw makes every word.
+struct TextureStamps {
+    UnitStamps units[kTextureUnits];
+    Stamp alpha_test = 1;  // the enable and the function
+    Stamp latest = 1;      // of the units' stamps
+};
 
-    bool operator==(const TextureMarks&) const = default;
+// When a draw last made those words. A disabled unit's words are zero and its time stays; the
+// enable that brings it back stamps the whole unit.
+struct TextureKeyMade {
+    Stamp units[kTextureUnits] = {};
+    Stamp any_unit = 0;
+    Stamp alpha_test = 0;
 };
 
 // Sets GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_OES or GL_TEXTURE_GEN_STR_OES on the active unit.

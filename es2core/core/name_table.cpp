@@ -66,9 +66,13 @@ void es2_name_table_await_unlocked_holders(const es2_name_table& table) {
 }
 
 uintptr_t TableLock::lock_instead(const es2_name_table& table) {
+    const TableLocking* locking = table.locking.load(std::memory_order_acquire);
+    // The group's other contexts left meanwhile: the scope stays counted, so that a context which
+    // joins next waits for it.
+    if (locking == &kUnsharedLocking) return reinterpret_cast<uintptr_t>(&table);
     --table.lock_state;
-    locking_ = table.locking.load(std::memory_order_acquire);
-    locking_->lock(table.mutex);
+    locking_ = locking;
+    locking->lock(table.mutex);
     return reinterpret_cast<uintptr_t>(&table) | kLocked;
 }
 

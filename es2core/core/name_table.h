@@ -78,8 +78,8 @@ public:
 private:
     static constexpr uintptr_t kLocked = 1;  // in `held_`, beside the table's address
 
-    // Takes back the count and locks; out of line, since a table that does not lock never comes
-    // here.
+    // Takes back the count and locks, unless the table has stopped locking meanwhile; out of line,
+    // since a table that does not lock never comes here.
     uintptr_t lock_instead(const es2_name_table& table);
     void unlock();
 

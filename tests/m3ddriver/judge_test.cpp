@@ -247,16 +247,12 @@ struct Outcome {
 };
 
 struct Side {
-    Side(const Runtime& runtime, bool general) : runtime(runtime), general(general) {
+    // `names` are the shortcuts that the general side goes without.
+    Side(const Runtime& runtime, bool general, const std::string& names = {})
+        : runtime(runtime), general(general) {
         const char* before = std::getenv(kBypassVariable);
         const std::optional<std::string> saved =
             before ? std::optional<std::string>(before) : std::nullopt;
-        // K17_JUDGE_BYPASS names fewer, to tell which shortcut a failure comes from.
-        const char* chosen = std::getenv("K17_JUDGE_BYPASS");
-        std::string names = chosen ? chosen : "";
-        for (const std::string_view name : kBypassNames) {
-            if (!chosen) names += std::string(name) + ",";
-        }
         if (general) {
             setenv(kBypassVariable, names.c_str(), 1);
         } else {
@@ -284,6 +280,7 @@ struct Side {
     std::array<d3dm_handle, kIndexBuffers> indices{};
     Outcome outcome;
     bool squeezed = false;  // the heap has no room beyond what is live, for this step's frame
+    size_t headroom = 0;    // blocks that a squeezed heap still has room for
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -773,6 +770,7 @@ const char* const kOtherMarks[] = {"transform world",
                                    "reset",
                                    "reset with a new back buffer",
                                    "heap full",
+                                   "heap full again",
                                    "another device draws between",
                                    "queries",
                                    "stages set up",
@@ -793,6 +791,7 @@ const char* const kPaths[] = {
     "vertex cache table grows",
     "a full heap empties the pixel cache",
     "a full heap empties the vertex cache",
+    "a full heap empties a cache of one program",
     "a full heap leaves no room even so",
     "eye space worked out again",
     "eye space reused",
@@ -801,18 +800,51 @@ const char* const kPaths[] = {
     "a draw fails",
 };
 
+// The shortcuts that the general side of a seed goes without: all of them, or for one seed in four
+// a few, so that a shortcut is also judged against the others with some of them taken. Bypassing
+// the vertex cache alone, for one, makes a new program at every draw, often where the last one was.
+// K17_JUDGE_BYPASS names them instead, to tell which shortcut a failure comes from.
+std::string bypassed_names(uint64_t seed) {
+    if (const char* chosen = std::getenv("K17_JUDGE_BYPASS")) return chosen;
+    Random random(seed ^ 0xD6E8FEB86659FD93);
+    const bool some = seed % 4 == 3;
+    std::string names;
+    for (const std::string_view name : kBypassNames) {
+        if (!some || random.chance(2)) names += std::string(name) + ",";
+    }
+    return names.empty() ? std::string(kBypassNames[0]) : names;
+}
+
+// Objects enough to grow the process's registry once and for all, so that no judge's objects grow
+// it and every block that a judge takes is its own.
+void grow_registry(const Runtime& runtime) {
+    Device device(runtime, {kSize, kSize});
+    for (int i = 0; i < 600; ++i) device.make_indices(std::vector<uint16_t>(1));
+}
+
 class Judge {
 public:
     Judge(const Runtime& runtime, uint64_t seed, Coverage& coverage)
         : random_(seed),
           heap_random_(seed ^ 0x9E3779B97F4A7C15),
+          room_random_(seed ^ 0xC2B2AE3D27D4EB4F),
           seed_(seed),
+          bypassed_(bypassed_names(seed)),
           coverage_(coverage),
           watch_("m3ddriver"),
           fast_(runtime, false),
-          general_(runtime, true),
-          other_(runtime, {kSize, kSize}) {
+          general_(runtime, true, bypassed_),
+          other_(std::make_unique<Device>(runtime, DeviceParameters{kSize, kSize})) {
         make_objects();
+    }
+
+    // Whatever the devices took is free again once they are gone: a program that a purge left out
+    // of its cache without freeing it shows here.
+    ~Judge() {
+        fast_.device.reset();
+        general_.device.reset();
+        other_.reset();
+        EXPECT_EQ(watch_.live.size(), 0u) << "blocks still taken after seed " << seed_;
     }
 
     // False after reporting the first step at which the two sides differ.
@@ -971,7 +1003,13 @@ private:
 
     Operation transform() {
         const uint32_t slot = random_.below(kTextureTransform + kStageCount);
-        const Matrix matrix = random_matrix(random_, slot);
+        Matrix matrix = random_matrix(random_, slot);
+        // A whole matrix scaled: the same positions, but a constant w other than 1 makes a
+        // projection.
+        if (slot == kProjection && room_random_.chance(4)) {
+            const float scale = room_random_.chance(2) ? 2 : 0.5f;
+            for (float& value : matrix) value *= scale;
+        }
         const bool fixed = random_.chance(6);
         static const char* const kNames[] = {"transform world", "transform view",
                                              "transform projection"};
@@ -1271,13 +1309,13 @@ private:
             const uint32_t operation = random_.in(2, 10);
             return entry("another device draws between", "another device draws between",
                          [=, this](Side&) {
-                             other_.set(RenderState::TextureFactor, factor)
+                             other_->set(RenderState::TextureFactor, factor)
                                  .set(0, StageState::ColorOperation, operation)
                                  .set(0, StageState::ColorArgument1, kArgumentFactor)
                                  .begin_scene()
                                  .add(DrawRecord{Primitive::Points, 0, 1})
                                  .end_scene();
-                             other_.submit();
+                             other_->submit();
                          });
         }
         case 26:
@@ -1303,24 +1341,32 @@ private:
         });
     }
 
-    // A change that needs a program, made while the heap of the shortcut side is full.
     // A change that needs a new program, a pixel one or a vertex one, made while the heap of the
-    // shortcut side is full; the vertex programs that follow may take the place of the freed ones.
+    // shortcut side is full, or has room for a few blocks more; the vertex programs that follow may
+    // take the place of the freed ones.
     Operation heap_full() {
         const auto stage = static_cast<uint16_t>(random_.below(2));
         const uint32_t operation = random_.in(2, 15);
-        // The kind of change comes from a stream of its own, so that the rest of the sequence
-        // stays as it was.
-        Operation change = stage_state(stage, StageState::ColorOperation, operation);
-        switch (heap_random_.below(4)) {
+        return heap_full(stage_state(stage, StageState::ColorOperation, operation), heap_random_);
+    }
+
+    // The kind of change and the room come from streams of their own, so that the rest of the
+    // sequence stays as it was.
+    Operation heap_full(Operation change, Random& kinds) {
+        // Now and then the pixel program changes with the vertex one, so that the pixel program
+        // is the one that finds no room and the vertex program is made only after the caches
+        // were emptied.
+        const Operation pixel_change = change;
+        const bool both = room_random_.chance(2);
+        switch (kinds.below(4)) {
         case 0:
-            change = render_state(RenderState::Lighting, heap_random_.below(2));
+            change = render_state(RenderState::Lighting, kinds.below(2));
             break;
         case 1:
-            change = render_state(RenderState::Specular, heap_random_.below(2));
+            change = render_state(RenderState::Specular, kinds.below(2));
             break;
         case 2: {
-            const uint32_t choice = heap_random_.below(kStreams);
+            const uint32_t choice = kinds.below(kStreams);
             change = {"vertex stream " + std::to_string(choice), "vertex stream", [=](Side& side) {
                           side.device->add(VertexStreamRecord{0, side.streams[choice]});
                       }};
@@ -1329,10 +1375,32 @@ private:
         default:
             break;
         }
-        return {"heap full, " + change.text, "heap full", [=](Side& side) {
+        if (both && change.text != pixel_change.text) {
+            change = {pixel_change.text + " and " + change.text, change.mark,
+                      [pixel_change, vertex_change = change](Side& side) {
+                          pixel_change.apply(side);
+                          vertex_change.apply(side);
+                      }};
+        }
+        // Room for part of a program: it fails half made, and the programs made after the caches
+        // are emptied may land where the freed ones were.
+        const size_t headroom = room_random_.chance(2) ? 0 : room_random_.below(400);
+        return {"heap full" + (headroom ? " but for " + std::to_string(headroom) : std::string()) +
+                    ", " + change.text,
+                "heap full", [=](Side& side) {
                     change.apply(side);
                     side.squeezed = !side.general;
+                    side.headroom = headroom;
                 }};
+    }
+
+    // The heap full again in the step after, so that the caches hold only what the last one left.
+    Operation heap_full_again() {
+        const auto stage = static_cast<uint16_t>(room_random_.below(2));
+        Operation change = heap_full(
+            stage_state(stage, StageState::ColorOperation, room_random_.in(2, 15)), room_random_);
+        change.mark = "heap full again";
+        return change;
     }
 
     Operation reset() {
@@ -1364,6 +1432,11 @@ private:
             const uint32_t count = random_.chance(4) ? random_.in(2, 4) : 1;
             for (uint32_t i = 0; i < count; ++i) step.operations.push_back(next_operation());
         }
+        if (std::exchange(heap_was_full_, false) && room_random_.chance(2))
+            step.operations.push_back(heap_full_again());
+        heap_was_full_ = std::ranges::any_of(step.operations, [](const Operation& operation) {
+            return operation.mark.starts_with("heap full");
+        });
         if (step.operations.size() == 1 && step.operations[0].mark.starts_with("reset"))
             render_states_ = current_render_states(fast_.context());
         Frame& frame = step.frame;
@@ -1431,13 +1504,14 @@ private:
     void play_operations(Side& side, const Step& step) {
         side.outcome = {};
         side.squeezed = false;
+        side.headroom = 0;
         for (const Operation& operation : step.operations) operation.apply(side);
         if (!step.frame.joined) side.submit();
     }
 
     void play_frame(Side& side, const Frame& frame) {
         Device& device = *side.device;
-        if (side.squeezed) watch_.most_live = watch_.live.size();
+        if (side.squeezed) watch_.most_live = watch_.live.size() + side.headroom;
         device.add(ClearRecord{kClearColor | kClearDepth | kClearStencil, frame.clear_color,
                                frame.clear_depth, frame.clear_stencil},
                    {device.bounds});
@@ -1476,14 +1550,39 @@ private:
     bool play(const Step& step, uint32_t number) {
         play_operations(fast_, step);
         const Observation before = observe(fast_.context());
+        d3dm_context& fast = const_cast<d3dm_context&>(fast_.context());
+        size_t marked_pixels = 0, marked_vertices = 0;
+        if (fast_.squeezed) {
+            marked_pixels = mark_cached(fast.pixel_binding.cache);
+            marked_vertices = mark_cached(fast.vertex_binding.cache);
+        }
         play_frame(fast_, step.frame);
         const Observation after = observe(fast_.context());
+        // Marked programs that are still there were not freed.
+        const size_t kept_pixels = unmark_cached(fast.pixel_binding.cache);
+        const size_t kept_vertices = unmark_cached(fast.vertex_binding.cache);
+        const size_t kept = kept_pixels + kept_vertices;
+        const auto emptied = [](size_t marked, size_t kept) { return marked > 0 && kept == 0; };
+        emptied_ = {emptied(marked_pixels, kept_pixels), emptied(marked_vertices, kept_vertices),
+                    (marked_pixels == 1 && kept_pixels == 0) ||
+                        (marked_vertices == 1 && kept_vertices == 0)};
         play_operations(general_, step);
         play_frame(general_, step.frame);
 
+        if (!caches_hold_what_they_count(fast)) {
+            ADD_FAILURE() << "seed " << seed_ << ", step " << number
+                          << ": a cache holds more or fewer programs than it counts";
+            return false;
+        }
         const bool squeezed = fast_.squeezed;
         const bool fast_failed =
             std::ranges::any_of(fast_.outcome.results, [](d3dm_result r) { return r < 0; });
+        if (squeezed && fast_failed && fast_.outcome != general_.outcome && kept > 0) {
+            ADD_FAILURE() << "seed " << seed_ << ", step " << number << ": " << step.describe()
+                          << ": the draw found no room, but " << kept
+                          << " cached programs were not freed to make it";
+            return false;
+        }
         if (squeezed && fast_failed && fast_.outcome != general_.outcome) {
             // No room even after the caches were emptied: nothing to compare, but the next frames
             // must show that the failure left nothing behind.
@@ -1526,6 +1625,45 @@ private:
         return true;
     }
 
+    // A program's sequence is only ever written, so a mark in it tells a program that was cached
+    // before a frame from one made in its place during it.
+    static constexpr uint32_t kCachedBefore = 0x80000000;
+
+    template <class Cache>
+    static size_t mark_cached(Cache& cache) {
+        size_t marked = 0;
+        for (auto* head : std::span(cache.buckets.get(), cache.bucket_count)) {
+            for (auto* program = head; program; program = program->next, ++marked)
+                program->sequence |= kCachedBefore;
+        }
+        return marked;
+    }
+
+    template <class Cache>
+    static size_t unmark_cached(Cache& cache) {
+        size_t marked = 0;
+        for (auto* head : std::span(cache.buckets.get(), cache.bucket_count)) {
+            for (auto* program = head; program; program = program->next) {
+                marked += (program->sequence & kCachedBefore) != 0;
+                program->sequence &= ~kCachedBefore;
+            }
+        }
+        return marked;
+    }
+
+    // The caches never let go of a single program: they hold every one that they took since they
+    // were last emptied.
+    static bool caches_hold_what_they_count(const d3dm_context& context) {
+        const auto held = [](const auto& cache) {
+            uint32_t count = 0;
+            for (const auto* head : std::span(cache.buckets.get(), cache.bucket_count)) {
+                for (const auto* program = head; program; program = program->next) ++count;
+            }
+            return count == cache.program_count;
+        };
+        return held(context.pixel_binding.cache) && held(context.vertex_binding.cache);
+    }
+
     void count(const Step& step, const Observation& before, const Observation& after) {
         const auto path = [&](const char* name) {
             coverage_.compared(std::string("path: ") + name);
@@ -1542,14 +1680,10 @@ private:
         if (std::exchange(after_purge_, false)) path("a draw after a full heap emptied the caches");
         if (std::ranges::any_of(fast_.outcome.results, [](d3dm_result r) { return r < 0; }))
             path("a draw fails");
-        if (after.pixel_programs < before.pixel_programs) {
-            path("a full heap empties the pixel cache");
-            after_purge_ = true;
-        }
-        if (after.vertex_programs < before.vertex_programs) {
-            path("a full heap empties the vertex cache");
-            after_purge_ = true;
-        }
+        if (emptied_.pixels) path("a full heap empties the pixel cache");
+        if (emptied_.vertices) path("a full heap empties the vertex cache");
+        if (emptied_.one_program) path("a full heap empties a cache of one program");
+        after_purge_ = after_purge_ || emptied_.pixels || emptied_.vertices;
         if (!reused) {
             path(after.pixel_programs > before.pixel_programs ? "pixel program made"
                                                               : "pixel program found in the cache");
@@ -1606,7 +1740,8 @@ private:
 
     void report(const Step& step, uint32_t number) {
         std::ostringstream text;
-        text << "seed " << seed_ << ", step " << number << ": " << step.describe() << "\n";
+        text << "seed " << seed_ << ", step " << number << ": " << step.describe() << "\n"
+             << "without " << bypassed_ << "\n";
         const Outcome& a = fast_.outcome;
         const Outcome& b = general_.outcome;
         const auto list = [&](const char* name, const auto& x, const auto& y) {
@@ -1667,11 +1802,13 @@ private:
 
     Random random_;
     Random heap_random_;
+    Random room_random_;
     const uint64_t seed_;
+    const std::string bypassed_;
     Coverage& coverage_;
     test::HeapWatch watch_;
     Side fast_, general_;
-    Device other_;
+    std::unique_ptr<Device> other_;
     std::array<Bytes, kStreams> stream_data_;
     std::array<int32_t, kTextures> texture_sides_{};
     std::array<std::vector<uint32_t>, kTextures> texture_data_;
@@ -1686,6 +1823,11 @@ private:
     std::optional<Operation> back_;
     uint32_t processing_run_ = 0;
     bool after_purge_ = false;
+    bool heap_was_full_ = false;
+    // What the squeeze of the last frame made the shortcut side free.
+    struct {
+        bool pixels = false, vertices = false, one_program = false;
+    } emptied_;
     std::vector<std::string> history_;
     const std::vector<KeyField> pixel_fields_ = pixel_key_fields();
     const std::vector<KeyField> vertex_fields_ = vertex_key_fields();
@@ -1696,7 +1838,7 @@ private:
 
 // The seed set that the tests run by default. Its coverage is judged whole, where it runs whole; a
 // sanitized build and the emulated 32-bit one run its first seeds, for time.
-constexpr uint64_t kSeedSet = 100;
+constexpr uint64_t kSeedSet = 200;
 #if defined(__SANITIZE_ADDRESS__) || defined(__arm__)
 constexpr uint64_t kDefaultSeeds = sizeof(void*) == 4 ? 3 : 20;
 #else
@@ -1714,11 +1856,12 @@ TEST(Judge, SeedsThatFoundFaults) {
         uint64_t seed;
         const char* found;
     } rows[] = {
-        {41240,
-         "a fog mode that is none of the formulas blended by what the draw before had left in the "
-         "fog interpolator, so a frame differed after one that found no room"},
+        // Both blended by what the draws before had left in the fog interpolator.
+        {48, "a draw while the vertex fog mode was none of the formulas"},
+        {379, "a draw while the vertex fog mode was none of the formulas, beside some shortcuts"},
     };
     Runtime runtime;
+    grow_registry(runtime);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.found);
         Coverage coverage;
@@ -1733,6 +1876,7 @@ TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {
     const uint64_t count = setting("K17_SEED_COUNT", kDefaultSeeds);
     const auto steps = static_cast<uint32_t>(setting("K17_JUDGE_STEPS", 60));
     Runtime runtime;
+    grow_registry(runtime);
     Coverage coverage;
     Judge::declare(coverage);
     int failures = 0;

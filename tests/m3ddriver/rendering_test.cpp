@@ -128,6 +128,10 @@ TEST_F(Rendering, FogModesFollowTheirFormulas) {
     device.set_transform(kProjection, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0});
     device.set(State::VertexFogMode, None);
     expect_factor(0.25f);
+    // So it is with a constant w other than 1: a half here.
+    device.set_transform(kProjection, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, 2});
+    device.set(State::FogStart, 0.0f).set(State::FogEnd, 1.0f);
+    expect_factor(0.5f);
     device.set(State::Fog, false);
     expect_factor(1);
 }

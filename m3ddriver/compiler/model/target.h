@@ -304,9 +304,9 @@ public:
     virtual int TargetStageCbRegister(Compiler*) { return -1; }
     // Where stage-4 and stage-5 prologues of the operand translator find their layout words in the
     // stage's constant buffer: a register index (Value) and its component (Select), -1 without one.
-    // 4ValueA/SelectA the control-point stride, 4ValueB/4SelectB the patch count, CbIndexValueA/B
-    // the stride of a stage-5 program; 5ValueA-D stride and start of the input base, 5ValueE-H of
-    // the stage-4 base.
+    // 4ValueA/StageSelectA the control-point stride, 4ValueB/4SelectB the patch count,
+    // CbIndexValueA/B the stride of a stage-5 program; 5ValueA-D stride and start of the input
+    // base, 5ValueE-H of the stage-4 base.
     virtual int TargetStage4ValueA(Compiler*) { return -1; }
     virtual int TargetStageSelectA(Compiler*) { return -1; }
     virtual int TargetStage4ValueB(Compiler*) { return -1; }

@@ -90,8 +90,9 @@ struct AluStep {
     Destination scalar_destination;
     std::array<Operand, 2> scalar_sources;  // position 0 of each
 
-    // The vector unit may compute straight into its destination when all lanes write: it writes
-    // only its masked channels, and no source of the word reads the destination.
+    // The vector unit may compute straight into its destination when all lanes write: the
+    // operation writes only its masked channels and has no other effect, the destination is not
+    // by the loop index, and no source of the word reads it.
     bool vector_in_place = false;
 
     // The rest is set by the executor's plan(). Where the operands lie, and which

@@ -96,25 +96,54 @@ void quad_gradients(const std::array<const Lanes*, 3>& coord, int count, Vec4Lan
     }
 }
 
-// Whether each operand position that the step reads is where its offset leads: in its staging lanes
-// where the plan staged it, else in lanes of its own, which only an operand without an index has,
-// and, for a register, only one without modifiers. What the executors check in the sanitizer
-// builds.
-bool operands_placed(const AluStep& step) {
-    const auto placed = [](const Operand& source, bool staged) {
-        if (staged || source.positions_read == 0) return true;
+// The byte offset in the scratch memory of lanes `index`, counted from the first register's.
+constexpr std::uint32_t lanes_at(std::size_t index) {
+    return static_cast<std::uint32_t>(sizeof(Workspace) + index * sizeof(Lanes));
+}
+
+// Whether each operand position that the step reads is where its offset leads: in its staging
+// lanes where the plan staged it, else where it lies with its modifiers applied, which only an
+// operand without an index has: a register without modifiers in its own channel, a constant in the
+// lanes that the draw spreads it over. What the executors check in the sanitizer builds.
+bool operands_placed(const AluStep& step, const Code& code) {
+    const auto placed = [&](const Operand& source, unsigned position, bool staged,
+                            std::size_t staging, std::uint32_t offset) {
+        if (staged) return offset == staging;
         if (source.indexing != Indexing::None) return false;
-        return source.bank != Bank::Register || (!source.absolute && !source.negate);
+        const std::uint8_t channel = source.channel[position];
+        if (source.bank == Bank::Register) {
+            return !source.absolute && !source.negate &&
+                   offset == lanes_at(kChannels * source.number + channel);
+        }
+        const std::uint32_t first = lanes_at(kChannels * code.register_count);
+        if (offset < first || (offset - first) % sizeof(Lanes) != 0) return false;
+        const std::size_t index = (offset - first) / sizeof(Lanes);
+        if (index >= code.constant_lanes.size()) return false;
+        const ConstantLanes& lanes = code.constant_lanes[index];
+        return lanes.bank == source.bank && lanes.number == source.number &&
+               lanes.channel == channel && lanes.absolute == source.absolute &&
+               lanes.negate == source.negate;
     };
     for (unsigned slot = 0; slot < step.vector_sources.size(); ++slot) {
         const Operand& source = step.vector_sources[slot];
         for (unsigned i = 0; i < kChannels; ++i) {
-            const bool staged = has_channel(step.vector_staged, kChannels * slot + i);
-            if (has_channel(source.positions_read, i) && !placed(source, staged)) return false;
+            if (!has_channel(source.positions_read, i)) continue;
+            const unsigned index = kChannels * slot + i;
+            const std::size_t staging =
+                offsetof(Workspace, vector_operands) + index * sizeof(Lanes);
+            if (!placed(source, i, has_channel(step.vector_staged, index), staging,
+                        step.vector_offsets[index])) {
+                return false;
+            }
         }
     }
+    if (!step.scalar_op) return true;
     for (unsigned i = 0; i < step.scalar_sources.size(); ++i) {
-        if (step.scalar_op && !placed(step.scalar_sources[i], has_channel(step.scalar_staged, i))) {
+        const Operand& source = step.scalar_sources[i];
+        if (source.positions_read == 0) continue;
+        const std::size_t staging = offsetof(Workspace, scalar_operands) + i * sizeof(Lanes);
+        if (!placed(source, 0, has_channel(step.scalar_staged, i), staging,
+                    step.scalar_offsets[i])) {
             return false;
         }
     }
@@ -134,9 +163,6 @@ std::size_t MicrocodeExecutor::scratch_size(const Code& code) {
 // step's path (choose_path(), plan.cpp).
 void MicrocodeExecutor::plan(Code& code, const MicrocodeConstants& program_constants) {
     const ::gpu::Bypass& bypass = ::gpu::bypass();
-    const auto lanes_at = [](std::size_t index) {
-        return static_cast<std::uint32_t>(sizeof(Workspace) + index * sizeof(Lanes));
-    };
     const auto constant_at = [&](const Operand& source, unsigned position) {
         const std::uint8_t channel = source.channel[position];
         const bool literal = source.bank == Bank::Literal;
@@ -498,7 +524,8 @@ inline void MicrocodeExecutor::stage_vector_operands(const AluStep& step) {
     K17_CHECK(!step.is_export && step.export_zeros == 0 && step.export_ones == 0);
     K17_CHECK(!step.vector_destination.relative &&
               &destination == &registers_[step.vector_destination.number]);
-    K17_CHECK(operands_placed(step));
+    K17_CHECK(operands_placed(step, code_));
+    K17_CHECK(lanes_for(step.predicate) == all_);
     stage_vector_operands(step);
     compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
 }
@@ -513,9 +540,11 @@ inline void MicrocodeExecutor::stage_vector_operands(const AluStep& step) {
                       scratch);
     K17_CHECK(!step.vector_op || (step.vector_in_place && step.vector_staged == 0 &&
                                   !step.vector_destination.relative));
-    K17_CHECK(operands_placed(step));
+    K17_CHECK(operands_placed(step, code_));
+    K17_CHECK(lanes_for(step.predicate) == all_);
     if (step.vector_op) {
         auto& destination = *reinterpret_cast<Vec4Lanes*>(scratch + step.destination_offset);
+        K17_CHECK(&destination == &registers_[step.vector_destination.number]);
         compute_in_place(step, VectorOperands(scratch, step.vector_offsets), destination);
     }
     const auto operand = [&](std::size_t i) -> const Lanes& {
@@ -534,7 +563,7 @@ inline void MicrocodeExecutor::stage_vector_operands(const AluStep& step) {
 // The general executor, and on every lane the whole-batch one.
 void MicrocodeExecutor::execute(const AluStep& step, LaneMask lanes) {
     const std::byte* const scratch = environment_.scratch;
-    K17_CHECK(operands_placed(step));
+    K17_CHECK(operands_placed(step, code_));
     // Its writes without the lane mask serve only a step whose every lane writes.
     const bool whole_batch = step.path == AluPath::WholeBatch && lanes == all_;
     Effect vector_effect = Effect::None;

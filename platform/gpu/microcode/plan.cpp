@@ -11,7 +11,7 @@ namespace {
 
 // The plain executors compute straight into the destination, which the decoder allows only for an
 // operation that writes nothing but its masked channels and has no other effect, into a register
-// or an export that no source of the word sees written.
+// or an export that is not by the loop index and that no source of the word sees written.
 bool vector_in_place(const AluStep& step) { return step.vector_in_place; }
 
 // The plain executors and the straight scalar write find their register's lanes at an offset
@@ -89,7 +89,9 @@ struct PathChoice {
     bool ::gpu::Bypass::*bypassed;
 };
 
-// In the order of AluPath, which is the order of the choice.
+// In the order of AluPath, which is the order of the choice. The whole-batch path has no switch of
+// its own: each of its two writes without the lane mask has one (`in_place` in the decoder,
+// `direct_scalar_write` here), and the general path is where every switch leads.
 constexpr PathChoice kChoices[] = {
     {AluPath::Plain, kPlain, &::gpu::Bypass::plain_executor},
     {AluPath::PlainScalar, kPlainScalar, &::gpu::Bypass::plain_scalar_executor},

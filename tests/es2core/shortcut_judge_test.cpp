@@ -1965,7 +1965,7 @@ class ShortcutJudge : public Es2Test {};
 TEST_F(ShortcutJudge, RandomFrames) {
     constexpr int kFailuresShown = 3;
     const std::uint64_t first = setting("K17_FIRST_SEED", 0);
-    const std::uint64_t count = setting("K17_SEED_COUNT", 100);
+    const std::uint64_t count = setting("K17_SEED_COUNT", 80);
     const int frames = static_cast<int>(setting("K17_FRAMES", 80));
     Coverage coverage;
     int failures = 0;

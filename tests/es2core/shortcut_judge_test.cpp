@@ -301,6 +301,8 @@ public:
         "level defined alike again",
         "converted level defined alike again",
         "level defined without texels",
+        "level defined empty with texels",
+        "converted level defined empty with texels",
         "converted level defined without texels",
         "level defined anew",
         "level below the lowest",
@@ -422,6 +424,8 @@ public:
     void define(int level, int width, int height, int format) {
         levels_[level] = {width, height, format};
     }
+    // An empty image leaves the level undefined.
+    void remove(int level) { levels_[level] = {}; }
 
     std::optional<int> lowest() const {
         for (int level = 0; level < kLevels; ++level)
@@ -1016,10 +1020,24 @@ private:
             op.data.clear();
             op.row = converted ? "converted level defined without texels"
                                : "level defined without texels";
+        } else if (op.data[1] < (converted ? 64 : 16)) {
+            // A size of 0 with texels given is no error; the texels, again, decide which size
+            // it is. A converted upload chooses its path by whether there are rows to convert,
+            // so it is given more of these.
+            (op.data[2] % 3 == 0 ? op.width : op.height) = 0;
+            op.row = converted ? "converted level defined empty with texels"
+                               : "level defined empty with texels";
         }
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
-        model.define(op.index, width, height, format);
+        // Rows of no bytes load nothing, so a width of 0 leaves the level as it was; rows of
+        // some bytes but no rows at all define the level empty, which removes it.
+        if (op.width == 0) {
+        } else if (op.height == 0) {
+            model.remove(op.index);
+        } else {
+            model.define(op.index, width, height, format);
+        }
         op.expected_error = GL_NO_ERROR;
         op.expected_levels = model.shown();
         return op;

@@ -72,6 +72,7 @@ enum class Kind {
     ClientContents,
     SwitchContext,
     BindYuv,
+    Multisample,
     DeleteTexture,
     TexImage,
     YuvImage,
@@ -303,6 +304,7 @@ public:
         "client array contents",
         "sharing context",
         "YUV texture binding",
+        "multisampling",
     };
     // A value set again: nothing to change back.
     static constexpr const char* kSameRows[] = {
@@ -337,6 +339,7 @@ public:
         "bound texture deleted",
         "uniform of a program that the sharing context uses",
         "uniform set, then the sharing context draws",
+        "uniform set by the sharing context between draws here",
         "YUV image redefined",
     };
     static constexpr const char* kConditionRows[] = {
@@ -529,6 +532,7 @@ struct ContextKnobs {
     int depth_range = 0, viewport = 0, scissor = 0, front_face = 0, cull = 0, line_width = 0;
     int depth_test = 0, blend = 0, color_mask = 0;
     std::array<int, kUnits> yuv = {1, 2, 0};  // kYuvTextures
+    int multisample = 0;
 };
 
 class Generator {
@@ -598,7 +602,9 @@ private:
 
     Frame next_frame() {
         Frame frame;
-        if (undo_ && chance(30)) {
+        if (std::optional<std::vector<Op>> ops = uniform_from_partner()) {
+            frame.ops = std::move(*ops);
+        } else if (undo_ && chance(30)) {
             Op back = *std::exchange(undo_, std::nullopt);
             apply_knob(back);
             back.row = "back: " + back.row;
@@ -609,7 +615,7 @@ private:
             // The sharing context draws before this one has drawn with the program again, so
             // only the uniform call itself can have claimed the program's upload marks.
             Op& last = frame.ops.back();
-            if (last.row == "uniform of a program that the sharing context uses" && widen(60)) {
+            if (last.row == "uniform of a program that the sharing context uses" && widen(40)) {
                 last.row.clear();
                 Op switched{Kind::SwitchContext};
                 switched.value = 1 - partner_;
@@ -625,6 +631,36 @@ private:
         frame.conditions = draw_conditions(drawn, true);
         for (Op& op : drawn) frame.ops.push_back(std::move(op));
         return frame;
+    }
+
+    // The sharing context sets a uniform of the program that both use and this one drew with
+    // last, so that only the uniform call can tell the program's upload marks that it has changed.
+    std::optional<std::vector<Op>> uniform_from_partner() {
+        const int program = knobs().program;
+        if (program < 0 || contexts_[1 - partner_].program != program || !widen(12))
+            return std::nullopt;
+        const int vectors =
+            static_cast<int>(kPrograms[program].uniforms.size()) - kPrograms[program].samplers;
+        if (vectors == 0) return std::nullopt;
+        std::vector<Op> ops;
+        for (int side = 0; side < 2; ++side) {
+            Op switched{Kind::SwitchContext};
+            switched.value = 1 - partner_;
+            apply_knob(switched);
+            ops.push_back(std::move(switched));
+            if (side == 1) break;
+            Op set{Kind::Uniform};
+            set.index = std::uniform_int_distribution<int>(0, vectors - 1)(widen_);
+            const int value = uniforms_[program][set.index];
+            set.value =
+                (value + 1 + std::uniform_int_distribution<int>(0, kVectorCount - 2)(widen_)) %
+                kVectorCount;
+            set.row = "uniform set by the sharing context between draws here";
+            apply_knob(set);
+            ops.push_back(std::move(set));
+        }
+        undo_.reset();
+        return ops;
     }
 
     Op next_change() {
@@ -690,6 +726,8 @@ private:
             return &partner_;
         case Kind::BindYuv:
             return &k.yuv[index];
+        case Kind::Multisample:
+            return &k.multisample;
         default:
             return nullptr;
         }
@@ -749,6 +787,8 @@ private:
             return "sharing context";
         case Kind::BindYuv:
             return "YUV texture binding";
+        case Kind::Multisample:
+            return "multisampling";
         default:
             return "";
         }
@@ -809,6 +849,8 @@ private:
             return 2;
         case Kind::BindYuv:
             return std::size(kYuvTextures);
+        case Kind::Multisample:
+            return 2;
         default:
             return 1;
         }
@@ -823,7 +865,7 @@ private:
             Kind::DepthRange,    Kind::Viewport,     Kind::Scissor,         Kind::FrontFace,
             Kind::Cull,          Kind::LineWidth,    Kind::DepthTest,       Kind::Blend,
             Kind::ColorMask,     Kind::BufferData,   Kind::BufferData,      Kind::ClientContents,
-            Kind::SwitchContext, Kind::BindYuv,
+            Kind::SwitchContext, Kind::BindYuv,      Kind::Multisample,
         };
         // A framebuffer whose texture changed while it was away is soon bound again.
         const bool back_to_it = changed_away_ && knobs().framebuffer == 0 && chance(40);
@@ -1036,6 +1078,11 @@ private:
         int height = std::max(1, (low ? model.base_height() : base) >> op.index);
         int format = low ? model.stored_format() : pick(kTexelFormatCount);
         if (!low && widen(25)) format = kConvertedFormat;  // the rarer path of conversion
+        if (low && format == kConvertedFormat && !op.detour && widen(40)) {
+            op.index = *low;  // defined already, with this size
+            width = std::max(1, model.base_width() >> op.index);
+            height = std::max(1, model.base_height() >> op.index);
+        }
         op.row = "level defined anew";
         if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
         // Away from its framebuffer, a texture mostly changes size, which changes the status.
@@ -1238,7 +1285,7 @@ private:
         names.push_back(k.framebuffer ? "drawing into the framebuffer object"
                                       : "drawing into the window");
         // The sharing context draws into a multisampled pbuffer.
-        const bool multisampled = partner_ == 1 && !k.framebuffer;
+        const bool multisampled = partner_ == 1 && !k.framebuffer && k.multisample;
         for (const Op& op : draws) {
             const GLenum mode = kModes[op.value];
             if (multisampled && (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP))
@@ -1268,7 +1315,8 @@ private:
 
     std::mt19937_64 random_;
     std::mt19937_64 widen_;
-    std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{}, ContextKnobs{.program = -1}};
+    std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{},
+                                             ContextKnobs{.program = -1, .multisample = 1}};
     int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
     std::array<int, kProgramCount> permutations_ = {};
     std::array<std::array<int, 5>, kProgramCount> uniforms_{};
@@ -1503,6 +1551,7 @@ private:
             }
             for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
             for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
+            glEnable(GL_MULTISAMPLE);
             EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up the second context";
         });
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up";
@@ -1621,6 +1670,8 @@ private:
             return bind_texture(op.index, op.value);
         case Kind::BindYuv:
             return bind_yuv(op.index, op.value);
+        case Kind::Multisample:
+            return op.value ? glEnable(GL_MULTISAMPLE) : glDisable(GL_MULTISAMPLE);
         case Kind::TexParameter:
             return glTexParameteri(GL_TEXTURE_2D, kTexParameters[op.index].pname,
                                    kTexParameters[op.index].values[op.value]);
@@ -1793,6 +1844,7 @@ private:
             glGetTexParameteriv(GL_TEXTURE_2D, parameter.pname, &value);
             put(record, value);
         }
+        put(record, glIsEnabled(GL_MULTISAMPLE));
         put(record, glCheckFramebufferStatus(GL_FRAMEBUFFER));
         put(record, glGetError());
     }
@@ -1815,13 +1867,14 @@ private:
 
 std::string describe(const Op& op) {
     static constexpr const char* kNames[] = {
-        "UseProgram",     "Relink",          "BindArray",  "BindElement",    "Pointer",
-        "Enable",         "Constant",        "Uniform",    "Sampler",        "BindTexture",
-        "TexParameter",   "BindFramebuffer", "Attach",     "DepthRange",     "Viewport",
-        "Scissor",        "FrontFace",       "Cull",       "LineWidth",      "DepthTest",
-        "Blend",          "ColorMask",       "BufferData", "ClientContents", "SwitchContext",
-        "BindYuv",        "DeleteTexture",   "TexImage",   "YuvImage",       "TexSubImage",
-        "GenerateMipmap", "BufferSubData",   "Clear",      "DrawArrays",     "DrawElements",
+        "UseProgram",   "Relink",          "BindArray",     "BindElement",    "Pointer",
+        "Enable",       "Constant",        "Uniform",       "Sampler",        "BindTexture",
+        "TexParameter", "BindFramebuffer", "Attach",        "DepthRange",     "Viewport",
+        "Scissor",      "FrontFace",       "Cull",          "LineWidth",      "DepthTest",
+        "Blend",        "ColorMask",       "BufferData",    "ClientContents", "SwitchContext",
+        "BindYuv",      "Multisample",     "DeleteTexture", "TexImage",       "YuvImage",
+        "TexSubImage",  "GenerateMipmap",  "BufferSubData", "Clear",          "DrawArrays",
+        "DrawElements",
     };
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value
@@ -1903,7 +1956,7 @@ class ShortcutJudge : public Es2Test {};
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST_F(ShortcutJudge, RandomFrames) {
     constexpr int kFailuresShown = 3;
-    const SeedRange seeds(60);
+    const SeedRange seeds(80);
     const int frames = static_cast<int>(Setting("K17_FRAMES", 80));
     Coverage coverage;
     int failures = 0;

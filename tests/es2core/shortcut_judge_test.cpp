@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "bypass_variable.h"
 #include "fixture.h"
+#include "judge.h"
 
 namespace k17::test {
 namespace {
@@ -38,11 +40,6 @@ constexpr int kVertexBytes = kFloatsPerVertex * 4;
 constexpr int kClientVertices = 256 * kVertices;
 constexpr int kElementBuffer = 3;
 constexpr int kElementBytes = 256;
-
-std::uint64_t setting(const char* name, std::uint64_t otherwise) {
-    const char* text = std::getenv(name);
-    return text ? std::strtoull(text, nullptr, 10) : otherwise;
-}
 
 // ---- What the sequences are made of ----
 
@@ -1404,15 +1401,8 @@ private:
 // with or without the shortcuts.
 class Side {
 public:
-    Side(const EglSession& egl, bool bypassed) : egl_(egl) {
-        if (const char* value = std::getenv("K17_BYPASS")) kept_bypass_ = value;
-        // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at
-        // fault.
-        const char* general = std::getenv("K17_JUDGE_BYPASS");
-        if (bypassed)
-            setenv("K17_BYPASS", general ? general : "all", 1);
-        else
-            unsetenv("K17_BYPASS");
+    Side(const EglSession& egl, bool bypassed)
+        : egl_(egl), bypass_(bypassed ? general_path() : nullptr) {
         // The sharing context's pbuffer is multisampled, where lines have widths between pixels.
         surfaces_[0] = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
         const EGLConfig multisampled =
@@ -1434,10 +1424,6 @@ public:
         partner_.run([] { eglReleaseThread(); });
         for (const EGLContext context : contexts_) eglDestroyContext(egl_.display, context);
         for (const EGLSurface surface : surfaces_) eglDestroySurface(egl_.display, surface);
-        if (kept_bypass_)
-            setenv("K17_BYPASS", kept_bypass_->c_str(), 1);
-        else
-            unsetenv("K17_BYPASS");
     }
 
     // Stops at the first frame whose level rules fail, with `failure` saying how.
@@ -1863,8 +1849,14 @@ private:
         put(record, glGetError());
     }
 
+    // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at fault.
+    static const char* general_path() {
+        const char* general = std::getenv("K17_JUDGE_BYPASS");
+        return general ? general : "all";
+    }
+
     const EglSession& egl_;
-    std::optional<std::string> kept_bypass_;  // the environment's own, put back at the end
+    const BypassVariable bypass_;  // the environment's own comes back at the end
     std::array<EGLSurface, 2> surfaces_{};
     std::array<EGLContext, 2> contexts_{};
     Worker partner_;
@@ -1964,12 +1956,12 @@ class ShortcutJudge : public Es2Test {};
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST_F(ShortcutJudge, RandomFrames) {
     constexpr int kFailuresShown = 3;
-    const std::uint64_t first = setting("K17_FIRST_SEED", 0);
-    const std::uint64_t count = setting("K17_SEED_COUNT", 80);
-    const int frames = static_cast<int>(setting("K17_FRAMES", 80));
+    const SeedRange seeds(80);
+    const int frames = static_cast<int>(Setting("K17_FRAMES", 80));
     Coverage coverage;
     int failures = 0;
-    for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
+    for (std::uint64_t seed = seeds.first; seed < seeds.end() && failures < kFailuresShown;
+         ++seed) {
         if (const std::optional<std::string> verdict = judge(egl, seed, frames, &coverage)) {
             ADD_FAILURE() << *verdict;
             ++failures;
@@ -1977,7 +1969,7 @@ TEST_F(ShortcutJudge, RandomFrames) {
     }
     egl.make_current();
     coverage.print(std::cout);
-    if (first == 0 && failures == 0) {
+    if (seeds.first == 0 && failures == 0) {
         EXPECT_THAT(coverage.holes(), testing::IsEmpty());
     }
 }

@@ -14,6 +14,8 @@ Bypass Bypass::from_environment() {
     off.constant_upload = bypass_requested(kConstantUpload);
     off.sampler_upload = bypass_requested(kSamplerUpload);
     off.program_claim = bypass_requested(kProgramClaim);
+    off.some_upload =
+        off.executable_upload || off.constant_upload || off.sampler_upload || off.program_claim;
     off.same_binding = bypass_requested(kSameBinding);
     off.framebuffer_status = bypass_requested(kFramebufferStatus);
     off.attachment_changes = bypass_requested(kAttachmentChanges);

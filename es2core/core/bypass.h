@@ -33,6 +33,8 @@ struct Bypass {
     // draws with it starts them afresh.
     static constexpr std::string_view kProgramClaim = "program_claim";
     bool program_claim = false;
+    // Set with any of the four above, so that the draw that finds nothing due tests one flag.
+    bool some_upload = false;
     // Binding the program or texture that is bound already does nothing. (Binding the bound
     // framebuffer again does nothing either, but there that is the rule: leaving and entering it
     // would check its status again.)

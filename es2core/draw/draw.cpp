@@ -28,16 +28,20 @@ uint32_t drawable_count(const es2_context& ctx, GLenum mode, uint32_t count) {
 }
 
 // A texture unit cannot serve samplers of two types in one draw.
-bool sampler_types_agree(const es2_program& program) {
-    const std::vector<glsl_sampler>& samplers = program.linked->samplers;
-    if (samplers.size() < 2) return true;
+[[gnu::noinline]] bool unit_types_agree(const std::vector<glsl_sampler>& samplers,
+                                        const OsVector<int32_t>& units) {
     GLenum unit_types[GLSL_MAX_COMBINED_TEXTURE_UNITS] = {};
     for (size_t i = 0; i < samplers.size(); ++i) {
-        GLenum& type = unit_types[program.sampler_units[i]];
+        GLenum& type = unit_types[units[i]];
         if (type != GL_NONE && type != samplers[i].type) return false;
         type = samplers[i].type;
     }
     return true;
+}
+
+bool sampler_types_agree(const es2_program& program) {
+    const std::vector<glsl_sampler>& samplers = program.linked->samplers;
+    return samplers.size() < 2 || unit_types_agree(samplers, program.sampler_units);
 }
 
 bool prepare_framebuffer(es2_context& ctx) {

@@ -30,9 +30,7 @@ bool upload_due(es2_context& ctx, es2_program& program);
 // Nothing is due while the program's marks speak of this context and none of them is set. Inline,
 // so that the draw that finds it so pays only these tests.
 inline bool upload_program(es2_context& ctx, es2_program& program) {
-    const Bypass& off = ctx.bypass;
-    if (!off.program_claim && !off.executable_upload && !off.constant_upload &&
-        !off.sampler_upload && program.dirty_context == ctx.serial && program.dirty.none())
+    if (!ctx.bypass.some_upload && program.dirty_context == ctx.serial && program.dirty.none())
         return true;
     return upload_due(ctx, program);
 }

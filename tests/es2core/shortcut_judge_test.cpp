@@ -24,6 +24,7 @@ namespace k17::test {
 namespace {
 
 constexpr int kSurfaceSize = 16;
+constexpr int kSamples = 4;     // of the sharing context's pbuffer
 constexpr int kTargetSize = 8;  // of the framebuffer object
 constexpr int kAttributes = 4;
 constexpr int kUnits = 3;
@@ -73,8 +74,10 @@ enum class Kind {
     BufferData,
     ClientContents,
     SwitchContext,
+    BindYuv,
     DeleteTexture,
     TexImage,
+    YuvImage,
     TexSubImage,
     GenerateMipmap,
     BufferSubData,
@@ -154,8 +157,19 @@ const ProgramSource kPrograms[] = {
      {"position", "color"},
      {"pair[0]", "pair[1]"},
      2},
+    // A YUV sampler type other than the one that the YUV target is listed with.
+    {R"(attribute vec2 position; attribute vec4 color;
+        varying vec4 tone; varying vec2 uv;
+        void main() { gl_Position = vec4(position, 0.0, 1.0); tone = color; uv = position; })",
+     R"(precision mediump float;
+        uniform vec4 tint; uniform sampler2DUYVY video;
+        varying vec4 tone; varying vec2 uv;
+        void main() { gl_FragColor = texture2D(video, uv) * tint + tone * 0.25; })",
+     {"position", "color"},
+     {"tint", "video"},
+     1},
 };
-constexpr int kProgramCount = 3;
+constexpr int kProgramCount = std::size(kPrograms);
 constexpr int kPermutations = 24;  // of four locations taken three at a time
 
 std::array<int, 3> locations_of(int permutation) {
@@ -254,6 +268,9 @@ constexpr TexelFormat kTexelFormats[] = {
     {GL_RGB, GL_UNSIGNED_BYTE, 3},  // stored with a fourth byte, so converted strip by strip
 };
 constexpr int kTexelFormatCount = std::size(kTexelFormats);
+// Textures of the YUV target, names 5 and 6; a knob value chooses the default, 5 or 6.
+constexpr GLuint kYuvTextures[] = {0, kTextures + 1, kTextures + 2};
+constexpr int kYuvSizes[] = {2, 4, 8};
 constexpr int kConvertedFormat = 4;
 
 constexpr std::array<GLint, 4> kViewports[] = {
@@ -263,7 +280,8 @@ constexpr std::array<GLint, 4> kScissors[] = {
     {0, 0, 0, 0}, {0, 0, kSurfaceSize, kSurfaceSize}, {1, 2, 9, 7}, {5, 0, 6, 16}, {0, 4, 4, 3}};
 constexpr std::array<GLfloat, 2> kDepthRanges[] = {{0, 1}, {0.25f, 0.75f}, {1, 0}, {0.5f, 0.5f}};
 constexpr GLenum kCullModes[] = {GL_NONE, GL_BACK, GL_FRONT, GL_FRONT_AND_BACK};  // none: off
-constexpr GLfloat kLineWidths[] = {1, 2, 3};
+// Widths between whole pixels tell apart only on multisampled surfaces.
+constexpr GLfloat kLineWidths[] = {1, 2, 3, 1.5f, 2.5f, 2.25f};
 constexpr GLenum kDepthFunctions[] = {GL_NONE, GL_LESS, GL_ALWAYS, GL_GEQUAL};  // none: off
 constexpr std::array<GLenum, 4> kBlends[] = {
     {GL_NONE, GL_NONE, GL_NONE, GL_NONE},  // blending off
@@ -311,6 +329,7 @@ public:
         "buffer contents, same size",
         "client array contents",
         "sharing context",
+        "YUV texture binding",
     };
     // A value set again: nothing to change back.
     static constexpr const char* kSameRows[] = {
@@ -325,6 +344,8 @@ public:
         "level defined alike again",
         "converted level defined alike again",
         "level defined without texels",
+        "level defined empty with texels",
+        "converted level defined empty with texels",
         "converted level defined without texels",
         "level defined anew",
         "level below the lowest",
@@ -342,6 +363,8 @@ public:
         "texture deleted",
         "bound texture deleted",
         "uniform of a program that the sharing context uses",
+        "uniform set, then the sharing context draws",
+        "YUV image redefined",
     };
     static constexpr const char* kConditionRows[] = {
         "all attributes from buffers",
@@ -353,6 +376,8 @@ public:
         "indices rebased",
         "per-draw copy longer than the last",
         "per-draw copy shorter than the last",
+        "per-draw copy far past the last",
+        "lines into a multisampled surface",
         "drawing into the framebuffer object",
         "drawing into the window",
     };
@@ -446,6 +471,8 @@ public:
     void define(int level, int width, int height, int format) {
         levels_[level] = {width, height, format};
     }
+    // An empty image leaves the level undefined.
+    void remove(int level) { levels_[level] = {}; }
 
     std::optional<int> lowest() const {
         for (int level = 0; level < kLevels; ++level)
@@ -528,17 +555,20 @@ struct ContextKnobs {
     int framebuffer = 0;
     int depth_range = 0, viewport = 0, scissor = 0, front_face = 0, cull = 0, line_width = 0;
     int depth_test = 0, blend = 0, color_mask = 0;
+    std::array<int, kUnits> yuv = {1, 2, 0};  // kYuvTextures
 };
 
 class Generator {
 public:
-    explicit Generator(std::uint64_t seed) : random_(seed), twin_random_(seed) {
+    explicit Generator(std::uint64_t seed)
+        : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5), twin_random_(seed) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
         uniforms_[0][0] = uniforms_[0][2] = uniforms_[0][4] = 1;
         uniforms_[1][0] = 3;
         uniforms_[2][1] = 1;
+        uniforms_[3][0] = 1;
         // The sides set every texture's parameters to their first values.
         for (GLuint name = 1; name <= kTextures; ++name) {
             live_[name] = static_cast<int>(objects_.size());
@@ -556,7 +586,12 @@ public:
         while (static_cast<int>(sequence.size()) < frames) {
             sequence.push_back(next_frame());
             // An unchanged frame after each kind of work: the same draws again.
-            if (chance(35) && static_cast<int>(sequence.size()) < frames) {
+            // Converted levels are the rarer work, so more of them are drawn again unchanged.
+            const bool converted = std::ranges::any_of(sequence.back().ops, [](const Op& op) {
+                return op.kind == Kind::TexImage && op.value == kConvertedFormat;
+            });
+            if ((chance(35) || (converted && widen(70))) &&
+                static_cast<int>(sequence.size()) < frames) {
                 Frame again;
                 again.unchanged = true;
                 for (const Op& op : sequence.back().ops)
@@ -574,6 +609,9 @@ private:
         return std::uniform_int_distribution<int>(low, high)(random_);
     }
     bool chance(int percent) { return pick(100) < percent; }
+    // Choices that came after the seeds below were kept take numbers of their own, so that those
+    // seeds still draw their sequences around them.
+    bool widen(int percent) { return std::uniform_int_distribution<int>(0, 99)(widen_) < percent; }
 
     // A value other than `current`, of `count`.
     int other(int current, int count) { return (current + 1 + pick(count - 1)) % count; }
@@ -596,6 +634,18 @@ private:
         } else {
             const int changes = chance(55) ? 1 : between(2, 4);
             for (int i = 0; i < changes; ++i) frame.ops.push_back(next_change());
+            // The sharing context draws before this one has drawn with the program again, so
+            // only the uniform call itself can have claimed the program's upload marks.
+            Op& last = frame.ops.back();
+            if (last.row == "uniform of a program that the sharing context uses" && widen(60)) {
+                last.row.clear();
+                Op switched{Kind::SwitchContext};
+                switched.value = 1 - partner_;
+                switched.row = "uniform set, then the sharing context draws";
+                apply_knob(switched);
+                undo_.reset();
+                frame.ops.push_back(std::move(switched));
+            }
         }
         const int draws = between(1, 2);
         std::vector<Op> drawn;
@@ -666,6 +716,8 @@ private:
             return &client_contents_;
         case Kind::SwitchContext:
             return &partner_;
+        case Kind::BindYuv:
+            return &k.yuv[index];
         default:
             return nullptr;
         }
@@ -723,6 +775,8 @@ private:
             return "client array contents";
         case Kind::SwitchContext:
             return "sharing context";
+        case Kind::BindYuv:
+            return "YUV texture binding";
         default:
             return "";
         }
@@ -781,6 +835,8 @@ private:
             return 4;
         case Kind::SwitchContext:
             return 2;
+        case Kind::BindYuv:
+            return std::size(kYuvTextures);
         default:
             return 1;
         }
@@ -795,7 +851,7 @@ private:
             Kind::DepthRange,    Kind::Viewport,     Kind::Scissor,         Kind::FrontFace,
             Kind::Cull,          Kind::LineWidth,    Kind::DepthTest,       Kind::Blend,
             Kind::ColorMask,     Kind::BufferData,   Kind::BufferData,      Kind::ClientContents,
-            Kind::SwitchContext,
+            Kind::SwitchContext, Kind::BindYuv,
         };
         // A framebuffer whose texture changed while it was away is soon bound again.
         const bool back_to_it = changed_away_ && knobs().framebuffer == 0 && chance(40);
@@ -825,6 +881,7 @@ private:
             break;
         }
         case Kind::BindTexture:
+        case Kind::BindYuv:
             op.index = pick(kUnits);
             break;
         case Kind::TexParameter:
@@ -935,6 +992,7 @@ private:
     // ---- Work ----
 
     std::optional<Op> next_work() {
+        if (widen(12)) return yuv_image();
         switch (pick(7)) {
         case 6: {
             Op op{Kind::DeleteTexture};
@@ -1027,10 +1085,12 @@ private:
         int width = std::max(1, base >> op.index);
         int height = std::max(1, (low ? model.base_height() : base) >> op.index);
         int format = low ? model.stored_format() : pick(kTexelFormatCount);
+        if (!low && widen(25)) format = kConvertedFormat;  // the rarer path of conversion
         op.row = "level defined anew";
         if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
         // Away from its framebuffer, a texture mostly changes size, which changes the status.
-        switch (pick(op.detour ? 3 : 5)) {
+        const int variation = pick(op.detour ? 3 : 5);
+        switch (format == kConvertedFormat && widen(40) ? 2 : variation) {
         case 0:
             format = other(format, kTexelFormatCount);
             op.row = "level in another format";
@@ -1062,12 +1122,37 @@ private:
             op.data.clear();
             op.row = converted ? "converted level defined without texels"
                                : "level defined without texels";
+        } else if (op.data[1] < (converted ? 64 : 16)) {
+            // A size of 0 with texels given is no error; the texels, again, decide which size
+            // it is. A converted upload chooses its path by whether there are rows to convert,
+            // so it is given more of these.
+            (op.data[2] % 3 == 0 ? op.width : op.height) = 0;
+            op.row = converted ? "converted level defined empty with texels"
+                               : "level defined empty with texels";
         }
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
-        model.define(op.index, width, height, format);
+        // Rows of no bytes load nothing, so a width of 0 leaves the level as it was; rows of
+        // some bytes but no rows at all define the level empty, which removes it.
+        if (op.width == 0) {
+        } else if (op.height == 0) {
+            model.remove(op.index);
+        } else {
+            model.define(op.index, width, height, format);
+        }
         op.expected_error = GL_NO_ERROR;
         op.expected_levels = model.shown();
+        return op;
+    }
+
+    // Unit 0's YUV texture, the default one included, gets a new image.
+    Op yuv_image() {
+        Op op{Kind::YuvImage};
+        op.width = kYuvSizes[widen(50) ? 0 : 1 + widen(50)];
+        op.height = kYuvSizes[widen(50) ? 0 : 1 + widen(50)];
+        op.data.resize(std::size_t{2} * op.width * op.height);
+        for (uint8_t& byte : op.data) byte = static_cast<uint8_t>(widen_());
+        op.row = "YUV image redefined";
         return op;
     }
 
@@ -1131,6 +1216,10 @@ private:
             if (chance(8)) {
                 op.x = pick(kClientVertices - 1200);
                 op.width = between(200, 1200);
+            } else if (widen(10)) {
+                // Longer still, so that a copy into a block kept from short ones runs far past it.
+                op.x = std::uniform_int_distribution<int>(0, kClientVertices - 4000)(widen_);
+                op.width = std::uniform_int_distribution<int>(1200, 4000)(widen_);
             }
             return op;
         }
@@ -1198,7 +1287,12 @@ private:
         if (!client && !constant) names.push_back("all attributes from buffers");
         names.push_back(k.framebuffer ? "drawing into the framebuffer object"
                                       : "drawing into the window");
+        // The sharing context draws into a multisampled pbuffer.
+        const bool multisampled = partner_ == 1 && !k.framebuffer;
         for (const Op& op : draws) {
+            const GLenum mode = kModes[op.value];
+            if (multisampled && (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP))
+                names.push_back("lines into a multisampled surface");
             int vertices = op.width;
             if (op.kind == Kind::DrawElements) {
                 if (op.x < 0) {
@@ -1213,6 +1307,8 @@ private:
             }
             if ((client || constant) && advance) {
                 if (vertices > last_copied_) names.push_back("per-draw copy longer than the last");
+                if (vertices >= 1024 && vertices > 4 * last_copied_)
+                    names.push_back("per-draw copy far past the last");
                 if (vertices < last_copied_) names.push_back("per-draw copy shorter than the last");
                 last_copied_ = vertices;
             }
@@ -1221,6 +1317,7 @@ private:
     }
 
     std::mt19937_64 random_;
+    std::mt19937_64 widen_;
     std::minstd_rand twin_random_;
     std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{}, ContextKnobs{.program = -1}};
     int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
@@ -1316,10 +1413,17 @@ public:
             setenv("K17_BYPASS", general ? general : "all", 1);
         else
             unsetenv("K17_BYPASS");
-        for (EGLSurface& surface : surfaces_)
-            surface = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
+        // The sharing context's pbuffer is multisampled, where lines have widths between pixels.
+        surfaces_[0] = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
+        const EGLConfig multisampled =
+            config_for(ColorFormat::Rgba8888, DepthFormat::Depth24Stencil8, kSamples);
+        const EGLint size[] = {EGL_WIDTH, kSurfaceSize, EGL_HEIGHT, kSurfaceSize, EGL_NONE};
+        surfaces_[1] = eglCreatePbufferSurface(egl.display, multisampled, size);
         contexts_[0] = egl.create_context(Api::Es2);
-        contexts_[1] = egl.create_context(Api::Es2, contexts_[0]);
+        const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        contexts_[1] = eglCreateContext(egl.display, multisampled, contexts_[0], version);
+        EXPECT_NE(surfaces_[1], EGL_NO_SURFACE);
+        EXPECT_NE(contexts_[1], EGL_NO_CONTEXT);
         egl.make_current(surfaces_[0], contexts_[0]);
         partner_.run([&] { egl.make_current(surfaces_[1], contexts_[1]); });
         set_up();
@@ -1406,6 +1510,14 @@ private:
         glBindTexture(GL_TEXTURE_2D, 3);
         glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, kTargetSize / 2, kTargetSize / 2, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        for (const GLuint name : {kYuvTextures[1], kYuvTextures[2]}) {
+            glBindTexture(GL_TEXTURE_YUV_TVX, name);
+            const int size = name == kYuvTextures[1] ? 2 : 4;
+            glTexImage2D(GL_TEXTURE_YUV_TVX, 0, GL_YUV_TVX, size, size, 0, GL_YUV_TVX, GL_UYVY_TVX,
+                         pattern.data() + name);
+        }
+        glBindTexture(GL_TEXTURE_YUV_TVX, 0);
         GLuint buffers[kElementBuffer] = {};
         glGenBuffers(kElementBuffer, buffers);
         for (int b = 1; b <= kElementBuffer; ++b) {
@@ -1437,10 +1549,13 @@ private:
         }
         for (const int uniform : {0, 2, 4}) set_uniform(0, uniform, 1);
         for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
+        for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
         glUseProgram(programs_[1]);
         set_uniform(1, 0, 3);
         glUseProgram(programs_[2]);
         set_uniform(2, 1, 1);
+        glUseProgram(programs_[3]);
+        set_uniform(3, 0, 1);
         glUseProgram(programs_[0]);
         // The second's, apart from having no program.
         partner_.run([&] {
@@ -1449,6 +1564,7 @@ private:
                 if (start.enabled[a]) glEnableVertexAttribArray(a);
             }
             for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
+            for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
             EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up the second context";
         });
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up";
@@ -1521,6 +1637,12 @@ private:
         glActiveTexture(GL_TEXTURE0);
     }
 
+    void bind_yuv(int unit, int choice) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_YUV_TVX, kYuvTextures[choice]);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
     int current_program() const {
         const GLint name = get_integer(GL_CURRENT_PROGRAM);
         for (int p = 0; p < kProgramCount; ++p)
@@ -1559,6 +1681,8 @@ private:
             return set_uniform(current_program(), op.index, op.value);
         case Kind::BindTexture:
             return bind_texture(op.index, op.value);
+        case Kind::BindYuv:
+            return bind_yuv(op.index, op.value);
         case Kind::TexParameter:
             return glTexParameteri(GL_TEXTURE_2D, kTexParameters[op.index].pname,
                                    kTexParameters[op.index].values[op.value]);
@@ -1633,6 +1757,9 @@ private:
                                 format.format, format.type,
                                 op.data.empty() ? nullptr : op.data.data());
         }
+        case Kind::YuvImage:
+            return glTexImage2D(GL_TEXTURE_YUV_TVX, 0, GL_YUV_TVX, op.width, op.height, 0,
+                                GL_YUV_TVX, GL_UYVY_TVX, op.data.data());
         case Kind::TexSubImage: {
             const TexelFormat& format = kTexelFormats[op.value];
             return glTexSubImage2D(GL_TEXTURE_2D, op.index, op.x, op.y, op.width, op.height,
@@ -1744,13 +1871,13 @@ private:
 
 std::string describe(const Op& op) {
     static constexpr const char* kNames[] = {
-        "UseProgram",    "Relink",          "BindArray",    "BindElement",    "Pointer",
-        "Enable",        "Constant",        "Uniform",      "Sampler",        "BindTexture",
-        "TexParameter",  "BindFramebuffer", "Attach",       "DepthRange",     "Viewport",
-        "Scissor",       "FrontFace",       "Cull",         "LineWidth",      "DepthTest",
-        "Blend",         "ColorMask",       "BufferData",   "ClientContents", "SwitchContext",
-        "DeleteTexture", "TexImage",        "TexSubImage",  "GenerateMipmap", "BufferSubData",
-        "Clear",         "DrawArrays",      "DrawElements",
+        "UseProgram",     "Relink",          "BindArray",  "BindElement",    "Pointer",
+        "Enable",         "Constant",        "Uniform",    "Sampler",        "BindTexture",
+        "TexParameter",   "BindFramebuffer", "Attach",     "DepthRange",     "Viewport",
+        "Scissor",        "FrontFace",       "Cull",       "LineWidth",      "DepthTest",
+        "Blend",          "ColorMask",       "BufferData", "ClientContents", "SwitchContext",
+        "BindYuv",        "DeleteTexture",   "TexImage",   "YuvImage",       "TexSubImage",
+        "GenerateMipmap", "BufferSubData",   "Clear",      "DrawArrays",     "DrawElements",
     };
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "code/bypass.h"
@@ -43,7 +44,17 @@ constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;
 // The shortcuts of the GLSL code, by their names in K17_BYPASS.
 constexpr const char* kGlslFlags[] = {k17::glsl::kSimplify,          k17::glsl::kPerDraw,
                                       k17::glsl::kConstantRegisters, k17::glsl::kStoredValues,
-                                      k17::glsl::kOneSamplerSlot,    k17::glsl::kFullBatch};
+                                      k17::glsl::kOneSamplerSlot,    k17::glsl::kFullBatch,
+                                      k17::glsl::kMultiplyAdd};
+constexpr unsigned flag_bit(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
+        if (kGlslFlags[i] == name) return 1u << i;
+    }
+    return 0;
+}
+// The flags that take a sample's slot from the per-draw code, where every lane agrees on it.
+constexpr unsigned kSlotFlags =
+    flag_bit(k17::glsl::kPerDraw) | flag_bit(k17::glsl::kOneSamplerSlot);
 constexpr unsigned kAllGlslFlags = (1u << std::size(kGlslFlags)) - 1;
 
 // What the shader generator made, by construct; the coverage table's rows count them.
@@ -387,6 +398,7 @@ struct Frame {
     std::uint32_t inputs = 1;
     bool partial_quads = false;
     std::string change;
+    unsigned general_flags = 0;  // the shortcuts that the general link turned off
 };
 
 class Attributes final : public VertexInputs {
@@ -627,6 +639,20 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
         return f.partial_quads && std::ranges::any_of(f.live_counts, full);
     });
     coverage.Row("pixels of a quad uncovered", [](const Frame& f) { return f.partial_quads; });
+    // Where the per-draw code chose a sample's slot, the executor takes it without a search of the
+    // lanes; the general link, without one of the two shortcuts, searches.
+    coverage.Row(
+        "a slot chosen once a draw, against one searched lane by lane", [](const Frame& f) {
+            if (!(f.general_flags & kSlotFlags)) return 0L;
+            long samples = 0;
+            for (const char* stage : {"vertex: ", "fragment: "}) {
+                for (const char* name : {"one sampler", "a sampler array by a uniform index"}) {
+                    const auto found = f.constructs.find(std::string(stage) + name);
+                    if (found != f.constructs.end()) samples += found->second;
+                }
+            }
+            return samples;
+        });
     coverage.Row("no turn of the uniform loop",
                  [](const Frame& f) { return f.uniforms.at("n0")[0] == 0; });
     for (const Change& change : changes()) {
@@ -717,6 +743,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
             pair.fragment = writer.fragment();
             frame.constructs = writer.constructs();
             std::tie(pair.flags, sampler_off) = random_flags(random);
+            frame.general_flags = pair.flags;
             std::string log;
             pair.fast = link(pair.vertex, pair.fragment, 0, log);
             pair.general = link(pair.vertex, pair.fragment, pair.flags, log);

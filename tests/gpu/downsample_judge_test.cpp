@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gpu/bypass.h"
+#include "gpu/format.h"
 #include "gpu/image.h"
 #include "judge.h"
 #include "program_judge.h"
@@ -24,38 +25,69 @@ namespace {
 using k17::test::Coverage;
 using k17::test::SeedRange;
 
-// The formats that the fixed loops name, and beside them formats of the same sizes and
-// encodings that they leave to the general path.
+// The formats that the fixed loops name, and beside them every other format that mipmaps can be
+// made of, which the fixed loops must leave to the general path or serve with the same bits.
 constexpr Format kFixedFormats[] = {Format::L8,       Format::A8,       Format::La8,
                                     Format::Rgbx8888, Format::Rgba8888, Format::Bgra8888,
                                     Format::Rgb565,   Format::Rgba4444, Format::Rgba5551};
-constexpr Format kOtherFormats[] = {Format::Argb4444, Format::Argb1555, Format::Abgr8888,
-                                    Format::Rgb10A2,  Format::Rgb888,   Format::La16F,
-                                    Format::Rgba32F};
+
+bool can_be_mipmapped(Format format) {
+    const Encoding encoding = format_info(format).encoding;
+    return encoding == Encoding::Half || encoding == Encoding::Float ||
+           (encoding == Encoding::Packed && !is_depth(format));
+}
+
+const std::vector<Format>& other_formats() {
+    static const std::vector<Format> kOthers = [] {
+        std::vector<Format> others;
+        for (int i = 0; i < static_cast<int>(Format::Count); ++i) {
+            const auto format = static_cast<Format>(i);
+            if (can_be_mipmapped(format) &&
+                std::ranges::find(kFixedFormats, format) == std::end(kFixedFormats))
+                others.push_back(format);
+        }
+        return others;
+    }();
+    return kOthers;
+}
 
 std::string name_of(Format format) {
     static const std::map<Format, std::string> kNames = {{Format::L8, "L8"},
                                                          {Format::A8, "A8"},
                                                          {Format::La8, "La8"},
+                                                         {Format::Rgb565, "Rgb565"},
+                                                         {Format::Rgba4444, "Rgba4444"},
+                                                         {Format::Argb4444, "Argb4444"},
+                                                         {Format::Rgba5551, "Rgba5551"},
+                                                         {Format::Argb1555, "Argb1555"},
+                                                         {Format::Rgb888, "Rgb888"},
+                                                         {Format::Bgr888, "Bgr888"},
                                                          {Format::Rgbx8888, "Rgbx8888"},
                                                          {Format::Rgba8888, "Rgba8888"},
                                                          {Format::Bgra8888, "Bgra8888"},
-                                                         {Format::Rgb565, "Rgb565"},
-                                                         {Format::Rgba4444, "Rgba4444"},
-                                                         {Format::Rgba5551, "Rgba5551"},
-                                                         {Format::Argb4444, "Argb4444"},
-                                                         {Format::Argb1555, "Argb1555"},
                                                          {Format::Abgr8888, "Abgr8888"},
                                                          {Format::Rgb10A2, "Rgb10A2"},
-                                                         {Format::Rgb888, "Rgb888"},
+                                                         {Format::Rgb10X2, "Rgb10X2"},
+                                                         {Format::L16F, "L16F"},
+                                                         {Format::A16F, "A16F"},
                                                          {Format::La16F, "La16F"},
+                                                         {Format::Rgb16F, "Rgb16F"},
+                                                         {Format::Rgbx16F, "Rgbx16F"},
+                                                         {Format::Rgba16F, "Rgba16F"},
+                                                         {Format::L32F, "L32F"},
+                                                         {Format::A32F, "A32F"},
+                                                         {Format::La32F, "La32F"},
+                                                         {Format::Rgb32F, "Rgb32F"},
+                                                         {Format::Rgbx32F, "Rgbx32F"},
                                                          {Format::Rgba32F, "Rgba32F"}};
-    return kNames.at(format);
+    const auto name = kNames.find(format);
+    return name != kNames.end() ? name->second
+                                : "format " + std::to_string(static_cast<int>(format));
 }
 
 Format random_format(std::mt19937& random) {
     if (random() % 3 != 0) return kFixedFormats[random() % std::size(kFixedFormats)];
-    return kOtherFormats[random() % std::size(kOtherFormats)];
+    return other_formats()[random() % other_formats().size()];
 }
 
 // One image and the way its chain is made.
@@ -195,7 +227,7 @@ void add_rows(Coverage<Frame>& coverage) {
         coverage.Row("fixed format " + name_of(format),
                      [format](const Frame& f) { return f.format == format && f.target == format; });
     }
-    for (const Format format : kOtherFormats) {
+    for (const Format format : other_formats()) {
         coverage.Row("format beside them " + name_of(format),
                      [format](const Frame& f) { return f.format == format && f.target == format; });
     }

@@ -292,8 +292,10 @@ RequestLanes make_lanes(const Frame& f) {
     }
     for (int quad = 0; quad < kLanes / kQuadLanes; ++quad) {
         if (f.pattern == Pattern::Varied) {
-            // Some quads magnified, so that one takes the base level where the next blends it.
-            const float spread = random() % 3 ? 1.0f : 0.25f;
+            // Some quads magnified, so that one takes the base level where the next blends it,
+            // and a few a single point, whose footprint is 0.
+            constexpr float kSpreads[] = {1, 1, 1, 1, 1, 0.25f, 0.25f, 0};
+            const float spread = kSpreads[random() % std::size(kSpreads)];
             for (int axis = 0; axis < 3; ++axis) {
                 const float texel = spread / static_cast<float>(sizes[axis]);
                 right[axis] = std::uniform_real_distribution<float>(-3, 3)(random) * texel;
@@ -313,6 +315,15 @@ RequestLanes make_lanes(const Frame& f) {
                 lanes.coord_and_lod[axis][at] = value;
                 lanes.ddx[axis][at] = std::uniform_real_distribution<float>(-0.5f, 0.5f)(random);
                 lanes.ddy[axis][at] = std::uniform_real_distribution<float>(-0.5f, 0.5f)(random);
+            }
+        }
+        // Now and then the footprint of the quad before the last again, after another.
+        if (f.pattern == Pattern::Varied && quad >= 2 && random() % 3 == 0) {
+            for (int axis = 0; axis < 3; ++axis) {
+                for (int lane = 0; lane < kQuadLanes; ++lane) {
+                    const int at = quad * kQuadLanes + lane;
+                    lanes.coord_and_lod[axis][at] = lanes.coord_and_lod[axis][at - 2 * kQuadLanes];
+                }
             }
         }
     }

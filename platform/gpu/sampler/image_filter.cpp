@@ -276,12 +276,12 @@ template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class 
                                                      Vec4Lanes& out, bool general) {
     // `quad` gives the coordinates of the quad at a lane, as at.quad() does.
     const auto each_quad = [&](auto quad) {
-        for (int first = begin; first < end; first += kQuadLanes) {
+        const float* weight = weights + begin / kQuadLanes;
+        for (int first = begin; first < end; first += kQuadLanes, ++weight) {
             const Coordinates place = quad(first);
             const Rgba4 from = sample_fixed<F, filter, wrap_x, wrap_y, kPairs, Sizes>(lower, place);
             const Rgba4 to = sample_fixed<F, filter, wrap_x, wrap_y, kPairs, Sizes>(upper, place);
-            store_swizzled(out, first, lerp(from, to, splat(weights[first / kQuadLanes])),
-                           at.swizzle, general);
+            store_swizzled(out, first, lerp(from, to, splat(*weight)), at.swizzle, general);
         }
     };
     if (at.lanes[0] && at.lanes[1] && !at.unnormalized && !at.moved) {

@@ -1,6 +1,8 @@
 // Wrapping and filtering within one image of a texture, a quad at a time.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <optional>
 
 #include "gpu/texture.h"
@@ -107,7 +109,9 @@ private:
 // the general table too.
 inline void store_swizzled(Vec4Lanes& out, int first, const Rgba4& color,
                            const std::array<Swizzle, 4>& swizzle, bool general) {
-    if (!general && swizzle == kIdentitySwizzle) {
+    // One comparison of the four bytes, which is what the loop of the arrays' == comes to.
+    if (!general &&
+        std::bit_cast<std::uint32_t>(swizzle) == std::bit_cast<std::uint32_t>(kIdentitySwizzle)) {
         for (int c = 0; c < 4; ++c) store_quad(out[c], first, color[c]);
         return;
     }

@@ -89,47 +89,62 @@ public:
     // filter a batch at a time, as sample_face() would.
     void sample_levels(int count, Vec4Lanes& out) const {
         constexpr int kQuads = kLanes / kQuadLanes;
-        std::array<LevelChoice, kQuads> choices;
-        std::array<float, kQuads> weights;
         const int quads = (count + kQuadLanes - 1) / kQuadLanes;
-        // `coordinate` gives a lane's coordinate along an axis, as coordinate() does.
-        const auto choose_each = [&](auto coordinate) {
-            float last_step = 0;
+        // Each quad's weight of its second level, and the runs of quads that take the same
+        // images: each run's choice (but for the weight) and first quad.
+        std::array<float, kQuads> weights;
+        std::array<LevelChoice, kQuads> runs;
+        std::array<int, kQuads + 1> run_starts;
+        int run_count = 0;
+        const bool shares_footprints = !bypass_.shared_footprint;
+        // `place` gives a quad's first two coordinates, as quad_coordinates() does.
+        const auto choose_each = [&](auto place) {
+            std::uint32_t last_step = 0;
+            bool known = false;  // whether last_step holds a step to compare with
+            float weight = 0;
             for (int quad = 0; quad < quads; ++quad) {
-                const float step = quad_step(quad * kQuadLanes, coordinate);
+                const auto [s, t] = place(quad * kQuadLanes);
+                const float step = quad_step(s, t);
                 // The level is a function of the step alone here, so equal bits give an equal
                 // level: in an affine draw, few quads of a batch need a logarithm of their own.
-                if (quad == 0 || bypass_.shared_footprint ||
-                    std::bit_cast<std::uint32_t>(step) != std::bit_cast<std::uint32_t>(last_step)) {
-                    last_step = step;
-                    choices[quad] = choose_levels(level_of_detail(splat(step), 0)[0]);
-                } else {
-                    choices[quad] = choices[quad - 1];
+                const auto bits = std::bit_cast<std::uint32_t>(step);
+                if (!known || bits != last_step) {
+                    last_step = bits;
+                    known = shares_footprints;
+                    const LevelChoice choice = choose_levels(level_of_detail(splat(step), 0)[0]);
+                    if (run_count == 0 || !choice.same_images(runs[run_count - 1])) {
+                        runs[run_count] = choice;
+                        run_starts[run_count++] = quad;
+                    }
+                    weight = choice.weight;
                 }
-                weights[quad] = choices[quad].weight;
+                weights[quad] = weight;
             }
+            run_starts[run_count] = quads;
         };
         if (request_.coord[0] && request_.coord[1] && !counts_texels_) {
             const Lanes& s = *request_.coord[0];
             const Lanes& t = *request_.coord[1];
-            choose_each([&](int axis, int lane) { return axis == 0 ? s[lane] : t[lane]; });
+            choose_each([&](int first) {
+                return std::pair{load_quad(s, first), load_quad(t, first)};
+            });
         } else {
-            choose_each([&](int axis, int lane) { return coordinate(axis, lane); });
+            choose_each([&](int first) {
+                const Coordinates at = quad_coordinates(first);
+                return std::pair{at[0], at[1]};
+            });
         }
         const Image* levels = texture_.images[0].data();
         const FlatCoordinates at = flat_coordinates();
-        for (int begin = 0; begin < quads;) {
-            const LevelChoice& choice = choices[begin];
-            int end = begin + 1;
-            while (end < quads && choices[end].same_images(choice)) ++end;
-            const int first = begin * kQuadLanes;
-            const int last = std::min(end * kQuadLanes, count);
+        for (int run = 0; run < run_count; ++run) {
+            const LevelChoice& choice = runs[run];
+            const int first = run_starts[run] * kQuadLanes;
+            const int last = std::min(run_starts[run + 1] * kQuadLanes, count);
             if (choice.next == LevelChoice::kNone) {
                 filter_.sample_flat(levels[choice.level], choice.filter, at, first, last, out);
             } else {
                 filter_.sample_between(levels, choice, at, weights.data(), first, last, out);
             }
-            begin = end;
         }
     }
 
@@ -160,29 +175,16 @@ private:
         return at;
     }
 
-    // A lane's coordinate along an axis, as quad_coordinates() finds it.
-    float coordinate(int axis, int lane) const {
-        const Lanes* lanes = request_.coord[axis];
-        float value = lanes ? (*lanes)[lane] : 0.0f;
-        if (request_.unnormalized) value /= size_[axis];
-        if (counts_texels_) value += offset_[axis];
-        return value;
-    }
-
-    // What longer_step(find_gradients(quad_coordinates(first), first)) gives each lane of a flat
-    // texture's quad whose level comes from its differences, by the same arithmetic on one lane;
-    // max() takes the second where the first is not greater. `coordinate` is coordinate(), or
-    // what it comes to for plain coordinates.
-    template <class Coordinate>
-    float quad_step(int first, Coordinate coordinate) const {
-        const auto length = [&](int lane) {
-            const float u = (coordinate(0, first + lane) - coordinate(0, first)) * size_[0];
-            const float v = (coordinate(1, first + lane) - coordinate(1, first)) * size_[1];
-            const float w = 0;
-            return u * u + v * v + w * w;
-        };
-        const float across = length(kQuadRight);
-        const float down = length(kQuadBelow);
+    // What longer_step(find_gradients(...)) gives each lane of a flat texture's quad at `s` and
+    // `t` whose level comes from its differences, by the same arithmetic on the lanes that hold
+    // them; max() takes the second where the first is not greater.
+    float quad_step(Float4 s, Float4 t) const {
+        const Float4 u = (s - splat(s[0])) * size_[0];
+        const Float4 v = (t - splat(t[0])) * size_[1];
+        const Float4 w{};
+        const Float4 lengths = u * u + v * v + w * w;
+        const float across = lengths[kQuadRight];
+        const float down = lengths[kQuadBelow];
         return across > down ? across : down;
     }
 

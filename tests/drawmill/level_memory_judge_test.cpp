@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "backend.h"
+#include "bypass_variable.h"
 #include "drawmill.h"
 #include "judge.h"
 
@@ -60,14 +62,9 @@ std::vector<uint8_t> random_bytes(std::uint32_t seed, std::size_t count) {
 class Volume {
 public:
     explicit Volume(bool fresh_memory) {
-        const char* saved = std::getenv("K17_BYPASS");
-        const std::string restore = saved ? saved : "";
-        if (fresh_memory) setenv("K17_BYPASS", "level_memory", 1);
+        std::optional<BypassVariable> bypass;
+        if (fresh_memory) bypass.emplace("level_memory");
         texture_ = dw_texture_alloc(DW_TEXTURE_3D, 0);
-        if (saved)
-            setenv("K17_BYPASS", restore.c_str(), 1);
-        else
-            unsetenv("K17_BYPASS");
     }
     ~Volume() { dw_texture_free(nullptr, texture_); }
     Volume(const Volume&) = delete;

@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "bypass_variable.h"
 #include "fixture.h"
+#include "judge.h"
 
 namespace k17::test {
 namespace {
@@ -38,11 +40,6 @@ constexpr int kVertexBytes = kFloatsPerVertex * 4;
 constexpr int kClientVertices = 256 * kVertices;
 constexpr int kElementBuffer = 3;
 constexpr int kElementBytes = 256;
-
-std::uint64_t setting(const char* name, std::uint64_t otherwise) {
-    const char* text = std::getenv(name);
-    return text ? std::strtoull(text, nullptr, 10) : otherwise;
-}
 
 // ---- What the sequences are made of ----
 
@@ -75,6 +72,7 @@ enum class Kind {
     ClientContents,
     SwitchContext,
     BindYuv,
+    Multisample,
     DeleteTexture,
     TexImage,
     YuvImage,
@@ -330,6 +328,7 @@ public:
         "client array contents",
         "sharing context",
         "YUV texture binding",
+        "multisampling",
     };
     // A value set again: nothing to change back.
     static constexpr const char* kSameRows[] = {
@@ -364,6 +363,7 @@ public:
         "bound texture deleted",
         "uniform of a program that the sharing context uses",
         "uniform set, then the sharing context draws",
+        "uniform set by the sharing context between draws here",
         "YUV image redefined",
     };
     static constexpr const char* kConditionRows[] = {
@@ -556,6 +556,7 @@ struct ContextKnobs {
     int depth_range = 0, viewport = 0, scissor = 0, front_face = 0, cull = 0, line_width = 0;
     int depth_test = 0, blend = 0, color_mask = 0;
     std::array<int, kUnits> yuv = {1, 2, 0};  // kYuvTextures
+    int multisample = 0;
 };
 
 class Generator {
@@ -626,7 +627,9 @@ private:
 
     Frame next_frame() {
         Frame frame;
-        if (undo_ && chance(30)) {
+        if (std::optional<std::vector<Op>> ops = uniform_from_partner()) {
+            frame.ops = std::move(*ops);
+        } else if (undo_ && chance(30)) {
             Op back = *std::exchange(undo_, std::nullopt);
             apply_knob(back);
             back.row = "back: " + back.row;
@@ -637,7 +640,7 @@ private:
             // The sharing context draws before this one has drawn with the program again, so
             // only the uniform call itself can have claimed the program's upload marks.
             Op& last = frame.ops.back();
-            if (last.row == "uniform of a program that the sharing context uses" && widen(60)) {
+            if (last.row == "uniform of a program that the sharing context uses" && widen(40)) {
                 last.row.clear();
                 Op switched{Kind::SwitchContext};
                 switched.value = 1 - partner_;
@@ -653,6 +656,36 @@ private:
         frame.conditions = draw_conditions(drawn, true);
         for (Op& op : drawn) frame.ops.push_back(std::move(op));
         return frame;
+    }
+
+    // The sharing context sets a uniform of the program that both use and this one drew with
+    // last, so that only the uniform call can tell the program's upload marks that it has changed.
+    std::optional<std::vector<Op>> uniform_from_partner() {
+        const int program = knobs().program;
+        if (program < 0 || contexts_[1 - partner_].program != program || !widen(12))
+            return std::nullopt;
+        const int vectors =
+            static_cast<int>(kPrograms[program].uniforms.size()) - kPrograms[program].samplers;
+        if (vectors == 0) return std::nullopt;
+        std::vector<Op> ops;
+        for (int side = 0; side < 2; ++side) {
+            Op switched{Kind::SwitchContext};
+            switched.value = 1 - partner_;
+            apply_knob(switched);
+            ops.push_back(std::move(switched));
+            if (side == 1) break;
+            Op set{Kind::Uniform};
+            set.index = std::uniform_int_distribution<int>(0, vectors - 1)(widen_);
+            const int value = uniforms_[program][set.index];
+            set.value =
+                (value + 1 + std::uniform_int_distribution<int>(0, kVectorCount - 2)(widen_)) %
+                kVectorCount;
+            set.row = "uniform set by the sharing context between draws here";
+            apply_knob(set);
+            ops.push_back(std::move(set));
+        }
+        undo_.reset();
+        return ops;
     }
 
     Op next_change() {
@@ -718,6 +751,8 @@ private:
             return &partner_;
         case Kind::BindYuv:
             return &k.yuv[index];
+        case Kind::Multisample:
+            return &k.multisample;
         default:
             return nullptr;
         }
@@ -777,6 +812,8 @@ private:
             return "sharing context";
         case Kind::BindYuv:
             return "YUV texture binding";
+        case Kind::Multisample:
+            return "multisampling";
         default:
             return "";
         }
@@ -837,6 +874,8 @@ private:
             return 2;
         case Kind::BindYuv:
             return std::size(kYuvTextures);
+        case Kind::Multisample:
+            return 2;
         default:
             return 1;
         }
@@ -851,7 +890,7 @@ private:
             Kind::DepthRange,    Kind::Viewport,     Kind::Scissor,         Kind::FrontFace,
             Kind::Cull,          Kind::LineWidth,    Kind::DepthTest,       Kind::Blend,
             Kind::ColorMask,     Kind::BufferData,   Kind::BufferData,      Kind::ClientContents,
-            Kind::SwitchContext, Kind::BindYuv,
+            Kind::SwitchContext, Kind::BindYuv,      Kind::Multisample,
         };
         // A framebuffer whose texture changed while it was away is soon bound again.
         const bool back_to_it = changed_away_ && knobs().framebuffer == 0 && chance(40);
@@ -1086,6 +1125,11 @@ private:
         int height = std::max(1, (low ? model.base_height() : base) >> op.index);
         int format = low ? model.stored_format() : pick(kTexelFormatCount);
         if (!low && widen(25)) format = kConvertedFormat;  // the rarer path of conversion
+        if (low && format == kConvertedFormat && !op.detour && widen(40)) {
+            op.index = *low;  // defined already, with this size
+            width = std::max(1, model.base_width() >> op.index);
+            height = std::max(1, model.base_height() >> op.index);
+        }
         op.row = "level defined anew";
         if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
         // Away from its framebuffer, a texture mostly changes size, which changes the status.
@@ -1288,7 +1332,7 @@ private:
         names.push_back(k.framebuffer ? "drawing into the framebuffer object"
                                       : "drawing into the window");
         // The sharing context draws into a multisampled pbuffer.
-        const bool multisampled = partner_ == 1 && !k.framebuffer;
+        const bool multisampled = partner_ == 1 && !k.framebuffer && k.multisample;
         for (const Op& op : draws) {
             const GLenum mode = kModes[op.value];
             if (multisampled && (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP))
@@ -1319,7 +1363,8 @@ private:
     std::mt19937_64 random_;
     std::mt19937_64 widen_;
     std::minstd_rand twin_random_;
-    std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{}, ContextKnobs{.program = -1}};
+    std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{},
+                                             ContextKnobs{.program = -1, .multisample = 1}};
     int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
     std::array<int, kProgramCount> permutations_ = {};
     std::array<std::array<int, 5>, kProgramCount> uniforms_{};
@@ -1404,15 +1449,8 @@ private:
 // with or without the shortcuts.
 class Side {
 public:
-    Side(const EglSession& egl, bool bypassed) : egl_(egl) {
-        if (const char* value = std::getenv("K17_BYPASS")) kept_bypass_ = value;
-        // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at
-        // fault.
-        const char* general = std::getenv("K17_JUDGE_BYPASS");
-        if (bypassed)
-            setenv("K17_BYPASS", general ? general : "all", 1);
-        else
-            unsetenv("K17_BYPASS");
+    Side(const EglSession& egl, bool bypassed)
+        : egl_(egl), bypass_(bypassed ? general_path() : nullptr) {
         // The sharing context's pbuffer is multisampled, where lines have widths between pixels.
         surfaces_[0] = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
         const EGLConfig multisampled =
@@ -1434,10 +1472,6 @@ public:
         partner_.run([] { eglReleaseThread(); });
         for (const EGLContext context : contexts_) eglDestroyContext(egl_.display, context);
         for (const EGLSurface surface : surfaces_) eglDestroySurface(egl_.display, surface);
-        if (kept_bypass_)
-            setenv("K17_BYPASS", kept_bypass_->c_str(), 1);
-        else
-            unsetenv("K17_BYPASS");
     }
 
     // Stops at the first frame whose level rules fail, with `failure` saying how.
@@ -1565,6 +1599,7 @@ private:
             }
             for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
             for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
+            glEnable(GL_MULTISAMPLE);
             EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up the second context";
         });
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up";
@@ -1683,6 +1718,8 @@ private:
             return bind_texture(op.index, op.value);
         case Kind::BindYuv:
             return bind_yuv(op.index, op.value);
+        case Kind::Multisample:
+            return op.value ? glEnable(GL_MULTISAMPLE) : glDisable(GL_MULTISAMPLE);
         case Kind::TexParameter:
             return glTexParameteri(GL_TEXTURE_2D, kTexParameters[op.index].pname,
                                    kTexParameters[op.index].values[op.value]);
@@ -1855,12 +1892,19 @@ private:
             glGetTexParameteriv(GL_TEXTURE_2D, parameter.pname, &value);
             put(record, value);
         }
+        put(record, glIsEnabled(GL_MULTISAMPLE));
         put(record, glCheckFramebufferStatus(GL_FRAMEBUFFER));
         put(record, glGetError());
     }
 
+    // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at fault.
+    static const char* general_path() {
+        const char* general = std::getenv("K17_JUDGE_BYPASS");
+        return general ? general : "all";
+    }
+
     const EglSession& egl_;
-    std::optional<std::string> kept_bypass_;  // the environment's own, put back at the end
+    const BypassVariable bypass_;  // the environment's own comes back at the end
     std::array<EGLSurface, 2> surfaces_{};
     std::array<EGLContext, 2> contexts_{};
     Worker partner_;
@@ -1871,13 +1915,14 @@ private:
 
 std::string describe(const Op& op) {
     static constexpr const char* kNames[] = {
-        "UseProgram",     "Relink",          "BindArray",  "BindElement",    "Pointer",
-        "Enable",         "Constant",        "Uniform",    "Sampler",        "BindTexture",
-        "TexParameter",   "BindFramebuffer", "Attach",     "DepthRange",     "Viewport",
-        "Scissor",        "FrontFace",       "Cull",       "LineWidth",      "DepthTest",
-        "Blend",          "ColorMask",       "BufferData", "ClientContents", "SwitchContext",
-        "BindYuv",        "DeleteTexture",   "TexImage",   "YuvImage",       "TexSubImage",
-        "GenerateMipmap", "BufferSubData",   "Clear",      "DrawArrays",     "DrawElements",
+        "UseProgram",   "Relink",          "BindArray",     "BindElement",    "Pointer",
+        "Enable",       "Constant",        "Uniform",       "Sampler",        "BindTexture",
+        "TexParameter", "BindFramebuffer", "Attach",        "DepthRange",     "Viewport",
+        "Scissor",      "FrontFace",       "Cull",          "LineWidth",      "DepthTest",
+        "Blend",        "ColorMask",       "BufferData",    "ClientContents", "SwitchContext",
+        "BindYuv",      "Multisample",     "DeleteTexture", "TexImage",       "YuvImage",
+        "TexSubImage",  "GenerateMipmap",  "BufferSubData", "Clear",          "DrawArrays",
+        "DrawElements",
     };
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value
@@ -1959,12 +2004,12 @@ class ShortcutJudge : public Es2Test {};
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST_F(ShortcutJudge, RandomFrames) {
     constexpr int kFailuresShown = 3;
-    const std::uint64_t first = setting("K17_FIRST_SEED", 0);
-    const std::uint64_t count = setting("K17_SEED_COUNT", 60);
-    const int frames = static_cast<int>(setting("K17_FRAMES", 80));
+    const SeedRange seeds(80);
+    const int frames = static_cast<int>(Setting("K17_FRAMES", 80));
     Coverage coverage;
     int failures = 0;
-    for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
+    for (std::uint64_t seed = seeds.first; seed < seeds.end() && failures < kFailuresShown;
+         ++seed) {
         if (const std::optional<std::string> verdict = judge(egl, seed, frames, &coverage)) {
             ADD_FAILURE() << *verdict;
             ++failures;
@@ -1972,7 +2017,7 @@ TEST_F(ShortcutJudge, RandomFrames) {
     }
     egl.make_current();
     coverage.print(std::cout);
-    if (first == 0 && failures == 0) {
+    if (seeds.first == 0 && failures == 0) {
         EXPECT_THAT(coverage.holes(), testing::IsEmpty());
     }
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bypass_variable.h"
 #include "code/bypass.h"
 #include "glslfront.h"
 #include "gpu/bypass.h"
@@ -32,6 +33,7 @@ namespace glsl_test {
 namespace {
 
 using namespace k17::gpu;
+using k17::test::BypassVariable;
 using k17::test::Coverage;
 using k17::test::SameOrNan;
 using k17::test::SeedRange;
@@ -335,39 +337,22 @@ private:
     Constructs constructs_;
 };
 
-// Sets K17_BYPASS for as long as a program is linked.
-class EnvironmentScope {
-public:
-    explicit EnvironmentScope(unsigned flags) {
-        if (const char* value = std::getenv(k17::kBypassVariable)) saved_ = value;
-        std::string list;
-        for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
-            if ((flags >> i) & 1) list += std::string(list.empty() ? "" : ",") + kGlslFlags[i];
-        }
-        if (list.empty()) {
-            unsetenv(k17::kBypassVariable);
-        } else {
-            setenv(k17::kBypassVariable, list.c_str(), 1);
-        }
+// The K17_BYPASS list of the flags, empty for none.
+std::string bypass_list(unsigned flags) {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
+        if ((flags >> i) & 1) list += std::string(list.empty() ? "" : ",") + kGlslFlags[i];
     }
-    ~EnvironmentScope() {
-        if (saved_) {
-            setenv(k17::kBypassVariable, saved_->c_str(), 1);
-        } else {
-            unsetenv(k17::kBypassVariable);
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+    return list;
+}
 
 using Linked = std::shared_ptr<glsl_linker_data>;
 
 // Null where either shader fails to compile or the pair to link; `log` says why.
 Linked link(const std::string& vertex, const std::string& fragment, unsigned flags,
             std::string& log) {
-    const EnvironmentScope scope(flags);
+    const std::string list = bypass_list(flags);
+    const BypassVariable scope(list.empty() ? nullptr : list.c_str());
     char text[kLogSize];
     const auto compile = [&](int is_fragment, const std::string& source) {
         glsl_shader_object* object =

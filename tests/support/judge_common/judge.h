@@ -3,9 +3,12 @@
 // K17_SEED_COUNT move and widen the run.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <ostream>
 #include <string>
@@ -14,12 +17,18 @@
 
 namespace k17::test {
 
-// The environment's number, or `otherwise`.
-std::uint64_t Setting(const char* name, std::uint64_t otherwise);
+// The environment's number, or `otherwise` where it is unset or empty.
+inline std::uint64_t Setting(const char* name, std::uint64_t otherwise) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
 
-// The seeds of a run: K17_FIRST_SEED (0 unless set) and K17_SEED_COUNT (`count` unless set).
+// The seeds of a run: K17_FIRST_SEED (`first` unless set) and K17_SEED_COUNT (`count` unless set).
 struct SeedRange {
-    explicit SeedRange(std::uint64_t count);
+    explicit SeedRange(std::uint64_t count, std::uint64_t first = 0)
+        : first(Setting("K17_FIRST_SEED", first)), count(Setting("K17_SEED_COUNT", count)) {}
+    std::uint64_t end() const { return first + count; }
+
     std::uint64_t first;
     std::uint64_t count;
 };
@@ -82,8 +91,16 @@ private:
     std::vector<Entry> rows_;
 };
 
-void PrintCoverageRows(std::ostream& out,
-                       std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> rows);
+// The least reached rows first: by the lesser of the two counts, then in the given order.
+inline void PrintCoverageRows(
+    std::ostream& out, std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> rows) {
+    std::ranges::stable_sort(
+        rows, {}, [](const auto& row) { return std::min(std::get<1>(row), std::get<2>(row)); });
+    out << "  changed   compared  field or condition\n";
+    for (const auto& [name, changed, compared] : rows) {
+        out << std::setw(9) << changed << ' ' << std::setw(10) << compared << "  " << name << '\n';
+    }
+}
 
 template <class State>
 void Coverage<State>::Print(std::ostream& out) const {

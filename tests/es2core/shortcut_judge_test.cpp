@@ -209,6 +209,29 @@ constexpr Layout kLayouts[] = {
 };
 constexpr int kLayoutCount = std::size(kLayouts);
 
+// Layouts that a random change never picks: each differs from one above only in its stride, and
+// is reached from it alone (stride_twin). Numbered on from kLayoutCount.
+constexpr Layout kStrideTwins[] = {
+    {1, GL_FLOAT, 2, false, 16, 0},
+    {2, GL_FLOAT, 2, false, kVertexBytes, 4},
+};
+
+const Layout& layout_at(int index) {
+    return index < kLayoutCount ? kLayouts[index] : kStrideTwins[index - kLayoutCount];
+}
+
+// The layout that differs from this one only in its stride, or -1.
+int stride_twin(int index) {
+    const Layout& a = layout_at(index);
+    for (int other = 0; other < kLayoutCount + static_cast<int>(std::size(kStrideTwins)); ++other) {
+        const Layout& b = layout_at(other);
+        if (other != index && a.source > 0 && b.source == a.source && b.type == a.type &&
+            b.size == a.size && b.normalized == a.normalized && b.offset == a.offset)
+            return other;
+    }
+    return -1;
+}
+
 constexpr int kBufferSizes[] = {kVertices * kVertexBytes, 1024, 2048};
 constexpr int kBufferContents = 4;
 
@@ -282,6 +305,7 @@ public:
         "array buffer binding",
         "element buffer binding",
         "attribute pointer",
+        "attribute stride alone",
         "enabled arrays",
         "constant attribute",
         "uniform value",
@@ -537,7 +561,8 @@ struct ContextKnobs {
 
 class Generator {
 public:
-    explicit Generator(std::uint64_t seed) : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5) {
+    explicit Generator(std::uint64_t seed)
+        : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5), twin_random_(seed) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
@@ -907,6 +932,8 @@ private:
         default:
             break;
         }
+        const bool stride_alone = kind == Kind::Pointer && twin_random_() % 2 == 0 &&
+                                  take_attribute_with_stride_twin(op.index);
         int* slot = slot_of(kind, op.index);
         if (!slot) return std::nullopt;
         const int values = values_of(kind, op.index);
@@ -919,6 +946,13 @@ private:
         if (kind == Kind::UseProgram && !same && theirs >= 0 && theirs != *slot && chance(50))
             op.value = theirs;
         op.row = row_of(kind);
+        // Only the stride of a buffer's array changes: the buffer and the offset stay, and so does
+        // the array buffer binding, since binding another buffer outdates the streams anyway.
+        // Decided apart from the main stream, so that the sequences of the seeds stay as they were.
+        if (stride_alone) {
+            op.value = stride_twin(*slot);
+            op.row = "attribute stride alone";
+        }
         if (kind == Kind::Uniform && theirs == knobs().program)
             op.row = "uniform of a program that the sharing context uses";
         if (same && kind == Kind::UseProgram) op.row = "same program again";
@@ -936,6 +970,19 @@ private:
         apply_knob(op);
         if (!same) undo_ = std::move(back);
         return op;
+    }
+
+    // An enabled attribute whose layout has a stride twin in the bound array buffer, if any.
+    bool take_attribute_with_stride_twin(int& attribute) {
+        const ContextKnobs& k = knobs();
+        for (int a = 0; a < kAttributes; ++a) {
+            if (k.enabled[a] && stride_twin(k.pointer[a]) >= 0 &&
+                layout_at(k.pointer[a]).source == k.array) {
+                attribute = a;
+                return true;
+            }
+        }
+        return false;
     }
 
     // The object under a name, made by its first binding.
@@ -1276,7 +1323,7 @@ private:
             if (!(read >> a & 1)) continue;
             if (!k.enabled[a])
                 constant = true;
-            else if (kLayouts[k.pointer[a]].source <= 0)
+            else if (layout_at(k.pointer[a]).source <= 0)
                 client = true;
         }
         if (client) names.push_back("an attribute from a client array");
@@ -1315,6 +1362,7 @@ private:
 
     std::mt19937_64 random_;
     std::mt19937_64 widen_;
+    std::minstd_rand twin_random_;
     std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{},
                                              ContextKnobs{.program = -1, .multisample = 1}};
     int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
@@ -1583,7 +1631,7 @@ private:
     }
 
     void set_pointer(int attribute, int layout_index) {
-        const Layout& layout = kLayouts[layout_index];
+        const Layout& layout = layout_at(layout_index);
         with_buffer(GL_ARRAY_BUFFER, std::max(layout.source, 0), [&] {
             const void* pointer =
                 layout.source == 0

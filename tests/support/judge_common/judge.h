@@ -3,6 +3,8 @@
 // K17_SEED_COUNT move and widen the run.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +34,28 @@ struct SeedRange {
     std::uint64_t first;
     std::uint64_t count;
 };
+
+// What one seed's sequence came to.
+struct SequenceOutcome {
+    std::string fault;  // empty when every frame agreed
+    int frames = 0;     // compared
+};
+
+// Judges the sequence of every seed in the range, `judge(seed)` giving its outcome: a fault fails
+// the test, and the run stops at the `failures_shown`th. Gives the frames compared in all.
+template <class Judge>
+std::uint64_t JudgeSeeds(const SeedRange& seeds, int failures_shown, Judge judge) {
+    int failures = 0;
+    std::uint64_t frames = 0;
+    for (std::uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
+        const SequenceOutcome outcome = judge(seed);
+        frames += outcome.frames;
+        if (outcome.fault.empty()) continue;
+        ADD_FAILURE() << outcome.fault;
+        if (++failures == failures_shown) break;
+    }
+    return frames;
+}
 
 // Whether two words are the same, or both a float's NaN. Where the host's compiler may swap the
 // operands of a sum or a product, a NaN takes its sign and payload from either, so any NaN stands
@@ -78,6 +102,12 @@ public:
     // The least reached rows first.
     void Print(std::ostream& out) const;
     std::vector<std::string> Holes() const;
+
+    // A failure for each hole, said as `unreached` and the row's name; for a run of at least the
+    // seeds that are meant to fill every row.
+    void ExpectNoHoles(const char* unreached) const {
+        for (const std::string& hole : Holes()) ADD_FAILURE() << unreached << ' ' << hole;
+    }
 
 private:
     struct Entry {

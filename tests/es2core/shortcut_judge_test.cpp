@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "bypass_variable.h"
 #include "fixture.h"
+#include "judge.h"
 
 namespace k17::test {
 namespace {
@@ -38,11 +40,6 @@ constexpr int kVertexBytes = kFloatsPerVertex * 4;
 constexpr int kClientVertices = 256 * kVertices;
 constexpr int kElementBuffer = 3;
 constexpr int kElementBytes = 256;
-
-std::uint64_t setting(const char* name, std::uint64_t otherwise) {
-    const char* text = std::getenv(name);
-    return text ? std::strtoull(text, nullptr, 10) : otherwise;
-}
 
 // ---- What the sequences are made of ----
 
@@ -213,6 +210,29 @@ constexpr Layout kLayouts[] = {
 };
 constexpr int kLayoutCount = std::size(kLayouts);
 
+// Layouts that a random change never picks: each differs from one above only in its stride, and
+// is reached from it alone (stride_twin). Numbered on from kLayoutCount.
+constexpr Layout kStrideTwins[] = {
+    {1, GL_FLOAT, 2, false, 16, 0},
+    {2, GL_FLOAT, 2, false, kVertexBytes, 4},
+};
+
+const Layout& layout_at(int index) {
+    return index < kLayoutCount ? kLayouts[index] : kStrideTwins[index - kLayoutCount];
+}
+
+// The layout that differs from this one only in its stride, or -1.
+int stride_twin(int index) {
+    const Layout& a = layout_at(index);
+    for (int other = 0; other < kLayoutCount + static_cast<int>(std::size(kStrideTwins)); ++other) {
+        const Layout& b = layout_at(other);
+        if (other != index && a.source > 0 && b.source == a.source && b.type == a.type &&
+            b.size == a.size && b.normalized == a.normalized && b.offset == a.offset)
+            return other;
+    }
+    return -1;
+}
+
 constexpr int kBufferSizes[] = {kVertices * kVertexBytes, 1024, 2048};
 constexpr int kBufferContents = 4;
 
@@ -286,6 +306,7 @@ public:
         "array buffer binding",
         "element buffer binding",
         "attribute pointer",
+        "attribute stride alone",
         "enabled arrays",
         "constant attribute",
         "uniform value",
@@ -542,7 +563,8 @@ struct ContextKnobs {
 
 class Generator {
 public:
-    explicit Generator(std::uint64_t seed) : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5) {
+    explicit Generator(std::uint64_t seed)
+        : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5), twin_random_(seed) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
@@ -912,6 +934,8 @@ private:
         default:
             break;
         }
+        const bool stride_alone = kind == Kind::Pointer && twin_random_() % 2 == 0 &&
+                                  take_attribute_with_stride_twin(op.index);
         int* slot = slot_of(kind, op.index);
         if (!slot) return std::nullopt;
         const int values = values_of(kind, op.index);
@@ -924,6 +948,13 @@ private:
         if (kind == Kind::UseProgram && !same && theirs >= 0 && theirs != *slot && chance(50))
             op.value = theirs;
         op.row = row_of(kind);
+        // Only the stride of a buffer's array changes: the buffer and the offset stay, and so does
+        // the array buffer binding, since binding another buffer outdates the streams anyway.
+        // Decided apart from the main stream, so that the sequences of the seeds stay as they were.
+        if (stride_alone) {
+            op.value = stride_twin(*slot);
+            op.row = "attribute stride alone";
+        }
         if (kind == Kind::Uniform && theirs == knobs().program)
             op.row = "uniform of a program that the sharing context uses";
         if (same && kind == Kind::UseProgram) op.row = "same program again";
@@ -941,6 +972,19 @@ private:
         apply_knob(op);
         if (!same) undo_ = std::move(back);
         return op;
+    }
+
+    // An enabled attribute whose layout has a stride twin in the bound array buffer, if any.
+    bool take_attribute_with_stride_twin(int& attribute) {
+        const ContextKnobs& k = knobs();
+        for (int a = 0; a < kAttributes; ++a) {
+            if (k.enabled[a] && stride_twin(k.pointer[a]) >= 0 &&
+                layout_at(k.pointer[a]).source == k.array) {
+                attribute = a;
+                return true;
+            }
+        }
+        return false;
     }
 
     // The object under a name, made by its first binding.
@@ -1303,7 +1347,7 @@ private:
             if (!(read >> a & 1)) continue;
             if (!k.enabled[a])
                 constant = true;
-            else if (kLayouts[k.pointer[a]].source <= 0)
+            else if (layout_at(k.pointer[a]).source <= 0)
                 client = true;
         }
         if (client) names.push_back("an attribute from a client array");
@@ -1342,6 +1386,7 @@ private:
 
     std::mt19937_64 random_;
     std::mt19937_64 widen_;
+    std::minstd_rand twin_random_;
     std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{},
                                              ContextKnobs{.program = -1, .multisample = 1}};
     int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
@@ -1428,15 +1473,8 @@ private:
 // with or without the shortcuts.
 class Side {
 public:
-    Side(const EglSession& egl, bool bypassed) : egl_(egl) {
-        if (const char* value = std::getenv("K17_BYPASS")) kept_bypass_ = value;
-        // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at
-        // fault.
-        const char* general = std::getenv("K17_JUDGE_BYPASS");
-        if (bypassed)
-            setenv("K17_BYPASS", general ? general : "all", 1);
-        else
-            unsetenv("K17_BYPASS");
+    Side(const EglSession& egl, bool bypassed)
+        : egl_(egl), bypass_(bypassed ? general_path() : nullptr) {
         // The sharing context's pbuffer is multisampled, where lines have widths between pixels.
         surfaces_[0] = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
         const EGLConfig multisampled =
@@ -1458,10 +1496,6 @@ public:
         partner_.run([] { eglReleaseThread(); });
         for (const EGLContext context : contexts_) eglDestroyContext(egl_.display, context);
         for (const EGLSurface surface : surfaces_) eglDestroySurface(egl_.display, surface);
-        if (kept_bypass_)
-            setenv("K17_BYPASS", kept_bypass_->c_str(), 1);
-        else
-            unsetenv("K17_BYPASS");
     }
 
     // Stops at the first frame whose level rules fail, with `failure` saying how.
@@ -1621,7 +1655,7 @@ private:
     }
 
     void set_pointer(int attribute, int layout_index) {
-        const Layout& layout = kLayouts[layout_index];
+        const Layout& layout = layout_at(layout_index);
         with_buffer(GL_ARRAY_BUFFER, std::max(layout.source, 0), [&] {
             const void* pointer =
                 layout.source == 0
@@ -1890,8 +1924,14 @@ private:
         put(record, glGetError());
     }
 
+    // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at fault.
+    static const char* general_path() {
+        const char* general = std::getenv("K17_JUDGE_BYPASS");
+        return general ? general : "all";
+    }
+
     const EglSession& egl_;
-    std::optional<std::string> kept_bypass_;  // the environment's own, put back at the end
+    const BypassVariable bypass_;  // the environment's own comes back at the end
     std::array<EGLSurface, 2> surfaces_{};
     std::array<EGLContext, 2> contexts_{};
     Worker partner_;
@@ -1991,12 +2031,12 @@ class ShortcutJudge : public Es2Test {};
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST_F(ShortcutJudge, RandomFrames) {
     constexpr int kFailuresShown = 3;
-    const std::uint64_t first = setting("K17_FIRST_SEED", 0);
-    const std::uint64_t count = setting("K17_SEED_COUNT", 80);
-    const int frames = static_cast<int>(setting("K17_FRAMES", 80));
+    const SeedRange seeds(80);
+    const int frames = static_cast<int>(Setting("K17_FRAMES", 80));
     Coverage coverage;
     int failures = 0;
-    for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
+    for (std::uint64_t seed = seeds.first; seed < seeds.end() && failures < kFailuresShown;
+         ++seed) {
         if (const std::optional<std::string> verdict = judge(egl, seed, frames, &coverage)) {
             ADD_FAILURE() << *verdict;
             ++failures;
@@ -2004,7 +2044,7 @@ TEST_F(ShortcutJudge, RandomFrames) {
     }
     egl.make_current();
     coverage.print(std::cout);
-    if (first == 0 && failures == 0) {
+    if (seeds.first == 0 && failures == 0) {
         EXPECT_THAT(coverage.holes(), testing::IsEmpty());
     }
 }

@@ -77,6 +77,7 @@ enum class Kind {
     TexImage,
     YuvImage,
     TexSubImage,
+    CopySubImage,
     GenerateMipmap,
     BufferSubData,
     Clear,
@@ -365,6 +366,7 @@ public:
         "uniform set, then the sharing context draws",
         "uniform set by the sharing context between draws here",
         "YUV image redefined",
+        "copy into a level",
     };
     static constexpr const char* kConditionRows[] = {
         "all attributes from buffers",
@@ -640,7 +642,7 @@ private:
             // The sharing context draws before this one has drawn with the program again, so
             // only the uniform call itself can have claimed the program's upload marks.
             Op& last = frame.ops.back();
-            if (last.row == "uniform of a program that the sharing context uses" && widen(40)) {
+            if (last.row == "uniform of a program that the sharing context uses" && widen(70)) {
                 last.row.clear();
                 Op switched{Kind::SwitchContext};
                 switched.value = 1 - partner_;
@@ -1032,6 +1034,7 @@ private:
 
     std::optional<Op> next_work() {
         if (widen(12)) return yuv_image();
+        if (widen(8)) return copy_sub_image();
         switch (pick(7)) {
         case 6: {
             Op op{Kind::DeleteTexture};
@@ -1197,6 +1200,27 @@ private:
         op.data.resize(std::size_t{2} * op.width * op.height);
         for (uint8_t& byte : op.data) byte = static_cast<uint8_t>(widen_());
         op.row = "YUV image redefined";
+        return op;
+    }
+
+    // A rectangle of what the current framebuffer shows goes into unit 0's texture, whose levels
+    // stay as they are; the rest the sides must agree on.
+    std::optional<Op> copy_sub_image() {
+        TextureObject* texture = texture_on_unit0();
+        if (!texture) return std::nullopt;
+        const auto number = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(widen_);
+        };
+        Op op{Kind::CopySubImage};
+        op.texture = name_on_unit0();
+        op.index = number(0, 3) == 0 ? number(1, 2) : 0;  // mostly level 0, which is the largest
+        op.value = number(-2, kSurfaceSize - 2);          // the source's x; y in `op.y`
+        op.y = number(-2, kSurfaceSize - 2);
+        op.x = number(0, 1);  // the offset in the level, as is `op.height` below
+        op.width = number(1, 3);
+        op.height = number(0, 1);
+        op.row = "copy into a level";
+        op.expected_levels = texture->levels.shown();
         return op;
     }
 
@@ -1804,6 +1828,9 @@ private:
         }
         case Kind::GenerateMipmap:
             return glGenerateMipmap(GL_TEXTURE_2D);
+        case Kind::CopySubImage:
+            return glCopyTexSubImage2D(GL_TEXTURE_2D, op.index, op.x, op.height, op.value, op.y,
+                                       op.width, op.width);
         case Kind::DeleteTexture: {
             const GLuint name = op.value;
             return glDeleteTextures(1, &name);
@@ -1915,14 +1942,14 @@ private:
 
 std::string describe(const Op& op) {
     static constexpr const char* kNames[] = {
-        "UseProgram",   "Relink",          "BindArray",     "BindElement",    "Pointer",
-        "Enable",       "Constant",        "Uniform",       "Sampler",        "BindTexture",
-        "TexParameter", "BindFramebuffer", "Attach",        "DepthRange",     "Viewport",
-        "Scissor",      "FrontFace",       "Cull",          "LineWidth",      "DepthTest",
-        "Blend",        "ColorMask",       "BufferData",    "ClientContents", "SwitchContext",
-        "BindYuv",      "Multisample",     "DeleteTexture", "TexImage",       "YuvImage",
-        "TexSubImage",  "GenerateMipmap",  "BufferSubData", "Clear",          "DrawArrays",
-        "DrawElements",
+        "UseProgram",   "Relink",          "BindArray",      "BindElement",    "Pointer",
+        "Enable",       "Constant",        "Uniform",        "Sampler",        "BindTexture",
+        "TexParameter", "BindFramebuffer", "Attach",         "DepthRange",     "Viewport",
+        "Scissor",      "FrontFace",       "Cull",           "LineWidth",      "DepthTest",
+        "Blend",        "ColorMask",       "BufferData",     "ClientContents", "SwitchContext",
+        "BindYuv",      "Multisample",     "DeleteTexture",  "TexImage",       "YuvImage",
+        "TexSubImage",  "CopySubImage",    "GenerateMipmap", "BufferSubData",  "Clear",
+        "DrawArrays",   "DrawElements",
     };
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value

@@ -561,4 +561,28 @@ inline void parse_all(std::span<Entry> entries) {
     for (Entry& entry : entries) entry.params = parse_parameters(entry.declaration);
 }
 
+// An API's entries made ready for sequences: their parameters parsed, and every one with an
+// address, since a script may name any of them.
+inline std::vector<Entry> checked_entries(std::vector<Entry> list) {
+    parse_all(list);
+    for (const Entry& each : list) {
+        if (each.address) continue;
+        std::fprintf(stderr, "no entry %s\n", each.name);
+        std::abort();
+    }
+    return list;
+}
+
+// The place of the named entry in the list, by which a script calls it.
+inline size_t entry_index(std::span<const Entry> all, std::string_view name) {
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].name == name) return i;
+    std::abort();
+}
+
+// The byte by which a script takes one of a sequence's own steps, numbered after the entries.
+inline std::string step_byte(std::span<const Entry> all, uint8_t step) {
+    return std::string(1, static_cast<char>(all.size() + step));
+}
+
 }  // namespace call_sequence

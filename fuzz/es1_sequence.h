@@ -17,30 +17,17 @@ inline void* address(const char* name, bool exported) {
 }
 
 inline std::vector<Entry>& entries() {
-    static std::vector<Entry> all = [] {
-        std::vector<Entry> list = {
+    static std::vector<Entry> all = checked_entries({
 #define ES1_ENTRY(result, name, parameters, arguments) \
     {#name, #parameters, address(#name, true), &Invoker<decltype(&yglDrvAPI_##name)>::invoke},
 #define ES1_UNEXPORTED_ENTRY(result, name, parameters, arguments) \
     {#name, #parameters, address(#name, false), &Invoker<decltype(&yglDrvAPI_##name)>::invoke},
 #include "k17/es1_entries.inc"
-        };
-        parse_all(list);
-        for (const Entry& each : list) {
-            if (each.address) continue;
-            std::fprintf(stderr, "no entry %s\n", each.name);
-            std::abort();
-        }
-        return list;
-    }();
+    });
     return all;
 }
 
-inline const Entry& entry(std::string_view name) {
-    for (const Entry& each : entries())
-        if (each.name == name) return each;
-    std::abort();
-}
+inline const Entry& entry(std::string_view name) { return entries()[entry_index(entries(), name)]; }
 
 #define ES1(name) reinterpret_cast<decltype(&yglDrvAPI_##name)>(es1_sequence::entry(#name).address)
 
@@ -247,13 +234,9 @@ protected:
 
 inline std::vector<std::string> seeds() {
     const auto at = [](std::string_view name) {
-        for (size_t i = 0; i < entries().size(); ++i)
-            if (entries()[i].name == name) return static_cast<uint8_t>(i);
-        std::abort();
+        return static_cast<uint8_t>(entry_index(entries(), name));
     };
-    const auto step = [](Step which) {
-        return std::string(1, static_cast<char>(entries().size() + static_cast<uint8_t>(which)));
-    };
+    const auto step = [](Step which) { return step_byte(entries(), static_cast<uint8_t>(which)); };
     const std::string quad = step(Step::BufferQuad);
     const std::string texture = step(Step::Texture) + std::string(1, '\1');
     const std::string draw = step(Step::Draw);

@@ -15,16 +15,13 @@
 #include <optional>
 #include <sstream>
 
+#include "bypass_variable.h"
 #include "core/bypass.h"
 #include "fixture.h"
+#include "judge.h"
 
 namespace k17::test {
 namespace {
-
-uint64_t setting(const char* name, uint64_t otherwise) {
-    const char* text = std::getenv(name);
-    return text ? std::strtoull(text, nullptr, 10) : otherwise;
-}
 
 // A small generator of our own, so that every host draws the same sequences.
 class Random {
@@ -862,22 +859,6 @@ private:
     std::map<std::string, Row> rows_;
 };
 
-// Sets an environment variable for the length of a scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedVariable() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // The eight directional lights stay so while they dwell on colours and the modelview.
 bool in_theme(const Action& action, Theme theme) {
     if (theme != kEightLights) return action.theme == theme;
@@ -1241,9 +1222,8 @@ constexpr uint64_t kSeedsByDefault = 80;
 // it, odd seeds against one that turns off es1core's alone; K17_JUDGE_BYPASS names the
 // shortcuts for every seed in their place.
 TEST(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
-    const uint64_t first = setting("K17_FIRST_SEED", 1);
-    const uint64_t count = setting("K17_SEED_COUNT", kSeedsByDefault);
-    const int frames = static_cast<int>(setting("K17_FRAMES", 300));
+    const SeedRange range(kSeedsByDefault, 1);
+    const int frames = static_cast<int>(Setting("K17_FRAMES", 300));
     const char* chosen = std::getenv("K17_JUDGE_BYPASS");
     const std::string own_names = es1_names();
     std::optional<EglSession> egl;
@@ -1252,7 +1232,7 @@ TEST(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
         egl.emplace(kEs1Setup);
     }
     std::vector<uint64_t> seeds(std::begin(kKeptSeeds), std::end(kKeptSeeds));
-    for (uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    for (uint64_t seed = range.first; seed < range.end(); ++seed) seeds.push_back(seed);
     Coverage coverage;
     Totals run;
     for (const uint64_t seed : seeds) {
@@ -1261,7 +1241,7 @@ TEST(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
             ++run.failures == kFailuresShown)
             break;
     }
-    std::cout << seeds.size() << " seeds from " << first << ", " << run.frames << " frames, "
+    std::cout << seeds.size() << " seeds from " << range.first << ", " << run.frames << " frames, "
               << run.fresh_checks << " of them also drawn afresh\n";
     coverage.print(std::cout);
     if (run.failures == 0)

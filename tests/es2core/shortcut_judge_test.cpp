@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "bypass_variable.h"
 #include "fixture.h"
+#include "judge.h"
 
 namespace k17::test {
 namespace {
@@ -38,11 +40,6 @@ constexpr int kVertexBytes = kFloatsPerVertex * 4;
 constexpr int kClientVertices = 256 * kVertices;
 constexpr int kElementBuffer = 3;
 constexpr int kElementBytes = 256;
-
-std::uint64_t setting(const char* name, std::uint64_t otherwise) {
-    const char* text = std::getenv(name);
-    return text ? std::strtoull(text, nullptr, 10) : otherwise;
-}
 
 // ---- What the sequences are made of ----
 
@@ -75,10 +72,12 @@ enum class Kind {
     ClientContents,
     SwitchContext,
     BindYuv,
+    Multisample,
     DeleteTexture,
     TexImage,
     YuvImage,
     TexSubImage,
+    CopySubImage,
     GenerateMipmap,
     BufferSubData,
     Clear,
@@ -211,6 +210,29 @@ constexpr Layout kLayouts[] = {
 };
 constexpr int kLayoutCount = std::size(kLayouts);
 
+// Layouts that a random change never picks: each differs from one above only in its stride, and
+// is reached from it alone (stride_twin). Numbered on from kLayoutCount.
+constexpr Layout kStrideTwins[] = {
+    {1, GL_FLOAT, 2, false, 16, 0},
+    {2, GL_FLOAT, 2, false, kVertexBytes, 4},
+};
+
+const Layout& layout_at(int index) {
+    return index < kLayoutCount ? kLayouts[index] : kStrideTwins[index - kLayoutCount];
+}
+
+// The layout that differs from this one only in its stride, or -1.
+int stride_twin(int index) {
+    const Layout& a = layout_at(index);
+    for (int other = 0; other < kLayoutCount + static_cast<int>(std::size(kStrideTwins)); ++other) {
+        const Layout& b = layout_at(other);
+        if (other != index && a.source > 0 && b.source == a.source && b.type == a.type &&
+            b.size == a.size && b.normalized == a.normalized && b.offset == a.offset)
+            return other;
+    }
+    return -1;
+}
+
 constexpr int kBufferSizes[] = {kVertices * kVertexBytes, 1024, 2048};
 constexpr int kBufferContents = 4;
 
@@ -284,6 +306,7 @@ public:
         "array buffer binding",
         "element buffer binding",
         "attribute pointer",
+        "attribute stride alone",
         "enabled arrays",
         "constant attribute",
         "uniform value",
@@ -306,6 +329,7 @@ public:
         "client array contents",
         "sharing context",
         "YUV texture binding",
+        "multisampling",
     };
     // A value set again: nothing to change back.
     static constexpr const char* kSameRows[] = {
@@ -340,7 +364,9 @@ public:
         "bound texture deleted",
         "uniform of a program that the sharing context uses",
         "uniform set, then the sharing context draws",
+        "uniform set by the sharing context between draws here",
         "YUV image redefined",
+        "copy into a level",
     };
     static constexpr const char* kConditionRows[] = {
         "all attributes from buffers",
@@ -532,11 +558,13 @@ struct ContextKnobs {
     int depth_range = 0, viewport = 0, scissor = 0, front_face = 0, cull = 0, line_width = 0;
     int depth_test = 0, blend = 0, color_mask = 0;
     std::array<int, kUnits> yuv = {1, 2, 0};  // kYuvTextures
+    int multisample = 0;
 };
 
 class Generator {
 public:
-    explicit Generator(std::uint64_t seed) : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5) {
+    explicit Generator(std::uint64_t seed)
+        : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5), twin_random_(seed) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
@@ -601,7 +629,9 @@ private:
 
     Frame next_frame() {
         Frame frame;
-        if (undo_ && chance(30)) {
+        if (std::optional<std::vector<Op>> ops = uniform_from_partner()) {
+            frame.ops = std::move(*ops);
+        } else if (undo_ && chance(30)) {
             Op back = *std::exchange(undo_, std::nullopt);
             apply_knob(back);
             back.row = "back: " + back.row;
@@ -612,7 +642,7 @@ private:
             // The sharing context draws before this one has drawn with the program again, so
             // only the uniform call itself can have claimed the program's upload marks.
             Op& last = frame.ops.back();
-            if (last.row == "uniform of a program that the sharing context uses" && widen(60)) {
+            if (last.row == "uniform of a program that the sharing context uses" && widen(70)) {
                 last.row.clear();
                 Op switched{Kind::SwitchContext};
                 switched.value = 1 - partner_;
@@ -628,6 +658,36 @@ private:
         frame.conditions = draw_conditions(drawn, true);
         for (Op& op : drawn) frame.ops.push_back(std::move(op));
         return frame;
+    }
+
+    // The sharing context sets a uniform of the program that both use and this one drew with
+    // last, so that only the uniform call can tell the program's upload marks that it has changed.
+    std::optional<std::vector<Op>> uniform_from_partner() {
+        const int program = knobs().program;
+        if (program < 0 || contexts_[1 - partner_].program != program || !widen(12))
+            return std::nullopt;
+        const int vectors =
+            static_cast<int>(kPrograms[program].uniforms.size()) - kPrograms[program].samplers;
+        if (vectors == 0) return std::nullopt;
+        std::vector<Op> ops;
+        for (int side = 0; side < 2; ++side) {
+            Op switched{Kind::SwitchContext};
+            switched.value = 1 - partner_;
+            apply_knob(switched);
+            ops.push_back(std::move(switched));
+            if (side == 1) break;
+            Op set{Kind::Uniform};
+            set.index = std::uniform_int_distribution<int>(0, vectors - 1)(widen_);
+            const int value = uniforms_[program][set.index];
+            set.value =
+                (value + 1 + std::uniform_int_distribution<int>(0, kVectorCount - 2)(widen_)) %
+                kVectorCount;
+            set.row = "uniform set by the sharing context between draws here";
+            apply_knob(set);
+            ops.push_back(std::move(set));
+        }
+        undo_.reset();
+        return ops;
     }
 
     Op next_change() {
@@ -693,6 +753,8 @@ private:
             return &partner_;
         case Kind::BindYuv:
             return &k.yuv[index];
+        case Kind::Multisample:
+            return &k.multisample;
         default:
             return nullptr;
         }
@@ -752,6 +814,8 @@ private:
             return "sharing context";
         case Kind::BindYuv:
             return "YUV texture binding";
+        case Kind::Multisample:
+            return "multisampling";
         default:
             return "";
         }
@@ -812,6 +876,8 @@ private:
             return 2;
         case Kind::BindYuv:
             return std::size(kYuvTextures);
+        case Kind::Multisample:
+            return 2;
         default:
             return 1;
         }
@@ -826,7 +892,7 @@ private:
             Kind::DepthRange,    Kind::Viewport,     Kind::Scissor,         Kind::FrontFace,
             Kind::Cull,          Kind::LineWidth,    Kind::DepthTest,       Kind::Blend,
             Kind::ColorMask,     Kind::BufferData,   Kind::BufferData,      Kind::ClientContents,
-            Kind::SwitchContext, Kind::BindYuv,
+            Kind::SwitchContext, Kind::BindYuv,      Kind::Multisample,
         };
         // A framebuffer whose texture changed while it was away is soon bound again.
         const bool back_to_it = changed_away_ && knobs().framebuffer == 0 && chance(40);
@@ -868,6 +934,8 @@ private:
         default:
             break;
         }
+        const bool stride_alone = kind == Kind::Pointer && twin_random_() % 2 == 0 &&
+                                  take_attribute_with_stride_twin(op.index);
         int* slot = slot_of(kind, op.index);
         if (!slot) return std::nullopt;
         const int values = values_of(kind, op.index);
@@ -880,6 +948,13 @@ private:
         if (kind == Kind::UseProgram && !same && theirs >= 0 && theirs != *slot && chance(50))
             op.value = theirs;
         op.row = row_of(kind);
+        // Only the stride of a buffer's array changes: the buffer and the offset stay, and so does
+        // the array buffer binding, since binding another buffer outdates the streams anyway.
+        // Decided apart from the main stream, so that the sequences of the seeds stay as they were.
+        if (stride_alone) {
+            op.value = stride_twin(*slot);
+            op.row = "attribute stride alone";
+        }
         if (kind == Kind::Uniform && theirs == knobs().program)
             op.row = "uniform of a program that the sharing context uses";
         if (same && kind == Kind::UseProgram) op.row = "same program again";
@@ -897,6 +972,19 @@ private:
         apply_knob(op);
         if (!same) undo_ = std::move(back);
         return op;
+    }
+
+    // An enabled attribute whose layout has a stride twin in the bound array buffer, if any.
+    bool take_attribute_with_stride_twin(int& attribute) {
+        const ContextKnobs& k = knobs();
+        for (int a = 0; a < kAttributes; ++a) {
+            if (k.enabled[a] && stride_twin(k.pointer[a]) >= 0 &&
+                layout_at(k.pointer[a]).source == k.array) {
+                attribute = a;
+                return true;
+            }
+        }
+        return false;
     }
 
     // The object under a name, made by its first binding.
@@ -946,6 +1034,7 @@ private:
 
     std::optional<Op> next_work() {
         if (widen(12)) return yuv_image();
+        if (widen(8)) return copy_sub_image();
         switch (pick(7)) {
         case 6: {
             Op op{Kind::DeleteTexture};
@@ -1039,6 +1128,11 @@ private:
         int height = std::max(1, (low ? model.base_height() : base) >> op.index);
         int format = low ? model.stored_format() : pick(kTexelFormatCount);
         if (!low && widen(25)) format = kConvertedFormat;  // the rarer path of conversion
+        if (low && format == kConvertedFormat && !op.detour && widen(40)) {
+            op.index = *low;  // defined already, with this size
+            width = std::max(1, model.base_width() >> op.index);
+            height = std::max(1, model.base_height() >> op.index);
+        }
         op.row = "level defined anew";
         if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
         // Away from its framebuffer, a texture mostly changes size, which changes the status.
@@ -1106,6 +1200,27 @@ private:
         op.data.resize(std::size_t{2} * op.width * op.height);
         for (uint8_t& byte : op.data) byte = static_cast<uint8_t>(widen_());
         op.row = "YUV image redefined";
+        return op;
+    }
+
+    // A rectangle of what the current framebuffer shows goes into unit 0's texture, whose levels
+    // stay as they are; the rest the sides must agree on.
+    std::optional<Op> copy_sub_image() {
+        TextureObject* texture = texture_on_unit0();
+        if (!texture) return std::nullopt;
+        const auto number = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(widen_);
+        };
+        Op op{Kind::CopySubImage};
+        op.texture = name_on_unit0();
+        op.index = number(0, 3) == 0 ? number(1, 2) : 0;  // mostly level 0, which is the largest
+        op.value = number(-2, kSurfaceSize - 2);          // the source's x; y in `op.y`
+        op.y = number(-2, kSurfaceSize - 2);
+        op.x = number(0, 1);  // the offset in the level, as is `op.height` below
+        op.width = number(1, 3);
+        op.height = number(0, 1);
+        op.row = "copy into a level";
+        op.expected_levels = texture->levels.shown();
         return op;
     }
 
@@ -1232,7 +1347,7 @@ private:
             if (!(read >> a & 1)) continue;
             if (!k.enabled[a])
                 constant = true;
-            else if (kLayouts[k.pointer[a]].source <= 0)
+            else if (layout_at(k.pointer[a]).source <= 0)
                 client = true;
         }
         if (client) names.push_back("an attribute from a client array");
@@ -1241,7 +1356,7 @@ private:
         names.push_back(k.framebuffer ? "drawing into the framebuffer object"
                                       : "drawing into the window");
         // The sharing context draws into a multisampled pbuffer.
-        const bool multisampled = partner_ == 1 && !k.framebuffer;
+        const bool multisampled = partner_ == 1 && !k.framebuffer && k.multisample;
         for (const Op& op : draws) {
             const GLenum mode = kModes[op.value];
             if (multisampled && (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP))
@@ -1271,7 +1386,9 @@ private:
 
     std::mt19937_64 random_;
     std::mt19937_64 widen_;
-    std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{}, ContextKnobs{.program = -1}};
+    std::minstd_rand twin_random_;
+    std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{},
+                                             ContextKnobs{.program = -1, .multisample = 1}};
     int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
     std::array<int, kProgramCount> permutations_ = {};
     std::array<std::array<int, 5>, kProgramCount> uniforms_{};
@@ -1356,15 +1473,8 @@ private:
 // with or without the shortcuts.
 class Side {
 public:
-    Side(const EglSession& egl, bool bypassed) : egl_(egl) {
-        if (const char* value = std::getenv("K17_BYPASS")) kept_bypass_ = value;
-        // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at
-        // fault.
-        const char* general = std::getenv("K17_JUDGE_BYPASS");
-        if (bypassed)
-            setenv("K17_BYPASS", general ? general : "all", 1);
-        else
-            unsetenv("K17_BYPASS");
+    Side(const EglSession& egl, bool bypassed)
+        : egl_(egl), bypass_(bypassed ? general_path() : nullptr) {
         // The sharing context's pbuffer is multisampled, where lines have widths between pixels.
         surfaces_[0] = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
         const EGLConfig multisampled =
@@ -1386,10 +1496,6 @@ public:
         partner_.run([] { eglReleaseThread(); });
         for (const EGLContext context : contexts_) eglDestroyContext(egl_.display, context);
         for (const EGLSurface surface : surfaces_) eglDestroySurface(egl_.display, surface);
-        if (kept_bypass_)
-            setenv("K17_BYPASS", kept_bypass_->c_str(), 1);
-        else
-            unsetenv("K17_BYPASS");
     }
 
     // Stops at the first frame whose level rules fail, with `failure` saying how.
@@ -1517,6 +1623,7 @@ private:
             }
             for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
             for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
+            glEnable(GL_MULTISAMPLE);
             EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up the second context";
         });
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up";
@@ -1548,7 +1655,7 @@ private:
     }
 
     void set_pointer(int attribute, int layout_index) {
-        const Layout& layout = kLayouts[layout_index];
+        const Layout& layout = layout_at(layout_index);
         with_buffer(GL_ARRAY_BUFFER, std::max(layout.source, 0), [&] {
             const void* pointer =
                 layout.source == 0
@@ -1635,6 +1742,8 @@ private:
             return bind_texture(op.index, op.value);
         case Kind::BindYuv:
             return bind_yuv(op.index, op.value);
+        case Kind::Multisample:
+            return op.value ? glEnable(GL_MULTISAMPLE) : glDisable(GL_MULTISAMPLE);
         case Kind::TexParameter:
             return glTexParameteri(GL_TEXTURE_2D, kTexParameters[op.index].pname,
                                    kTexParameters[op.index].values[op.value]);
@@ -1719,6 +1828,9 @@ private:
         }
         case Kind::GenerateMipmap:
             return glGenerateMipmap(GL_TEXTURE_2D);
+        case Kind::CopySubImage:
+            return glCopyTexSubImage2D(GL_TEXTURE_2D, op.index, op.x, op.height, op.value, op.y,
+                                       op.width, op.width);
         case Kind::DeleteTexture: {
             const GLuint name = op.value;
             return glDeleteTextures(1, &name);
@@ -1807,12 +1919,19 @@ private:
             glGetTexParameteriv(GL_TEXTURE_2D, parameter.pname, &value);
             put(record, value);
         }
+        put(record, glIsEnabled(GL_MULTISAMPLE));
         put(record, glCheckFramebufferStatus(GL_FRAMEBUFFER));
         put(record, glGetError());
     }
 
+    // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at fault.
+    static const char* general_path() {
+        const char* general = std::getenv("K17_JUDGE_BYPASS");
+        return general ? general : "all";
+    }
+
     const EglSession& egl_;
-    std::optional<std::string> kept_bypass_;  // the environment's own, put back at the end
+    const BypassVariable bypass_;  // the environment's own comes back at the end
     std::array<EGLSurface, 2> surfaces_{};
     std::array<EGLContext, 2> contexts_{};
     Worker partner_;
@@ -1823,13 +1942,14 @@ private:
 
 std::string describe(const Op& op) {
     static constexpr const char* kNames[] = {
-        "UseProgram",     "Relink",          "BindArray",  "BindElement",    "Pointer",
-        "Enable",         "Constant",        "Uniform",    "Sampler",        "BindTexture",
-        "TexParameter",   "BindFramebuffer", "Attach",     "DepthRange",     "Viewport",
-        "Scissor",        "FrontFace",       "Cull",       "LineWidth",      "DepthTest",
-        "Blend",          "ColorMask",       "BufferData", "ClientContents", "SwitchContext",
-        "BindYuv",        "DeleteTexture",   "TexImage",   "YuvImage",       "TexSubImage",
-        "GenerateMipmap", "BufferSubData",   "Clear",      "DrawArrays",     "DrawElements",
+        "UseProgram",   "Relink",          "BindArray",      "BindElement",    "Pointer",
+        "Enable",       "Constant",        "Uniform",        "Sampler",        "BindTexture",
+        "TexParameter", "BindFramebuffer", "Attach",         "DepthRange",     "Viewport",
+        "Scissor",      "FrontFace",       "Cull",           "LineWidth",      "DepthTest",
+        "Blend",        "ColorMask",       "BufferData",     "ClientContents", "SwitchContext",
+        "BindYuv",      "Multisample",     "DeleteTexture",  "TexImage",       "YuvImage",
+        "TexSubImage",  "CopySubImage",    "GenerateMipmap", "BufferSubData",  "Clear",
+        "DrawArrays",   "DrawElements",
     };
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value
@@ -1911,12 +2031,12 @@ class ShortcutJudge : public Es2Test {};
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST_F(ShortcutJudge, RandomFrames) {
     constexpr int kFailuresShown = 3;
-    const std::uint64_t first = setting("K17_FIRST_SEED", 0);
-    const std::uint64_t count = setting("K17_SEED_COUNT", 60);
-    const int frames = static_cast<int>(setting("K17_FRAMES", 80));
+    const SeedRange seeds(80);
+    const int frames = static_cast<int>(Setting("K17_FRAMES", 80));
     Coverage coverage;
     int failures = 0;
-    for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
+    for (std::uint64_t seed = seeds.first; seed < seeds.end() && failures < kFailuresShown;
+         ++seed) {
         if (const std::optional<std::string> verdict = judge(egl, seed, frames, &coverage)) {
             ADD_FAILURE() << *verdict;
             ++failures;
@@ -1924,7 +2044,7 @@ TEST_F(ShortcutJudge, RandomFrames) {
     }
     egl.make_current();
     coverage.print(std::cout);
-    if (first == 0 && failures == 0) {
+    if (seeds.first == 0 && failures == 0) {
         EXPECT_THAT(coverage.holes(), testing::IsEmpty());
     }
 }

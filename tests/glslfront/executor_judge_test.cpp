@@ -18,8 +18,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bypass_variable.h"
 #include "code/bypass.h"
 #include "glslfront.h"
 #include "gpu/bypass.h"
@@ -31,9 +33,12 @@ namespace glsl_test {
 namespace {
 
 using namespace k17::gpu;
+using k17::test::BypassVariable;
 using k17::test::Coverage;
+using k17::test::JudgeSeeds;
 using k17::test::SameOrNan;
 using k17::test::SeedRange;
+using k17::test::SequenceOutcome;
 
 constexpr int kLogSize = 1024;
 constexpr int kTextureSlots = k17::test::ProgramTextures::kSlots;
@@ -43,7 +48,17 @@ constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;
 // The shortcuts of the GLSL code, by their names in K17_BYPASS.
 constexpr const char* kGlslFlags[] = {k17::glsl::kSimplify,          k17::glsl::kPerDraw,
                                       k17::glsl::kConstantRegisters, k17::glsl::kStoredValues,
-                                      k17::glsl::kOneSamplerSlot,    k17::glsl::kFullBatch};
+                                      k17::glsl::kOneSamplerSlot,    k17::glsl::kFullBatch,
+                                      k17::glsl::kMultiplyAdd};
+constexpr unsigned flag_bit(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
+        if (kGlslFlags[i] == name) return 1u << i;
+    }
+    return 0;
+}
+// The flags that take a sample's slot from the per-draw code, where every lane agrees on it.
+constexpr unsigned kSlotFlags =
+    flag_bit(k17::glsl::kPerDraw) | flag_bit(k17::glsl::kOneSamplerSlot);
 constexpr unsigned kAllGlslFlags = (1u << std::size(kGlslFlags)) - 1;
 
 // What the shader generator made, by construct; the coverage table's rows count them.
@@ -324,39 +339,22 @@ private:
     Constructs constructs_;
 };
 
-// Sets K17_BYPASS for as long as a program is linked.
-class EnvironmentScope {
-public:
-    explicit EnvironmentScope(unsigned flags) {
-        if (const char* value = std::getenv(k17::kBypassVariable)) saved_ = value;
-        std::string list;
-        for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
-            if ((flags >> i) & 1) list += std::string(list.empty() ? "" : ",") + kGlslFlags[i];
-        }
-        if (list.empty()) {
-            unsetenv(k17::kBypassVariable);
-        } else {
-            setenv(k17::kBypassVariable, list.c_str(), 1);
-        }
+// The K17_BYPASS list of the flags, empty for none.
+std::string bypass_list(unsigned flags) {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
+        if ((flags >> i) & 1) list += std::string(list.empty() ? "" : ",") + kGlslFlags[i];
     }
-    ~EnvironmentScope() {
-        if (saved_) {
-            setenv(k17::kBypassVariable, saved_->c_str(), 1);
-        } else {
-            unsetenv(k17::kBypassVariable);
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+    return list;
+}
 
 using Linked = std::shared_ptr<glsl_linker_data>;
 
 // Null where either shader fails to compile or the pair to link; `log` says why.
 Linked link(const std::string& vertex, const std::string& fragment, unsigned flags,
             std::string& log) {
-    const EnvironmentScope scope(flags);
+    const std::string list = bypass_list(flags);
+    const BypassVariable scope(list.empty() ? nullptr : list.c_str());
     char text[kLogSize];
     const auto compile = [&](int is_fragment, const std::string& source) {
         glsl_shader_object* object =
@@ -387,6 +385,7 @@ struct Frame {
     std::uint32_t inputs = 1;
     bool partial_quads = false;
     std::string change;
+    unsigned general_flags = 0;  // the shortcuts that the general link turned off
 };
 
 class Attributes final : public VertexInputs {
@@ -627,6 +626,20 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
         return f.partial_quads && std::ranges::any_of(f.live_counts, full);
     });
     coverage.Row("pixels of a quad uncovered", [](const Frame& f) { return f.partial_quads; });
+    // Where the per-draw code chose a sample's slot, the executor takes it without a search of the
+    // lanes; the general link, without one of the two shortcuts, searches.
+    coverage.Row(
+        "a slot chosen once a draw, against one searched lane by lane", [](const Frame& f) {
+            if (!(f.general_flags & kSlotFlags)) return 0L;
+            long samples = 0;
+            for (const char* stage : {"vertex: ", "fragment: "}) {
+                for (const char* name : {"one sampler", "a sampler array by a uniform index"}) {
+                    const auto found = f.constructs.find(std::string(stage) + name);
+                    if (found != f.constructs.end()) samples += found->second;
+                }
+            }
+            return samples;
+        });
     coverage.Row("no turn of the uniform loop",
                  [](const Frame& f) { return f.uniforms.at("n0")[0] == 0; });
     for (const Change& change : changes()) {
@@ -686,10 +699,7 @@ std::vector<std::string> construct_names() {
     return names;
 }
 
-struct Outcome {
-    std::string fault;
-    int frames = 0;
-};
+using Outcome = SequenceOutcome;
 
 Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage) {
     std::mt19937 random(static_cast<std::uint32_t>(seed * 3266489917u + 11));
@@ -717,6 +727,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
             pair.fragment = writer.fragment();
             frame.constructs = writer.constructs();
             std::tie(pair.flags, sampler_off) = random_flags(random);
+            frame.general_flags = pair.flags;
             std::string log;
             pair.fast = link(pair.vertex, pair.fragment, 0, log);
             pair.general = link(pair.vertex, pair.fragment, pair.flags, log);
@@ -786,22 +797,13 @@ TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
     constexpr int kFailuresShown = 5;
     Coverage<Frame> coverage;
     add_rows(coverage, construct_names());
-    int failures = 0;
-    std::uint64_t frames = 0;
-    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
-        const Outcome outcome = judge_sequence(seed, kStepsPerSeed, &coverage);
-        frames += outcome.frames;
-        if (outcome.fault.empty()) continue;
-        ADD_FAILURE() << outcome.fault;
-        if (++failures == kFailuresShown) break;
-    }
+    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return judge_sequence(seed, kStepsPerSeed, &coverage);
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";
     coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= kSeeds) {
-        for (const std::string& hole : coverage.Holes())
-            ADD_FAILURE() << "no draw reached " << hole;
-    }
+    if (seeds.first == 0 && seeds.count >= kSeeds) coverage.ExpectNoHoles("no draw reached");
 }
 
 }  // namespace

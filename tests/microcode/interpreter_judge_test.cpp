@@ -709,10 +709,7 @@ void add_rows(Coverage<Frame>& coverage) {
                  [](const Frame& f) { return f.change == "unchanged"; });
 }
 
-struct Outcome {
-    std::string fault;
-    int frames = 0;
-};
+using Outcome = SequenceOutcome;
 
 // K17_JUDGE_FLAGS, where set, names the interpreter's flags that the general run turns off (bit i
 // for the i-th of kInterpreterFlags, the sampler's as bit 7), to find which shortcut a seed
@@ -836,22 +833,13 @@ TEST(InterpreterJudge, ExecutorsGiveTheGeneralExecutorsBits) {
     session.UseTarget();
     Coverage<Frame> coverage;
     add_rows(coverage);
-    int failures = 0;
-    std::uint64_t frames = 0;
-    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
-        const Outcome outcome = judge_sequence(session, seed, kStepsPerSeed, &coverage);
-        frames += outcome.frames;
-        if (outcome.fault.empty()) continue;
-        ADD_FAILURE() << outcome.fault;
-        if (++failures == kFailuresShown) break;
-    }
+    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return judge_sequence(session, seed, kStepsPerSeed, &coverage);
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";
     coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= 60) {
-        for (const std::string& hole : coverage.Holes())
-            ADD_FAILURE() << "no draw reached " << hole;
-    }
+    if (seeds.first == 0 && seeds.count >= 60) coverage.ExpectNoHoles("no draw reached");
 }
 
 }  // namespace

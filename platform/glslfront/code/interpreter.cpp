@@ -107,9 +107,12 @@ constexpr FullBatchKernel full_batch_kernel_for(Op op) {
 }
 
 // What a full batch does at one instruction of the body: a kernel on registers resolved once, as
-// byte offsets into the registers, or, without a kernel, the general code.
+// byte offsets into the registers, or, without a kernel, the general code. `next_kernel` lets the
+// general code run up to the next kernel with one comparison an instruction, rather than look at
+// each step on its way.
 struct FullBatchStep {
     FullBatchKernel kernel = nullptr;
+    uint32_t next_kernel = 0;  // the first step from this one on that has a kernel, or the last
     std::array<uint32_t, 4> offsets{};  // of the result, then of a, b and c
 };
 
@@ -128,7 +131,34 @@ std::vector<FullBatchStep> plan_full_batches(const Code& code) {
                         offset_of(instruction.in[1]), offset_of(instruction.in[2])};
         if (instruction.op == Op::MoveWhere) step.offsets[3] = step.offsets[0];
     }
+    uint32_t next_kernel = static_cast<uint32_t>(code.body.size());
+    for (size_t i = plan.size(); i-- > 0;) {
+        if (plan[i].kernel) next_kernel = static_cast<uint32_t>(i);
+        plan[i].next_kernel = next_kernel;
+    }
     return plan;
+}
+
+// Registers that hold one value in every lane of every batch of a draw: written only by the code
+// that runs once a draw, which runs on every lane at once, from literals, uniforms and other such
+// registers. An absent operand reads some register that the operation ignores.
+std::vector<bool> same_in_every_lane(const Code& code) {
+    std::vector<bool> same(static_cast<size_t>(std::max(code.register_count, 1)), false);
+    const auto agrees = [&same](Register r) { return r == kNoRegister || same[r]; };
+    for (const Instruction& instruction : code.setup) {
+        // A move where a mask holds keeps the register's own value elsewhere.
+        const bool agree = std::ranges::all_of(instruction.in, agrees) &&
+                           (instruction.op != Op::MoveWhere || agrees(instruction.out[0]));
+        for (const Register r : instruction.out) {
+            if (r != kNoRegister) same[r] = agree;
+        }
+    }
+    for (const Instruction& instruction : code.body) {
+        for (const Register r : instruction.out) {
+            if (r != kNoRegister) same[r] = false;
+        }
+    }
+    return same;
 }
 
 // `neighbour` is the distance between the two lanes of a quad that are compared.
@@ -174,11 +204,12 @@ Lanes& port(gpu::FragmentBatch& batch, int number) {
 // in both stages.
 class GlslExecutor {
 public:
-    // `plan` is the code's plan_full_batches.
+    // `plan` is the code's plan_full_batches, `same` its same_in_every_lane.
     GlslExecutor(const Code& code, std::span<const FullBatchStep> plan,
-                 const gpu::Environment& environment, int count)
+                 const std::vector<bool>& same, const gpu::Environment& environment, int count)
         : code_(code),
           plan_(plan),
+          same_in_every_lane_(same),
           environment_(environment),
           registers_(reinterpret_cast<Lanes*>(environment.scratch + sizeof(DrawState))),
           count_(count),
@@ -203,9 +234,12 @@ public:
     void run_body(Batch& batch) {
         int steps_left = state().step_limit;
         const int end = static_cast<int>(code_.body.size());
+        // Where the next run of kernels starts; each jump finds it again from where it lands.
+        int kernels_at = kernels_from(0, end);
         for (int next = 0; next < end;) {
-            if (full_batch_) {
+            if (next == kernels_at) {
                 next = run_kernels(next);
+                kernels_at = kernels_from(next, end);
                 if (next == end) break;
             }
             const Instruction& instruction = code_.body[next++];
@@ -216,19 +250,31 @@ public:
             case Op::Output:
                 copy(port(batch, instruction.detail), operand(instruction, 0));
                 break;
+            case Op::Sample:
+                sample(instruction);
+                break;
             case Op::FetchAttribute:
             case Op::Discard:
                 execute_for_stage(instruction, batch);
                 break;
             case Op::JumpIfNone:
-                if (!holds_anywhere(operand(instruction, 0), count_)) next = instruction.detail;
+                if (!holds_anywhere(operand(instruction, 0), count_)) {
+                    next = instruction.detail;
+                    kernels_at = kernels_from(next, end);
+                }
                 break;
             case Op::LeaveLoop:
-                if (!takes_turn(operand(instruction, 0), batch.live)) next = instruction.detail;
+                if (!takes_turn(operand(instruction, 0), batch.live)) {
+                    next = instruction.detail;
+                    kernels_at = kernels_from(next, end);
+                }
                 break;
             case Op::Repeat:
                 steps_left = std::max(steps_left - (next - instruction.detail), 0);
-                if (steps_left > 0) next = instruction.detail;
+                if (steps_left > 0) {
+                    next = instruction.detail;
+                    kernels_at = kernels_from(next, end);
+                }
                 break;
             default:
                 execute(instruction);
@@ -238,6 +284,11 @@ public:
     }
 
 private:
+    // The first step from `next` on that runs a kernel, or `end` where none will.
+    int kernels_from(int next, int end) const {
+        return full_batch_ ? static_cast<int>(plan_[next].next_kernel) : end;
+    }
+
     // From `next` up to the first step that has no kernel; gives that step.
     int run_kernels(int next) {
         std::byte* const base = reinterpret_cast<std::byte*>(registers_);
@@ -330,8 +381,11 @@ private:
         environment_.textures.sample(slot_of(slots[0]), request, count_, texels);
         deliver(instruction, texels);
 
+        // A slot that the per-draw code chose is the same in every lane, and needs no search.
         int mixed = 0;
-        for (int i = 0; i < count_; ++i) mixed |= slots[i] != slots[0];
+        if (!same_in_every_lane_[std::max(instruction.in[kSampleSlot], 0)]) {
+            for (int i = 0; i < count_; ++i) mixed |= slots[i] != slots[0];
+        }
         if (mixed || code_.bypass.one_sampler_slot) sample_other_slots(instruction, request, slots);
     }
 
@@ -370,6 +424,7 @@ private:
 
     const Code& code_;
     std::span<const FullBatchStep> plan_;
+    const std::vector<bool>& same_in_every_lane_;
     const gpu::Environment& environment_;
     Lanes* registers_;
     int count_;
@@ -381,17 +436,20 @@ template <class Traits, class Batch>
 class InterpretedProgram final : public gpu::Program<Traits, Batch> {
 public:
     InterpretedProgram(Code code, const Traits& traits)
-        : code_(std::move(code)), plan_(plan_full_batches(code_)), traits_(traits) {}
+        : code_(std::move(code)),
+          plan_(plan_full_batches(code_)),
+          same_in_every_lane_(same_in_every_lane(code_)),
+          traits_(traits) {}
 
     const Traits& traits() const override { return traits_; }
     size_t scratch_size() const override { return GlslExecutor::scratch_size(code_); }
 
     void prepare(const gpu::Environment& environment) const override {
-        GlslExecutor(code_, plan_, environment, gpu::kLanes).run_setup();
+        GlslExecutor(code_, plan_, same_in_every_lane_, environment, gpu::kLanes).run_setup();
     }
 
     void run(const gpu::Environment& environment, Batch& batch) const override {
-        GlslExecutor(code_, plan_, environment, batch.count).run_body(batch);
+        GlslExecutor(code_, plan_, same_in_every_lane_, environment, batch.count).run_body(batch);
     }
 
     bool out_of_steps(const gpu::Environment& environment) const override {
@@ -401,6 +459,7 @@ public:
 private:
     Code code_;
     std::vector<FullBatchStep> plan_;
+    std::vector<bool> same_in_every_lane_;
     Traits traits_;
 };
 

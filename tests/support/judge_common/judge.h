@@ -3,9 +3,14 @@
 // K17_SEED_COUNT move and widen the run.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <ostream>
 #include <string>
@@ -14,15 +19,43 @@
 
 namespace k17::test {
 
-// The environment's number, or `otherwise`.
-std::uint64_t Setting(const char* name, std::uint64_t otherwise);
+// The environment's number, or `otherwise` where it is unset or empty.
+inline std::uint64_t Setting(const char* name, std::uint64_t otherwise) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
 
-// The seeds of a run: K17_FIRST_SEED (0 unless set) and K17_SEED_COUNT (`count` unless set).
+// The seeds of a run: K17_FIRST_SEED (`first` unless set) and K17_SEED_COUNT (`count` unless set).
 struct SeedRange {
-    explicit SeedRange(std::uint64_t count);
+    explicit SeedRange(std::uint64_t count, std::uint64_t first = 0)
+        : first(Setting("K17_FIRST_SEED", first)), count(Setting("K17_SEED_COUNT", count)) {}
+    std::uint64_t end() const { return first + count; }
+
     std::uint64_t first;
     std::uint64_t count;
 };
+
+// What one seed's sequence came to.
+struct SequenceOutcome {
+    std::string fault;  // empty when every frame agreed
+    int frames = 0;     // compared
+};
+
+// Judges the sequence of every seed in the range, `judge(seed)` giving its outcome: a fault fails
+// the test, and the run stops at the `failures_shown`th. Gives the frames compared in all.
+template <class Judge>
+std::uint64_t JudgeSeeds(const SeedRange& seeds, int failures_shown, Judge judge) {
+    int failures = 0;
+    std::uint64_t frames = 0;
+    for (std::uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
+        const SequenceOutcome outcome = judge(seed);
+        frames += outcome.frames;
+        if (outcome.fault.empty()) continue;
+        ADD_FAILURE() << outcome.fault;
+        if (++failures == failures_shown) break;
+    }
+    return frames;
+}
 
 // Whether two words are the same, or both a float's NaN. Where the host's compiler may swap the
 // operands of a sum or a product, a NaN takes its sign and payload from either, so any NaN stands
@@ -70,6 +103,12 @@ public:
     void Print(std::ostream& out) const;
     std::vector<std::string> Holes() const;
 
+    // A failure for each hole, said as `unreached` and the row's name; for a run of at least the
+    // seeds that are meant to fill every row.
+    void ExpectNoHoles(const char* unreached) const {
+        for (const std::string& hole : Holes()) ADD_FAILURE() << unreached << ' ' << hole;
+    }
+
 private:
     struct Entry {
         std::string name;
@@ -82,8 +121,16 @@ private:
     std::vector<Entry> rows_;
 };
 
-void PrintCoverageRows(std::ostream& out,
-                       std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> rows);
+// The least reached rows first: by the lesser of the two counts, then in the given order.
+inline void PrintCoverageRows(
+    std::ostream& out, std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> rows) {
+    std::ranges::stable_sort(
+        rows, {}, [](const auto& row) { return std::min(std::get<1>(row), std::get<2>(row)); });
+    out << "  changed   compared  field or condition\n";
+    for (const auto& [name, changed, compared] : rows) {
+        out << std::setw(9) << changed << ' ' << std::setw(10) << compared << "  " << name << '\n';
+    }
+}
 
 template <class State>
 void Coverage<State>::Print(std::ostream& out) const {

@@ -112,8 +112,11 @@ void judged_light_model_ambient(const Floats& values) {
                 : glLightModelfv(GL_LIGHT_MODEL_AMBIENT, values.data());
 }
 
-void judged_alpha_func(GLenum function, GLfloat reference) {
-    fixed_forms ? glAlphaFuncx(function, fixed(reference)) : glAlphaFunc(function, reference);
+// The alpha test reaches this library's state only in the seeds whose programs do it, so every
+// seed takes the fixed form for some of its values.
+void judged_alpha_func(GLenum function, GLfloat reference, bool fixed_form) {
+    fixed_forms || fixed_form ? glAlphaFuncx(function, fixed(reference))
+                              : glAlphaFunc(function, reference);
 }
 
 // GL_FOG_MODE passes its enum unscaled in both forms.
@@ -672,9 +675,9 @@ std::vector<Action> make_actions() {
     add("transform_bits.alpha_test", 9, [](int v) {
         if (v == 8) return glDisable(GL_ALPHA_TEST);
         glEnable(GL_ALPHA_TEST);
-        judged_alpha_func(GL_NEVER + v, 0.5f);
+        judged_alpha_func(GL_NEVER + v, 0.5f, v % 2 == 1);
     });
-    add("alpha reference", 3, [](int v) { judged_alpha_func(GL_GREATER, kLevels[v + 1]); });
+    add("alpha reference", 3, [](int v) { judged_alpha_func(GL_GREATER, kLevels[v + 1], v == 1); });
     toggle("raster_bits.clip_plane", GL_CLIP_PLANE0);
     add("clip plane", 3, [](int v) {
         static const Floats kPlanes[] = {{1, 0, 0, 0}, {-1, 0.5f, 0, 0.25f}, {0, 1, 0, 0.5f}};

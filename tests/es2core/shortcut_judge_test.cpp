@@ -948,9 +948,14 @@ private:
         }
         case Kind::BindTexture:
         case Kind::BindYuv:
-        case Kind::BindCube:
+        case Kind::BindCube: {
             op.index = pick(kUnits);
+            // Mostly the unit that the program in use samples with its YUV or cube sampler,
+            // the second uniform of programs 3 and 4.
+            const int sampling = kind == Kind::BindYuv ? 3 : 4;
+            if (knobs().program == sampling && widen(70)) op.index = uniforms_[sampling][1];
             break;
+        }
         case Kind::TexParameter:
             op.index = pick(std::size(kTexParameters));
             break;

@@ -921,7 +921,10 @@ private:
         };
         // A framebuffer whose texture changed while it was away is soon bound again.
         const bool back_to_it = changed_away_ && knobs().framebuffer == 0 && chance(40);
-        const Kind kind = back_to_it ? Kind::BindFramebuffer : kKnobs[pick(std::size(kKnobs))];
+        Kind kind = back_to_it ? Kind::BindFramebuffer : kKnobs[pick(std::size(kKnobs))];
+        // While a program samples a YUV texture or a cube map, its binding changes more often.
+        if (knobs().program == 3 && widen(12)) kind = Kind::BindYuv;
+        if (knobs().program == 4 && widen(12)) kind = Kind::BindCube;
         if (kind == Kind::BindTexture) return bind_texture();
         Op op{kind};
         switch (kind) {

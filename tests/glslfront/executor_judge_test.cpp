@@ -34,6 +34,7 @@ namespace {
 
 using namespace k17::gpu;
 using k17::test::BypassVariable;
+using k17::test::ChangeFrame;
 using k17::test::Coverage;
 using k17::test::JudgeSeeds;
 using k17::test::SameOrNan;
@@ -739,22 +740,8 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
             }
             frame.change = "the program";
             revert.reset();
-        } else if (revert) {
-            frame = *revert;
-            frame.change = "changed back";
-            revert.reset();
-        } else if (kind == 1) {
-            frame.change = "unchanged";
         } else {
-            const Frame before = frame;
-            const Change& change = changes()[random() % changes().size()];
-            change.apply(frame, random);
-            frame.change = change.name;
-            if (kind == 2) revert = before;
-            if (kind == 3) {
-                changes()[random() % changes().size()].apply(frame, random);
-                alone = false;
-            }
+            alone = ChangeFrame(kind, frame, revert, changes(), random);
         }
         Results fast, general;
         {

@@ -774,22 +774,8 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
                                 ": the interpreter refused the program";
                 return outcome;
             }
-        } else if (revert) {
-            frame = *revert;
-            frame.change = "changed back";
-            revert.reset();
-        } else if (kind == 1) {
-            frame.change = "unchanged";
         } else {
-            const Frame before = frame;
-            const Change& change = changes()[random() % changes().size()];
-            change.apply(frame, random);
-            frame.change = change.name;
-            if (kind == 2) revert = before;
-            if (kind == 3) {
-                changes()[random() % changes().size()].apply(frame, random);
-                alone = false;
-            }
+            alone = ChangeFrame(kind, frame, revert, changes(), random);
         }
         // Literals belong to the program; a changed driver constant may make a factor zero.
         frame.facts = facts_of(pair.image, frame.state.program, frame.state.constants);

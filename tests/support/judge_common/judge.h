@@ -12,6 +12,7 @@
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -55,6 +56,33 @@ std::uint64_t JudgeSeeds(const SeedRange& seeds, int failures_shown, Judge judge
         if (++failures == failures_shown) break;
     }
     return frames;
+}
+
+// A step of a sequence that makes no new program: the change that the step before kept is taken
+// back, or nothing changes (`kind` 1), or one change drawn from `changes` is made, kept to be taken
+// back at the next step where `kind` is 2 and followed by a second where it is 3. The frame's
+// `change` names the step. Gives whether the step changed one thing alone.
+template <class Frame, class Changes, class Random>
+bool ChangeFrame(unsigned kind, Frame& frame, std::optional<Frame>& revert, const Changes& changes,
+                 Random& random) {
+    if (revert) {
+        frame = *revert;
+        frame.change = "changed back";
+        revert.reset();
+        return true;
+    }
+    if (kind == 1) {
+        frame.change = "unchanged";
+        return true;
+    }
+    const Frame before = frame;
+    const auto& change = changes[random() % changes.size()];
+    change.apply(frame, random);
+    frame.change = change.name;
+    if (kind == 2) revert = before;
+    if (kind != 3) return true;
+    changes[random() % changes.size()].apply(frame, random);
+    return false;
 }
 
 // Whether two words are the same, or both a float's NaN. Where the host's compiler may swap the

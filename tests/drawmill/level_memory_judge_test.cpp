@@ -221,20 +221,13 @@ TEST_F(LevelMemoryJudge, KeptMemoryGivesFreshMemorysBits) {
     const SeedRange seeds(kSeeds);
     Coverage<Definition> coverage;
     add_rows(coverage);
-    int failures = 0;
-    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count && failures < 3;
-         ++seed) {
-        const std::string fault = judge_sequence(seed, kSteps, coverage);
-        if (fault.empty()) continue;
-        ADD_FAILURE() << fault;
-        ++failures;
-    }
+    constexpr int kFailuresShown = 3;
+    JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return SequenceOutcome{judge_sequence(seed, kSteps, coverage)};
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << '\n';
     coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= kSeeds) {
-        for (const std::string& hole : coverage.Holes())
-            ADD_FAILURE() << "no frame reached " << hole;
-    }
+    if (seeds.first == 0 && seeds.count >= kSeeds) coverage.ExpectNoHoles("no frame reached");
 }
 
 }  // namespace

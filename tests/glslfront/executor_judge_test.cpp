@@ -34,9 +34,12 @@ namespace {
 
 using namespace k17::gpu;
 using k17::test::BypassVariable;
+using k17::test::ChangeFrame;
 using k17::test::Coverage;
+using k17::test::JudgeSeeds;
 using k17::test::SameOrNan;
 using k17::test::SeedRange;
+using k17::test::SequenceOutcome;
 
 constexpr int kLogSize = 1024;
 constexpr int kTextureSlots = k17::test::ProgramTextures::kSlots;
@@ -697,10 +700,7 @@ std::vector<std::string> construct_names() {
     return names;
 }
 
-struct Outcome {
-    std::string fault;
-    int frames = 0;
-};
+using Outcome = SequenceOutcome;
 
 Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage) {
     std::mt19937 random(static_cast<std::uint32_t>(seed * 3266489917u + 11));
@@ -740,22 +740,8 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
             }
             frame.change = "the program";
             revert.reset();
-        } else if (revert) {
-            frame = *revert;
-            frame.change = "changed back";
-            revert.reset();
-        } else if (kind == 1) {
-            frame.change = "unchanged";
         } else {
-            const Frame before = frame;
-            const Change& change = changes()[random() % changes().size()];
-            change.apply(frame, random);
-            frame.change = change.name;
-            if (kind == 2) revert = before;
-            if (kind == 3) {
-                changes()[random() % changes().size()].apply(frame, random);
-                alone = false;
-            }
+            alone = ChangeFrame(kind, frame, revert, changes(), random);
         }
         Results fast, general;
         {
@@ -798,22 +784,13 @@ TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
     constexpr int kFailuresShown = 5;
     Coverage<Frame> coverage;
     add_rows(coverage, construct_names());
-    int failures = 0;
-    std::uint64_t frames = 0;
-    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
-        const Outcome outcome = judge_sequence(seed, kStepsPerSeed, &coverage);
-        frames += outcome.frames;
-        if (outcome.fault.empty()) continue;
-        ADD_FAILURE() << outcome.fault;
-        if (++failures == kFailuresShown) break;
-    }
+    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return judge_sequence(seed, kStepsPerSeed, &coverage);
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";
     coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= kSeeds) {
-        for (const std::string& hole : coverage.Holes())
-            ADD_FAILURE() << "no draw reached " << hole;
-    }
+    if (seeds.first == 0 && seeds.count >= kSeeds) coverage.ExpectNoHoles("no draw reached");
 }
 
 }  // namespace

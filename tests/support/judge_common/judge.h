@@ -3,6 +3,8 @@
 // K17_SEED_COUNT move and widen the run.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -32,6 +35,55 @@ struct SeedRange {
     std::uint64_t first;
     std::uint64_t count;
 };
+
+// What one seed's sequence came to.
+struct SequenceOutcome {
+    std::string fault;  // empty when every frame agreed
+    int frames = 0;     // compared
+};
+
+// Judges the sequence of every seed in the range, `judge(seed)` giving its outcome: a fault fails
+// the test, and the run stops at the `failures_shown`th. Gives the frames compared in all.
+template <class Judge>
+std::uint64_t JudgeSeeds(const SeedRange& seeds, int failures_shown, Judge judge) {
+    int failures = 0;
+    std::uint64_t frames = 0;
+    for (std::uint64_t seed = seeds.first; seed < seeds.end(); ++seed) {
+        const SequenceOutcome outcome = judge(seed);
+        frames += outcome.frames;
+        if (outcome.fault.empty()) continue;
+        ADD_FAILURE() << outcome.fault;
+        if (++failures == failures_shown) break;
+    }
+    return frames;
+}
+
+// A step of a sequence that makes no new program: the change that the step before kept is taken
+// back, or nothing changes (`kind` 1), or one change drawn from `changes` is made, kept to be taken
+// back at the next step where `kind` is 2 and followed by a second where it is 3. The frame's
+// `change` names the step. Gives whether the step changed one thing alone.
+template <class Frame, class Changes, class Random>
+bool ChangeFrame(unsigned kind, Frame& frame, std::optional<Frame>& revert, const Changes& changes,
+                 Random& random) {
+    if (revert) {
+        frame = *revert;
+        frame.change = "changed back";
+        revert.reset();
+        return true;
+    }
+    if (kind == 1) {
+        frame.change = "unchanged";
+        return true;
+    }
+    const Frame before = frame;
+    const auto& change = changes[random() % changes.size()];
+    change.apply(frame, random);
+    frame.change = change.name;
+    if (kind == 2) revert = before;
+    if (kind != 3) return true;
+    changes[random() % changes.size()].apply(frame, random);
+    return false;
+}
 
 // Whether two words are the same, or both a float's NaN. Where the host's compiler may swap the
 // operands of a sum or a product, a NaN takes its sign and payload from either, so any NaN stands
@@ -78,6 +130,12 @@ public:
     // The least reached rows first.
     void Print(std::ostream& out) const;
     std::vector<std::string> Holes() const;
+
+    // A failure for each hole, said as `unreached` and the row's name; for a run of at least the
+    // seeds that are meant to fill every row.
+    void ExpectNoHoles(const char* unreached) const {
+        for (const std::string& hole : Holes()) ADD_FAILURE() << unreached << ' ' << hole;
+    }
 
 private:
     struct Entry {

@@ -37,9 +37,9 @@ using k17::test::BypassVariable;
 using k17::test::ChangeFrame;
 using k17::test::Coverage;
 using k17::test::JudgeSeeds;
-using k17::test::SameOrNan;
 using k17::test::SeedRange;
 using k17::test::SequenceOutcome;
+using k17::test::WordDifference;
 
 constexpr int kLogSize = 1024;
 constexpr int kTextureSlots = k17::test::ProgramTextures::kSlots;
@@ -514,15 +514,7 @@ Results draw(const glsl_linker_data& data, const Frame& frame, const TextureUnit
 std::string difference(const Results& fast, const Results& general) {
     if (fast.out_of_steps != general.out_of_steps) return "out of steps";
     if (fast.live != general.live) return "discarded pixels";
-    if (fast.words.size() != general.words.size()) return "output sizes";
-    for (std::size_t i = 0; i < fast.words.size(); ++i) {
-        if (SameOrNan(fast.words[i], general.words[i])) continue;
-        std::ostringstream out;
-        out << "output word " << i << ": " << std::hex << fast.words[i] << " with the shortcuts, "
-            << general.words[i] << " without";
-        return out.str();
-    }
-    return {};
+    return WordDifference(fast.words, general.words);
 }
 
 std::array<float, 4> random_uniform(std::mt19937& random) {

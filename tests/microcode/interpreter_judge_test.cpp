@@ -392,15 +392,7 @@ struct ProgramPair {
 std::string difference(const Results& fast, const Results& general) {
     if (fast.out_of_steps != general.out_of_steps) return "out of steps";
     if (fast.stores != general.stores) return "stores to memory";
-    if (fast.words.size() != general.words.size()) return "output sizes";
-    for (std::size_t i = 0; i < fast.words.size(); ++i) {
-        if (SameOrNan(fast.words[i], general.words[i])) continue;
-        std::ostringstream out;
-        out << "output word " << i << ": " << std::hex << fast.words[i] << " with the shortcuts, "
-            << general.words[i] << " without";
-        return out.str();
-    }
-    return {};
+    return WordDifference(fast.words, general.words);
 }
 
 // The changes that a step may make, each to one thing.

@@ -14,6 +14,8 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -91,6 +93,20 @@ bool ChangeFrame(unsigned kind, Frame& frame, std::optional<Frame>& revert, cons
 inline bool SameOrNan(std::uint32_t a, std::uint32_t b) {
     const auto nan = [](std::uint32_t bits) { return (bits & 0x7FFF'FFFFu) > 0x7F80'0000u; };
     return a == b || (nan(a) && nan(b));
+}
+
+// Where two runs of output words differ, any NaN matching any other, or empty where they agree.
+inline std::string WordDifference(std::span<const std::uint32_t> fast,
+                                  std::span<const std::uint32_t> general) {
+    if (fast.size() != general.size()) return "output sizes";
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        if (SameOrNan(fast[i], general[i])) continue;
+        std::ostringstream out;
+        out << "output word " << i << ": " << std::hex << fast[i] << " with the shortcuts, "
+            << general[i] << " without";
+        return out.str();
+    }
+    return {};
 }
 
 // Whether two runs of floats are the same bit for bit.

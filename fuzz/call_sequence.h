@@ -482,6 +482,37 @@ protected:
     // The offset into the bound array buffer, or a place in the arena.
     virtual const void* array_pointer() = 0;
 
+    // Draws `count` elements through `draw` where every index that they read lies within the
+    // arrays, as `fits(last)` tells: an offset into the bound element buffer, whose indices may be
+    // anything that the type holds, or indices that the input gives.
+    template <class Fits, class Draw>
+    void draw_checked_elements(GLenum mode, GLsizei count, GLenum type, GLint element_buffer,
+                               Fits fits, Draw draw) {
+        if (element_buffer != 0) {
+            const auto offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(size()));
+            const int64_t last = type == GL_UNSIGNED_BYTE    ? 255
+                                 : type == GL_UNSIGNED_SHORT ? 65535
+                                                             : -1;
+            if (count > 0 && !fits(last)) return;
+            draw(mode, count, type, offset);
+            return;
+        }
+        const size_t each = type_bytes(type);
+        const size_t bytes = count > 0 ? static_cast<size_t>(count) * each : 0;
+        std::unique_ptr<uint8_t[]> indices(new uint8_t[bytes]);
+        int64_t last = 0;
+        for (size_t i = 0; i < static_cast<size_t>(std::max(count, 0)); ++i) {
+            const uint8_t choice = in_.take();
+            const uint32_t index = choice < 250 ? choice % 64 : in_.take<uint16_t>();
+            std::memcpy(indices.get() + i * each, &index, each);
+            last = std::max<int64_t>(last, each == 1   ? index & 0xFF
+                                           : each == 2 ? index & 0xFFFF
+                                                       : index);
+        }
+        if (count > 0 && !fits(last)) return;
+        draw(mode, count, type, static_cast<const void*>(indices.get()));
+    }
+
     // The parameter that counts the names an array receives, if it is one.
     static const char* counted(const Entry& entry, const Param& array) {
         static constexpr const char* kCounts[][2] = {
@@ -559,6 +590,30 @@ struct Invoker<R (*)(A...)> {
 
 inline void parse_all(std::span<Entry> entries) {
     for (Entry& entry : entries) entry.params = parse_parameters(entry.declaration);
+}
+
+// An API's entries made ready for sequences: their parameters parsed, and every one with an
+// address, since a script may name any of them.
+inline std::vector<Entry> checked_entries(std::vector<Entry> list) {
+    parse_all(list);
+    for (const Entry& each : list) {
+        if (each.address) continue;
+        std::fprintf(stderr, "no entry %s\n", each.name);
+        std::abort();
+    }
+    return list;
+}
+
+// The place of the named entry in the list, by which a script calls it.
+inline size_t entry_index(std::span<const Entry> all, std::string_view name) {
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].name == name) return i;
+    std::abort();
+}
+
+// The byte by which a script takes one of a sequence's own steps, numbered after the entries.
+inline std::string step_byte(std::span<const Entry> all, uint8_t step) {
+    return std::string(1, static_cast<char>(all.size() + step));
 }
 
 }  // namespace call_sequence

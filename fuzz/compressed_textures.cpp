@@ -101,15 +101,7 @@ class Script : public TextureScript<Script, Call> {
 public:
     explicit Script(std::string_view input) : TextureScript(input) {}
     ~Script() {
-        for (size_t format = 0; format < std::size(Scene::kFormats); ++format) {
-            for (int api = 0; api < 2; ++api) {
-                use(format, api);
-                gl().bind_texture(GL_TEXTURE_2D, scene().textures[format][api][0]);
-                gl().bind_texture(GL_TEXTURE_CUBE_MAP, scene().textures[format][api][1]);
-                while (gl().get_error() != GL_NO_ERROR) {
-                }
-            }
-        }
+        restore_scene([](int) {});
     }
 
 private:

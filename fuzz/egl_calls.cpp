@@ -226,12 +226,10 @@ std::vector<std::string> seeds() {
         return all;
     };
     const auto es2 = [](es2_sequence::Step which) {
-        return std::string(
-            1, static_cast<char>(es2_sequence::entries().size() + static_cast<uint8_t>(which)));
+        return call_sequence::step_byte(es2_sequence::entries(), static_cast<uint8_t>(which));
     };
     const auto es1 = [](es1_sequence::Step which) {
-        return std::string(
-            1, static_cast<char>(es1_sequence::entries().size() + static_cast<uint8_t>(which)));
+        return call_sequence::step_byte(es1_sequence::entries(), static_cast<uint8_t>(which));
     };
     using es2_sequence::Step;
     const std::string program = es2(Step::Program) + std::string(1, '\0');

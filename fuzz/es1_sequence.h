@@ -17,30 +17,17 @@ inline void* address(const char* name, bool exported) {
 }
 
 inline std::vector<Entry>& entries() {
-    static std::vector<Entry> all = [] {
-        std::vector<Entry> list = {
+    static std::vector<Entry> all = checked_entries({
 #define ES1_ENTRY(result, name, parameters, arguments) \
     {#name, #parameters, address(#name, true), &Invoker<decltype(&yglDrvAPI_##name)>::invoke},
 #define ES1_UNEXPORTED_ENTRY(result, name, parameters, arguments) \
     {#name, #parameters, address(#name, false), &Invoker<decltype(&yglDrvAPI_##name)>::invoke},
 #include "k17/es1_entries.inc"
-        };
-        parse_all(list);
-        for (const Entry& each : list) {
-            if (each.address) continue;
-            std::fprintf(stderr, "no entry %s\n", each.name);
-            std::abort();
-        }
-        return list;
-    }();
+    });
     return all;
 }
 
-inline const Entry& entry(std::string_view name) {
-    for (const Entry& each : entries())
-        if (each.name == name) return each;
-    std::abort();
-}
+inline const Entry& entry(std::string_view name) { return entries()[entry_index(entries(), name)]; }
 
 #define ES1(name) reinterpret_cast<decltype(&yglDrvAPI_##name)>(es1_sequence::entry(#name).address)
 
@@ -219,41 +206,19 @@ protected:
         if (count > kMostVertices) return;
         GLint buffer = 0;
         ES1(glGetIntegerv)(GL_ELEMENT_ARRAY_BUFFER_BINDING, &buffer);
-        if (buffer != 0) {
-            const auto offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(size()));
-            const int64_t last = type == GL_UNSIGNED_BYTE    ? 255
-                                 : type == GL_UNSIGNED_SHORT ? 65535
-                                                             : -1;
-            if (count > 0 && !fits(last)) return;
-            ES1(glDrawElements)(mode, count, type, offset);
-            return;
-        }
-        const size_t each = type_bytes(type);
-        const size_t bytes = count > 0 ? static_cast<size_t>(count) * each : 0;
-        std::unique_ptr<uint8_t[]> indices(new uint8_t[bytes]);
-        int64_t last = 0;
-        for (size_t i = 0; i < static_cast<size_t>(std::max(count, 0)); ++i) {
-            const uint8_t choice = in_.take();
-            const uint32_t index = choice < 250 ? choice % 64 : in_.take<uint16_t>();
-            std::memcpy(indices.get() + i * each, &index, each);
-            last = std::max<int64_t>(last, each == 1   ? index & 0xFF
-                                           : each == 2 ? index & 0xFFFF
-                                                       : index);
-        }
-        if (count > 0 && !fits(last)) return;
-        ES1(glDrawElements)(mode, count, type, indices.get());
+        draw_checked_elements(
+            mode, count, type, buffer, [this](int64_t last) { return fits(last); },
+            [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
+                ES1(glDrawElements)(mode, count, type, indices);
+            });
     }
 };
 
 inline std::vector<std::string> seeds() {
     const auto at = [](std::string_view name) {
-        for (size_t i = 0; i < entries().size(); ++i)
-            if (entries()[i].name == name) return static_cast<uint8_t>(i);
-        std::abort();
+        return static_cast<uint8_t>(entry_index(entries(), name));
     };
-    const auto step = [](Step which) {
-        return std::string(1, static_cast<char>(entries().size() + static_cast<uint8_t>(which)));
-    };
+    const auto step = [](Step which) { return step_byte(entries(), static_cast<uint8_t>(which)); };
     const std::string quad = step(Step::BufferQuad);
     const std::string texture = step(Step::Texture) + std::string(1, '\1');
     const std::string draw = step(Step::Draw);

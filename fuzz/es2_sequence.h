@@ -18,8 +18,7 @@ inline void* unexported(const char* name, void* export_of_es2core) {
 }
 
 inline std::vector<Entry>& entries() {
-    static std::vector<Entry> all = [] {
-        std::vector<Entry> list = {
+    static std::vector<Entry> all = checked_entries({
 #define ES2_ENTRY(result, name, parameters, arguments)   \
     {#name, #parameters, reinterpret_cast<void*>(&name), \
      &Invoker<decltype(&ygl2DrvAPI_##name)>::invoke},
@@ -27,23 +26,11 @@ inline std::vector<Entry>& entries() {
     {#name, #parameters, unexported(#name, reinterpret_cast<void*>(&ygl2DrvAPI_##name)), \
      &Invoker<decltype(&ygl2DrvAPI_##name)>::invoke},
 #include "k17/es2_entries.inc"
-        };
-        parse_all(list);
-        for (const Entry& each : list) {
-            if (each.address) continue;
-            std::fprintf(stderr, "no entry %s\n", each.name);
-            std::abort();
-        }
-        return list;
-    }();
+    });
     return all;
 }
 
-inline const Entry& entry(std::string_view name) {
-    for (const Entry& each : entries())
-        if (each.name == name) return each;
-    std::abort();
-}
+inline const Entry& entry(std::string_view name) { return entries()[entry_index(entries(), name)]; }
 
 enum class Step : uint8_t {
     Program,
@@ -240,29 +227,11 @@ protected:
         if (count > kMostVertices) return;
         GLint buffer = 0;
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &buffer);
-        if (buffer != 0) {
-            const auto offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(size()));
-            const int64_t last = type == GL_UNSIGNED_BYTE    ? 255
-                                 : type == GL_UNSIGNED_SHORT ? 65535
-                                                             : -1;
-            if (count > 0 && !fits(last)) return;
-            glDrawElements(mode, count, type, offset);
-            return;
-        }
-        const size_t each = type_bytes(type);
-        const size_t bytes = count > 0 ? static_cast<size_t>(count) * each : 0;
-        std::unique_ptr<uint8_t[]> indices(new uint8_t[bytes]);
-        int64_t last = 0;
-        for (size_t i = 0; i < static_cast<size_t>(std::max(count, 0)); ++i) {
-            const uint8_t choice = in_.take();
-            const uint32_t index = choice < 250 ? choice % 64 : in_.take<uint16_t>();
-            std::memcpy(indices.get() + i * each, &index, each);
-            last = std::max<int64_t>(last, each == 1   ? index & 0xFF
-                                           : each == 2 ? index & 0xFFFF
-                                                       : index);
-        }
-        if (count > 0 && !fits(last)) return;
-        glDrawElements(mode, count, type, indices.get());
+        draw_checked_elements(
+            mode, count, type, buffer, [this](int64_t last) { return fits(last); },
+            [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
+                glDrawElements(mode, count, type, indices);
+            });
     }
 
     void shader_source() {
@@ -357,13 +326,9 @@ protected:
 // Each seed is a script of entry numbers and the bytes their arguments take.
 inline std::vector<std::string> seeds() {
     const auto at = [](std::string_view name) {
-        for (size_t i = 0; i < entries().size(); ++i)
-            if (entries()[i].name == name) return static_cast<uint8_t>(i);
-        std::abort();
+        return static_cast<uint8_t>(entry_index(entries(), name));
     };
-    const auto step = [](Step which) {
-        return std::string(1, static_cast<char>(entries().size() + static_cast<uint8_t>(which)));
-    };
+    const auto step = [](Step which) { return step_byte(entries(), static_cast<uint8_t>(which)); };
     const std::string program = step(Step::Program) + std::string(1, '\0');
     const std::string quad = step(Step::BufferQuad);
     const std::string texture = step(Step::Texture);

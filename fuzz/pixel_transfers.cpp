@@ -144,19 +144,11 @@ class Script : public TextureScript<Script, Call> {
 public:
     explicit Script(std::string_view input) : TextureScript(input) {}
     ~Script() {
-        // Leaves the scene as the next input expects it.
-        for (size_t format = 0; format < std::size(Scene::kFormats); ++format) {
-            for (int api = 0; api < 2; ++api) {
-                use(format, api);
-                gl().pixel_store(GL_UNPACK_ALIGNMENT, 4);
-                gl().pixel_store(GL_PACK_ALIGNMENT, 4);
-                gl().bind_texture(GL_TEXTURE_2D, scene().textures[format][api][0]);
-                gl().bind_texture(GL_TEXTURE_CUBE_MAP, scene().textures[format][api][1]);
-                if (api == 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                while (gl().get_error() != GL_NO_ERROR) {
-                }
-            }
-        }
+        restore_scene([this](int api) {
+            gl().pixel_store(GL_UNPACK_ALIGNMENT, 4);
+            gl().pixel_store(GL_PACK_ALIGNMENT, 4);
+            if (api == 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        });
     }
 
 private:

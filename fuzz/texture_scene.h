@@ -149,6 +149,22 @@ public:
 protected:
     const Entries& gl() const { return scene().entries[api_]; }
 
+    // Leaves the scene as the next input expects it: in every format and API its own textures
+    // bound and no error pending, after `undo(api)` has put back what else the script changes.
+    template <class Undo>
+    void restore_scene(Undo undo) {
+        for (size_t format = 0; format < std::size(Scene::kFormats); ++format) {
+            for (int api = 0; api < 2; ++api) {
+                use(format, api);
+                undo(api);
+                gl().bind_texture(GL_TEXTURE_2D, scene().textures[format][api][0]);
+                gl().bind_texture(GL_TEXTURE_CUBE_MAP, scene().textures[format][api][1]);
+                while (gl().get_error() != GL_NO_ERROR) {
+                }
+            }
+        }
+    }
+
     void use(size_t format, int api) {
         format_ = format;
         api_ = api;

@@ -137,7 +137,7 @@ protected:
 class Blit2dShortcuts : public Blit2d {
 protected:
     void SetUp() override {
-        const BypassVariable none(nullptr);
+        const k17::test::BypassVariable none(nullptr);
         Blit2d::SetUp();
     }
 };

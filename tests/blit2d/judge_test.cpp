@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <iomanip>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -19,9 +17,15 @@
 #include <vector>
 
 #include "bypass_variable.h"
+#include "condition_coverage.h"
+#include "judge.h"
 #include "n2d.h"
 
 namespace {
+
+using k17::test::BypassVariable;
+using k17::test::ConditionCoverage;
+using k17::test::SeedRange;
 
 constexpr uint64_t kSeeds = 300;
 constexpr int kFramesPerSeed = 24;
@@ -33,11 +37,6 @@ constexpr int64_t kLargestUnshiftedFill = 512;
 constexpr int kFillsPerBatch = 42;
 constexpr int kLinesPerBatch = 64;
 constexpr int kRowsInFlight = 8;
-
-uint64_t setting(const char* name, uint64_t otherwise) {
-    const char* text = std::getenv(name);
-    return text ? std::strtoull(text, nullptr, 10) : otherwise;
-}
 
 int bytes_per_pixel(int format) {
     return format == N2D_FORMAT_RGB888 ? 3 : format >= N2D_FORMAT_ARGB8888 ? 4 : 2;
@@ -64,7 +63,7 @@ bool same(const n2d_rect& a, const n2d_rect& b) {
 
 // How often each shortcut's condition was met in a sequence, and how often in a frame that was
 // then compared. Every row is made up front, so that what no seed reaches shows as 0.
-class Coverage {
+class Coverage : public ConditionCoverage {
 public:
     static constexpr const char* kRows[] = {
         // The dirty groups: a register that one operation changed, restored for the next.
@@ -168,44 +167,7 @@ public:
         "repeat: the same draw right after",
     };
 
-    Coverage() {
-        for (const char* name : kRows) rows_[name];
-    }
-
-    void seen(const std::string& name) {
-        EXPECT_TRUE(rows_.contains(name)) << name;
-        ++rows_[name].seen;
-        frame_.push_back(name);
-    }
-    void frame_compared() {
-        for (const std::string& name : frame_) ++rows_[name].compared;
-        frame_.clear();
-    }
-
-    void print(std::ostream& out) const {
-        std::vector<std::pair<std::string, Row>> rows(rows_.begin(), rows_.end());
-        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-            return a.second.compared < b.second.compared;
-        });
-        out << "     seen  compared  condition\n";
-        for (const auto& [name, row] : rows)
-            out << std::setw(9) << row.seen << ' ' << std::setw(9) << row.compared << "  " << name
-                << '\n';
-    }
-    std::vector<std::string> holes() const {
-        std::vector<std::string> names;
-        for (const auto& [name, row] : rows_) {
-            if (row.compared == 0) names.push_back(name);
-        }
-        return names;
-    }
-
-private:
-    struct Row {
-        uint64_t seen = 0, compared = 0;
-    };
-    std::map<std::string, Row> rows_;
-    std::vector<std::string> frame_;
+    Coverage() : ConditionCoverage(kRows) {}
 };
 
 // One surface in both contexts.
@@ -272,7 +234,7 @@ public:
             end_batch();
             compare_surfaces();
             if (!fault_.empty()) return where(frame, steps);
-            coverage_.frame_compared();
+            coverage_.Compared();
         }
         return "";
     }
@@ -362,11 +324,11 @@ private:
             if (!p.locked) n2dSurfUnlock(context_[side], p.surface[side]);
         }
         if (p.used)
-            coverage_.seen("busy: locked after use");
+            coverage_.Seen("busy: locked after use");
         else
-            coverage_.seen("busy: locked before any use");
+            coverage_.Seen("busy: locked before any use");
         if (model_.last_bound_source == index) {
-            coverage_.seen("bound: source unlocked and read again");
+            coverage_.Seen("bound: source unlocked and read again");
             model_.last_bound_source = -1;
         }
     }
@@ -384,7 +346,7 @@ private:
             p.desc[side] = {.format = format, .width = width, .height = height, .flags = flags};
         if (flags & N2D_SURFACE_SCRATCH) {
             const bool fits = width * height * 4 <= 800 * 480 * 4;
-            coverage_.seen(model_.scratch_taken || !fits ? "scratch: a surface finds it taken"
+            coverage_.Seen(model_.scratch_taken || !fits ? "scratch: a surface finds it taken"
                                                          : "scratch: a surface takes it");
         }
         const int32_t status = both([&](n2d_context* c, int side) {
@@ -405,14 +367,14 @@ private:
         const int index = pick(int(pairs_.size()));
         trail_ << "free surface " << index;
         if (index == model_.destination && model_.batch != Model::Batch::None) {
-            coverage_.seen("batch: destination freed while pending");
+            coverage_.Seen("batch: destination freed while pending");
             end_batch();
         }
         both([&](n2d_context* c, int side) { return n2dSurfFree(c, pairs_[index].surface[side]); });
         if (index == scratch_owner_) {
             model_.scratch_taken = false;
             scratch_owner_ = -1;
-            coverage_.seen("scratch: freed and taken again");
+            coverage_.Seen("scratch: freed and taken again");
         } else if (scratch_owner_ > index) {
             --scratch_owner_;
         }
@@ -487,21 +449,21 @@ private:
     // A drawing operation that overrides these registers follows the last one.
     void drawn(std::set<std::string> overrides) {
         for (const std::string& row : model_.overrides) {
-            if (!overrides.contains(row)) coverage_.seen(row);
+            if (!overrides.contains(row)) coverage_.Seen(row);
         }
         model_.overrides = std::move(overrides);
     }
 
     void flushed_by(const char* row) {
         if (model_.batch == Model::Batch::None) return;
-        coverage_.seen(row);
+        coverage_.Seen(row);
         end_batch();
     }
 
     template <class Value>
     void flushing_setter(Value& field, Value value, const char* changed, const char* unchanged) {
         if (model_.batch != Model::Batch::None) {
-            coverage_.seen(field == value ? unchanged : changed);
+            coverage_.Seen(field == value ? unchanged : changed);
             if (field != value) end_batch();
         }
         field = value;
@@ -522,9 +484,9 @@ private:
             const bool unchanged =
                 old.has_value() == clip.has_value() && (!clip || same(*old, *clip));
             if (unchanged) {
-                if (clip) coverage_.seen("batch: clip set again unchanged while pending");
+                if (clip) coverage_.Seen("batch: clip set again unchanged while pending");
             } else {
-                coverage_.seen(!clip  ? "batch: clip taken away while pending"
+                coverage_.Seen(!clip  ? "batch: clip taken away while pending"
                                : !old ? "batch: clip set while pending"
                                : !pending_clip_field_.empty() ? pending_clip_field_
                                                               : "batch: clip set while pending");
@@ -565,34 +527,34 @@ private:
         if (bits != 24 && pixels > kLargestUnshiftedFill) {
             const int columns = area.x | area.width;
             shift = columns % 4 == 0 ? 2 : columns % 2 == 0 ? 1 : 0;
-            if (shift == 2) coverage_.seen("shift: 4 pixels wide");
-            if (shift == 1) coverage_.seen("shift: 2 pixels wide");
-            if (area.x % 2 != 0 && area.width % 4 == 0) coverage_.seen("shift: odd x alone");
-            if (area.width % 2 != 0 && area.x % 4 == 0) coverage_.seen("shift: odd width alone");
+            if (shift == 2) coverage_.Seen("shift: 4 pixels wide");
+            if (shift == 1) coverage_.Seen("shift: 2 pixels wide");
+            if (area.x % 2 != 0 && area.width % 4 == 0) coverage_.Seen("shift: odd x alone");
+            if (area.width % 2 != 0 && area.x % 4 == 0) coverage_.Seen("shift: odd width alone");
             if (area.x % 4 == 2 && area.width % 4 == 0)
-                coverage_.seen("shift: x alone not a multiple of 4");
+                coverage_.Seen("shift: x alone not a multiple of 4");
             if (area.width % 4 == 2 && area.x % 4 == 0)
-                coverage_.seen("shift: width alone not a multiple of 4");
-            if (shift && bits == 16) coverage_.seen("shift: 16-bit surface");
-            if (shift && model_.destination_rotation) coverage_.seen("shift: rotated destination");
-            if (shift && model_.clip) coverage_.seen("shift: clipped");
+                coverage_.Seen("shift: width alone not a multiple of 4");
+            if (shift && bits == 16) coverage_.Seen("shift: 16-bit surface");
+            if (shift && model_.destination_rotation) coverage_.Seen("shift: rotated destination");
+            if (shift && model_.clip) coverage_.Seen("shift: clipped");
             if (pixels <= kLargestUnshiftedFill + 8)
-                coverage_.seen("shift: just above the largest unshifted area");
+                coverage_.Seen("shift: just above the largest unshifted area");
         } else if (bits == 24 && pixels > kLargestUnshiftedFill) {
-            coverage_.seen("shift: none, for a 24-bit surface");
+            coverage_.Seen("shift: none, for a 24-bit surface");
         } else if (pixels == kLargestUnshiftedFill) {
-            coverage_.seen("shift: none, at the largest unshifted area");
+            coverage_.Seen("shift: none, at the largest unshifted area");
         }
         if (model_.batch == Model::Batch::Fills && shift != model_.batch_shift) {
-            coverage_.seen("batch: fill with another shift");
+            coverage_.Seen("batch: fill with another shift");
             end_batch();
         }
         if (model_.batch == Model::Batch::Lines) {
-            coverage_.seen("batch: fill after lines");
+            coverage_.Seen("batch: fill after lines");
             end_batch();
         }
         if (model_.batch == Model::Batch::Fills && model_.batch_items == kFillsPerBatch) {
-            coverage_.seen("batch: full of fills");
+            coverage_.Seen("batch: full of fills");
             end_batch();
         }
         model_.batch = Model::Batch::Fills;
@@ -602,11 +564,11 @@ private:
 
     void note_line() {
         if (model_.batch == Model::Batch::Fills) {
-            coverage_.seen("batch: line after fills");
+            coverage_.Seen("batch: line after fills");
             end_batch();
         }
         if (model_.batch == Model::Batch::Lines && model_.batch_items == kLinesPerBatch) {
-            coverage_.seen("batch: full of lines");
+            coverage_.Seen("batch: full of lines");
             end_batch();
         }
         model_.batch = Model::Batch::Lines;
@@ -633,79 +595,79 @@ private:
               (to.x == from.x + from.width || to.x + to.width == from.x)) ||
              (to.x < from.x + from.width && to.x + to.width > from.x &&
               (to.y == from.y + from.height || to.y + to.height == from.y))))
-            coverage_.seen("overlap: a filtered stretch touching its source");
+            coverage_.Seen("overlap: a filtered stretch touching its source");
         if (model_.source == model_.destination && !overlap) {
             const bool apart_x = to.y < from.y + from.height && to.y + to.height > from.y;
             const bool apart_y = to.x < from.x + from.width && to.x + to.width > from.x;
             if (apart_x && to.x == from.x + from.width)
-                coverage_.seen("overlap: touching on the right, apart");
+                coverage_.Seen("overlap: touching on the right, apart");
             if (apart_x && to.x + to.width == from.x)
-                coverage_.seen("overlap: touching on the left, apart");
+                coverage_.Seen("overlap: touching on the left, apart");
             if (apart_y && to.y == from.y + from.height)
-                coverage_.seen("overlap: touching below, apart");
+                coverage_.Seen("overlap: touching below, apart");
             if (apart_y && to.y + to.height == from.y)
-                coverage_.seen("overlap: touching above, apart");
+                coverage_.Seen("overlap: touching above, apart");
         }
         if (overlap) {
-            if (source24) coverage_.seen("overlap: 24-bit surface");
-            if (stretch) coverage_.seen("overlap: with stretching");
-            if (rotation || composite) coverage_.seen("overlap: with a composite flag");
+            if (source24) coverage_.Seen("overlap: 24-bit surface");
+            if (stretch) coverage_.Seen("overlap: with stretching");
+            if (rotation || composite) coverage_.Seen("overlap: with a composite flag");
         }
         if (overlap && !stretch && !rotation && !composite && !source24) {
-            coverage_.seen("overlap: copy");
+            coverage_.Seen("overlap: copy");
             if (to.x + 1 == from.x + from.width || from.x + 1 == to.x + to.width)
-                coverage_.seen("overlap: by one column");
+                coverage_.Seen("overlap: by one column");
             if (to.y + 1 == from.y + from.height || from.y + 1 == to.y + to.height)
-                coverage_.seen("overlap: by one row");
-            coverage_.seen(to.y > from.y ? (to.x >= from.x ? "overlap: copy downwards and right"
+                coverage_.Seen("overlap: by one row");
+            coverage_.Seen(to.y > from.y ? (to.x >= from.x ? "overlap: copy downwards and right"
                                                            : "overlap: copy downwards and left")
                                          : (to.x >= from.x ? "overlap: copy upwards and right"
                                                            : "overlap: copy upwards and left"));
             if (from.y < to.y && to.y - from.y < kRowsInFlight) {
-                coverage_.seen("overlap: fewer rows down than in flight");
+                coverage_.Seen("overlap: fewer rows down than in flight");
                 overrides.insert("dirty: setup control after a close copy downwards");
             }
         } else if (source24 && (overlap || stretch || rotation || composite)) {
-            coverage_.seen("blit: 24-bit source with a flag");
+            coverage_.Seen("blit: 24-bit source with a flag");
         } else if (composite) {
             const bool fades = model_.alpha != kOpaque,
                        over = model_.blend == N2D_BLEND_SOURCE_OVER;
             if (fades && !model_.blend && !model_.keyed)
-                coverage_.seen("blit: composite by global alpha alone");
+                coverage_.Seen("blit: composite by global alpha alone");
             if (!fades && over && !model_.keyed)
-                coverage_.seen("blit: composite by blend mode 1 alone");
+                coverage_.Seen("blit: composite by blend mode 1 alone");
             if (!fades && model_.blend > 1 && !model_.keyed)
-                coverage_.seen("blit: composite by another blend mode alone");
+                coverage_.Seen("blit: composite by another blend mode alone");
             if (!fades && !model_.blend && model_.keyed)
-                coverage_.seen("blit: composite by colour key alone");
-            if (fades && over && !model_.keyed) coverage_.seen("blit: composite fading over");
-            if (!fades && over && model_.keyed) coverage_.seen("blit: composite keyed over");
-            if (fades && !over && model_.keyed) coverage_.seen("blit: composite keyed fading");
-            if (fades && over && model_.keyed) coverage_.seen("blit: composite keyed fading over");
-            if (rotation) coverage_.seen("blit: composite rotated");
-            if (stretch) coverage_.seen("blit: composite stretched");
+                coverage_.Seen("blit: composite by colour key alone");
+            if (fades && over && !model_.keyed) coverage_.Seen("blit: composite fading over");
+            if (!fades && over && model_.keyed) coverage_.Seen("blit: composite keyed over");
+            if (fades && !over && model_.keyed) coverage_.Seen("blit: composite keyed fading");
+            if (fades && over && model_.keyed) coverage_.Seen("blit: composite keyed fading over");
+            if (rotation) coverage_.Seen("blit: composite rotated");
+            if (stretch) coverage_.Seen("blit: composite stretched");
             if (dest24)
-                coverage_.seen(fades || over
+                coverage_.Seen(fades || over
                                    ? "blit: composite onto a 24-bit surface that mixes"
                                    : "blit: composite onto a 24-bit surface that copies or keys");
             if (model_.last_composite_destination == model_.destination)
-                coverage_.seen("bound: composite onto the same destination twice");
+                coverage_.Seen("bound: composite onto the same destination twice");
             model_.last_composite_destination = model_.destination;
         } else if (rotation) {
-            coverage_.seen("blit: rotated");
+            coverage_.Seen("blit: rotated");
             const int angle = (model_.destination_rotation - model_.source_rotation + 360) % 360;
             if (sideways(angle) && from.height > kStripRows)
-                coverage_.seen("blit: rotated in strips");
+                coverage_.Seen("blit: rotated in strips");
             if (sideways(angle) && from.height == kStripRows)
-                coverage_.seen("blit: rotated sideways at the strip height");
+                coverage_.Seen("blit: rotated sideways at the strip height");
         } else {
-            coverage_.seen(source24  ? "blit: 24-bit source plain"
+            coverage_.Seen(source24  ? "blit: 24-bit source plain"
                            : stretch ? "blit: stretched"
                                      : "blit: plain");
-            if (stretch && model_.stretch) coverage_.seen("blit: stretched linear");
+            if (stretch && model_.stretch) coverage_.Seen("blit: stretched linear");
         }
         if (!overlap) {
-            coverage_.seen(model_.last_bound_source == model_.source ? "bound: same source twice"
+            coverage_.Seen(model_.last_bound_source == model_.source ? "bound: same source twice"
                            : model_.last_bound_source >= 0           ? "bound: source changed alone"
                                                                      : "bound: same source twice");
         }
@@ -713,7 +675,7 @@ private:
         if (model_.source == scratch_owner_ || model_.destination == scratch_owner_ ||
             (scratch_owner_ >= 0 && (overlap ? stretch || rotation || composite
                                              : source24 && (stretch || rotation || composite))))
-            coverage_.seen("scratch: an intermediate while a surface holds it");
+            coverage_.Seen("scratch: an intermediate while a surface holds it");
         pairs_[model_.source].used = pairs_[model_.destination].used = true;
         drawn(std::move(overrides));
     }
@@ -804,7 +766,7 @@ private:
             }
         } else if (pair(model_.destination)) {
             if (model_.batch != Model::Batch::None && pairs_[model_.destination].locked)
-                coverage_.seen("batch: destination locked while pending");
+                coverage_.Seen("batch: destination locked while pending");
             note_line();
             pairs_[model_.destination].used = true;
         }
@@ -1152,11 +1114,11 @@ private:
             trail_ << "setter " << what << " value " << value << " alpha " << alpha << " blend "
                    << blend;
             if (model_.batch != Model::Batch::None && what != 3)
-                coverage_.seen("batch: background, alpha or blend changed while pending");
+                coverage_.Seen("batch: background, alpha or blend changed while pending");
             if (what == 0) both([&](n2d_context* c, int) { return n2dSetBgColor(c, value); });
             if (what == 1) {
                 if (alpha == kOpaque && model_.alpha != kOpaque)
-                    coverage_.seen("blit: global alpha 255 set back");
+                    coverage_.Seen("blit: global alpha 255 set back");
                 if (alpha <= kOpaque) model_.alpha = alpha;
                 both([&](n2d_context* c, int) { return n2dSetGlobalAlpha(c, alpha); });
             }
@@ -1216,7 +1178,7 @@ private:
                 end_batch();
             } else {
                 if (model_.batch != Model::Batch::None)
-                    coverage_.seen("batch: waited for while pending");
+                    coverage_.Seen("batch: waited for while pending");
                 both([which](n2d_context* c, int) {
                     return which == 2 ? n2dWaitForTimestamp(c) : n2dWaitForTimestampAsync(c);
                 });
@@ -1243,7 +1205,7 @@ private:
                 p.locked = false;
             } else {
                 if (index == model_.destination && model_.batch != Model::Batch::None)
-                    coverage_.seen("batch: destination locked while pending");
+                    coverage_.Seen("batch: destination locked while pending");
                 void* pixels[2] = {};
                 both([&](n2d_context* c, int side) {
                     return n2dSurfLock(c, p.surface[side], &pixels[side]);
@@ -1280,7 +1242,7 @@ private:
         case 30:
             if (last_draw_) {
                 trail_ << "again: ";
-                coverage_.seen("repeat: the same draw right after");
+                coverage_.Seen("repeat: the same draw right after");
                 last_draw_();
             }
             break;
@@ -1342,24 +1304,20 @@ TEST(Blit2dJudge, FoundSeedsDrawAlikeBothWays) {
 }
 
 TEST(Blit2dJudge, RandomSequencesDrawAlikeBothWays) {
-    const uint64_t first = setting("K17_FIRST_SEED", 1);
-    const uint64_t count = setting("K17_SEED_COUNT", kSeeds);
+    const SeedRange seeds(kSeeds, 1);
     Coverage coverage;
     int failures = 0;
-    for (uint64_t seed = first; seed < first + count && failures < 5; ++seed) {
+    for (uint64_t seed = seeds.first; seed < seeds.end() && failures < 5; ++seed) {
         Judge judge(seed, coverage);
         const std::string fault = judge.run();
         if (fault.empty()) continue;
         ++failures;
         ADD_FAILURE() << "seed " << seed << ", " << fault;
     }
-    std::cout << count << " sequences from seed " << first << ", " << kFramesPerSeed
+    std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << kFramesPerSeed
               << " frames each\n";
-    coverage.print(std::cout);
-    if (count >= kSeeds) {
-        for (const std::string& hole : coverage.holes())
-            ADD_FAILURE() << "never compared: " << hole;
-    }
+    coverage.Print(std::cout);
+    if (seeds.count >= kSeeds) coverage.ExpectNoHoles();
 }
 
 }  // namespace

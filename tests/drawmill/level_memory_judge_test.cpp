@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "backend.h"
+#include "bypass_variable.h"
 #include "drawmill.h"
 #include "judge.h"
 
@@ -60,14 +62,9 @@ std::vector<uint8_t> random_bytes(std::uint32_t seed, std::size_t count) {
 class Volume {
 public:
     explicit Volume(bool fresh_memory) {
-        const char* saved = std::getenv("K17_BYPASS");
-        const std::string restore = saved ? saved : "";
-        if (fresh_memory) setenv("K17_BYPASS", "level_memory", 1);
+        std::optional<BypassVariable> bypass;
+        if (fresh_memory) bypass.emplace("level_memory");
         texture_ = dw_texture_alloc(DW_TEXTURE_3D, 0);
-        if (saved)
-            setenv("K17_BYPASS", restore.c_str(), 1);
-        else
-            unsetenv("K17_BYPASS");
     }
     ~Volume() { dw_texture_free(nullptr, texture_); }
     Volume(const Volume&) = delete;
@@ -224,20 +221,13 @@ TEST_F(LevelMemoryJudge, KeptMemoryGivesFreshMemorysBits) {
     const SeedRange seeds(kSeeds);
     Coverage<Definition> coverage;
     add_rows(coverage);
-    int failures = 0;
-    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count && failures < 3;
-         ++seed) {
-        const std::string fault = judge_sequence(seed, kSteps, coverage);
-        if (fault.empty()) continue;
-        ADD_FAILURE() << fault;
-        ++failures;
-    }
+    constexpr int kFailuresShown = 3;
+    JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return SequenceOutcome{judge_sequence(seed, kSteps, coverage)};
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << '\n';
     coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= kSeeds) {
-        for (const std::string& hole : coverage.Holes())
-            ADD_FAILURE() << "no frame reached " << hole;
-    }
+    if (seeds.first == 0 && seeds.count >= kSeeds) coverage.ExpectNoHoles("no frame reached");
 }
 
 }  // namespace

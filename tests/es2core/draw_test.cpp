@@ -216,6 +216,19 @@ TEST_F(Draws, AttachedStreamsFollowEveryChange) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof greens, greens);
     EXPECT_EQ(drawn(), kGreen);
 
+    // Only the stride changes: the same buffer and offset now give every vertex green.
+    const GLuint strided = make_buffer(GL_ARRAY_BUFFER, 13 * sizeof(Rgba), nullptr);
+    for (int i = 0; i < 13; ++i)
+        glBufferSubData(GL_ARRAY_BUFFER, i * sizeof(Rgba), sizeof(Rgba), i % 4 ? &kRed : &kGreen);
+    glVertexAttribPointer(tint, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
+    EXPECT_NE(drawn(), kGreen);
+    glVertexAttribPointer(tint, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4 * sizeof(Rgba), nullptr);
+    EXPECT_EQ(drawn(), kGreen);
+    glBindBuffer(GL_ARRAY_BUFFER, tints);
+    glVertexAttribPointer(tint, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
+    glDeleteBuffers(1, &strided);
+    EXPECT_EQ(drawn(), kGreen);
+
     // A draw with a constant attribute attaches other streams in between.
     glDisableVertexAttribArray(tint);
     EXPECT_EQ(drawn(), kBlack);

@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "bypass_variable.h"
 #include "fixture.h"
+#include "judge.h"
 
 namespace k17::test {
 namespace {
@@ -38,11 +40,6 @@ constexpr int kVertexBytes = kFloatsPerVertex * 4;
 constexpr int kClientVertices = 256 * kVertices;
 constexpr int kElementBuffer = 3;
 constexpr int kElementBytes = 256;
-
-std::uint64_t setting(const char* name, std::uint64_t otherwise) {
-    const char* text = std::getenv(name);
-    return text ? std::strtoull(text, nullptr, 10) : otherwise;
-}
 
 // ---- What the sequences are made of ----
 
@@ -75,11 +72,14 @@ enum class Kind {
     ClientContents,
     SwitchContext,
     BindYuv,
+    BindCube,
     Multisample,
     DeleteTexture,
     TexImage,
     YuvImage,
+    CubeFace,
     TexSubImage,
+    CopySubImage,
     GenerateMipmap,
     BufferSubData,
     Clear,
@@ -169,6 +169,16 @@ const ProgramSource kPrograms[] = {
      {"position", "color"},
      {"tint", "video"},
      1},
+    {R"(attribute vec2 position;
+        varying vec3 direction;
+        void main() { gl_Position = vec4(position, 0.0, 1.0); direction = vec3(position, 0.5); })",
+     R"(precision mediump float;
+        uniform vec4 tint; uniform samplerCube sky;
+        varying vec3 direction;
+        void main() { gl_FragColor = textureCube(sky, direction) * tint; })",
+     {"position"},
+     {"tint", "sky"},
+     1},
 };
 constexpr int kProgramCount = std::size(kPrograms);
 constexpr int kPermutations = 24;  // of four locations taken three at a time
@@ -212,6 +222,29 @@ constexpr Layout kLayouts[] = {
 };
 constexpr int kLayoutCount = std::size(kLayouts);
 
+// Layouts that a random change never picks: each differs from one above only in its stride, and
+// is reached from it alone (stride_twin). Numbered on from kLayoutCount.
+constexpr Layout kStrideTwins[] = {
+    {1, GL_FLOAT, 2, false, 16, 0},
+    {2, GL_FLOAT, 2, false, kVertexBytes, 4},
+};
+
+const Layout& layout_at(int index) {
+    return index < kLayoutCount ? kLayouts[index] : kStrideTwins[index - kLayoutCount];
+}
+
+// The layout that differs from this one only in its stride, or -1.
+int stride_twin(int index) {
+    const Layout& a = layout_at(index);
+    for (int other = 0; other < kLayoutCount + static_cast<int>(std::size(kStrideTwins)); ++other) {
+        const Layout& b = layout_at(other);
+        if (other != index && a.source > 0 && b.source == a.source && b.type == a.type &&
+            b.size == a.size && b.normalized == a.normalized && b.offset == a.offset)
+            return other;
+    }
+    return -1;
+}
+
 constexpr int kBufferSizes[] = {kVertices * kVertexBytes, 1024, 2048};
 constexpr int kBufferContents = 4;
 
@@ -249,6 +282,9 @@ constexpr int kTexelFormatCount = std::size(kTexelFormats);
 // Textures of the YUV target, names 5 and 6; a knob value chooses the default, 5 or 6.
 constexpr GLuint kYuvTextures[] = {0, kTextures + 1, kTextures + 2};
 constexpr int kYuvSizes[] = {2, 4, 8};
+// Cube maps, names 7 and 8, as kYuvTextures.
+constexpr GLuint kCubeTextures[] = {0, kTextures + 3, kTextures + 4};
+constexpr int kCubeSize(GLuint name) { return name == kCubeTextures[1] ? 2 : 4; }
 constexpr int kConvertedFormat = 4;
 
 constexpr std::array<GLint, 4> kViewports[] = {
@@ -285,6 +321,7 @@ public:
         "array buffer binding",
         "element buffer binding",
         "attribute pointer",
+        "attribute stride alone",
         "enabled arrays",
         "constant attribute",
         "uniform value",
@@ -307,6 +344,7 @@ public:
         "client array contents",
         "sharing context",
         "YUV texture binding",
+        "cube map binding",
         "multisampling",
     };
     // A value set again: nothing to change back.
@@ -344,6 +382,8 @@ public:
         "uniform set, then the sharing context draws",
         "uniform set by the sharing context between draws here",
         "YUV image redefined",
+        "copy into a level",
+        "cube face redefined",
     };
     static constexpr const char* kConditionRows[] = {
         "all attributes from buffers",
@@ -534,13 +574,15 @@ struct ContextKnobs {
     int framebuffer = 0;
     int depth_range = 0, viewport = 0, scissor = 0, front_face = 0, cull = 0, line_width = 0;
     int depth_test = 0, blend = 0, color_mask = 0;
-    std::array<int, kUnits> yuv = {1, 2, 0};  // kYuvTextures
+    std::array<int, kUnits> yuv = {1, 2, 0};   // kYuvTextures
+    std::array<int, kUnits> cube = {1, 0, 2};  // kCubeTextures
     int multisample = 0;
 };
 
 class Generator {
 public:
-    explicit Generator(std::uint64_t seed) : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5) {
+    explicit Generator(std::uint64_t seed)
+        : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5), twin_random_(seed) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
@@ -548,6 +590,7 @@ public:
         uniforms_[1][0] = 3;
         uniforms_[2][1] = 1;
         uniforms_[3][0] = 1;
+        uniforms_[4][0] = 1;
         // The sides set every texture's parameters to their first values.
         for (GLuint name = 1; name <= kTextures; ++name) {
             live_[name] = static_cast<int>(objects_.size());
@@ -607,7 +650,7 @@ private:
         Frame frame;
         if (std::optional<std::vector<Op>> ops = uniform_from_partner()) {
             frame.ops = std::move(*ops);
-        } else if (undo_ && chance(30)) {
+        } else if (undo_ && (chance(30) || (undo_->row == "attribute stride alone" && widen(50)))) {
             Op back = *std::exchange(undo_, std::nullopt);
             apply_knob(back);
             back.row = "back: " + back.row;
@@ -618,7 +661,7 @@ private:
             // The sharing context draws before this one has drawn with the program again, so
             // only the uniform call itself can have claimed the program's upload marks.
             Op& last = frame.ops.back();
-            if (last.row == "uniform of a program that the sharing context uses" && widen(40)) {
+            if (last.row == "uniform of a program that the sharing context uses" && widen(70)) {
                 last.row.clear();
                 Op switched{Kind::SwitchContext};
                 switched.value = 1 - partner_;
@@ -731,6 +774,8 @@ private:
             return &k.yuv[index];
         case Kind::Multisample:
             return &k.multisample;
+        case Kind::BindCube:
+            return &k.cube[index];
         default:
             return nullptr;
         }
@@ -792,6 +837,8 @@ private:
             return "YUV texture binding";
         case Kind::Multisample:
             return "multisampling";
+        case Kind::BindCube:
+            return "cube map binding";
         default:
             return "";
         }
@@ -854,6 +901,8 @@ private:
             return std::size(kYuvTextures);
         case Kind::Multisample:
             return 2;
+        case Kind::BindCube:
+            return std::size(kCubeTextures);
         default:
             return 1;
         }
@@ -868,11 +917,14 @@ private:
             Kind::DepthRange,    Kind::Viewport,     Kind::Scissor,         Kind::FrontFace,
             Kind::Cull,          Kind::LineWidth,    Kind::DepthTest,       Kind::Blend,
             Kind::ColorMask,     Kind::BufferData,   Kind::BufferData,      Kind::ClientContents,
-            Kind::SwitchContext, Kind::BindYuv,      Kind::Multisample,
+            Kind::SwitchContext, Kind::BindYuv,      Kind::BindCube,        Kind::Multisample,
         };
         // A framebuffer whose texture changed while it was away is soon bound again.
         const bool back_to_it = changed_away_ && knobs().framebuffer == 0 && chance(40);
-        const Kind kind = back_to_it ? Kind::BindFramebuffer : kKnobs[pick(std::size(kKnobs))];
+        Kind kind = back_to_it ? Kind::BindFramebuffer : kKnobs[pick(std::size(kKnobs))];
+        // While a program samples a YUV texture or a cube map, its binding changes more often.
+        if (knobs().program == 3 && widen(12)) kind = Kind::BindYuv;
+        if (knobs().program == 4 && widen(12)) kind = Kind::BindCube;
         if (kind == Kind::BindTexture) return bind_texture();
         Op op{kind};
         switch (kind) {
@@ -899,8 +951,14 @@ private:
         }
         case Kind::BindTexture:
         case Kind::BindYuv:
+        case Kind::BindCube: {
             op.index = pick(kUnits);
+            // Mostly the unit that the program in use samples with its YUV or cube sampler,
+            // the second uniform of programs 3 and 4.
+            const int sampling = kind == Kind::BindYuv ? 3 : 4;
+            if (knobs().program == sampling && widen(70)) op.index = uniforms_[sampling][1];
             break;
+        }
         case Kind::TexParameter:
             op.index = pick(std::size(kTexParameters));
             break;
@@ -910,6 +968,8 @@ private:
         default:
             break;
         }
+        const bool stride_alone = kind == Kind::Pointer && twin_random_() % 2 == 0 &&
+                                  take_attribute_with_stride_twin(op.index);
         int* slot = slot_of(kind, op.index);
         if (!slot) return std::nullopt;
         const int values = values_of(kind, op.index);
@@ -922,6 +982,13 @@ private:
         if (kind == Kind::UseProgram && !same && theirs >= 0 && theirs != *slot && chance(50))
             op.value = theirs;
         op.row = row_of(kind);
+        // Only the stride of a buffer's array changes: the buffer and the offset stay, and so does
+        // the array buffer binding, since binding another buffer outdates the streams anyway.
+        // Decided apart from the main stream, so that the sequences of the seeds stay as they were.
+        if (stride_alone) {
+            op.value = stride_twin(*slot);
+            op.row = "attribute stride alone";
+        }
         if (kind == Kind::Uniform && theirs == knobs().program)
             op.row = "uniform of a program that the sharing context uses";
         if (same && kind == Kind::UseProgram) op.row = "same program again";
@@ -939,6 +1006,19 @@ private:
         apply_knob(op);
         if (!same) undo_ = std::move(back);
         return op;
+    }
+
+    // An enabled attribute whose layout has a stride twin in the bound array buffer, if any.
+    bool take_attribute_with_stride_twin(int& attribute) {
+        const ContextKnobs& k = knobs();
+        for (int a = 0; a < kAttributes; ++a) {
+            if (k.enabled[a] && stride_twin(k.pointer[a]) >= 0 &&
+                layout_at(k.pointer[a]).source == k.array) {
+                attribute = a;
+                return true;
+            }
+        }
+        return false;
     }
 
     // The object under a name, made by its first binding.
@@ -988,6 +1068,8 @@ private:
 
     std::optional<Op> next_work() {
         if (widen(12)) return yuv_image();
+        if (widen(8)) return copy_sub_image();
+        if (widen(8)) return cube_face();
         switch (pick(7)) {
         case 6: {
             Op op{Kind::DeleteTexture};
@@ -1156,6 +1238,40 @@ private:
         return op;
     }
 
+    // A rectangle of what the current framebuffer shows goes into unit 0's texture, whose levels
+    // stay as they are; the rest the sides must agree on.
+    std::optional<Op> copy_sub_image() {
+        TextureObject* texture = texture_on_unit0();
+        if (!texture) return std::nullopt;
+        const auto number = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(widen_);
+        };
+        Op op{Kind::CopySubImage};
+        op.texture = name_on_unit0();
+        op.index = number(0, 3) == 0 ? number(1, 2) : 0;  // mostly level 0, which is the largest
+        op.value = number(-2, kSurfaceSize - 2);          // the source's x; y in `op.y`
+        op.y = number(-2, kSurfaceSize - 2);
+        op.x = number(0, 1);  // the offset in the level, as is `op.height` below
+        op.width = number(1, 3);
+        op.height = number(0, 1);
+        op.row = "copy into a level";
+        op.expected_levels = texture->levels.shown();
+        return op;
+    }
+
+    // A face of unit 0's cube map gets new texels of its size, so that the map stays complete.
+    std::optional<Op> cube_face() {
+        const GLuint name = kCubeTextures[knobs().cube[0]];
+        if (name == 0) return std::nullopt;
+        Op op{Kind::CubeFace};
+        op.index = std::uniform_int_distribution<int>(0, 5)(widen_);
+        op.width = op.height = kCubeSize(name);
+        op.data.resize(std::size_t{4} * op.width * op.height);
+        for (uint8_t& byte : op.data) byte = static_cast<uint8_t>(widen_());
+        op.row = "cube face redefined";
+        return op;
+    }
+
     std::optional<Op> tex_sub_image() {
         TextureObject* texture = texture_on_unit0();
         if (!texture) return std::nullopt;
@@ -1279,7 +1395,7 @@ private:
             if (!(read >> a & 1)) continue;
             if (!k.enabled[a])
                 constant = true;
-            else if (kLayouts[k.pointer[a]].source <= 0)
+            else if (layout_at(k.pointer[a]).source <= 0)
                 client = true;
         }
         if (client) names.push_back("an attribute from a client array");
@@ -1318,6 +1434,7 @@ private:
 
     std::mt19937_64 random_;
     std::mt19937_64 widen_;
+    std::minstd_rand twin_random_;
     std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{},
                                              ContextKnobs{.program = -1, .multisample = 1}};
     int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
@@ -1404,15 +1521,8 @@ private:
 // with or without the shortcuts.
 class Side {
 public:
-    Side(const EglSession& egl, bool bypassed) : egl_(egl) {
-        if (const char* value = std::getenv("K17_BYPASS")) kept_bypass_ = value;
-        // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at
-        // fault.
-        const char* general = std::getenv("K17_JUDGE_BYPASS");
-        if (bypassed)
-            setenv("K17_BYPASS", general ? general : "all", 1);
-        else
-            unsetenv("K17_BYPASS");
+    Side(const EglSession& egl, bool bypassed)
+        : egl_(egl), bypass_(bypassed ? general_path() : nullptr) {
         // The sharing context's pbuffer is multisampled, where lines have widths between pixels.
         surfaces_[0] = egl.create_pbuffer(kSurfaceSize, kSurfaceSize);
         const EGLConfig multisampled =
@@ -1434,10 +1544,6 @@ public:
         partner_.run([] { eglReleaseThread(); });
         for (const EGLContext context : contexts_) eglDestroyContext(egl_.display, context);
         for (const EGLSurface surface : surfaces_) eglDestroySurface(egl_.display, surface);
-        if (kept_bypass_)
-            setenv("K17_BYPASS", kept_bypass_->c_str(), 1);
-        else
-            unsetenv("K17_BYPASS");
     }
 
     // Stops at the first frame whose level rules fail, with `failure` saying how.
@@ -1518,6 +1624,20 @@ private:
                          pattern.data() + name);
         }
         glBindTexture(GL_TEXTURE_YUV_TVX, 0);
+        for (const GLuint name : {kCubeTextures[1], kCubeTextures[2]}) {
+            glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+            const int size = kCubeSize(name);
+            std::vector<uint8_t> face_texels(std::size_t{4} * size * size);
+            for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X;
+                 face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+                for (std::size_t i = 0; i < face_texels.size(); ++i)
+                    face_texels[i] = static_cast<uint8_t>(i * 29 + face * 53);
+                glTexImage2D(face, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             face_texels.data());
+            }
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        }
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
         GLuint buffers[kElementBuffer] = {};
         glGenBuffers(kElementBuffer, buffers);
         for (int b = 1; b <= kElementBuffer; ++b) {
@@ -1550,12 +1670,15 @@ private:
         for (const int uniform : {0, 2, 4}) set_uniform(0, uniform, 1);
         for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
         for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
+        for (int unit = 0; unit < kUnits; ++unit) bind_cube(unit, start.cube[unit]);
         glUseProgram(programs_[1]);
         set_uniform(1, 0, 3);
         glUseProgram(programs_[2]);
         set_uniform(2, 1, 1);
         glUseProgram(programs_[3]);
         set_uniform(3, 0, 1);
+        glUseProgram(programs_[4]);
+        set_uniform(4, 0, 1);
         glUseProgram(programs_[0]);
         // The second's, apart from having no program.
         partner_.run([&] {
@@ -1565,6 +1688,7 @@ private:
             }
             for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
             for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
+            for (int unit = 0; unit < kUnits; ++unit) bind_cube(unit, start.cube[unit]);
             glEnable(GL_MULTISAMPLE);
             EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up the second context";
         });
@@ -1597,7 +1721,7 @@ private:
     }
 
     void set_pointer(int attribute, int layout_index) {
-        const Layout& layout = kLayouts[layout_index];
+        const Layout& layout = layout_at(layout_index);
         with_buffer(GL_ARRAY_BUFFER, std::max(layout.source, 0), [&] {
             const void* pointer =
                 layout.source == 0
@@ -1635,6 +1759,12 @@ private:
     void bind_texture(int unit, GLuint name) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, name);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    void bind_cube(int unit, int choice) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, kCubeTextures[choice]);
         glActiveTexture(GL_TEXTURE0);
     }
 
@@ -1686,6 +1816,11 @@ private:
             return bind_yuv(op.index, op.value);
         case Kind::Multisample:
             return op.value ? glEnable(GL_MULTISAMPLE) : glDisable(GL_MULTISAMPLE);
+        case Kind::BindCube:
+            return bind_cube(op.index, op.value);
+        case Kind::CubeFace:
+            return glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + op.index, 0, GL_RGBA, op.width,
+                                op.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, op.data.data());
         case Kind::TexParameter:
             return glTexParameteri(GL_TEXTURE_2D, kTexParameters[op.index].pname,
                                    kTexParameters[op.index].values[op.value]);
@@ -1770,6 +1905,9 @@ private:
         }
         case Kind::GenerateMipmap:
             return glGenerateMipmap(GL_TEXTURE_2D);
+        case Kind::CopySubImage:
+            return glCopyTexSubImage2D(GL_TEXTURE_2D, op.index, op.x, op.height, op.value, op.y,
+                                       op.width, op.width);
         case Kind::DeleteTexture: {
             const GLuint name = op.value;
             return glDeleteTextures(1, &name);
@@ -1863,8 +2001,14 @@ private:
         put(record, glGetError());
     }
 
+    // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at fault.
+    static const char* general_path() {
+        const char* general = std::getenv("K17_JUDGE_BYPASS");
+        return general ? general : "all";
+    }
+
     const EglSession& egl_;
-    std::optional<std::string> kept_bypass_;  // the environment's own, put back at the end
+    const BypassVariable bypass_;  // the environment's own comes back at the end
     std::array<EGLSurface, 2> surfaces_{};
     std::array<EGLContext, 2> contexts_{};
     Worker partner_;
@@ -1875,14 +2019,14 @@ private:
 
 std::string describe(const Op& op) {
     static constexpr const char* kNames[] = {
-        "UseProgram",   "Relink",          "BindArray",     "BindElement",    "Pointer",
-        "Enable",       "Constant",        "Uniform",       "Sampler",        "BindTexture",
-        "TexParameter", "BindFramebuffer", "Attach",        "DepthRange",     "Viewport",
-        "Scissor",      "FrontFace",       "Cull",          "LineWidth",      "DepthTest",
-        "Blend",        "ColorMask",       "BufferData",    "ClientContents", "SwitchContext",
-        "BindYuv",      "Multisample",     "DeleteTexture", "TexImage",       "YuvImage",
-        "TexSubImage",  "GenerateMipmap",  "BufferSubData", "Clear",          "DrawArrays",
-        "DrawElements",
+        "UseProgram",    "Relink",          "BindArray",   "BindElement",    "Pointer",
+        "Enable",        "Constant",        "Uniform",     "Sampler",        "BindTexture",
+        "TexParameter",  "BindFramebuffer", "Attach",      "DepthRange",     "Viewport",
+        "Scissor",       "FrontFace",       "Cull",        "LineWidth",      "DepthTest",
+        "Blend",         "ColorMask",       "BufferData",  "ClientContents", "SwitchContext",
+        "BindYuv",       "BindCube",        "Multisample", "DeleteTexture",  "TexImage",
+        "YuvImage",      "CubeFace",        "TexSubImage", "CopySubImage",   "GenerateMipmap",
+        "BufferSubData", "Clear",           "DrawArrays",  "DrawElements",
     };
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value
@@ -1964,12 +2108,12 @@ class ShortcutJudge : public Es2Test {};
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST_F(ShortcutJudge, RandomFrames) {
     constexpr int kFailuresShown = 3;
-    const std::uint64_t first = setting("K17_FIRST_SEED", 0);
-    const std::uint64_t count = setting("K17_SEED_COUNT", 80);
-    const int frames = static_cast<int>(setting("K17_FRAMES", 80));
+    const SeedRange seeds(80);
+    const int frames = static_cast<int>(Setting("K17_FRAMES", 80));
     Coverage coverage;
     int failures = 0;
-    for (std::uint64_t seed = first; seed < first + count && failures < kFailuresShown; ++seed) {
+    for (std::uint64_t seed = seeds.first; seed < seeds.end() && failures < kFailuresShown;
+         ++seed) {
         if (const std::optional<std::string> verdict = judge(egl, seed, frames, &coverage)) {
             ADD_FAILURE() << *verdict;
             ++failures;
@@ -1977,7 +2121,7 @@ TEST_F(ShortcutJudge, RandomFrames) {
     }
     egl.make_current();
     coverage.print(std::cout);
-    if (first == 0 && failures == 0) {
+    if (seeds.first == 0 && failures == 0) {
         EXPECT_THAT(coverage.holes(), testing::IsEmpty());
     }
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bypass_variable.h"
 #include "code/bypass.h"
 #include "glslfront.h"
 #include "gpu/bypass.h"
@@ -32,9 +33,13 @@ namespace glsl_test {
 namespace {
 
 using namespace k17::gpu;
+using k17::test::BypassVariable;
+using k17::test::ChangeFrame;
 using k17::test::Coverage;
+using k17::test::JudgeSeeds;
 using k17::test::SameOrNan;
 using k17::test::SeedRange;
+using k17::test::SequenceOutcome;
 
 constexpr int kLogSize = 1024;
 constexpr int kTextureSlots = k17::test::ProgramTextures::kSlots;
@@ -335,39 +340,22 @@ private:
     Constructs constructs_;
 };
 
-// Sets K17_BYPASS for as long as a program is linked.
-class EnvironmentScope {
-public:
-    explicit EnvironmentScope(unsigned flags) {
-        if (const char* value = std::getenv(k17::kBypassVariable)) saved_ = value;
-        std::string list;
-        for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
-            if ((flags >> i) & 1) list += std::string(list.empty() ? "" : ",") + kGlslFlags[i];
-        }
-        if (list.empty()) {
-            unsetenv(k17::kBypassVariable);
-        } else {
-            setenv(k17::kBypassVariable, list.c_str(), 1);
-        }
+// The K17_BYPASS list of the flags, empty for none.
+std::string bypass_list(unsigned flags) {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
+        if ((flags >> i) & 1) list += std::string(list.empty() ? "" : ",") + kGlslFlags[i];
     }
-    ~EnvironmentScope() {
-        if (saved_) {
-            setenv(k17::kBypassVariable, saved_->c_str(), 1);
-        } else {
-            unsetenv(k17::kBypassVariable);
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+    return list;
+}
 
 using Linked = std::shared_ptr<glsl_linker_data>;
 
 // Null where either shader fails to compile or the pair to link; `log` says why.
 Linked link(const std::string& vertex, const std::string& fragment, unsigned flags,
             std::string& log) {
-    const EnvironmentScope scope(flags);
+    const std::string list = bypass_list(flags);
+    const BypassVariable scope(list.empty() ? nullptr : list.c_str());
     char text[kLogSize];
     const auto compile = [&](int is_fragment, const std::string& source) {
         glsl_shader_object* object =
@@ -712,10 +700,7 @@ std::vector<std::string> construct_names() {
     return names;
 }
 
-struct Outcome {
-    std::string fault;
-    int frames = 0;
-};
+using Outcome = SequenceOutcome;
 
 Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage) {
     std::mt19937 random(static_cast<std::uint32_t>(seed * 3266489917u + 11));
@@ -755,22 +740,8 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
             }
             frame.change = "the program";
             revert.reset();
-        } else if (revert) {
-            frame = *revert;
-            frame.change = "changed back";
-            revert.reset();
-        } else if (kind == 1) {
-            frame.change = "unchanged";
         } else {
-            const Frame before = frame;
-            const Change& change = changes()[random() % changes().size()];
-            change.apply(frame, random);
-            frame.change = change.name;
-            if (kind == 2) revert = before;
-            if (kind == 3) {
-                changes()[random() % changes().size()].apply(frame, random);
-                alone = false;
-            }
+            alone = ChangeFrame(kind, frame, revert, changes(), random);
         }
         Results fast, general;
         {
@@ -813,22 +784,13 @@ TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
     constexpr int kFailuresShown = 5;
     Coverage<Frame> coverage;
     add_rows(coverage, construct_names());
-    int failures = 0;
-    std::uint64_t frames = 0;
-    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
-        const Outcome outcome = judge_sequence(seed, kStepsPerSeed, &coverage);
-        frames += outcome.frames;
-        if (outcome.fault.empty()) continue;
-        ADD_FAILURE() << outcome.fault;
-        if (++failures == kFailuresShown) break;
-    }
+    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return judge_sequence(seed, kStepsPerSeed, &coverage);
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";
     coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= kSeeds) {
-        for (const std::string& hole : coverage.Holes())
-            ADD_FAILURE() << "no draw reached " << hole;
-    }
+    if (seeds.first == 0 && seeds.count >= kSeeds) coverage.ExpectNoHoles("no draw reached");
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ namespace k17::gpu::test {
 namespace {
 
 using k17::test::Coverage;
+using k17::test::JudgeSeeds;
 using k17::test::SeedRange;
+using k17::test::SequenceOutcome;
 
 // The formats that the fixed loops name, and beside them every other format that mipmaps can be
 // made of, which the fixed loops must leave to the general path or serve with the same bits.
@@ -261,10 +263,7 @@ Frame first_frame(std::mt19937& random) {
     return f;
 }
 
-struct Outcome {
-    std::string fault;  // empty when every frame agreed
-    int frames = 0;
-};
+using Outcome = SequenceOutcome;
 
 // One seed's sequence of frames.
 Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage) {
@@ -315,23 +314,14 @@ TEST(DownsampleJudge, FixedLoopsGiveTheGeneralPathsBits) {
     constexpr int kFailuresShown = 5;
     Coverage<Frame> coverage;
     add_rows(coverage);
-    int failures = 0;
-    std::uint64_t frames = 0;
-    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
-        const Outcome outcome = judge_sequence(seed, kStepsPerSeed, &coverage);
-        frames += outcome.frames;
-        if (outcome.fault.empty()) continue;
-        ADD_FAILURE() << outcome.fault;
-        if (++failures == kFailuresShown) break;
-    }
+    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return judge_sequence(seed, kStepsPerSeed, &coverage);
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " frames compared\n";
     coverage.Print(std::cout);
     // A wider or moved run need not reach every row; the set that always runs must.
-    if (seeds.first == 0 && seeds.count >= kSeeds) {
-        for (const std::string& hole : coverage.Holes())
-            ADD_FAILURE() << "no frame reached " << hole;
-    }
+    if (seeds.first == 0 && seeds.count >= kSeeds) coverage.ExpectNoHoles("no frame reached");
 }
 
 }  // namespace

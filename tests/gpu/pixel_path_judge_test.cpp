@@ -24,6 +24,7 @@
 #include "gpu/pipeline.h"
 #include "gpu/texture.h"
 #include "gpu/vertex_streams.h"
+#include "judge.h"
 
 namespace k17::gpu::test {
 namespace {
@@ -32,11 +33,7 @@ using ::gpu::Bypass;
 using ::gpu::bypass;
 using ::gpu::BypassSwitch;
 using ::gpu::kPixelPathSwitches;
-
-std::uint64_t Setting(const char* name, std::uint64_t otherwise) {
-    const char* text = std::getenv(name);
-    return text ? std::strtoull(text, nullptr, 10) : otherwise;
-}
+using k17::test::SeedRange;
 
 // Integers only, so that a seed makes the same sequence on every host.
 class Random {
@@ -1653,15 +1650,14 @@ constexpr int kStepsPerSequence = 110;
 // K17_SEED_COUNT widens this run; K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(PixelPathJudge, ShortcutsGiveTheGeneralPathsBits) {
     constexpr int kFailuresShown = 3;
-    const std::uint64_t first = Setting("K17_FIRST_SEED", 1);
     constexpr std::uint64_t kSeedsThatAlwaysRun = 60;
-    const std::uint64_t count = Setting("K17_SEED_COUNT", kSeedsThatAlwaysRun);
+    const SeedRange range(kSeedsThatAlwaysRun, 1);
     const SwitchesKept kept;
     const std::vector<Knob> knobs = MakeKnobs();
     Coverage coverage(knobs);
     std::vector<std::uint64_t> seeds;
     for (const KeptSeed& row : kKeptSeeds) seeds.push_back(row.seed);
-    for (std::uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    for (std::uint64_t seed = range.first; seed < range.end(); ++seed) seeds.push_back(seed);
 
     std::uint64_t frames = 0;
     int failures = 0;
@@ -1672,11 +1668,11 @@ TEST(PixelPathJudge, ShortcutsGiveTheGeneralPathsBits) {
         ADD_FAILURE() << failure;
         if (++failures == kFailuresShown) break;
     }
-    std::cout << seeds.size() << " sequences from seed " << first << ", " << frames
+    std::cout << seeds.size() << " sequences from seed " << range.first << ", " << frames
               << " frames compared\n";
     coverage.Print(std::cout);
     // A narrower run than the usual one cannot be expected to reach every row.
-    if (failures == 0 && count >= kSeedsThatAlwaysRun) {
+    if (failures == 0 && range.count >= kSeedsThatAlwaysRun) {
         for (const std::string& hole : coverage.Holes()) ADD_FAILURE() << "never judged: " << hole;
     }
 }

@@ -25,8 +25,10 @@ namespace k17::gpu::test {
 namespace {
 
 using k17::test::Coverage;
+using k17::test::JudgeSeeds;
 using k17::test::SameBits;
 using k17::test::SeedRange;
+using k17::test::SequenceOutcome;
 
 // The formats that have fixed paths, and beside each one of the same size or layout that has none.
 constexpr Format kFixedFormats[] = {Format::Rgba8888, Format::Bgra8888, Format::Rgbx8888,
@@ -683,10 +685,7 @@ std::string difference(const Answers& fast, const Answers& general, int count) {
     return {};
 }
 
-struct Outcome {
-    std::string fault;  // empty when every frame agreed
-    int frames = 0;
-};
+using Outcome = SequenceOutcome;
 
 // One seed's sequence of frames.
 Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage) {
@@ -756,23 +755,14 @@ TEST(SamplerJudge, ShortcutsGiveTheGeneralPathsBits) {
     constexpr int kFailuresShown = 5;
     Coverage<Frame> coverage;
     add_rows(coverage);
-    int failures = 0;
-    std::uint64_t frames = 0;
-    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
-        const Outcome outcome = judge_sequence(seed, kStepsPerSeed, &coverage);
-        frames += outcome.frames;
-        if (outcome.fault.empty()) continue;
-        ADD_FAILURE() << outcome.fault;
-        if (++failures == kFailuresShown) break;
-    }
+    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return judge_sequence(seed, kStepsPerSeed, &coverage);
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " frames compared\n";
     coverage.Print(std::cout);
     // A wider or moved run need not reach every row; the set that always runs must.
-    if (seeds.first == 0 && seeds.count >= 150) {
-        for (const std::string& hole : coverage.Holes())
-            ADD_FAILURE() << "no frame reached " << hole;
-    }
+    if (seeds.first == 0 && seeds.count >= 150) coverage.ExpectNoHoles("no frame reached");
 }
 
 }  // namespace

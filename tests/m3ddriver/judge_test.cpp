@@ -23,9 +23,11 @@
 #include <variant>
 
 #include "binding/binding_block.h"
+#include "bypass_variable.h"
 #include "context.h"
 #include "d3dmruntime.h"
 #include "heap_watch.h"
+#include "judge.h"
 #include "resources/vertex_format.h"
 
 namespace k17::d3dm {
@@ -35,10 +37,9 @@ constexpr int kSize = 8;
 constexpr uint32_t kVertices = 6;
 constexpr uint32_t kIndices = 8;
 
-uint64_t setting(const char* name, uint64_t fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
+using k17::test::BypassVariable;
+using k17::test::SeedRange;
+using k17::test::Setting;
 
 // ---------------------------------------------------------------------------------------------
 // Coverage: a row for every field of both keys, every kind of command that the change marks
@@ -250,20 +251,8 @@ struct Side {
     // `names` are the shortcuts that the general side goes without.
     Side(const Runtime& runtime, bool general, const std::string& names = {})
         : runtime(runtime), general(general) {
-        const char* before = std::getenv(kBypassVariable);
-        const std::optional<std::string> saved =
-            before ? std::optional<std::string>(before) : std::nullopt;
-        if (general) {
-            setenv(kBypassVariable, names.c_str(), 1);
-        } else {
-            unsetenv(kBypassVariable);
-        }
+        const BypassVariable bypass(general ? names.c_str() : nullptr);
         device = std::make_unique<Device>(runtime, DeviceParameters{kSize, kSize});
-        if (saved) {
-            setenv(kBypassVariable, saved->c_str(), 1);
-        } else {
-            unsetenv(kBypassVariable);
-        }
     }
 
     d3dm_context& context() const { return *device->context; }
@@ -1872,24 +1861,23 @@ TEST(Judge, SeedsThatFoundFaults) {
 }
 
 TEST(Judge, ShortcutsAgreeWithTheGeneralPath) {
-    const uint64_t first = setting("K17_FIRST_SEED", 1);
-    const uint64_t count = setting("K17_SEED_COUNT", kDefaultSeeds);
-    const auto steps = static_cast<uint32_t>(setting("K17_JUDGE_STEPS", 60));
+    const SeedRange seeds(kDefaultSeeds, 1);
+    const auto steps = static_cast<uint32_t>(Setting("K17_JUDGE_STEPS", 60));
     Runtime runtime;
     grow_registry(runtime);
     Coverage coverage;
     Judge::declare(coverage);
     int failures = 0;
     uint64_t frames = 0;
-    for (uint64_t seed = first; seed < first + count && failures < 5; ++seed) {
+    for (uint64_t seed = seeds.first; seed < seeds.end() && failures < 5; ++seed) {
         const uint32_t length = length_of(seed, steps);
         Judge judge(runtime, seed, coverage);
         failures += !judge.run(length);
         frames += length;
     }
-    std::cout << count << " seeds from " << first << ", " << frames << " frames\n";
+    std::cout << seeds.count << " seeds from " << seeds.first << ", " << frames << " frames\n";
     coverage.print(std::cout);
-    if (first == 1 && count >= kSeedSet && failures == 0) {
+    if (seeds.first == 1 && seeds.count >= kSeedSet && failures == 0) {
         for (const std::string& hole : coverage.holes()) ADD_FAILURE() << "never reached: " << hole;
     }
 }

@@ -726,10 +726,7 @@ void add_rows(Coverage<Frame>& coverage) {
                  [](const Frame& f) { return f.change == "unchanged"; });
 }
 
-struct Outcome {
-    std::string fault;
-    int frames = 0;
-};
+using Outcome = SequenceOutcome;
 
 // K17_JUDGE_FLAGS, where set, names the interpreter's flags that the general run turns off (bit i
 // for the i-th of kInterpreterFlags, the sampler's as bit 7), to find which shortcut a seed
@@ -794,22 +791,8 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
                                 ": the interpreter refused the program";
                 return outcome;
             }
-        } else if (revert) {
-            frame = *revert;
-            frame.change = "changed back";
-            revert.reset();
-        } else if (kind == 1) {
-            frame.change = "unchanged";
         } else {
-            const Frame before = frame;
-            const Change& change = changes()[random() % changes().size()];
-            change.apply(frame, random);
-            frame.change = change.name;
-            if (kind == 2) revert = before;
-            if (kind == 3) {
-                changes()[random() % changes().size()].apply(frame, random);
-                alone = false;
-            }
+            alone = ChangeFrame(kind, frame, revert, changes(), random);
         }
         // Literals belong to the program; a changed driver constant may make a factor zero.
         frame.facts = facts_of(pair.image, frame.state.program, frame.state.constants);
@@ -853,22 +836,13 @@ TEST(InterpreterJudge, ExecutorsGiveTheGeneralExecutorsBits) {
     session.UseTarget();
     Coverage<Frame> coverage;
     add_rows(coverage);
-    int failures = 0;
-    std::uint64_t frames = 0;
-    for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
-        const Outcome outcome = judge_sequence(session, seed, kStepsPerSeed, &coverage);
-        frames += outcome.frames;
-        if (outcome.fault.empty()) continue;
-        ADD_FAILURE() << outcome.fault;
-        if (++failures == kFailuresShown) break;
-    }
+    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return judge_sequence(session, seed, kStepsPerSeed, &coverage);
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";
     coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= 60) {
-        for (const std::string& hole : coverage.Holes())
-            ADD_FAILURE() << "no draw reached " << hole;
-    }
+    if (seeds.first == 0 && seeds.count >= 60) coverage.ExpectNoHoles("no draw reached");
 }
 
 }  // namespace

@@ -8,9 +8,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -18,42 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "bypass_variable.h"
+#include "condition_coverage.h"
+#include "judge.h"
 #include "k17/trace_buffer.h"
 
 namespace {
+
+using k17::test::BypassVariable;
+using k17::test::ConditionCoverage;
+using k17::test::SeedRange;
 
 constexpr uint64_t kSeeds = 60;
 constexpr int kStepsPerSeed = 300;
 constexpr uint32_t kFirstCapacity = 32;
 constexpr uint64_t kLargestCapacity = uint64_t{1} << 31;
-
-uint64_t setting(const char* name, uint64_t otherwise) {
-    const char* text = std::getenv(name);
-    return text ? std::strtoull(text, nullptr, 10) : otherwise;
-}
-
-// Sets K17_BYPASS, or takes it away, for as long as it lives.
-class BypassVariable {
-public:
-    explicit BypassVariable(const char* value) {
-        if (const char* old = std::getenv("K17_BYPASS")) saved_ = old;
-        if (value) {
-            setenv("K17_BYPASS", value, 1);
-        } else {
-            unsetenv("K17_BYPASS");
-        }
-    }
-    ~BypassVariable() {
-        if (saved_) {
-            setenv("K17_BYPASS", saved_->c_str(), 1);
-        } else {
-            unsetenv("K17_BYPASS");
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 // Makes one object with every shortcut and one with none.
 template <class Make>
@@ -68,7 +45,7 @@ auto both_kinds(Make make) {
 }
 
 // How often each condition was met, and how often in a step whose results were then compared.
-class Coverage {
+class Coverage : public ConditionCoverage {
 public:
     static constexpr const char* kRows[] = {
         "buffer: fits behind the unread bytes",
@@ -113,42 +90,7 @@ public:
         "table: destroyed with entries",
     };
 
-    Coverage() {
-        for (const char* name : kRows) rows_[name];
-    }
-    void seen(const std::string& name) {
-        EXPECT_TRUE(rows_.contains(name)) << name;
-        ++rows_[name].seen;
-        step_.push_back(name);
-    }
-    void compared() {
-        for (const std::string& name : step_) ++rows_[name].compared;
-        step_.clear();
-    }
-    void print(std::ostream& out) const {
-        std::vector<std::pair<std::string, Row>> rows(rows_.begin(), rows_.end());
-        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-            return a.second.compared < b.second.compared;
-        });
-        out << "     seen  compared  condition\n";
-        for (const auto& [name, row] : rows)
-            out << std::setw(9) << row.seen << ' ' << std::setw(9) << row.compared << "  " << name
-                << '\n';
-    }
-    std::vector<std::string> holes() const {
-        std::vector<std::string> names;
-        for (const auto& [name, row] : rows_) {
-            if (row.compared == 0) names.push_back(name);
-        }
-        return names;
-    }
-
-private:
-    struct Row {
-        uint64_t seen = 0, compared = 0;
-    };
-    std::map<std::string, Row> rows_;
-    std::vector<std::string> step_;
+    Coverage() : ConditionCoverage(kRows) {}
 };
 
 // What a buffer must hold: its capacity, where its unread bytes lie in the block, and those bytes.
@@ -164,23 +106,23 @@ struct BufferModel {
     // Whether `need` bytes can be had from the first unread one, and what that takes.
     bool make_room(uint64_t need, Coverage& coverage) {
         if (capacity - read >= need) {
-            coverage.seen(capacity - read == need ? "buffer: fits exactly behind the unread bytes"
+            coverage.Seen(capacity - read == need ? "buffer: fits exactly behind the unread bytes"
                                                   : "buffer: fits behind the unread bytes");
             return true;
         }
         if (need > kLargestCapacity) {
-            coverage.seen("buffer: refuses more than the largest block");
+            coverage.Seen("buffer: refuses more than the largest block");
             return false;
         }
         if (read != 0 && need <= capacity) {
-            coverage.seen(need == capacity ? "buffer: moves them when they fill the block exactly"
+            coverage.Seen(need == capacity ? "buffer: moves them when they fill the block exactly"
                                            : "buffer: moves the unread bytes to the front");
         } else {
-            coverage.seen(read == 0 ? "buffer: grows with nothing consumed"
+            coverage.Seen(read == 0 ? "buffer: grows with nothing consumed"
                                     : "buffer: grows after consuming");
             const uint64_t grown = std::bit_ceil(need);
-            if (grown > 2 * capacity) coverage.seen("buffer: grows by more than double");
-            if (grown == need) coverage.seen("buffer: grows to exactly what it needs");
+            if (grown > 2 * capacity) coverage.Seen("buffer: grows by more than double");
+            if (grown == need) coverage.Seen("buffer: grows to exactly what it needs");
             capacity = grown;
             replaced = true;
         }
@@ -212,7 +154,7 @@ public:
         if (fault_.empty()) compare(*fast_, "with the shortcuts");
         if (fault_.empty()) check_place(*fast_);
         if (fault_.empty()) compare(*general_, "without the shortcuts");
-        if (fault_.empty()) coverage_.compared();
+        if (fault_.empty()) coverage_.Compared();
         return fault_.empty() ? "" : trail_.str() + ": " + fault_;
     }
 
@@ -265,7 +207,7 @@ private:
             const uint32_t count = size();
             trail_ << "AppendChunk " << count;
             if (count == 0) {
-                coverage_.seen("buffer: append of nothing");
+                coverage_.Seen("buffer: append of nothing");
                 both([](Y3DToolsBuffer& b) { b.AppendChunk("x", 0); });
                 both([](Y3DToolsBuffer& b) { b.AppendChunk(nullptr, 5); });
                 return;
@@ -296,7 +238,7 @@ private:
                                    : chance(5)  ? UINT32_MAX
                                                 : pick(static_cast<uint32_t>(held) + 1);
             trail_ << "Free " << count << " of " << held;
-            coverage_.seen(held == 0       ? "buffer: frees from an empty buffer"
+            coverage_.Seen(held == 0       ? "buffer: frees from an empty buffer"
                            : count > held  ? "buffer: frees more than it holds"
                            : count == held ? "buffer: frees all that it holds"
                                            : "buffer: frees part");
@@ -310,8 +252,8 @@ private:
             const bool clear = chance(50);
             trail_ << (clear ? "Clear" : "Reset");
             if (clear && model_.capacity > kFirstCapacity)
-                coverage_.seen("buffer: clear of a grown block");
-            if (!clear) coverage_.seen("buffer: reset");
+                coverage_.Seen("buffer: clear of a grown block");
+            if (!clear) coverage_.Seen("buffer: reset");
             if (clear) model_.capacity = kFirstCapacity;
             model_.replaced |= clear;
             model_.read = model_.write = 0;
@@ -323,7 +265,7 @@ private:
             // A copy holds what the original holds; the original goes on with its own block.
             const bool assign = chance(50);
             trail_ << (assign ? "assigned" : "copied");
-            coverage_.seen(assign ? "buffer: assigned" : "buffer: copied");
+            coverage_.Seen(assign ? "buffer: assigned" : "buffer: copied");
             for (auto* buffer : {&fast_, &general_}) {
                 // The copy is made as its original was.
                 const BypassVariable kind(buffer == &fast_ ? nullptr : "all");
@@ -346,7 +288,7 @@ private:
         default: {
             // An unlock with no lock before it commits nothing.
             trail_ << "Unlock without a lock";
-            coverage_.seen("buffer: unlock without a lock");
+            coverage_.Seen("buffer: unlock without a lock");
             both([&](Y3DToolsBuffer& b) { b.Unlock(1 + pick(8)); });
             return;
         }
@@ -357,7 +299,7 @@ private:
         const uint32_t count = size();
         trail_ << "Lock " << count;
         if (count == 0) {
-            coverage_.seen("buffer: lock of nothing");
+            coverage_.Seen("buffer: lock of nothing");
             both([&](Y3DToolsBuffer& b) {
                 if (b.Lock(0) != nullptr) fault_ = "a lock of nothing gave room";
             });
@@ -395,7 +337,7 @@ private:
         }
         if (!room) return;
         if (between) {
-            coverage_.seen("buffer: append between a lock and its unlock");
+            coverage_.Seen("buffer: append between a lock and its unlock");
             // The append takes as much of the lock's room as it fills. It may move the unread
             // bytes, and the room's bytes stay behind, so what is left of the room is not known.
             model_.make_room(model_.size() + between, coverage_);
@@ -405,12 +347,12 @@ private:
             const uint64_t kept =
                 std::min<uint64_t>({committed, left, model_.capacity - model_.write});
             if (kept < std::min(committed, count))
-                coverage_.seen("buffer: commit cut short by an append after the lock");
+                coverage_.Seen("buffer: commit cut short by an append after the lock");
             model_.bytes.insert(model_.bytes.end(), kept, -1);
             model_.write += kept;
             return;
         }
-        coverage_.seen(committed == 0      ? "buffer: commits nothing"
+        coverage_.Seen(committed == 0      ? "buffer: commits nothing"
                        : committed > count ? "buffer: commits more than it locked"
                        : committed < count ? "buffer: commits less than it locked"
                                            : "buffer: commits all that it locked");
@@ -538,7 +480,7 @@ public:
         trail_.str("");
         if (!tables_[0] || !tables_[1]) return "a table could not be made";
         do_step();
-        if (fault_.empty()) coverage_.compared();
+        if (fault_.empty()) coverage_.Compared();
         return fault_.empty() ? "" : trail_.str() + ": " + fault_;
     }
 
@@ -547,14 +489,14 @@ public:
         trail_.str("");
         trail_ << "destroyed";
         const auto expected = model_.walk();
-        if (!expected.empty()) coverage_.seen("table: destroyed with entries");
+        if (!expected.empty()) coverage_.Seen("table: destroyed with entries");
         for (Y3DToolsTable*& table : tables_) {
             Walk walk{.stopper = 100};
             y3dToolsTableDestroyTable(table, record_entry, &walk);
             table = nullptr;
             if (walk.seen != expected && fault_.empty()) fault_ = "destruction met other entries";
         }
-        if (fault_.empty()) coverage_.compared();
+        if (fault_.empty()) coverage_.Compared();
         return fault_.empty() ? "" : trail_.str() + ": " + fault_;
     }
 
@@ -597,8 +539,8 @@ private:
             const bool shared = std::ranges::any_of(model_.entries, [&](const auto& entry) {
                 return entry.first != k && entry.first % model_.buckets == k % model_.buckets;
             });
-            coverage_.seen(again ? "table: insert of a key again" : "table: insert of a new key");
-            if (shared) coverage_.seen("table: insert into the bucket of another key");
+            coverage_.Seen(again ? "table: insert of a key again" : "table: insert of a new key");
+            if (shared) coverage_.Seen("table: insert into the bucket of another key");
             model_.entries.emplace_back(k, value);
             agree(
                 1, [&](Y3DToolsTable* t) { return y3dToolsTableInsertEntry(t, k, value); },
@@ -611,11 +553,11 @@ private:
             const std::optional<size_t> at = model_.newest(k);
             if (at &&
                 std::ranges::count(model_.entries, k, &std::pair<uint32_t, uintptr_t>::first) > 1)
-                coverage_.seen("table: find of a hidden key's newer entry");
+                coverage_.Seen("table: find of a hidden key's newer entry");
             if (!at && std::ranges::any_of(model_.entries, [&](const auto& entry) {
                     return entry.first % model_.buckets == k % model_.buckets;
                 }))
-                coverage_.seen("table: find of an absent key in a used bucket");
+                coverage_.Seen("table: find of an absent key in a used bucket");
             agree(
                 at ? model_.entries[*at].second : 0,
                 [&](Y3DToolsTable* t) { return y3dToolsTableFindEntry(t, k); }, "find");
@@ -629,11 +571,11 @@ private:
             if (at) {
                 if (std::ranges::count(model_.entries, k, &std::pair<uint32_t, uintptr_t>::first) >
                     1)
-                    coverage_.seen("table: delete of the newer of two");
+                    coverage_.Seen("table: delete of the newer of two");
                 value = model_.entries[*at].second;
                 model_.entries.erase(model_.entries.begin() + *at);
             } else {
-                coverage_.seen("table: delete of an absent key");
+                coverage_.Seen("table: delete of an absent key");
             }
             agree(
                 value, [&](Y3DToolsTable* t) { return y3dToolsTableDeleteEntry(t, k); }, "delete");
@@ -651,7 +593,7 @@ private:
                     stopped = false;
                 }
                 if (stopped) {
-                    coverage_.seen("table: walk that stops a bucket early");
+                    coverage_.Seen("table: walk that stops a bucket early");
                     continue;
                 }
                 expected.push_back(entry);
@@ -671,12 +613,12 @@ private:
             trail_ << "free key below " << limit << " after " << model_.last_key;
             const uint32_t before = model_.last_key;
             const uint32_t expected = model_.available(limit);
-            if (limit == 0) coverage_.seen("table: free key of limit 0");
-            if (limit != 0 && limit <= 2) coverage_.seen("table: free key below a limit of 2");
-            if (expected == 0 && limit > 2) coverage_.seen("table: free key with every key in use");
+            if (limit == 0) coverage_.Seen("table: free key of limit 0");
+            if (limit != 0 && limit <= 2) coverage_.Seen("table: free key below a limit of 2");
+            if (expected == 0 && limit > 2) coverage_.Seen("table: free key with every key in use");
             if (expected != 0 && expected <= before)
-                coverage_.seen("table: free key wraps at the limit");
-            if (expected > before + 1) coverage_.seen("table: free key skips used keys");
+                coverage_.Seen("table: free key wraps at the limit");
+            if (expected > before + 1) coverage_.Seen("table: free key skips used keys");
             agree(
                 expected, [&](Y3DToolsTable* t) { return y3dToolsTableGetAvailableKey(t, limit); },
                 "free key");
@@ -733,23 +675,19 @@ TEST(TraceBufferJudge, FoundSeedsAgreeWithTheModel) {
 }
 
 TEST(TraceBufferJudge, RandomSequencesAgreeWithTheModel) {
-    const uint64_t first = setting("K17_FIRST_SEED", 1);
-    const uint64_t count = setting("K17_SEED_COUNT", kSeeds);
+    const SeedRange seeds(kSeeds, 1);
     Coverage coverage;
     int failures = 0;
-    for (uint64_t seed = first; seed < first + count && failures < 5; ++seed) {
+    for (uint64_t seed = seeds.first; seed < seeds.end() && failures < 5; ++seed) {
         const std::string fault = run_seed(seed, coverage);
         if (fault.empty()) continue;
         ++failures;
         ADD_FAILURE() << "seed " << seed << ", " << fault;
     }
-    std::cout << count << " sequences from seed " << first << ", " << kStepsPerSeed
+    std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << kStepsPerSeed
               << " steps each\n";
-    coverage.print(std::cout);
-    if (count >= kSeeds) {
-        for (const std::string& hole : coverage.holes())
-            ADD_FAILURE() << "never compared: " << hole;
-    }
+    coverage.Print(std::cout);
+    if (seeds.count >= kSeeds) coverage.ExpectNoHoles();
 }
 
 }  // namespace

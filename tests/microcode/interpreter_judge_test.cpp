@@ -185,6 +185,13 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
             count("operand with a modifier",
                   (source.absolute || source.negate) && source.positions_read != 0);
         }
+        count("scalar operand by an index beside a vector result to a register",
+              !predicated && !step.is_export && step.vector_op &&
+                  step.vector_destination.mask != 0 && step.scalar_op &&
+                  std::ranges::any_of(step.scalar_sources, [](const Operand& source) {
+                      return source.bank == Bank::Register && source.indexing != Indexing::None &&
+                             source.positions_read != 0;
+                  }));
         if (step.vector_in_place && step.vector_op && multiplies(*step.vector_op)) {
             for (unsigned slot = 0; slot < 2; ++slot) {
                 const Operand& source = step.vector_sources[slot];
@@ -495,6 +502,12 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     };
     const auto alu_word = [&]() {
         build::Alu word;
+        // Now and then a scalar operand by the loop index that may land on the register that the
+        // vector half writes, which it must still read as it was.
+        const bool aimed = random() % 2 == 0;
+        const auto vector_target = [&]() {
+            return aimed ? build::to(random() % 4, "xyzw") : target();
+        };
         if (random() % 3 == 0) {
             // A product with a factor that the same in every lane, unless an index says otherwise.
             constexpr VectorOp kProducts[] = {VectorOp::Mul, VectorOp::MulAdd, VectorOp::Dot4,
@@ -504,13 +517,13 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             const build::Source other = source();
             const VectorOp op = kProducts[random() % std::size(kProducts)];
             if (random() % 2) {
-                word.vector(op, target(), factor, other, source());
+                word.vector(op, vector_target(), factor, other, source());
             } else {
-                word.vector(op, target(), other, factor, source());
+                word.vector(op, vector_target(), other, factor, source());
             }
         } else if (random() % 3 != 0) {
             const auto op = static_cast<VectorOp>(random() % (int(VectorOp::MovA) + 1));
-            word.vector(op, target(), source(), source(), source());
+            word.vector(op, vector_target(), source(), source(), source());
         }
         if (random() % 2) {
             ScalarOp op;
@@ -525,6 +538,9 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             if (op >= ScalarOp::MulConst0 && op <= ScalarOp::SubConst1) {
                 word.scalar(op, scalar_target, build::c(random() % 16, "xy"),
                             build::r(random() % kTemporaries, "zw"));
+            } else if (aimed) {
+                const std::string_view swizzle = kSwizzles[random() % std::size(kSwizzles)];
+                word.scalar(op, scalar_target, build::r(0, swizzle).by(build::Source::Index::Loop));
             } else {
                 word.scalar(op, scalar_target, source());
             }
@@ -657,6 +673,7 @@ void add_rows(Coverage<Frame>& coverage) {
              "operand relative to the loop index",
              "operand relative to the address register",
              "operand with a modifier",
+             "scalar operand by an index beside a vector result to a register",
              "a multiply's constant factor by the address register",
              "uniform factor, the first",
              "uniform factor, the second",

@@ -482,6 +482,37 @@ protected:
     // The offset into the bound array buffer, or a place in the arena.
     virtual const void* array_pointer() = 0;
 
+    // Draws `count` elements through `draw` where every index that they read lies within the
+    // arrays, as `fits(last)` tells: an offset into the bound element buffer, whose indices may be
+    // anything that the type holds, or indices that the input gives.
+    template <class Fits, class Draw>
+    void draw_checked_elements(GLenum mode, GLsizei count, GLenum type, GLint element_buffer,
+                               Fits fits, Draw draw) {
+        if (element_buffer != 0) {
+            const auto offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(size()));
+            const int64_t last = type == GL_UNSIGNED_BYTE    ? 255
+                                 : type == GL_UNSIGNED_SHORT ? 65535
+                                                             : -1;
+            if (count > 0 && !fits(last)) return;
+            draw(mode, count, type, offset);
+            return;
+        }
+        const size_t each = type_bytes(type);
+        const size_t bytes = count > 0 ? static_cast<size_t>(count) * each : 0;
+        std::unique_ptr<uint8_t[]> indices(new uint8_t[bytes]);
+        int64_t last = 0;
+        for (size_t i = 0; i < static_cast<size_t>(std::max(count, 0)); ++i) {
+            const uint8_t choice = in_.take();
+            const uint32_t index = choice < 250 ? choice % 64 : in_.take<uint16_t>();
+            std::memcpy(indices.get() + i * each, &index, each);
+            last = std::max<int64_t>(last, each == 1   ? index & 0xFF
+                                           : each == 2 ? index & 0xFFFF
+                                                       : index);
+        }
+        if (count > 0 && !fits(last)) return;
+        draw(mode, count, type, static_cast<const void*>(indices.get()));
+    }
+
     // The parameter that counts the names an array receives, if it is one.
     static const char* counted(const Entry& entry, const Param& array) {
         static constexpr const char* kCounts[][2] = {

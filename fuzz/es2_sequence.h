@@ -227,29 +227,11 @@ protected:
         if (count > kMostVertices) return;
         GLint buffer = 0;
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &buffer);
-        if (buffer != 0) {
-            const auto offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(size()));
-            const int64_t last = type == GL_UNSIGNED_BYTE    ? 255
-                                 : type == GL_UNSIGNED_SHORT ? 65535
-                                                             : -1;
-            if (count > 0 && !fits(last)) return;
-            glDrawElements(mode, count, type, offset);
-            return;
-        }
-        const size_t each = type_bytes(type);
-        const size_t bytes = count > 0 ? static_cast<size_t>(count) * each : 0;
-        std::unique_ptr<uint8_t[]> indices(new uint8_t[bytes]);
-        int64_t last = 0;
-        for (size_t i = 0; i < static_cast<size_t>(std::max(count, 0)); ++i) {
-            const uint8_t choice = in_.take();
-            const uint32_t index = choice < 250 ? choice % 64 : in_.take<uint16_t>();
-            std::memcpy(indices.get() + i * each, &index, each);
-            last = std::max<int64_t>(last, each == 1   ? index & 0xFF
-                                           : each == 2 ? index & 0xFFFF
-                                                       : index);
-        }
-        if (count > 0 && !fits(last)) return;
-        glDrawElements(mode, count, type, indices.get());
+        draw_checked_elements(
+            mode, count, type, buffer, [this](int64_t last) { return fits(last); },
+            [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
+                glDrawElements(mode, count, type, indices);
+            });
     }
 
     void shader_source() {

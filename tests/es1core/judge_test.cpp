@@ -3,6 +3,9 @@
 // pixels, errors and queries must agree bit for bit. Now and then a context made afresh, whose
 // cache is empty, is given the state that the sequence reached and draws the frame too.
 // K17_SEED_COUNT widens the run, K17_FIRST_SEED moves it, K17_FRAMES sets the frames per seed.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -77,6 +80,82 @@ constexpr GLuint kArrayBuffer = 7;
 constexpr GLuint kElementBuffer = 8;
 constexpr int kTextureNames = 4;
 
+// A third of the seeds set their state through the 16.16 entries, which reach it by routes of
+// their own. Every value below converts exactly.
+bool fixed_forms = false;
+
+GLfixed fixed(GLfloat value) { return static_cast<GLfixed>(std::lround(value * kOne)); }
+
+template <size_t N>
+std::array<GLfixed, N> fixed(const std::array<GLfloat, N>& values) {
+    std::array<GLfixed, N> converted;
+    std::ranges::transform(values, converted.begin(), [](GLfloat v) { return fixed(v); });
+    return converted;
+}
+
+void judged_light(GLenum light, GLenum pname, const Floats& values) {
+    if (!fixed_forms) return set_light(light, pname, values);
+    glLightxv(light, pname, fixed(values).data());
+}
+
+void judged_material(GLenum pname, const Floats& values) {
+    if (!fixed_forms) return set_material(pname, values);
+    glMaterialxv(GL_FRONT_AND_BACK, pname, fixed(values).data());
+}
+
+void judged_light_scalar(GLenum light, GLenum pname, GLfloat value) {
+    fixed_forms ? glLightx(light, pname, fixed(value)) : glLightf(light, pname, value);
+}
+
+void judged_light_model_ambient(const Floats& values) {
+    fixed_forms ? glLightModelxv(GL_LIGHT_MODEL_AMBIENT, fixed(values).data())
+                : glLightModelfv(GL_LIGHT_MODEL_AMBIENT, values.data());
+}
+
+// The alpha test reaches this library's state only in the seeds whose programs do it, so every
+// seed takes the fixed form for some of its values.
+void judged_alpha_func(GLenum function, GLfloat reference, bool fixed_form) {
+    fixed_forms || fixed_form ? glAlphaFuncx(function, fixed(reference))
+                              : glAlphaFunc(function, reference);
+}
+
+// GL_FOG_MODE passes its enum unscaled in both forms.
+void judged_fog(GLenum pname, GLfloat value) {
+    if (!fixed_forms) return glFogf(pname, value);
+    glFogx(pname, pname == GL_FOG_MODE ? static_cast<GLfixed>(value) : fixed(value));
+}
+
+void judged_fog_color(const Floats& color) {
+    fixed_forms ? glFogxv(GL_FOG_COLOR, fixed(color).data()) : glFogfv(GL_FOG_COLOR, color.data());
+}
+
+void judged_clip_plane(const Floats& plane) {
+    fixed_forms ? glClipPlanex(GL_CLIP_PLANE0, fixed(plane).data())
+                : glClipPlanef(GL_CLIP_PLANE0, plane.data());
+}
+
+void judged_color(const Floats& c) {
+    fixed_forms ? glColor4x(fixed(c[0]), fixed(c[1]), fixed(c[2]), fixed(c[3]))
+                : glColor4f(c[0], c[1], c[2], c[3]);
+}
+
+void judged_translate(GLfloat x, GLfloat y, GLfloat z) {
+    fixed_forms ? glTranslatex(fixed(x), fixed(y), fixed(z)) : glTranslatef(x, y, z);
+}
+
+void judged_rotate(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+    fixed_forms ? glRotatex(fixed(angle), fixed(x), fixed(y), fixed(z)) : glRotatef(angle, x, y, z);
+}
+
+void judged_scale(GLfloat x, GLfloat y, GLfloat z) {
+    fixed_forms ? glScalex(fixed(x), fixed(y), fixed(z)) : glScalef(x, y, z);
+}
+
+void judged_matrix(void (*as_float)(const GLfloat*), void (*as_fixed)(const GLfixed*),
+                   const std::array<GLfloat, 16>& m) {
+    fixed_forms ? as_fixed(fixed(m).data()) : as_float(m.data());
+}
+
 // One kind of change, with the row of the coverage table that it stands for. `value` picks one
 // of `values` settings.
 struct Action {
@@ -100,25 +179,27 @@ void set_mode_then(GLenum mode, const std::function<void()>& change) {
 
 // The changes that a matrix mode offers, value by value.
 void change_matrix(int value) {
-    static const GLfloat kGeneral[16] = {1, 0.25f, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1};
-    static const GLfloat kProjective[16] = {1, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    static const std::array<GLfloat, 16> kGeneral = {1,    0.25f, 0, 0, 0, 1, 0, 0,
+                                                     0.5f, 0,     1, 0, 0, 0, 0, 1};
+    static const std::array<GLfloat, 16> kProjective = {1, 0, 0, 0.25f, 0, 1, 0, 0,
+                                                        0, 0, 1, 0,     0, 0, 0, 1};
     switch (value % 10) {
     case 0:
         return glLoadIdentity();
     case 1:
-        return glTranslatef(0.25f, -0.25f, 0);
+        return judged_translate(0.25f, -0.25f, 0);
     case 2:
-        return glRotatef(90, 0, 0, 1);
+        return judged_rotate(90, 0, 0, 1);
     case 3:
-        return glRotatef(30, 1, 1, 0);
+        return judged_rotate(30, 1, 1, 0);
     case 4:
-        return glScalef(0.5f, 0.5f, 0.5f);
+        return judged_scale(0.5f, 0.5f, 0.5f);
     case 5:
-        return glScalef(1, 2, 1);
+        return judged_scale(1, 2, 1);
     case 6:
-        return glLoadMatrixf(kGeneral);
+        return judged_matrix(glLoadMatrixf, glLoadMatrixx, kGeneral);
     case 7:
-        return glMultMatrixf(kProjective);
+        return judged_matrix(glMultMatrixf, glMultMatrixx, kProjective);
     case 8:
         return glPushMatrix();
     default:
@@ -158,6 +239,7 @@ const MarkRow kMarkRows[] = {
     {"projection", {"feed Transform", "transform_bits.transform_kind"}},
     {"texture matrix",
      {"feed TextureMatrices", "texture stamp*", "unit_bits.matrix_kind*", "unit_bits.projective*"}},
+    {"texture stack", {"feed TextureMatrices", "latest texture stamp"}},
     {"unit_bits.enabled", {"whole unit stamps*", "latest texture stamp"}},
     {"unit_bits.cube_map", {"whole unit stamps*", "sampled format*"}},
     {"unit_bits.generation", {"generation stamp*", "transform_bits.no_generation"}},
@@ -285,7 +367,7 @@ std::vector<Action> make_actions() {
                 set_mode_then(GL_TEXTURE, [v] {
                     if (v < 10) return change_matrix(v);
                     const GLfloat* shift = kShifts[v - 10];
-                    glTranslatef(shift[0], shift[1], shift[2]);
+                    judged_translate(shift[0], shift[1], shift[2]);
                 });
             }));
         add("unit_bits.enabled" + u, 2,
@@ -392,6 +474,14 @@ std::vector<Action> make_actions() {
         const GLuint name = v;
         glDeleteTextures(1, &name);
     });
+    // A pop that brings back a matrix other than the top: a push and a shift, then the pop.
+    add("texture stack", 2, [](int v) {
+        set_mode_then(GL_TEXTURE, [v] {
+            if (v == 1) return glPopMatrix();
+            glPushMatrix();
+            judged_translate(0.25f, 0, 0);
+        });
+    });
 
     theme = kLighting;
     per_target = true;
@@ -403,25 +493,25 @@ std::vector<Action> make_actions() {
             static const Floats kPositions[] = {{0, 0, 1, 0}, {1, 1, 1, 0},
                                                 {0, 0, 2, 1}, {0.5f, -0.5f, 1, 1},
                                                 {0, 0, 1, 2}, {-1, 0, 0.5f, 0}};
-            set_light(name, GL_POSITION, pick(kPositions, v));
+            judged_light(name, GL_POSITION, pick(kPositions, v));
         });
         add("spot cutoff" + l, 5, [name](int v) {
             static const GLfloat kCutoffs[] = {180, 30, 60, 90, 95};
-            glLightf(name, GL_SPOT_CUTOFF, pick(kCutoffs, v));
+            judged_light_scalar(name, GL_SPOT_CUTOFF, pick(kCutoffs, v));
         });
         add("spot direction" + l, 3, [name](int v) {
             static const Floats kDirections[] = {{0, 0, -1, 0}, {0, 0, 1, 0}, {1, 0, -1, 0}};
-            set_light(name, GL_SPOT_DIRECTION, pick(kDirections, v));
+            judged_light(name, GL_SPOT_DIRECTION, pick(kDirections, v));
         });
         add("spot exponent" + l, 4, [name](int v) {
             static const GLfloat kExponents[] = {0, 2, 10, 129};
-            glLightf(name, GL_SPOT_EXPONENT, pick(kExponents, v));
+            judged_light_scalar(name, GL_SPOT_EXPONENT, pick(kExponents, v));
         });
         add("attenuation" + l, 4, [name](int v) {
-            if (v == 0) glLightf(name, GL_CONSTANT_ATTENUATION, 1);
-            if (v == 1) glLightf(name, GL_CONSTANT_ATTENUATION, 0.5f);
-            if (v == 2) glLightf(name, GL_LINEAR_ATTENUATION, 0.5f);
-            if (v == 3) glLightf(name, GL_QUADRATIC_ATTENUATION, 0.25f);
+            if (v == 0) judged_light_scalar(name, GL_CONSTANT_ATTENUATION, 1);
+            if (v == 1) judged_light_scalar(name, GL_CONSTANT_ATTENUATION, 0.5f);
+            if (v == 2) judged_light_scalar(name, GL_LINEAR_ATTENUATION, 0.5f);
+            if (v == 3) judged_light_scalar(name, GL_QUADRATIC_ATTENUATION, 0.25f);
         });
         for (const auto& [pname, row] : {std::pair{GL_AMBIENT, "transform_bits.no_ambient"},
                                          std::pair{GL_DIFFUSE, "transform_bits.no_diffuse"},
@@ -429,8 +519,9 @@ std::vector<Action> make_actions() {
             add(row + l, 8, [name, pname](int v) {
                 // Half as bright, so that the sum of the lights saturates less often.
                 const Floats& c = pick(kColors, v);
-                set_light(name, pname,
-                          v == 0 ? Floats{0, 0, 0, 1} : Floats{c[0] / 2, c[1] / 2, c[2] / 2, c[3]});
+                judged_light(
+                    name, pname,
+                    v == 0 ? Floats{0, 0, 0, 1} : Floats{c[0] / 2, c[1] / 2, c[2] / 2, c[3]});
             });
         }
     }
@@ -448,14 +539,13 @@ std::vector<Action> make_actions() {
         glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, v & 1);
         glFrontFace(v & 2 ? GL_CW : GL_CCW);
     });
-    add("light model ambient", 7,
-        [](int v) { glLightModelfv(GL_LIGHT_MODEL_AMBIENT, pick(kColors, v).data()); });
+    add("light model ambient", 7, [](int v) { judged_light_model_ambient(pick(kColors, v)); });
     for (const auto& [pname, row] :
          {std::pair{GL_AMBIENT, "material ambient"}, std::pair{GL_DIFFUSE, "material diffuse"},
           std::pair{GL_AMBIENT_AND_DIFFUSE, "material both"},
           std::pair{GL_SPECULAR, "material specular"},
           std::pair{GL_EMISSION, "material emission"}}) {
-        add(row, 8, [pname](int v) { set_material(pname, pick(kColors, v)); });
+        add(row, 8, [pname](int v) { judged_material(pname, pick(kColors, v)); });
     }
     add("material shininess", 4, [](int v) {
         static const GLfloat kShininess[] = {0, 1, 16, 200};
@@ -466,7 +556,7 @@ std::vector<Action> make_actions() {
     theme = kArrays;
     add("current colour", 7, [](int v) {
         const Floats& c = pick(kColors, v);
-        glColor4f(c[0], c[1], c[2], c[3]);
+        judged_color(c);
     });
     add("raster_bits.varying_color", 4, [](int v) {
         if (v == 0) return glDisableClientState(GL_COLOR_ARRAY);
@@ -553,20 +643,20 @@ std::vector<Action> make_actions() {
     add("raster_bits.fog", 4, [](int v) {
         if (v == 0) return glDisable(GL_FOG);
         glEnable(GL_FOG);
-        glFogf(GL_FOG_MODE, v == 1 ? GL_LINEAR : v == 2 ? GL_EXP : GL_EXP2);
+        judged_fog(GL_FOG_MODE, v == 1 ? GL_LINEAR : v == 2 ? GL_EXP : GL_EXP2);
     });
     add("transform_bits.fog_coordinate", 2,
         [](int v) { glFogf(GL_FOG_COORDINATE_SOURCE, v ? GL_FOG_COORDINATE : GL_FRAGMENT_DEPTH); });
     add("fog coordinate", 3, [](int v) { glFogCoordf(kLevels[v] * 2); });
     add("fog values", 6, [](int v) {
-        if (v == 0) glFogf(GL_FOG_START, -0.5f);
-        if (v == 1) glFogf(GL_FOG_END, 1.5f);
-        if (v == 2) glFogf(GL_FOG_DENSITY, 0.75f);
-        if (v == 3) glFogf(GL_FOG_START, 0);
-        if (v == 4) glFogf(GL_FOG_END, 1);
-        if (v == 5) glFogf(GL_FOG_DENSITY, -1);
+        if (v == 0) judged_fog(GL_FOG_START, -0.5f);
+        if (v == 1) judged_fog(GL_FOG_END, 1.5f);
+        if (v == 2) judged_fog(GL_FOG_DENSITY, 0.75f);
+        if (v == 3) judged_fog(GL_FOG_START, 0);
+        if (v == 4) judged_fog(GL_FOG_END, 1);
+        if (v == 5) judged_fog(GL_FOG_DENSITY, -1);
     });
-    add("fog colour", 7, [](int v) { glFogfv(GL_FOG_COLOR, pick(kColors, v).data()); });
+    add("fog colour", 7, [](int v) { judged_fog_color(pick(kColors, v)); });
     add("point size", 3, [](int v) { glPointSize(v + 1.0f); });
     add("raster_bits.point_attenuation", 3, [](int v) {
         static const Floats kAttenuations[] = {{1, 0, 0}, {1, 0.5f, 0}, {0.5f, 0, 0.25f}};
@@ -585,13 +675,13 @@ std::vector<Action> make_actions() {
     add("transform_bits.alpha_test", 9, [](int v) {
         if (v == 8) return glDisable(GL_ALPHA_TEST);
         glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_NEVER + v, 0.5f);
+        judged_alpha_func(GL_NEVER + v, 0.5f, v % 2 == 1);
     });
-    add("alpha reference", 3, [](int v) { glAlphaFunc(GL_GREATER, kLevels[v + 1]); });
+    add("alpha reference", 3, [](int v) { judged_alpha_func(GL_GREATER, kLevels[v + 1], v == 1); });
     toggle("raster_bits.clip_plane", GL_CLIP_PLANE0);
     add("clip plane", 3, [](int v) {
         static const Floats kPlanes[] = {{1, 0, 0, 0}, {-1, 0.5f, 0, 0.25f}, {0, 1, 0, 0.5f}};
-        glClipPlanef(GL_CLIP_PLANE0, pick(kPlanes, v).data());
+        judged_clip_plane(pick(kPlanes, v));
     });
     add("raster_bits.flat", 2, [](int v) { glShadeModel(v ? GL_FLAT : GL_SMOOTH); });
 
@@ -738,6 +828,7 @@ public:
     // program, the arrays that stand, the state from which the program was selected.
     static constexpr const char* kUnchangedFrame = "unchanged frame";
     static constexpr const char* kInShader = "alpha test and fog blend in the program";
+    static constexpr const char* kFixedForms = "state set through the 16.16 entries";
 
     void note(const std::string& name, bool compared) {
         Row& row = rows_[name];
@@ -788,6 +879,7 @@ public:
         // Without these es2core entries the generated programs do the alpha test and blend the
         // fog themselves. Every context of the seed binds the entries at its first make current.
         if (in_shader_seed(seed)) es2_watch.hidden_entries = {"glAlphaFuncTVX", "glFogfvTVX"};
+        fixed_forms = fixed_point_seed(seed);
         {
             const ScopedVariable variable(kBypassVariable, nullptr);
             shortcuts_ = egl.create_context(Api::Es1);
@@ -803,6 +895,7 @@ public:
     }
 
     static bool in_shader_seed(uint64_t seed) { return seed % 5 == 2; }
+    static bool fixed_point_seed(uint64_t seed) { return seed % 3 == 1; }
 
     ~Judge() {
         egl_.make_current();
@@ -1050,6 +1143,7 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
     coverage.add_row(Coverage::kUnchangedFrame);
     coverage.add_row(Coverage::kTakenBack);
     coverage.add_row(Coverage::kInShader);
+    coverage.add_row(Coverage::kFixedForms);
     std::vector<Frame> history;
     judge.use_shortcuts();
     set_up_context(judge.theme);
@@ -1066,6 +1160,7 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         const bool same = shortcut == general;
         coverage.count(judge.actions, actions, frame, same);
         if (Judge::in_shader_seed(seed)) coverage.note(Coverage::kInShader, same);
+        if (Judge::fixed_point_seed(seed)) coverage.note(Coverage::kFixedForms, same);
         ++run.frames;
         history.push_back(frame);
         if (!same) {

@@ -72,10 +72,12 @@ enum class Kind {
     ClientContents,
     SwitchContext,
     BindYuv,
+    BindCube,
     Multisample,
     DeleteTexture,
     TexImage,
     YuvImage,
+    CubeFace,
     TexSubImage,
     CopySubImage,
     GenerateMipmap,
@@ -166,6 +168,16 @@ const ProgramSource kPrograms[] = {
         void main() { gl_FragColor = texture2D(video, uv) * tint + tone * 0.25; })",
      {"position", "color"},
      {"tint", "video"},
+     1},
+    {R"(attribute vec2 position;
+        varying vec3 direction;
+        void main() { gl_Position = vec4(position, 0.0, 1.0); direction = vec3(position, 0.5); })",
+     R"(precision mediump float;
+        uniform vec4 tint; uniform samplerCube sky;
+        varying vec3 direction;
+        void main() { gl_FragColor = textureCube(sky, direction) * tint; })",
+     {"position"},
+     {"tint", "sky"},
      1},
 };
 constexpr int kProgramCount = std::size(kPrograms);
@@ -270,6 +282,9 @@ constexpr int kTexelFormatCount = std::size(kTexelFormats);
 // Textures of the YUV target, names 5 and 6; a knob value chooses the default, 5 or 6.
 constexpr GLuint kYuvTextures[] = {0, kTextures + 1, kTextures + 2};
 constexpr int kYuvSizes[] = {2, 4, 8};
+// Cube maps, names 7 and 8, as kYuvTextures.
+constexpr GLuint kCubeTextures[] = {0, kTextures + 3, kTextures + 4};
+constexpr int kCubeSize(GLuint name) { return name == kCubeTextures[1] ? 2 : 4; }
 constexpr int kConvertedFormat = 4;
 
 constexpr std::array<GLint, 4> kViewports[] = {
@@ -329,6 +344,7 @@ public:
         "client array contents",
         "sharing context",
         "YUV texture binding",
+        "cube map binding",
         "multisampling",
     };
     // A value set again: nothing to change back.
@@ -367,6 +383,7 @@ public:
         "uniform set by the sharing context between draws here",
         "YUV image redefined",
         "copy into a level",
+        "cube face redefined",
     };
     static constexpr const char* kConditionRows[] = {
         "all attributes from buffers",
@@ -557,7 +574,8 @@ struct ContextKnobs {
     int framebuffer = 0;
     int depth_range = 0, viewport = 0, scissor = 0, front_face = 0, cull = 0, line_width = 0;
     int depth_test = 0, blend = 0, color_mask = 0;
-    std::array<int, kUnits> yuv = {1, 2, 0};  // kYuvTextures
+    std::array<int, kUnits> yuv = {1, 2, 0};   // kYuvTextures
+    std::array<int, kUnits> cube = {1, 0, 2};  // kCubeTextures
     int multisample = 0;
 };
 
@@ -572,6 +590,7 @@ public:
         uniforms_[1][0] = 3;
         uniforms_[2][1] = 1;
         uniforms_[3][0] = 1;
+        uniforms_[4][0] = 1;
         // The sides set every texture's parameters to their first values.
         for (GLuint name = 1; name <= kTextures; ++name) {
             live_[name] = static_cast<int>(objects_.size());
@@ -631,7 +650,7 @@ private:
         Frame frame;
         if (std::optional<std::vector<Op>> ops = uniform_from_partner()) {
             frame.ops = std::move(*ops);
-        } else if (undo_ && chance(30)) {
+        } else if (undo_ && (chance(30) || (undo_->row == "attribute stride alone" && widen(50)))) {
             Op back = *std::exchange(undo_, std::nullopt);
             apply_knob(back);
             back.row = "back: " + back.row;
@@ -755,6 +774,8 @@ private:
             return &k.yuv[index];
         case Kind::Multisample:
             return &k.multisample;
+        case Kind::BindCube:
+            return &k.cube[index];
         default:
             return nullptr;
         }
@@ -816,6 +837,8 @@ private:
             return "YUV texture binding";
         case Kind::Multisample:
             return "multisampling";
+        case Kind::BindCube:
+            return "cube map binding";
         default:
             return "";
         }
@@ -878,6 +901,8 @@ private:
             return std::size(kYuvTextures);
         case Kind::Multisample:
             return 2;
+        case Kind::BindCube:
+            return std::size(kCubeTextures);
         default:
             return 1;
         }
@@ -892,11 +917,14 @@ private:
             Kind::DepthRange,    Kind::Viewport,     Kind::Scissor,         Kind::FrontFace,
             Kind::Cull,          Kind::LineWidth,    Kind::DepthTest,       Kind::Blend,
             Kind::ColorMask,     Kind::BufferData,   Kind::BufferData,      Kind::ClientContents,
-            Kind::SwitchContext, Kind::BindYuv,      Kind::Multisample,
+            Kind::SwitchContext, Kind::BindYuv,      Kind::BindCube,        Kind::Multisample,
         };
         // A framebuffer whose texture changed while it was away is soon bound again.
         const bool back_to_it = changed_away_ && knobs().framebuffer == 0 && chance(40);
-        const Kind kind = back_to_it ? Kind::BindFramebuffer : kKnobs[pick(std::size(kKnobs))];
+        Kind kind = back_to_it ? Kind::BindFramebuffer : kKnobs[pick(std::size(kKnobs))];
+        // While a program samples a YUV texture or a cube map, its binding changes more often.
+        if (knobs().program == 3 && widen(12)) kind = Kind::BindYuv;
+        if (knobs().program == 4 && widen(12)) kind = Kind::BindCube;
         if (kind == Kind::BindTexture) return bind_texture();
         Op op{kind};
         switch (kind) {
@@ -923,8 +951,14 @@ private:
         }
         case Kind::BindTexture:
         case Kind::BindYuv:
+        case Kind::BindCube: {
             op.index = pick(kUnits);
+            // Mostly the unit that the program in use samples with its YUV or cube sampler,
+            // the second uniform of programs 3 and 4.
+            const int sampling = kind == Kind::BindYuv ? 3 : 4;
+            if (knobs().program == sampling && widen(70)) op.index = uniforms_[sampling][1];
             break;
+        }
         case Kind::TexParameter:
             op.index = pick(std::size(kTexParameters));
             break;
@@ -1035,6 +1069,7 @@ private:
     std::optional<Op> next_work() {
         if (widen(12)) return yuv_image();
         if (widen(8)) return copy_sub_image();
+        if (widen(8)) return cube_face();
         switch (pick(7)) {
         case 6: {
             Op op{Kind::DeleteTexture};
@@ -1221,6 +1256,19 @@ private:
         op.height = number(0, 1);
         op.row = "copy into a level";
         op.expected_levels = texture->levels.shown();
+        return op;
+    }
+
+    // A face of unit 0's cube map gets new texels of its size, so that the map stays complete.
+    std::optional<Op> cube_face() {
+        const GLuint name = kCubeTextures[knobs().cube[0]];
+        if (name == 0) return std::nullopt;
+        Op op{Kind::CubeFace};
+        op.index = std::uniform_int_distribution<int>(0, 5)(widen_);
+        op.width = op.height = kCubeSize(name);
+        op.data.resize(std::size_t{4} * op.width * op.height);
+        for (uint8_t& byte : op.data) byte = static_cast<uint8_t>(widen_());
+        op.row = "cube face redefined";
         return op;
     }
 
@@ -1576,6 +1624,20 @@ private:
                          pattern.data() + name);
         }
         glBindTexture(GL_TEXTURE_YUV_TVX, 0);
+        for (const GLuint name : {kCubeTextures[1], kCubeTextures[2]}) {
+            glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+            const int size = kCubeSize(name);
+            std::vector<uint8_t> face_texels(std::size_t{4} * size * size);
+            for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X;
+                 face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+                for (std::size_t i = 0; i < face_texels.size(); ++i)
+                    face_texels[i] = static_cast<uint8_t>(i * 29 + face * 53);
+                glTexImage2D(face, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             face_texels.data());
+            }
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        }
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
         GLuint buffers[kElementBuffer] = {};
         glGenBuffers(kElementBuffer, buffers);
         for (int b = 1; b <= kElementBuffer; ++b) {
@@ -1608,12 +1670,15 @@ private:
         for (const int uniform : {0, 2, 4}) set_uniform(0, uniform, 1);
         for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
         for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
+        for (int unit = 0; unit < kUnits; ++unit) bind_cube(unit, start.cube[unit]);
         glUseProgram(programs_[1]);
         set_uniform(1, 0, 3);
         glUseProgram(programs_[2]);
         set_uniform(2, 1, 1);
         glUseProgram(programs_[3]);
         set_uniform(3, 0, 1);
+        glUseProgram(programs_[4]);
+        set_uniform(4, 0, 1);
         glUseProgram(programs_[0]);
         // The second's, apart from having no program.
         partner_.run([&] {
@@ -1623,6 +1688,7 @@ private:
             }
             for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
             for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
+            for (int unit = 0; unit < kUnits; ++unit) bind_cube(unit, start.cube[unit]);
             glEnable(GL_MULTISAMPLE);
             EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up the second context";
         });
@@ -1696,6 +1762,12 @@ private:
         glActiveTexture(GL_TEXTURE0);
     }
 
+    void bind_cube(int unit, int choice) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, kCubeTextures[choice]);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
     void bind_yuv(int unit, int choice) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_YUV_TVX, kYuvTextures[choice]);
@@ -1744,6 +1816,11 @@ private:
             return bind_yuv(op.index, op.value);
         case Kind::Multisample:
             return op.value ? glEnable(GL_MULTISAMPLE) : glDisable(GL_MULTISAMPLE);
+        case Kind::BindCube:
+            return bind_cube(op.index, op.value);
+        case Kind::CubeFace:
+            return glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + op.index, 0, GL_RGBA, op.width,
+                                op.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, op.data.data());
         case Kind::TexParameter:
             return glTexParameteri(GL_TEXTURE_2D, kTexParameters[op.index].pname,
                                    kTexParameters[op.index].values[op.value]);
@@ -1942,14 +2019,14 @@ private:
 
 std::string describe(const Op& op) {
     static constexpr const char* kNames[] = {
-        "UseProgram",   "Relink",          "BindArray",      "BindElement",    "Pointer",
-        "Enable",       "Constant",        "Uniform",        "Sampler",        "BindTexture",
-        "TexParameter", "BindFramebuffer", "Attach",         "DepthRange",     "Viewport",
-        "Scissor",      "FrontFace",       "Cull",           "LineWidth",      "DepthTest",
-        "Blend",        "ColorMask",       "BufferData",     "ClientContents", "SwitchContext",
-        "BindYuv",      "Multisample",     "DeleteTexture",  "TexImage",       "YuvImage",
-        "TexSubImage",  "CopySubImage",    "GenerateMipmap", "BufferSubData",  "Clear",
-        "DrawArrays",   "DrawElements",
+        "UseProgram",    "Relink",          "BindArray",   "BindElement",    "Pointer",
+        "Enable",        "Constant",        "Uniform",     "Sampler",        "BindTexture",
+        "TexParameter",  "BindFramebuffer", "Attach",      "DepthRange",     "Viewport",
+        "Scissor",       "FrontFace",       "Cull",        "LineWidth",      "DepthTest",
+        "Blend",         "ColorMask",       "BufferData",  "ClientContents", "SwitchContext",
+        "BindYuv",       "BindCube",        "Multisample", "DeleteTexture",  "TexImage",
+        "YuvImage",      "CubeFace",        "TexSubImage", "CopySubImage",   "GenerateMipmap",
+        "BufferSubData", "Clear",           "DrawArrays",  "DrawElements",
     };
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value

@@ -34,11 +34,12 @@ namespace {
 
 using namespace k17::gpu;
 using k17::test::BypassVariable;
+using k17::test::ChangeFrame;
 using k17::test::Coverage;
 using k17::test::JudgeSeeds;
-using k17::test::SameOrNan;
 using k17::test::SeedRange;
 using k17::test::SequenceOutcome;
+using k17::test::WordDifference;
 
 constexpr int kLogSize = 1024;
 constexpr int kTextureSlots = k17::test::ProgramTextures::kSlots;
@@ -515,15 +516,7 @@ Results draw(const glsl_linker_data& data, const Frame& frame, const TextureUnit
 std::string difference(const Results& fast, const Results& general) {
     if (fast.out_of_steps != general.out_of_steps) return "out of steps";
     if (fast.live != general.live) return "discarded pixels";
-    if (fast.words.size() != general.words.size()) return "output sizes";
-    for (std::size_t i = 0; i < fast.words.size(); ++i) {
-        if (SameOrNan(fast.words[i], general.words[i])) continue;
-        std::ostringstream out;
-        out << "output word " << i << ": " << std::hex << fast.words[i] << " with the shortcuts, "
-            << general.words[i] << " without";
-        return out.str();
-    }
-    return {};
+    return WordDifference(fast.words, general.words);
 }
 
 std::array<float, 4> random_uniform(std::mt19937& random) {
@@ -741,22 +734,8 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
             }
             frame.change = "the program";
             revert.reset();
-        } else if (revert) {
-            frame = *revert;
-            frame.change = "changed back";
-            revert.reset();
-        } else if (kind == 1) {
-            frame.change = "unchanged";
         } else {
-            const Frame before = frame;
-            const Change& change = changes()[random() % changes().size()];
-            change.apply(frame, random);
-            frame.change = change.name;
-            if (kind == 2) revert = before;
-            if (kind == 3) {
-                changes()[random() % changes().size()].apply(frame, random);
-                alone = false;
-            }
+            alone = ChangeFrame(kind, frame, revert, changes(), random);
         }
         Results fast, general;
         {

@@ -185,6 +185,13 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
             count("operand with a modifier",
                   (source.absolute || source.negate) && source.positions_read != 0);
         }
+        count("scalar operand by an index beside a vector result to a register",
+              !predicated && !step.is_export && step.vector_op &&
+                  step.vector_destination.mask != 0 && step.scalar_op &&
+                  std::ranges::any_of(step.scalar_sources, [](const Operand& source) {
+                      return source.bank == Bank::Register && source.indexing != Indexing::None &&
+                             source.positions_read != 0;
+                  }));
         if (step.vector_in_place && step.vector_op && multiplies(*step.vector_op)) {
             for (unsigned slot = 0; slot < 2; ++slot) {
                 const Operand& source = step.vector_sources[slot];
@@ -392,15 +399,7 @@ struct ProgramPair {
 std::string difference(const Results& fast, const Results& general) {
     if (fast.out_of_steps != general.out_of_steps) return "out of steps";
     if (fast.stores != general.stores) return "stores to memory";
-    if (fast.words.size() != general.words.size()) return "output sizes";
-    for (std::size_t i = 0; i < fast.words.size(); ++i) {
-        if (SameOrNan(fast.words[i], general.words[i])) continue;
-        std::ostringstream out;
-        out << "output word " << i << ": " << std::hex << fast.words[i] << " with the shortcuts, "
-            << general.words[i] << " without";
-        return out.str();
-    }
-    return {};
+    return WordDifference(fast.words, general.words);
 }
 
 // The changes that a step may make, each to one thing.
@@ -503,6 +502,12 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     };
     const auto alu_word = [&]() {
         build::Alu word;
+        // Now and then a scalar operand by the loop index that may land on the register that the
+        // vector half writes, which it must still read as it was.
+        const bool aimed = random() % 2 == 0;
+        const auto vector_target = [&]() {
+            return aimed ? build::to(random() % 4, "xyzw") : target();
+        };
         if (random() % 3 == 0) {
             // A product with a factor that the same in every lane, unless an index says otherwise.
             constexpr VectorOp kProducts[] = {VectorOp::Mul, VectorOp::MulAdd, VectorOp::Dot4,
@@ -512,13 +517,13 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             const build::Source other = source();
             const VectorOp op = kProducts[random() % std::size(kProducts)];
             if (random() % 2) {
-                word.vector(op, target(), factor, other, source());
+                word.vector(op, vector_target(), factor, other, source());
             } else {
-                word.vector(op, target(), other, factor, source());
+                word.vector(op, vector_target(), other, factor, source());
             }
         } else if (random() % 3 != 0) {
             const auto op = static_cast<VectorOp>(random() % (int(VectorOp::MovA) + 1));
-            word.vector(op, target(), source(), source(), source());
+            word.vector(op, vector_target(), source(), source(), source());
         }
         if (random() % 2) {
             ScalarOp op;
@@ -533,6 +538,9 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             if (op >= ScalarOp::MulConst0 && op <= ScalarOp::SubConst1) {
                 word.scalar(op, scalar_target, build::c(random() % 16, "xy"),
                             build::r(random() % kTemporaries, "zw"));
+            } else if (aimed) {
+                const std::string_view swizzle = kSwizzles[random() % std::size(kSwizzles)];
+                word.scalar(op, scalar_target, build::r(0, swizzle).by(build::Source::Index::Loop));
             } else {
                 word.scalar(op, scalar_target, source());
             }
@@ -665,6 +673,7 @@ void add_rows(Coverage<Frame>& coverage) {
              "operand relative to the loop index",
              "operand relative to the address register",
              "operand with a modifier",
+             "scalar operand by an index beside a vector result to a register",
              "a multiply's constant factor by the address register",
              "uniform factor, the first",
              "uniform factor, the second",
@@ -774,22 +783,8 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
                                 ": the interpreter refused the program";
                 return outcome;
             }
-        } else if (revert) {
-            frame = *revert;
-            frame.change = "changed back";
-            revert.reset();
-        } else if (kind == 1) {
-            frame.change = "unchanged";
         } else {
-            const Frame before = frame;
-            const Change& change = changes()[random() % changes().size()];
-            change.apply(frame, random);
-            frame.change = change.name;
-            if (kind == 2) revert = before;
-            if (kind == 3) {
-                changes()[random() % changes().size()].apply(frame, random);
-                alone = false;
-            }
+            alone = ChangeFrame(kind, frame, revert, changes(), random);
         }
         // Literals belong to the program; a changed driver constant may make a factor zero.
         frame.facts = facts_of(pair.image, frame.state.program, frame.state.constants);

@@ -3,6 +3,11 @@
 #include <VG/openvg.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "d3dmruntime.h"
 #include "gles2_helpers.h"
 #include "heap_watch.h"
@@ -97,6 +102,36 @@ TEST(Cycles, LeaveHeapsGpuMemoryAndSlotsWhereTheyBegan) {
     EXPECT_EQ(after.largest_gpu_block, before.largest_gpu_block);
     EXPECT_EQ(after.free_slots, before.free_slots);
     n2dDestroyContext(bystander, 0);
+}
+
+// The teardown at the end of a session unloads the client libraries under EGL's global lock, long
+// enough that another thread calling meanwhile sleeps on the lock. Leaving the lock must wake it:
+// the thread that tore down makes no further call that could. A thread that misses the deadline
+// cannot be joined, so the process ends there.
+TEST(Cycles, AThreadWaitingWhileTheDriverEndsIsWoken) {
+    using namespace std::chrono_literals;
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<bool> stop = false;
+        std::atomic<bool> finished = false;
+        std::thread caller;
+        {
+            const EglSession session({.api = Api::Es2, .width = 8, .height = 8});
+            caller = std::thread([&] {
+                // Asks without a state of its own, so that the driver may end meanwhile.
+                while (!stop) eglGetError();
+                finished = true;
+            });
+        }
+        stop = true;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!finished && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        if (!finished) {
+            ADD_FAILURE() << "a thread still waits for EGL's global lock in round " << round;
+            std::_Exit(1);
+        }
+        caller.join();
+    }
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <span>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -57,12 +60,53 @@ std::uint64_t JudgeSeeds(const SeedRange& seeds, int failures_shown, Judge judge
     return frames;
 }
 
+// A step of a sequence that makes no new program: the change that the step before kept is taken
+// back, or nothing changes (`kind` 1), or one change drawn from `changes` is made, kept to be taken
+// back at the next step where `kind` is 2 and followed by a second where it is 3. The frame's
+// `change` names the step. Gives whether the step changed one thing alone.
+template <class Frame, class Changes, class Random>
+bool ChangeFrame(unsigned kind, Frame& frame, std::optional<Frame>& revert, const Changes& changes,
+                 Random& random) {
+    if (revert) {
+        frame = *revert;
+        frame.change = "changed back";
+        revert.reset();
+        return true;
+    }
+    if (kind == 1) {
+        frame.change = "unchanged";
+        return true;
+    }
+    const Frame before = frame;
+    const auto& change = changes[random() % changes.size()];
+    change.apply(frame, random);
+    frame.change = change.name;
+    if (kind == 2) revert = before;
+    if (kind != 3) return true;
+    changes[random() % changes.size()].apply(frame, random);
+    return false;
+}
+
 // Whether two words are the same, or both a float's NaN. Where the host's compiler may swap the
 // operands of a sum or a product, a NaN takes its sign and payload from either, so any NaN stands
 // for any other; every other value must match to the bit.
 inline bool SameOrNan(std::uint32_t a, std::uint32_t b) {
     const auto nan = [](std::uint32_t bits) { return (bits & 0x7FFF'FFFFu) > 0x7F80'0000u; };
     return a == b || (nan(a) && nan(b));
+}
+
+// Where two runs of output words differ, any NaN matching any other, or empty where they agree.
+inline std::string WordDifference(std::span<const std::uint32_t> fast,
+                                  std::span<const std::uint32_t> general) {
+    if (fast.size() != general.size()) return "output sizes";
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        if (SameOrNan(fast[i], general[i])) continue;
+        std::ostringstream out;
+        out << "output word " << i << ": " << std::hex << fast[i] << " with the shortcuts, "
+            << general[i] << " without";
+        return out.str();
+    }
+    return {};
 }
 
 // Whether two runs of floats are the same bit for bit.

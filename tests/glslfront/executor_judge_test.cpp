@@ -79,6 +79,8 @@ public:
         body += "    gl_Position = a0 + " + expression(2) + " * 0.125;\n";
         body += "    v0 = " + expression(3) + ";\n";
         body += "    v1 = " + expression(3) + ";\n";
+        // A float written last leaves a single output after the last run of arithmetic.
+        body += "    v2 = " + expression(2) + ".w;\n";
         return header() + "attribute vec4 a0;\nattribute vec4 a1;\nvoid main() {\n" + body + "}\n";
     }
 
@@ -100,7 +102,7 @@ private:
                "uniform vec4 u0;\nuniform vec4 u1;\nuniform float f0;\nuniform highp int n0;\n"
                "uniform vec4 ua[3];\n"
                "uniform sampler2D s0;\nuniform sampler2D s1;\nuniform sampler2D sa[2];\n"
-               "varying vec4 v0;\nvarying vec4 v1;\n";
+               "varying vec4 v0;\nvarying vec4 v1;\nvarying float v2;\n";
     }
 
     void count(const std::string& name) {
@@ -116,7 +118,7 @@ private:
     std::string leaf() {
         std::vector<std::string> choices = {"u0", "u1", "vec4(f0)", "u0.wzyx"};
         if (fragment_) {
-            choices.insert(choices.end(), {"v0", "v1", "v0.yxwz"});
+            choices.insert(choices.end(), {"v0", "v1", "v0.yxwz", "vec4(v2)"});
         } else {
             choices.insert(choices.end(), {"a0", "a1", "a1.zzxy"});
         }

@@ -86,6 +86,14 @@ bool is_depth_format(GLenum format) {
            format == GL_DEPTH24_STENCIL8_OES;
 }
 
+// An incomplete framebuffer object is not read from: an attachment whose level is missing has no
+// pixels behind its surface.
+bool is_readable(es2_context& ctx) {
+    refresh_render_targets(ctx);
+    return es2_check_framebuffer(ctx) == GL_FRAMEBUFFER_COMPLETE ||
+           fail(GL_INVALID_FRAMEBUFFER_OPERATION);
+}
+
 // One copy of a rectangle of the colour target. Every step records its own errors.
 class FramebufferCopy {
 public:
@@ -146,7 +154,7 @@ void copy_sub_image(GLenum target, ImageTargets accepted, GLint level, const Box
     if (!ctx) return;
     const SharedObjectsLock shared(*ctx->shared);
     const std::optional<ImageTarget> image = find_copy_destination(*ctx, target, accepted);
-    if (!image || !image->check_region(level, box)) return;
+    if (!image || !image->check_region(level, box) || !is_readable(*ctx)) return;
     FramebufferCopy copy(*ctx, {x, y, box.size.width, box.size.height});
     if (!copy.find_source()) return;
     if (!copy.has_alpha() && std::ranges::count(kCodesNeedingAlpha, image->image->format))
@@ -162,6 +170,7 @@ K17_API void ygl2DrvAPI_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei he
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const SharedObjectsLock shared(*ctx->shared);
+    if (!is_readable(*ctx)) return;
     const ReadSurfaces surfaces = es2_get_read_surface(*ctx);
     const SurfaceView& view = is_depth_format(format) ? surfaces.depth : surfaces.color;
     if (!view.surface) return es2_set_error(GL_INVALID_OPERATION);
@@ -194,7 +203,9 @@ K17_API void ygl2DrvAPI_glCopyTexImage2D(GLenum target, GLint level, GLenum inte
     const Extent size = {width, height};
     const std::optional<ImageTarget> image =
         find_copy_destination(*ctx, target, ImageTargets::Flat);
-    if (!image || !image->check_size(size, border) || !image->check_level(level)) return;
+    if (!image || !image->check_size(size, border) || !image->check_level(level) ||
+        !is_readable(*ctx))
+        return;
     FramebufferCopy copy(*ctx, {x, y, width, height});
     if (!copy.find_source() || copy.is_empty()) return;
     if (!copy.has_alpha() && std::ranges::count(kFormatsWithAlpha, internalformat))

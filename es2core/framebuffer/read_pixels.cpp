@@ -86,11 +86,10 @@ bool is_depth_format(GLenum format) {
            format == GL_DEPTH24_STENCIL8_OES;
 }
 
-// An incomplete framebuffer object is not read from: an attachment whose level is missing has no
-// pixels behind its surface.
-bool is_readable(es2_context& ctx) {
-    refresh_render_targets(ctx);
-    return es2_check_framebuffer(ctx) == GL_FRAMEBUFFER_COMPLETE ||
+// A framebuffer object is read from even when it is incomplete, but not through an attachment
+// whose level does not exist: there are no pixels behind its surface.
+bool has_pixels(const es2_context& ctx, const es2_attachment& attachment) {
+    return !ctx.draws_offscreen() || es2_level_is_present(attachment) ||
            fail(GL_INVALID_FRAMEBUFFER_OPERATION);
 }
 
@@ -113,6 +112,7 @@ public:
 
     bool read(dw_read_caller caller) {
         if (!source_) return fail(GL_INVALID_VALUE);
+        if (!has_pixels(ctx_, ctx_.framebuffer->color)) return false;
         const Rect& area = *clipped_;
         return (pixels_.resize(uint64_t{1} * source_->bytes_per_pixel * area.width * area.height) &&
                 dw_surface_read(ctx_.backend, caller, surfaces_.color.surface, pixels_.data(), true,
@@ -154,7 +154,7 @@ void copy_sub_image(GLenum target, ImageTargets accepted, GLint level, const Box
     if (!ctx) return;
     const SharedObjectsLock shared(*ctx->shared);
     const std::optional<ImageTarget> image = find_copy_destination(*ctx, target, accepted);
-    if (!image || !image->check_region(level, box) || !is_readable(*ctx)) return;
+    if (!image || !image->check_region(level, box)) return;
     FramebufferCopy copy(*ctx, {x, y, box.size.width, box.size.height});
     if (!copy.find_source()) return;
     if (!copy.has_alpha() && std::ranges::count(kCodesNeedingAlpha, image->image->format))
@@ -170,7 +170,6 @@ K17_API void ygl2DrvAPI_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei he
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const SharedObjectsLock shared(*ctx->shared);
-    if (!is_readable(*ctx)) return;
     const ReadSurfaces surfaces = es2_get_read_surface(*ctx);
     const SurfaceView& view = is_depth_format(format) ? surfaces.depth : surfaces.color;
     if (!view.surface) return es2_set_error(GL_INVALID_OPERATION);
@@ -180,6 +179,10 @@ K17_API void ygl2DrvAPI_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei he
     const bool raw = native && native->format == format && native->type == type;
     if (!raw && (format != GL_RGBA || type != GL_UNSIGNED_BYTE))
         return es2_set_error(GL_INVALID_ENUM);
+
+    if (!has_pixels(*ctx,
+                    is_depth_format(format) ? ctx->framebuffer->depth : ctx->framebuffer->color))
+        return;
 
     // What is left after clipping lands where it belongs within the whole rectangle.
     const uint64_t pixel_bytes = raw ? native->bytes_per_pixel : 4;
@@ -203,9 +206,7 @@ K17_API void ygl2DrvAPI_glCopyTexImage2D(GLenum target, GLint level, GLenum inte
     const Extent size = {width, height};
     const std::optional<ImageTarget> image =
         find_copy_destination(*ctx, target, ImageTargets::Flat);
-    if (!image || !image->check_size(size, border) || !image->check_level(level) ||
-        !is_readable(*ctx))
-        return;
+    if (!image || !image->check_size(size, border) || !image->check_level(level)) return;
     FramebufferCopy copy(*ctx, {x, y, width, height});
     if (!copy.find_source() || copy.is_empty()) return;
     if (!copy.has_alpha() && std::ranges::count(kFormatsWithAlpha, internalformat))

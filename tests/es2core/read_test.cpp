@@ -113,9 +113,10 @@ TEST(ReadsWithoutAlpha, CopiesKeepRowsAndOffsetsAndRefuseAlpha) {
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 2, 2));
 }
 
-// Level 1 of the attached texture was never defined, so the framebuffer is incomplete: reads and
-// copies from it are refused as such, and the destination keeps its texels.
-TEST_F(Reads, IncompleteFramebufferIsNotReadFrom) {
+// Level 1 of the attached texture was never defined, so there is nothing to read: reads and copies
+// are refused as from an incomplete framebuffer, not as a lack of memory, and change nothing. An
+// incomplete framebuffer whose levels exist is read all the same.
+TEST_F(Reads, MissingAttachedLevelIsNotReadFrom) {
     const GLuint source = make_rgba_texture(8, 8, nullptr);
     make_framebuffer();
     attach_color(source, 1);
@@ -147,6 +148,12 @@ TEST_F(Reads, IncompleteFramebufferIsNotReadFrom) {
     EXPECT_GL_ERROR(GL_NO_ERROR, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 3, 3));
     const std::vector<Rgba> texels = read_rgba_texels(4, 4);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(texels[i], i % 4 < 3 && i / 4 < 3 ? kRed : kGreen) << i;
+
+    attach_renderbuffer(GL_DEPTH_ATTACHMENT, make_renderbuffer(GL_DEPTH_COMPONENT16, 8, 8));
+    EXPECT_EQ(framebuffer_status(), GLint{GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS});
+    EXPECT_GL_ERROR(GL_NO_ERROR,
+                    glReadPixels(0, 0, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()));
+    EXPECT_THAT(pixels, Each(kRed));
 }
 
 }  // namespace

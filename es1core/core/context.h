@@ -191,8 +191,7 @@ struct es1_context {
 
     // Stamps an input of a texture unit's words of the key.
     void stamp_unit(Stamp UnitStamps::*input, int unit) {
-        changes.stamp(tex_dirty.units[unit].*input);
-        tex_dirty.latest = changes.now();
+        changes.stamp(tex_dirty.units[unit].*input, tex_dirty.latest);
     }
     void stamp_whole_unit(int unit) {
         changes.stamp(tex_dirty.latest);

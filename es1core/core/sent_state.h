@@ -43,6 +43,8 @@ public:
     void touch_all() { changed_.fill(++now_); }
     // Stamps a piece of state that is not a feed.
     void stamp(Stamp& changed) { changed = ++now_; }
+    // The same, for a piece of a group whose summary stamp tells a reader that any of it changed.
+    void stamp(Stamp& changed, Stamp& summary) { changed = summary = ++now_; }
     Stamp now() const { return now_; }
     bool changed_since(Stamp sent, Feed feed) const { return changed_[index(feed)] > sent; }
 
@@ -87,7 +89,8 @@ struct SentAttributes {
     SentAttribute attributes[kSentAttributes];
     // The count of buffer deletions when the sources were sent: a deleted buffer's name may come
     // back on a new buffer, which es2core's arrays would not see without a new
-    // glVertexAttribPointer.
+    // glVertexAttribPointer. A count, not a stamp: the deletion may happen in any context of the
+    // process, and each context's clock is its own, so no context could stamp the others' clocks.
     uint32_t buffer_deletions = 0;
     // The program (by its serial number) and the time for which the arrays were last connected.
     uint64_t program = 0;

@@ -82,16 +82,16 @@ DerivedFrom derivation_inputs(const es1_context& ctx) {
 }
 
 // The normal matrix alone can change without a change of the tops: when a draw first needs it,
-// or as rescaling works on what a singular modelview left.
-void update_normal_matrix(es1_context& ctx, const es1_matrix& modelview) {
+// or as rescaling works on what a singular modelview left. False while it is unsettled, the latter.
+bool update_normal_matrix(es1_context& ctx, const es1_matrix& modelview) {
     Mat3& normal = ctx.matrices.normal;
     const Mat3 before = normal;
     es1_normal_matrix_by_kind(normal, modelview, modelview.kind());
     const bool kept = same_elements(normal, before);
     if (ctx.rescale_normal) rescale_normal_matrix(modelview, normal);
     const bool changed = !same_elements(normal, before);
-    ctx.matrices.normal_unsettled = kept && changed;
     if (changed) ctx.touch(Feed::Transform);
+    return !(kept && changed);
 }
 
 [[gnu::noinline]] void derive_matrices(es1_context& ctx, const DerivedFrom& inputs) {
@@ -105,11 +105,11 @@ void update_normal_matrix(es1_context& ctx, const es1_matrix& modelview) {
     }
 
     es1_matrix_product(matrices.top(kProjection), modelview, matrices.modelview_projection);
-    if (bits.needs_eye_position) update_normal_matrix(ctx, modelview);
+    const bool settled = !bits.needs_eye_position || update_normal_matrix(ctx, modelview);
     bits.no_normal_matrix = can_skip_normal_matrix(bits, modelview);
     bits.transform_kind = transform_kind(ctx);
     bits.vertex_units = 0;
-    matrices.derived_at = ctx.changes.now();
+    matrices.derived_at = settled ? ctx.changes.now() : 0;
     matrices.derived_from = inputs;
 }
 
@@ -120,7 +120,6 @@ void es1_update_matrix_key(es1_context& ctx) {
     const MatrixStacks& matrices = ctx.matrices;
     const DerivedFrom inputs = derivation_inputs(ctx);
     if (ctx.bypass.derived_matrices || ctx.key.transform_bits.palette ||
-        matrices.normal_unsettled ||
         ctx.changes.changed_since(matrices.derived_at, Feed::Transform) ||
         !(inputs == matrices.derived_from))
         derive_matrices(ctx, inputs);

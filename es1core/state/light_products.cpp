@@ -79,8 +79,7 @@ void update_lights(es1_context& ctx, Stamp seen) {
 }
 
 void stamp(es1_context& ctx, Stamp& changed) {
-    ctx.changes.stamp(changed);
-    ctx.lighting.changed.any = changed;
+    ctx.changes.stamp(changed, ctx.lighting.changed.any);
 }
 
 }  // namespace

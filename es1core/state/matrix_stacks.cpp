@@ -12,8 +12,7 @@ es1_matrix& current_matrix(es1_context& ctx) {
 void es1_matrix_changed(es1_context& ctx, MatrixIndex index) {
     if (index == kPalette) {
         MatrixPalette& palette = ctx.palette;
-        ctx.changes.stamp(palette.changed[palette.current]);
-        palette.latest = palette.changed[palette.current];
+        ctx.changes.stamp(palette.changed[palette.current], palette.latest);
     } else if (index >= kTextureMatrix0) {
         ctx.stamp_unit(&UnitStamps::texture, index - kTextureMatrix0);
         ctx.touch(Feed::TextureMatrices);

@@ -47,10 +47,10 @@ struct MatrixStacks {
     // Derived at a draw, and kept while what they derive from stays.
     Mat3 normal = kIdentity3;
     es1_matrix modelview_projection;
-    uint64_t derived_at = 0;  // the change clock's time, 0 before the first draw
+    // The change clock's time, 0 before the first draw and while the normal matrix is unsettled: a
+    // singular modelview leaves it as it was, and rescaling may still move it at the next draw.
+    uint64_t derived_at = 0;
     DerivedFrom derived_from;
-    // A singular modelview leaves the normal matrix as it was, and rescaling may still move it.
-    bool normal_unsettled = false;
 
     es1_matrix& top(MatrixIndex stack) { return records[stack_start(stack) + depth[stack]]; }
     const es1_matrix& top(MatrixIndex stack) const {

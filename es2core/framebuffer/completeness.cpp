@@ -43,13 +43,7 @@ bool is_complete(const es2_attachment& attachment, GLenum point) {
     if (const es2_renderbuffer* renderbuffer = attachment.renderbuffer)
         return renderbuffer->name != 0 && renderbuffer->width != 0 && renderbuffer->height != 0;
 
-    const dw_texture* texture = attachment.texture->backend;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t depth = 0;
-    dw_texture_getdimensions(texture, &width, &height, &depth);
-    return attachment.texture->name != 0 && width != 0 && height != 0 && depth != 0 &&
-           dw_texture_islevelpresent(texture, image_of(attachment), attachment.level, depth);
+    return attachment.texture->name != 0 && es2_level_is_present(attachment);
 }
 
 bool sizes_differ(const es2_attachment& first, const es2_attachment& second) {
@@ -107,6 +101,17 @@ bool is_half_float(const es2_attachment& attachment) {
 }
 
 }  // namespace
+
+bool es2_level_is_present(const es2_attachment& attachment) {
+    if (!attachment.texture) return true;
+    const dw_texture* texture = attachment.texture->backend;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 0;
+    dw_texture_getdimensions(texture, &width, &height, &depth);
+    return width != 0 && height != 0 && depth != 0 &&
+           dw_texture_islevelpresent(texture, image_of(attachment), attachment.level, depth);
+}
 
 GLenum es2_check_framebuffer(es2_context& ctx) {
     es2_framebuffer& framebuffer = *ctx.framebuffer;

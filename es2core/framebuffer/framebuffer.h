@@ -79,5 +79,7 @@ void attachments_changed(es2_context& ctx);
 // ---- completeness.cpp ----
 
 GLenum es2_check_framebuffer(es2_context& ctx);
+// False for a texture attachment whose level does not exist: its surface has no pixels behind it.
+bool es2_level_is_present(const es2_attachment& attachment);
 
 }  // namespace k17::es2

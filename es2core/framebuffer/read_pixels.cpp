@@ -86,6 +86,13 @@ bool is_depth_format(GLenum format) {
            format == GL_DEPTH24_STENCIL8_OES;
 }
 
+// A framebuffer object is read from even when it is incomplete, but not through an attachment
+// whose level does not exist: there are no pixels behind its surface.
+bool has_pixels(const es2_context& ctx, const es2_attachment& attachment) {
+    return !ctx.draws_offscreen() || es2_level_is_present(attachment) ||
+           fail(GL_INVALID_FRAMEBUFFER_OPERATION);
+}
+
 // One copy of a rectangle of the colour target. Every step records its own errors.
 class FramebufferCopy {
 public:
@@ -105,6 +112,7 @@ public:
 
     bool read(dw_read_caller caller) {
         if (!source_) return fail(GL_INVALID_VALUE);
+        if (!has_pixels(ctx_, ctx_.framebuffer->color)) return false;
         const Rect& area = *clipped_;
         return (pixels_.resize(uint64_t{1} * source_->bytes_per_pixel * area.width * area.height) &&
                 dw_surface_read(ctx_.backend, caller, surfaces_.color.surface, pixels_.data(), true,
@@ -171,6 +179,10 @@ K17_API void ygl2DrvAPI_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei he
     const bool raw = native && native->format == format && native->type == type;
     if (!raw && (format != GL_RGBA || type != GL_UNSIGNED_BYTE))
         return es2_set_error(GL_INVALID_ENUM);
+
+    if (!has_pixels(*ctx,
+                    is_depth_format(format) ? ctx->framebuffer->depth : ctx->framebuffer->color))
+        return;
 
     // What is left after clipping lands where it belongs within the whole rectangle.
     const uint64_t pixel_bytes = raw ? native->bytes_per_pixel : 4;

@@ -1,6 +1,8 @@
 // Reading pixels back, and copying them into textures.
 #include "fixture.h"
 
+#include <functional>
+
 namespace k17::test {
 namespace {
 
@@ -109,6 +111,49 @@ TEST(ReadsWithoutAlpha, CopiesKeepRowsAndOffsetsAndRefuseAlpha) {
                     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 2, 2, 0));
     make_rgba_texture(2, 2, nullptr);
     EXPECT_GL_ERROR(GL_INVALID_OPERATION, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 2, 2));
+}
+
+// Level 1 of the attached texture was never defined, so there is nothing to read: reads and copies
+// are refused as from an incomplete framebuffer, not as a lack of memory, and change nothing. An
+// incomplete framebuffer whose levels exist is read all the same.
+TEST_F(Reads, MissingAttachedLevelIsNotReadFrom) {
+    const GLuint source = make_rgba_texture(8, 8, nullptr);
+    make_framebuffer();
+    attach_color(source, 1);
+    EXPECT_EQ(framebuffer_status(), GLint{GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT});
+    const std::vector<Rgba> kept(16, kGreen);
+    const GLuint destination = make_rgba_texture(4, 4, kept.data());
+    std::vector<Rgba> pixels(9, kWhite);
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"glCopyTexSubImage2D", [] { glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 3, 3); }},
+        {"glCopyTexSubImage2D from outside",
+         [] { glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 1, 1, -2, -2, 3, 3); }},
+        {"glCopyTexImage2D", [] { glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 3, 3, 0); }},
+        {"glReadPixels",
+         [&] { glReadPixels(0, 0, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, call());
+    }
+    EXPECT_THAT(pixels, Each(kWhite));
+    EXPECT_THAT(read_rgba_texels(4, 4), Each(kGreen));
+
+    // Once the level exists the same copy goes through.
+    glBindTexture(GL_TEXTURE_2D, source);
+    const std::vector<Rgba> red(16, kRed);
+    glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, red.data());
+    EXPECT_EQ(framebuffer_status(), GLint{GL_FRAMEBUFFER_COMPLETE});
+    glBindTexture(GL_TEXTURE_2D, destination);
+    EXPECT_GL_ERROR(GL_NO_ERROR, glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 3, 3));
+    const std::vector<Rgba> texels = read_rgba_texels(4, 4);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(texels[i], i % 4 < 3 && i / 4 < 3 ? kRed : kGreen) << i;
+
+    attach_renderbuffer(GL_DEPTH_ATTACHMENT, make_renderbuffer(GL_DEPTH_COMPONENT16, 8, 8));
+    EXPECT_EQ(framebuffer_status(), GLint{GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS});
+    EXPECT_GL_ERROR(GL_NO_ERROR,
+                    glReadPixels(0, 0, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()));
+    EXPECT_THAT(pixels, Each(kRed));
 }
 
 }  // namespace

@@ -193,30 +193,39 @@ void convert_row(const uint8_t* in, uint8_t* out, int32_t count) {
 }
 
 #if defined(__x86_64__)
-// With AVX2, eight RGB texels a turn: one 32-byte load, a permute of its words that gives each
-// 128-bit half the bytes of four texels, one byte shuffle within each half, and the opaque alpha.
-// The load reaches eight bytes past the 24 that it converts, so the last texels of a run, ten at
-// most, take the portable loop.
-template <class To>
-[[gnu::target("avx2")]] void convert_rgb_row_avx2(const uint8_t* in, uint8_t* out, int32_t count) {
+// With AVX2, eight RGB texels from one 32-byte load: a permute of its words gives each 128-bit half
+// the bytes of four texels, a byte shuffle within each half spreads them, and the opaque alpha
+// goes over each texel's fourth byte, which holds its third again. The load reaches eight bytes
+// past the 24 that it converts.
+[[gnu::target("avx2")]] inline void widen_eight_rgb_avx2(const uint8_t* in, uint8_t* out) {
     using Words = uint32_t __attribute__((vector_size(32)));
     using Bytes = uint8_t __attribute__((vector_size(32)));
     constexpr uint32_t kOpaque = 0xFF00'0000;
+    Words words;
+    std::memcpy(&words, in, sizeof words);
+    const auto halves =
+        reinterpret_cast<Bytes>(__builtin_shufflevector(words, words, 0, 1, 2, 2, 3, 4, 5, 5));
+    const auto spread = reinterpret_cast<Words>(__builtin_shufflevector(
+        halves, halves, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11,  // the first half
+        16, 17, 18, 18, 19, 20, 21, 21, 22, 23, 24, 24, 25, 26, 27, 27));   // the second
+    const Words texels = spread | kOpaque;
+    std::memcpy(out, &texels, sizeof texels);
+}
+
+// Sixteen texels a turn while the second load stays within the run, then eight; the last texels
+// of a run, ten at most, take the portable loop.
+template <class To>
+[[gnu::target("avx2")]] void convert_rgb_row_avx2(const uint8_t* in, uint8_t* out, int32_t count) {
     constexpr int kTexels = 8;
     constexpr int kLoadTexels = 11;  // whole texels that the 32 bytes of a load reach into
     int32_t i = 0;
-    for (; i + kLoadTexels <= count; i += kTexels, in += 3 * kTexels, out += 4 * kTexels) {
-        Words words;
-        std::memcpy(&words, in, sizeof words);
-        const auto halves =
-            reinterpret_cast<Bytes>(__builtin_shufflevector(words, words, 0, 1, 2, 2, 3, 4, 5, 5));
-        // Each texel's third byte stands in for its alpha, which the opaque bits then replace.
-        const Words texels = reinterpret_cast<Words>(__builtin_shufflevector(
-                                 halves, halves, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11,
-                                 16, 17, 18, 18, 19, 20, 21, 21, 22, 23, 24, 24, 25, 26, 27, 27)) |
-                             kOpaque;
-        std::memcpy(out, &texels, sizeof texels);
+    for (; i + kTexels + kLoadTexels <= count;
+         i += 2 * kTexels, in += 6 * kTexels, out += 8 * kTexels) {
+        widen_eight_rgb_avx2(in, out);
+        widen_eight_rgb_avx2(in + 3 * kTexels, out + 4 * kTexels);
     }
+    for (; i + kLoadTexels <= count; i += kTexels, in += 3 * kTexels, out += 4 * kTexels)
+        widen_eight_rgb_avx2(in, out);
     convert_row<Rgb888, To>(in, out, count - i);
 }
 #endif

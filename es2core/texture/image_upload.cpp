@@ -13,8 +13,8 @@ namespace {
 // Converted rows travel through a buffer this small, which stays in the private heap and in the
 // cache, unless one row is longer.
 constexpr int64_t kStripBytes = 8 << 10;
-// The most texels that one call converts, whatever the image's size.
-constexpr int64_t kLongestRun = int64_t{1} << 24;
+// The most texels that one call converts: enough that the calls cost nothing beside their texels.
+constexpr int64_t kLongestRun = int64_t{1} << 16;
 
 // How converted rows reach the level: written straight into the texels of a level that the image
 // defines, or a strip at a time into a level that is defined already.

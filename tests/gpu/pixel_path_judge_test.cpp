@@ -1572,8 +1572,8 @@ private:
         std::vector<LaneMask> fast_lives;
         std::vector<LaneMask> general_lives;
         draw_into(*fast_, fast_pipeline_, fast_switches, world_, &tally, &fast_lives);
-        // The general side starts each frame from a pipeline made afresh, so that nothing an earlier
-        // frame left in the batches can agree with what the shortcut side's earlier frames left.
+        // The general side draws each frame on a pipeline made afresh, so that what earlier
+        // frames left in the batches cannot happen to match on both sides.
         Pipeline general_pipeline;
         draw_into(*general_, general_pipeline, general_switches, general_world_, nullptr,
                   &general_lives);

@@ -2126,21 +2126,21 @@ TEST_F(ShortcutJudge, RandomFrames) {
     }
 }
 
-// Each found a fault that is mended now.
+// Each found a fault that is mended now, and fails again where that fault is put back.
 TEST_F(ShortcutJudge, SeedsThatOnceFailed) {
     const struct {
         std::uint64_t seed;
         int frames;
         const char* fault;
     } rows[] = {
-        {1025, 14,
+        {91, 26,
          "a texture deleted in one context, attached to a framebuffer bound in the other, left "
          "the framebuffer's status as it was"},
-        {1022, 31, "the same, found apart"},
-        {1046, 36,
+        {159, 55, "the same, as an error of a draw"},
+        {428, 54,
          "a texture given new images in one context kept its old mapping and status where its "
          "framebuffer was current in the other"},
-        {1193, 32, "the same, found apart"},
+        {604, 42, "the same, as the status that the other context asks for"},
     };
     for (const auto& row : rows) {
         if (const std::optional<std::string> verdict = judge(egl, row.seed, row.frames, nullptr))

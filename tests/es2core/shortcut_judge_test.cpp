@@ -195,13 +195,14 @@ const ProgramSource kPrograms[] = {
      {"position"},
      {"tint", "sky"},
      1},
-    // Samplers of three types, whose units may meet: then no draw may run.
+    // Samplers of three types, whose units may meet: then no draw may run. The cube map's comes
+    // first, so that a unit's type is not the first one's by chance.
     {R"(attribute vec2 position;
         varying vec2 uv;
         void main() { gl_Position = vec4(position, 0.0, 1.0); uv = position * 0.5 + 0.5; })",
      R"(#extension GL_OES_texture_3D : enable
         precision mediump float;
-        uniform vec4 tint; uniform sampler2D plane; uniform samplerCube sphere;
+        uniform vec4 tint; uniform samplerCube sphere; uniform sampler2D plane;
         uniform sampler3D volume;
         varying vec2 uv;
         void main() {

@@ -569,8 +569,8 @@ std::vector<Action> make_actions() {
     }
     per_target = false;
     // Rotations, a translation and the identity, of change_matrix; and the steep and singular
-    // modelviews. Each value but 8 and 11 does what value % 6 did when there were six, and the
-    // kept seeds draw neither of those two before the frames that they keep.
+    // modelviews. Each value but 8 and 11 does what value % 6 did in the table of six before them,
+    // so that a seed's sequence changes only where it draws one of the two.
     add("lit modelview", 12, [](int v) {
         constexpr int kSteep = -1, kSingular = -2;
         static const int kChanges[] = {2, 3, 3, 2, 1, 0, 2, 3, kSteep, 2, 1, kSingular};

@@ -1976,6 +1976,8 @@ private:
     std::thread thread_;
 };
 
+std::string hex(uint32_t word);
+
 // Two contexts that share their objects, each current on a thread and a pbuffer of its own, made
 // with or without the shortcuts.
 class Side {
@@ -2029,7 +2031,10 @@ public:
                     if (op.expected_levels && op.texture) check_levels(op, failure);
                 });
             }
-            in_current([&] { observe(record); });
+            in_current([&] {
+                observe(record);
+                check_target_bits(failure);
+            });
             const int images = live_images() - images_at_start_;
             if (frame.expected_images && images != *frame.expected_images && failure.empty())
                 failure = std::to_string(images) + " EGL images live, not " +
@@ -2505,6 +2510,25 @@ private:
                                     op.y, op.width, op.height, 0);
         case Kind::CompressedImage:
             return compressed_image(op);
+        }
+    }
+
+    // What the current target is made of: the framebuffer object draws single-sampled into a
+    // 16-bit depth renderbuffer, the sharing context's window into four samples with 24 bits of
+    // depth and 8 of stencil.
+    void check_target_bits(std::string& failure) const {
+        const bool offscreen = get_integer(GL_FRAMEBUFFER_BINDING) != 0;
+        if (!offscreen && current_ == 0) return;  // the first context's window is the fixture's
+        const GLint samples = offscreen ? 1 : kSamples;
+        const GLint expected[][2] = {{GL_SAMPLES, samples},
+                                     {GL_SAMPLE_BUFFERS, samples > 1},
+                                     {GL_DEPTH_BITS, offscreen ? 16 : 24},
+                                     {GL_STENCIL_BITS, offscreen ? 0 : 8}};
+        for (const auto& [pname, value] : expected) {
+            const GLint answer = get_integer(pname);
+            if (answer != value && failure.empty())
+                failure = "query " + hex(pname) + " answers " + std::to_string(answer) + ", not " +
+                          std::to_string(value);
         }
     }
 

@@ -1,8 +1,10 @@
 // Random frames drawn twice: once by contexts that take every shortcut, once by contexts made while
 // K17_BYPASS=all is set, which take the general path for the same work. Pixels, errors and query
 // answers must agree bit for bit, and what the texture levels say must follow the mipmap rules of
-// the standard. K17_FIRST_SEED and K17_SEED_COUNT choose other sequences than the few that always
-// run; K17_FRAMES sets the frames of each. The coverage table says what the sequences reached.
+// the standard; so must the errors of draws whose samplers of two types share a unit, the EGL
+// images that EGL lists and the bits of the target drawn into. K17_FIRST_SEED and K17_SEED_COUNT
+// choose other sequences than the few that always run; K17_FRAMES sets the frames of each. The
+// coverage table says what the sequences reached.
 #include <bit>
 #include <condition_variable>
 #include <cstdlib>

@@ -110,6 +110,7 @@ struct Op {
     std::optional<std::array<bool, kLevelsShown>> expected_levels;
     GLuint texture = 0;   // whose levels
     bool detour = false;  // the texture is bound to unit 0 for the op, and unbound after it
+    int unit = 0;         // the active unit for the op, where it is not unit 0
 };
 
 struct Frame {
@@ -194,13 +195,14 @@ const ProgramSource kPrograms[] = {
      {"position"},
      {"tint", "sky"},
      1},
-    // Samplers of three types, whose units may meet: then no draw may run.
+    // Samplers of three types, whose units may meet: then no draw may run. The cube map's comes
+    // first, so that a unit's type is not the first one's by chance.
     {R"(attribute vec2 position;
         varying vec2 uv;
         void main() { gl_Position = vec4(position, 0.0, 1.0); uv = position * 0.5 + 0.5; })",
      R"(#extension GL_OES_texture_3D : enable
         precision mediump float;
-        uniform vec4 tint; uniform sampler2D plane; uniform samplerCube sphere;
+        uniform vec4 tint; uniform samplerCube sphere; uniform sampler2D plane;
         uniform sampler3D volume;
         varying vec2 uv;
         void main() {
@@ -451,6 +453,7 @@ public:
         "copy into a level",
         "cube face redefined",
         "3D image defined",
+        "3D image of another depth",
         "3D sub-image",
         "EGL image as a texture",
         "EGL image as the renderbuffer and a texture",
@@ -1291,8 +1294,11 @@ private:
         // Images and palettes give levels formats that no upload here names: the upload then
         // brings a format of its own.
         if (format >= kTexelFormatCount) format = reach_pick(kTexelFormatCount);
-        if (!low && widen(25)) format = kConvertedFormat;  // the rarer path of conversion
-        if (low && format == kConvertedFormat && !op.detour && widen(40)) {
+        // The rarer path of conversion, which the full reach, with more work of other kinds to
+        // do, takes more often.
+        const bool more_converted = full_ && reach(30);
+        if (!low && (widen(25) || more_converted)) format = kConvertedFormat;
+        if (low && format == kConvertedFormat && !op.detour && (widen(40) || more_converted)) {
             op.index = *low;  // defined already, with this size
             width = std::max(1, model.base_width() >> op.index);
             height = std::max(1, model.base_height() >> op.index);
@@ -1301,7 +1307,7 @@ private:
         if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
         // Away from its framebuffer, a texture mostly changes size, which changes the status.
         const int variation = pick(op.detour ? 3 : 5);
-        switch (format == kConvertedFormat && widen(40) ? 2 : variation) {
+        switch (format == kConvertedFormat && (widen(40) || more_converted) ? 2 : variation) {
         case 0:
             format = other(format, kTexelFormatCount);
             op.row = "level in another format";
@@ -1533,27 +1539,41 @@ private:
     }
 
     // Unit 0's 3D texture gets a new level 0 of one to four texels a side.
+    // Mostly the unit that the mixed program samples its 3D texture with.
+    int volume_unit() { return reach(70) ? uniforms_[kMixedProgram][3] : 0; }
+
+    // A 3D texture gets a new level 0 of one to four texels a side; often only its depth changes,
+    // so that the level's memory could be kept for the wrong number of slices.
     std::optional<Op> volume_image() {
-        const GLuint name = kVolumeTextures[knobs().volume[0]];
+        const int unit = volume_unit();
+        const GLuint name = kVolumeTextures[knobs().volume[unit]];
         if (name == 0) return std::nullopt;
         Op op{Kind::VolumeImage};
+        op.unit = unit;
         constexpr int kSides[] = {1, 2, 4};
         std::array<int, 3>& size = volume_sizes_[name];
-        for (int& side : size) side = kSides[reach_pick(3)];
+        op.row = "3D image defined";
+        if (reach(40)) {
+            size[2] = kSides[(std::ranges::find(kSides, size[2]) - kSides + 1 + reach_pick(2)) % 3];
+            op.row = "3D image of another depth";
+        } else {
+            for (int& side : size) side = kSides[reach_pick(3)];
+        }
         op.width = size[0];
         op.height = size[1];
         op.y = size[2];
         op.data = reach_bytes(std::size_t{4} * size[0] * size[1] * size[2]);
-        op.row = "3D image defined";
         return op;
     }
 
-    // A box inside level 0 of unit 0's 3D texture.
+    // A box inside level 0 of a 3D texture.
     std::optional<Op> volume_sub_image() {
-        const GLuint name = kVolumeTextures[knobs().volume[0]];
+        const int unit = volume_unit();
+        const GLuint name = kVolumeTextures[knobs().volume[unit]];
         if (name == 0) return std::nullopt;
         const std::array<int, 3>& size = volume_sizes_[name];
         Op op{Kind::VolumeSubImage};
+        op.unit = unit;
         op.x = reach_pick(size[0]);
         op.y = reach_pick(size[1]);
         op.value = reach_pick(size[2]);  // z
@@ -1632,11 +1652,13 @@ private:
                      : "level copied from the framebuffer";
         // From the window, whose pixels have alpha, into a texture that no framebuffer holds, the
         // level rules foretell the copy: the level is defined, and its pixels go in only where it
-        // follows from the others. A copy wholly off the surface does nothing.
+        // follows from the others. A copy wholly off the surface does nothing. (An attach call
+        // may have been refused, so textures that could be attached are left out.)
         const int object = knobs().textures[0];
-        const bool foretold = texture->modelled && is_live(object) &&
-                              op.texture != kAttachments[attachment_].texture &&
-                              knobs().framebuffer == 0;
+        const bool attachable = std::ranges::any_of(
+            kAttachments, [&](const Attachment& a) { return a.texture == op.texture; });
+        const bool foretold =
+            texture->modelled && is_live(object) && !attachable && knobs().framebuffer == 0;
         if (!foretold) {
             unmodel(*texture);
             return op;
@@ -2317,6 +2339,11 @@ private:
 
     // The error of a detour's op stays recorded through the binding calls around it.
     void execute(const Op& op) {
+        if (op.unit != 0) {
+            glActiveTexture(GL_TEXTURE0 + op.unit);
+            execute_here(op);
+            return glActiveTexture(GL_TEXTURE0);
+        }
         if (!op.detour) return execute_here(op);
         const GLuint kept = get_integer(GL_TEXTURE_BINDING_2D);
         glBindTexture(GL_TEXTURE_2D, op.texture);

@@ -428,6 +428,7 @@ public:
     static constexpr const char* kWorkRows[] = {
         "level defined alike again",
         "converted level defined alike again",
+        "new converted level of unpadded rows",
         "level defined without texels",
         "level defined empty with texels",
         "converted level defined empty with texels",
@@ -1350,6 +1351,11 @@ private:
             op.row = converted ? "converted level defined empty with texels"
                                : "level defined empty with texels";
         }
+        // Rows of a multiple of four texels have no padding, so a new converted level of them is
+        // converted in one run.
+        if (converted && op.width % 4 == 0 && op.height > 0 && !op.data.empty() &&
+            (op.row == "level defined anew" || op.row == "level in another format"))
+            op.row = "new converted level of unpadded rows";
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
         if (std::exchange(texture->image, 0)) op.row = "texture of an EGL image defined anew";

@@ -1,8 +1,10 @@
 // Random frames drawn twice: once by contexts that take every shortcut, once by contexts made while
 // K17_BYPASS=all is set, which take the general path for the same work. Pixels, errors and query
 // answers must agree bit for bit, and what the texture levels say must follow the mipmap rules of
-// the standard. K17_FIRST_SEED and K17_SEED_COUNT choose other sequences than the few that always
-// run; K17_FRAMES sets the frames of each. The coverage table says what the sequences reached.
+// the standard; so must the errors of draws whose samplers of two types share a unit, the EGL
+// images that EGL lists and the bits of the target drawn into. K17_FIRST_SEED and K17_SEED_COUNT
+// choose other sequences than the few that always run; K17_FRAMES sets the frames of each. The
+// coverage table says what the sequences reached.
 #include <bit>
 #include <condition_variable>
 #include <cstdlib>
@@ -426,6 +428,7 @@ public:
     static constexpr const char* kWorkRows[] = {
         "level defined alike again",
         "converted level defined alike again",
+        "new converted level of unpadded rows",
         "level defined without texels",
         "level defined empty with texels",
         "converted level defined empty with texels",
@@ -1348,6 +1351,11 @@ private:
             op.row = converted ? "converted level defined empty with texels"
                                : "level defined empty with texels";
         }
+        // Rows of a multiple of four texels have no padding, so a new converted level of them is
+        // converted in one run.
+        if (converted && op.width % 4 == 0 && op.height > 0 && !op.data.empty() &&
+            (op.row == "level defined anew" || op.row == "level in another format"))
+            op.row = "new converted level of unpadded rows";
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
         if (std::exchange(texture->image, 0)) op.row = "texture of an EGL image defined anew";
@@ -1976,6 +1984,8 @@ private:
     std::thread thread_;
 };
 
+std::string hex(uint32_t word);
+
 // Two contexts that share their objects, each current on a thread and a pbuffer of its own, made
 // with or without the shortcuts.
 class Side {
@@ -2029,7 +2039,10 @@ public:
                     if (op.expected_levels && op.texture) check_levels(op, failure);
                 });
             }
-            in_current([&] { observe(record); });
+            in_current([&] {
+                observe(record);
+                check_target_bits(failure);
+            });
             const int images = live_images() - images_at_start_;
             if (frame.expected_images && images != *frame.expected_images && failure.empty())
                 failure = std::to_string(images) + " EGL images live, not " +
@@ -2505,6 +2518,25 @@ private:
                                     op.y, op.width, op.height, 0);
         case Kind::CompressedImage:
             return compressed_image(op);
+        }
+    }
+
+    // What the current target is made of: the framebuffer object draws single-sampled into a
+    // 16-bit depth renderbuffer, the sharing context's window into four samples with 24 bits of
+    // depth and 8 of stencil.
+    void check_target_bits(std::string& failure) const {
+        const bool offscreen = get_integer(GL_FRAMEBUFFER_BINDING) != 0;
+        if (!offscreen && current_ == 0) return;  // the first context's window is the fixture's
+        const GLint samples = offscreen ? 1 : kSamples;
+        const GLint expected[][2] = {{GL_SAMPLES, samples},
+                                     {GL_SAMPLE_BUFFERS, samples > 1},
+                                     {GL_DEPTH_BITS, offscreen ? 16 : 24},
+                                     {GL_STENCIL_BITS, offscreen ? 0 : 8}};
+        for (const auto& [pname, value] : expected) {
+            const GLint answer = get_integer(pname);
+            if (answer != value && failure.empty())
+                failure = "query " + hex(pname) + " answers " + std::to_string(answer) + ", not " +
+                          std::to_string(value);
         }
     }
 

@@ -473,6 +473,7 @@ public:
         "an attribute from its constant",
         "indices from client memory",
         "indices from an element buffer",
+        "indices from an element buffer, no buffer changed since the last such draw",
         "indices at an odd offset",
         "indices rebased",
         "per-draw copy longer than the last",
@@ -1190,6 +1191,7 @@ private:
         }
         *slot_of(op.kind, op.index) = op.value;
         if (op.kind == Kind::Relink) uniforms_[op.index].fill(0);
+        if (op.kind == Kind::BufferData) ++buffer_changes_;
     }
 
     // ---- Work ----
@@ -1227,6 +1229,7 @@ private:
             op.width = 4 * between(1, 16);
             op.data = random_floats(op.width / 4, op.index == kElementBuffer);
             op.row = "buffer sub-data";
+            ++buffer_changes_;
             return op;
         }
         default: {
@@ -1867,7 +1870,16 @@ private:
                     vertices = index_range(op);
                 } else {
                     names.push_back("indices from an element buffer");
-                    if (op.index == 1 && op.x % 2) names.push_back("indices at an odd offset");
+                    if (op.index == 1 && op.x % 2) {
+                        names.push_back("indices at an odd offset");
+                    } else {
+                        int& checked = indices_checked_at_[partner_];
+                        if (checked == buffer_changes_)
+                            names.push_back(
+                                "indices from an element buffer, no buffer changed since the last "
+                                "such draw");
+                        if (advance) checked = buffer_changes_;
+                    }
                     continue;  // what the copy spans depends on the buffer's contents
                 }
             }
@@ -1906,6 +1918,10 @@ private:
     int attachment_ = 0;
     int client_contents_ = 0;
     int last_copied_ = 0;
+    // Buffer data specified or replaced in either context, and the count at each context's last
+    // draw with indices from the element buffer.
+    int buffer_changes_ = 0;
+    std::array<int, 2> indices_checked_at_ = {-1, -1};
     std::optional<Op> undo_;
     bool changed_away_ = false;  // an attached texture changed while its framebuffer was unbound
 };

@@ -1,8 +1,10 @@
 // Random frames drawn twice: once by contexts that take every shortcut, once by contexts made while
 // K17_BYPASS=all is set, which take the general path for the same work. Pixels, errors and query
 // answers must agree bit for bit, and what the texture levels say must follow the mipmap rules of
-// the standard. K17_FIRST_SEED and K17_SEED_COUNT choose other sequences than the few that always
-// run; K17_FRAMES sets the frames of each. The coverage table says what the sequences reached.
+// the standard; so must the errors of draws whose samplers of two types share a unit, the EGL
+// images that EGL lists and the bits of the target drawn into. K17_FIRST_SEED and K17_SEED_COUNT
+// choose other sequences than the few that always run; K17_FRAMES sets the frames of each. The
+// coverage table says what the sequences reached.
 #include <bit>
 #include <condition_variable>
 #include <cstdlib>
@@ -426,6 +428,7 @@ public:
     static constexpr const char* kWorkRows[] = {
         "level defined alike again",
         "converted level defined alike again",
+        "new converted level of unpadded rows",
         "level defined without texels",
         "level defined empty with texels",
         "converted level defined empty with texels",
@@ -470,6 +473,7 @@ public:
         "an attribute from its constant",
         "indices from client memory",
         "indices from an element buffer",
+        "indices from an element buffer, no buffer changed since the last such draw",
         "indices at an odd offset",
         "indices rebased",
         "per-draw copy longer than the last",
@@ -1187,6 +1191,7 @@ private:
         }
         *slot_of(op.kind, op.index) = op.value;
         if (op.kind == Kind::Relink) uniforms_[op.index].fill(0);
+        if (op.kind == Kind::BufferData) ++buffer_changes_;
     }
 
     // ---- Work ----
@@ -1224,6 +1229,7 @@ private:
             op.width = 4 * between(1, 16);
             op.data = random_floats(op.width / 4, op.index == kElementBuffer);
             op.row = "buffer sub-data";
+            ++buffer_changes_;
             return op;
         }
         default: {
@@ -1348,6 +1354,11 @@ private:
             op.row = converted ? "converted level defined empty with texels"
                                : "level defined empty with texels";
         }
+        // Rows of a multiple of four texels have no padding, so a new converted level of them is
+        // converted in one run.
+        if (converted && op.width % 4 == 0 && op.height > 0 && !op.data.empty() &&
+            (op.row == "level defined anew" || op.row == "level in another format"))
+            op.row = "new converted level of unpadded rows";
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
         if (std::exchange(texture->image, 0)) op.row = "texture of an EGL image defined anew";
@@ -1859,7 +1870,16 @@ private:
                     vertices = index_range(op);
                 } else {
                     names.push_back("indices from an element buffer");
-                    if (op.index == 1 && op.x % 2) names.push_back("indices at an odd offset");
+                    if (op.index == 1 && op.x % 2) {
+                        names.push_back("indices at an odd offset");
+                    } else {
+                        int& checked = indices_checked_at_[partner_];
+                        if (checked == buffer_changes_)
+                            names.push_back(
+                                "indices from an element buffer, no buffer changed since the last "
+                                "such draw");
+                        if (advance) checked = buffer_changes_;
+                    }
                     continue;  // what the copy spans depends on the buffer's contents
                 }
             }
@@ -1898,6 +1918,10 @@ private:
     int attachment_ = 0;
     int client_contents_ = 0;
     int last_copied_ = 0;
+    // Buffer data specified or replaced in either context, and the count at each context's last
+    // draw with indices from the element buffer.
+    int buffer_changes_ = 0;
+    std::array<int, 2> indices_checked_at_ = {-1, -1};
     std::optional<Op> undo_;
     bool changed_away_ = false;  // an attached texture changed while its framebuffer was unbound
 };
@@ -1976,6 +2000,8 @@ private:
     std::thread thread_;
 };
 
+std::string hex(uint32_t word);
+
 // Two contexts that share their objects, each current on a thread and a pbuffer of its own, made
 // with or without the shortcuts.
 class Side {
@@ -2029,7 +2055,10 @@ public:
                     if (op.expected_levels && op.texture) check_levels(op, failure);
                 });
             }
-            in_current([&] { observe(record); });
+            in_current([&] {
+                observe(record);
+                check_target_bits(failure);
+            });
             const int images = live_images() - images_at_start_;
             if (frame.expected_images && images != *frame.expected_images && failure.empty())
                 failure = std::to_string(images) + " EGL images live, not " +
@@ -2505,6 +2534,25 @@ private:
                                     op.y, op.width, op.height, 0);
         case Kind::CompressedImage:
             return compressed_image(op);
+        }
+    }
+
+    // What the current target is made of: the framebuffer object draws single-sampled into a
+    // 16-bit depth renderbuffer, the sharing context's window into four samples with 24 bits of
+    // depth and 8 of stencil.
+    void check_target_bits(std::string& failure) const {
+        const bool offscreen = get_integer(GL_FRAMEBUFFER_BINDING) != 0;
+        if (!offscreen && current_ == 0) return;  // the first context's window is the fixture's
+        const GLint samples = offscreen ? 1 : kSamples;
+        const GLint expected[][2] = {{GL_SAMPLES, samples},
+                                     {GL_SAMPLE_BUFFERS, samples > 1},
+                                     {GL_DEPTH_BITS, offscreen ? 16 : 24},
+                                     {GL_STENCIL_BITS, offscreen ? 0 : 8}};
+        for (const auto& [pname, value] : expected) {
+            const GLint answer = get_integer(pname);
+            if (answer != value && failure.empty())
+                failure = "query " + hex(pname) + " answers " + std::to_string(answer) + ", not " +
+                          std::to_string(value);
         }
     }
 

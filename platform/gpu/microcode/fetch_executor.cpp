@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 
+#include "k17/check.h"
+
 namespace k17::gpu::mc {
 namespace {
 
@@ -48,8 +50,12 @@ void MicrocodeExecutor::execute(const FetchStep& step, LaneMask lanes) {
         coord[i] = &read(step.source, i, work_.vector_operands[0][i]);
     }
 
-    // The sampler and the vertex inputs may write over the coordinates or the index they read.
+    // The sampler and the vertex inputs may write over the coordinates or the index they read:
+    // in place, the result lands in the destination while a sample still reads its source.
     const FetchOp op = fetch::op(step.word);
+    K17_CHECK(!step.fetches_in_place || op == FetchOp::Vertex ||
+              (!step.destination.relative && step.source.indexing == Indexing::None &&
+               step.destination.number != step.source.number));
     Vec4Lanes& result =
         step.fetches_in_place && lanes == all_
             ? registers_[register_number(step.destination.number, step.destination.relative)]

@@ -680,7 +680,9 @@ std::vector<Action> make_actions() {
         // a translation, a rotation, the identity, and a scale, which rescaling undoes
         static const int kChanges[] = {1, 3, 0, 4};
         glCurrentPaletteMatrixOES(pick(kMatrices, v));
-        // A singular matrix would keep a normal matrix that a context made afresh has not made.
+        // A singular matrix would keep a normal matrix that a context made afresh has not made;
+        // and rescaling works on it again only when the palette changes, where the general path
+        // (es1.palette_changes) makes every palette matrix at every draw.
         if (v < 8 && modelview_may_be_singular()) return;
         if (v < 8) return glLoadPaletteFromModelViewMatrixOES();
         set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(pick(kChanges, v / 8)); });

@@ -22,6 +22,8 @@ Bypass Bypass::from_environment() {
     off.unchanged_raster = bypass_requested(kUnchangedRaster);
     off.row_conversion = bypass_requested(kRowConversion);
     off.direct_conversion = bypass_requested(kDirectConversion);
+    off.row_runs = bypass_requested(kRowRuns);
+    off.host_vectors = bypass_requested(kHostVectors);
     return off;
 }
 

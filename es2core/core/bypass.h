@@ -59,6 +59,14 @@ struct Bypass {
     // first, rather than defined empty and then loaded strip by strip.
     static constexpr std::string_view kDirectConversion = "direct_conversion";
     bool direct_conversion = false;
+    // Client rows without padding between them, written straight into a level, are converted as
+    // one run, as the level's own rows follow each other, rather than row by row.
+    static constexpr std::string_view kRowRuns = "row_runs";
+    bool row_runs = false;
+    // RGB rows are widened by a loop of the host's own vector instructions where it has them,
+    // rather than by the portable loop.
+    static constexpr std::string_view kHostVectors = "host_vectors";
+    bool host_vectors = false;
 
     static Bypass from_environment();
 };

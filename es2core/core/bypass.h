@@ -20,6 +20,10 @@ struct Bypass {
     // A buffer object's vertex buffer is filled again only when its contents have changed.
     static constexpr std::string_view kCurrentVbo = "current_vbo";
     bool current_vbo = false;
+    // An indexed draw from the element buffer whose vertex buffer this context's last indexed
+    // draw found current uses it as it is while no buffer's contents have changed since.
+    static constexpr std::string_view kUnchangedIndices = "unchanged_indices";
+    bool unchanged_indices = false;
     // upload_program loads the executable only after a change of program.
     static constexpr std::string_view kExecutableUpload = "executable_upload";
     bool executable_upload = false;

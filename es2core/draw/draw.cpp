@@ -11,7 +11,8 @@ namespace {
 static_assert(GL_POINTS == DW_POINTS && GL_TRIANGLE_FAN == DW_TRIANGLE_FAN);
 
 // The vertices that make whole primitives; 0 when there is nothing to draw.
-uint32_t drawable_count(const es2_context& ctx, GLenum mode, uint32_t count) {
+[[gnu::always_inline]] inline uint32_t drawable_count(const es2_context& ctx, GLenum mode,
+                                                      uint32_t count) {
     switch (mode) {
     case GL_POINTS:
         return count;
@@ -40,28 +41,38 @@ uint32_t drawable_count(const es2_context& ctx, GLenum mode, uint32_t count) {
 }
 
 bool sampler_types_agree(const es2_program& program) {
-    const std::vector<glsl_sampler>& samplers = program.linked->samplers;
-    return samplers.size() < 2 || unit_types_agree(samplers, program.sampler_units);
+    // One unit for each sampler, so a program with fewer than two has nothing to compare.
+    const OsVector<int32_t>& units = program.sampler_units;
+    return units.size() < 2 || unit_types_agree(program.linked->samplers, units);
 }
 
-bool prepare_framebuffer(es2_context& ctx) {
+[[gnu::always_inline]] inline bool prepare_framebuffer(es2_context& ctx) {
     refresh_render_targets(ctx);
     return es2_check_framebuffer(ctx) == GL_FRAMEBUFFER_COMPLETE ||
            fail(GL_INVALID_FRAMEBUFFER_OPERATION);
 }
 
-// Returns the count to draw, or 0 when the draw stops here, with or without an error.
-uint32_t validate_draw(es2_context& ctx, GLenum mode, GLsizei count) {
-    if (count < 0) return fail<uint32_t>(GL_INVALID_VALUE);
-    if (mode > GL_TRIANGLE_FAN) return fail<uint32_t>(GL_INVALID_ENUM);
+// What validation leaves for the draw to do.
+struct DrawPlan {
+    uint32_t drawn = 0;     // the count to draw; 0 when the draw stops, with or without an error
+    bool per_draw = false;  // the streams must be copied for this draw
+};
+
+// Inlined into both draws, with the steps above, so that a draw with nothing changed pays only
+// their tests and makes no call.
+[[gnu::always_inline]] inline DrawPlan validate_draw(es2_context& ctx, GLenum mode, GLsizei count) {
+    if (count < 0) return fail<DrawPlan>(GL_INVALID_VALUE);
+    if (mode > GL_TRIANGLE_FAN) return fail<DrawPlan>(GL_INVALID_ENUM);
     const uint32_t drawn = drawable_count(ctx, mode, count);
-    if (drawn == 0 || !ctx.program) return 0;
+    if (drawn == 0 || !ctx.program) return {};
 
     const es2_program& program = *ctx.program;
-    if (!program.is_linked() || !attach_buffer_streams(ctx, program) ||
-        !sampler_types_agree(program))
-        return fail<uint32_t>(GL_INVALID_OPERATION);
-    return prepare_framebuffer(ctx) ? drawn : 0;
+    const Streams streams =
+        program.is_linked() ? attach_buffer_streams(ctx, program) : Streams::Refused;
+    if (streams == Streams::Refused || !sampler_types_agree(program))
+        return fail<DrawPlan>(GL_INVALID_OPERATION);
+    if (!prepare_framebuffer(ctx)) return {};
+    return {drawn, streams == Streams::PerDraw};
 }
 
 }  // namespace
@@ -71,19 +82,19 @@ K17_API void ygl2DrvAPI_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     if (!ctx) return;
     if (first < 0) return es2_set_error(GL_INVALID_VALUE);
     const SharedObjectsLock lock(*ctx->shared);
-    const uint32_t drawn = validate_draw(*ctx, mode, count);
-    if (drawn == 0) return;
+    const DrawPlan plan = validate_draw(*ctx, mode, count);
+    if (plan.drawn == 0) return;
 
     es2_program& program = *ctx->program;
-    if (needs_per_draw_streams(*ctx, program)) {
-        if (!attach_per_draw_streams(*ctx, program, first, drawn)) return;
+    if (plan.per_draw) {
+        if (!attach_per_draw_streams(*ctx, program, first, plan.drawn)) return;
         first = 0;
     }
     // As in glDrawElements: a program that cannot be loaded draws nothing, so there is nothing to
     // describe and nothing to resolve.
     if (!upload_program(*ctx, program)) return;
     const DrawDump dump(*ctx, count);
-    dw_primitive_drawarrays(ctx->backend, mode, first, drawn);
+    dw_primitive_drawarrays(ctx->backend, mode, first, plan.drawn);
     ctx->framebuffer->rendering_pending = true;
 }
 
@@ -92,12 +103,12 @@ K17_API void ygl2DrvAPI_glDrawElements(GLenum mode, GLsizei count, GLenum type,
     es2_context* ctx = entry_context();
     if (!ctx) return;
     const SharedObjectsLock lock(*ctx->shared);
-    const uint32_t drawn = validate_draw(*ctx, mode, count);
+    const DrawPlan plan = validate_draw(*ctx, mode, count);
     DrawIndices source;
-    if (drawn == 0 || !source.locate(*ctx, type, indices, drawn)) return;
+    if (plan.drawn == 0 || !source.locate(*ctx, type, indices, plan.drawn)) return;
 
     es2_program& program = *ctx->program;
-    if (needs_per_draw_streams(*ctx, program)) {
+    if (plan.per_draw) {
         const std::optional<DrawIndices::Range> range = source.rebase();
         if (!range || !attach_per_draw_streams(*ctx, program, range->first, range->count)) return;
     }

@@ -75,13 +75,13 @@ int32_t attach(es2_context& ctx, const es2_program& program, RecordAt record_at)
 
 }  // namespace
 
-bool attach_changed_streams(es2_context& ctx, const es2_program& program) {
+Streams attach_changed_streams(es2_context& ctx, const es2_program& program) {
     VertexState& state = ctx.vertices;
-    if (state.enabled == 0) return false;
+    if (state.enabled == 0) return Streams::Refused;
     const uint32_t buffer_changes = ctx.shared->buffer_changes.load(std::memory_order_relaxed);
     const uint32_t wanted = state.enabled & program.location_mask;
     if (!all_attributes(wanted, [&](int index) { return has_data(ctx, state.arrays[index]); }))
-        return false;
+        return Streams::Refused;
 
     state.attached = 0;
     all_attributes(wanted, [&](int index) {
@@ -91,9 +91,11 @@ bool attach_changed_streams(es2_context& ctx, const es2_program& program) {
     state.streamed_enabled = state.enabled;
     state.streamed_link = program.link_serial;
     state.streamed_buffer_changes = buffer_changes;
-    state.streams_dirty = needs_per_draw_streams(ctx, program);
-    if (!state.streams_dirty) attach(ctx, program, [&](int index) { return &state.arrays[index]; });
-    return true;
+    // Only the attributes that buffer objects supply: the others are copied for each draw.
+    state.streams_dirty = state.attached != program.location_mask;
+    if (state.streams_dirty) return Streams::PerDraw;
+    attach(ctx, program, [&](int index) { return &state.arrays[index]; });
+    return Streams::Buffers;
 }
 
 bool attach_per_draw_streams(es2_context& ctx, const es2_program& program, uint32_t first,

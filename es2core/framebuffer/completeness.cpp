@@ -113,14 +113,10 @@ bool es2_level_is_present(const es2_attachment& attachment) {
            dw_texture_islevelpresent(texture, image_of(attachment), attachment.level, depth);
 }
 
-GLenum es2_check_framebuffer(es2_context& ctx) {
+GLenum recheck_framebuffer(es2_context& ctx) {
     es2_framebuffer& framebuffer = *ctx.framebuffer;
-    // A framebuffer that never had an attachment keeps status 0, even without the shortcut. The
-    // change mark is tested first, so that a draw that finds nothing changed pays one test.
-    if (framebuffer.recheck || (ctx.bypass.framebuffer_status && framebuffer.status != 0)) {
-        const bool changed = std::exchange(framebuffer.recheck, false);
-        if (ctx.draws_offscreen()) framebuffer.status = compute_status(framebuffer, changed);
-    }
+    const bool changed = std::exchange(framebuffer.recheck, false);
+    if (ctx.draws_offscreen()) framebuffer.status = compute_status(framebuffer, changed);
     return framebuffer.status;
 }
 

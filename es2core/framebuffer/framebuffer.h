@@ -78,7 +78,9 @@ void attachments_changed(es2_context& ctx);
 
 // ---- completeness.cpp ----
 
-GLenum es2_check_framebuffer(es2_context& ctx);
+// es2_check_framebuffer (render_targets.h) after a change: clears the change mark and works the
+// status out again.
+GLenum recheck_framebuffer(es2_context& ctx);
 // False for a texture attachment whose level does not exist: its surface has no pixels behind it.
 bool es2_level_is_present(const es2_attachment& attachment);
 

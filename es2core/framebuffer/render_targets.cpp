@@ -68,13 +68,6 @@ bool es2_update_render_targets(es2_context& ctx) {
     return result >= 0;
 }
 
-void refresh_render_targets(es2_context& ctx) {
-    const uint32_t changes = ctx.shared->attachment_changes.load(std::memory_order_relaxed);
-    if (ctx.draws_offscreen() &&
-        (ctx.bypass.attachment_changes || changes != ctx.attachment_changes_seen))
-        es2_update_render_targets(ctx);
-}
-
 void es2_resolve_render_target(es2_context& ctx) {
     if (ctx.tiling) end_tiling(ctx, kAllBufferBits);
     if (std::exchange(ctx.framebuffer->rendering_pending, false) && !ctx.dying)

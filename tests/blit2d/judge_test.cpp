@@ -25,10 +25,13 @@ namespace {
 
 using k17::test::BypassVariable;
 using k17::test::ConditionCoverage;
+using k17::test::JudgeSeeds;
 using k17::test::SeedRange;
+using k17::test::SequenceOutcome;
 
 constexpr uint64_t kSeeds = 300;
 constexpr int kFramesPerSeed = 24;
+constexpr int kFailuresShown = 5;
 constexpr int kMostStepsPerFrame = 9;
 constexpr size_t kMostSurfaces = 6;
 constexpr int kOpaque = 255;
@@ -1306,14 +1309,11 @@ TEST(Blit2dJudge, FoundSeedsDrawAlikeBothWays) {
 TEST(Blit2dJudge, RandomSequencesDrawAlikeBothWays) {
     const SeedRange seeds(kSeeds, 1);
     Coverage coverage;
-    int failures = 0;
-    for (uint64_t seed = seeds.first; seed < seeds.end() && failures < 5; ++seed) {
+    JudgeSeeds(seeds, kFailuresShown, [&](uint64_t seed) {
         Judge judge(seed, coverage);
         const std::string fault = judge.run();
-        if (fault.empty()) continue;
-        ++failures;
-        ADD_FAILURE() << "seed " << seed << ", " << fault;
-    }
+        return SequenceOutcome{fault.empty() ? "" : "seed " + std::to_string(seed) + ", " + fault};
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << kFramesPerSeed
               << " frames each\n";
     coverage.Print(std::cout);

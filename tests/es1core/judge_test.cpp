@@ -1095,15 +1095,17 @@ std::string describe(const Judge& judge, const Frame& frame, const Outcome& shor
     return text.str();
 }
 
-// Seeds that failed in earlier runs, which run every time, with what they found.
+// Seeds that failed in earlier runs, which run every time, with what they found; each fails
+// again where its fault is put back.
 constexpr uint64_t kKeptSeeds[] = {
     // An array that an earlier program read stayed enabled, and so a later draw without a vertex
     // array drew its points where a context made afresh refused the draw.
-    1005,
-    1141,
+    122,
+    180,
     // Colour material: a material whose diffuse colour was zero made the diffuse term count as
     // zero, although the vertex colour stands in for it, and the back colour was left out.
-    102945,
+    81,
+    167,
     // A deleted buffer stayed bound in es2core until a draw bound another, so a load through
     // the binding reached it in a context that had not drawn since.
     25,

@@ -85,6 +85,15 @@ enum class Kind {
     Clear,
     DrawArrays,
     DrawElements,
+    // Reached only by the sequences of the full reach (Reach::Full).
+    BindVolume,
+    VolumeImage,
+    VolumeSubImage,
+    ImageTexture,
+    ImageRenderbuffer,
+    ImageSource,
+    CopyImage,
+    CompressedImage,
 };
 
 bool is_draw(Kind kind) { return kind == Kind::DrawArrays || kind == Kind::DrawElements; }
@@ -107,7 +116,13 @@ struct Frame {
     std::vector<Op> ops;
     bool unchanged = false;               // the draws of the frame before, and nothing else
     std::vector<std::string> conditions;  // of its draws, for the coverage table
+    // The EGL images that textures and renderbuffers hold at its end, where the generator knows.
+    std::optional<int> expected_images;
 };
+
+// How far a sequence reaches: the kept seeds replay the sequences that they failed on, which
+// knew nothing of 3D textures, EGL images, whole copies, compressed images or mixed samplers.
+enum class Reach { Kept, Full };
 
 using Sequence = std::vector<Frame>;
 
@@ -179,8 +194,26 @@ const ProgramSource kPrograms[] = {
      {"position"},
      {"tint", "sky"},
      1},
+    // Samplers of three types, whose units may meet: then no draw may run.
+    {R"(attribute vec2 position;
+        varying vec2 uv;
+        void main() { gl_Position = vec4(position, 0.0, 1.0); uv = position * 0.5 + 0.5; })",
+     R"(#extension GL_OES_texture_3D : enable
+        precision mediump float;
+        uniform vec4 tint; uniform sampler2D plane; uniform samplerCube sphere;
+        uniform sampler3D volume;
+        varying vec2 uv;
+        void main() {
+            gl_FragColor = texture2D(plane, uv) * tint + textureCube(sphere, vec3(uv, 0.5)) * 0.5
+                           + texture3D(volume, vec3(uv.yx, uv.x * 0.5 + 0.25)) * 0.5;
+        })",
+     {"position"},
+     {"tint", "plane", "sphere", "volume"},
+     3},
 };
 constexpr int kProgramCount = std::size(kPrograms);
+constexpr int kKeptPrograms = 5;  // that the kept seeds choose from
+constexpr int kMixedProgram = 5;
 constexpr int kPermutations = 24;  // of four locations taken three at a time
 
 std::array<int, 3> locations_of(int permutation) {
@@ -265,7 +298,11 @@ struct Attachment {
     GLuint texture;  // 0 detaches
     int level;
 };
-constexpr Attachment kAttachments[] = {{3, 0}, {4, 0}, {3, 1}, {0, 0}};
+// The last, which the kept seeds never choose, is the renderbuffer that EGL images back.
+constexpr Attachment kAttachments[] = {{3, 0}, {4, 0}, {3, 1}, {0, 0}, {0, -1}};
+constexpr int kKeptAttachments = 4;
+constexpr int kImageAttachment = 4;
+constexpr GLuint kImageRenderbuffer = 2;
 
 struct TexelFormat {
     GLenum format;
@@ -286,6 +323,31 @@ constexpr int kYuvSizes[] = {2, 4, 8};
 constexpr GLuint kCubeTextures[] = {0, kTextures + 3, kTextures + 4};
 constexpr int kCubeSize(GLuint name) { return name == kCubeTextures[1] ? 2 : 4; }
 constexpr int kConvertedFormat = 4;
+// Stored formats that only EGL images and compressed images give a level.
+constexpr int kBgraFormat = kTexelFormatCount;  // an A8R8G8B8 pixmap's
+constexpr int kArgb4444Format = kTexelFormatCount + 1;
+// 3D textures, names 9 and 10, as kYuvTextures.
+constexpr GLuint kVolumeTextures[] = {0, kTextures + 5, kTextures + 6};
+constexpr std::array<int, 3> kVolumeSize(GLuint name) {
+    return name == kVolumeTextures[1] ? std::array{2, 2, 2} : std::array{4, 4, 2};
+}
+// The sides of the images over pixmaps, and of those in new memory that back the renderbuffer.
+constexpr int kPixmapSize = 4;
+constexpr int kPixmapRowBytes = 32 * 4;  // the display pads rows to 32 pixels
+// The formats of the compressed images: paletted ones, one of which defines a chain, and ETC1.
+struct CompressedFormat {
+    GLenum format;
+    int index_bits;   // 0 for ETC1
+    int entry_bytes;  // of the palette
+    int levels;       // that the image defines
+    int stored;       // kTexelFormats, for the paletted ones
+};
+constexpr CompressedFormat kCompressedFormats[] = {
+    {GL_PALETTE4_RGBA8_OES, 4, 4, 1, 2},
+    {GL_PALETTE8_R5_G6_B5_OES, 8, 2, 1, 1},
+    {GL_PALETTE4_RGB5_A1_OES, 4, 2, 3, 3},
+    {GL_ETC1_RGB8_OES, 0, 0, 1, -1},
+};
 
 constexpr std::array<GLint, 4> kViewports[] = {
     {0, 0, kSurfaceSize, kSurfaceSize}, {2, 3, 10, 9}, {0, 0, 8, 8}, {4, 4, 12, 12}};
@@ -346,6 +408,9 @@ public:
         "YUV texture binding",
         "cube map binding",
         "multisampling",
+        "3D texture binding",
+        "renderbuffer from an EGL image attached",
+        "sampler unit shared by another type",
     };
     // A value set again: nothing to change back.
     static constexpr const char* kSameRows[] = {
@@ -384,6 +449,17 @@ public:
         "YUV image redefined",
         "copy into a level",
         "cube face redefined",
+        "3D image defined",
+        "3D sub-image",
+        "EGL image as a texture",
+        "EGL image as the renderbuffer and a texture",
+        "EGL image's pixmap written",
+        "texture of an EGL image defined anew",
+        "sub-image that the level rules do not foretell",
+        "level copied from the framebuffer",
+        "level copied from the multisampled surface",
+        "compressed level defined",
+        "paletted chain defined",
     };
     static constexpr const char* kConditionRows[] = {
         "all attributes from buffers",
@@ -399,6 +475,10 @@ public:
         "lines into a multisampled surface",
         "drawing into the framebuffer object",
         "drawing into the window",
+        "samplers of two types on one unit",
+        "sampling a 3D texture",
+        "sampling an EGL image",
+        "drawing into an EGL image",
     };
 
     Coverage() {
@@ -558,6 +638,9 @@ struct TextureObject {
     GLuint name;
     LevelModel levels;
     std::array<int, 4> parameters;  // kTexParameters
+    // Whether `levels` speaks for it: copies and compressed images it does not follow.
+    bool modelled = true;
+    int image = 0;  // the EGL image that it holds, by the order of their making; 0 for none
 };
 // What a new texture starts with: the standard's filters and wrap modes.
 constexpr std::array<int, 4> kNewTexture = {4, 1, 0, 0};
@@ -577,12 +660,17 @@ struct ContextKnobs {
     std::array<int, kUnits> yuv = {1, 2, 0};   // kYuvTextures
     std::array<int, kUnits> cube = {1, 0, 2};  // kCubeTextures
     int multisample = 0;
+    std::array<int, kUnits> volume = {2, 0, 1};  // kVolumeTextures
 };
 
 class Generator {
 public:
-    explicit Generator(std::uint64_t seed)
-        : random_(seed), widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5), twin_random_(seed) {
+    Generator(std::uint64_t seed, Reach reach)
+        : random_(seed),
+          widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5),
+          twin_random_(seed),
+          full_(reach == Reach::Full),
+          reach_(seed ^ 0x3d'7e'a5'1b'e6'00'27) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
@@ -591,6 +679,7 @@ public:
         uniforms_[2][1] = 1;
         uniforms_[3][0] = 1;
         uniforms_[4][0] = 1;
+        uniforms_[kMixedProgram] = {1, 0, 1, 2, 0};
         // The sides set every texture's parameters to their first values.
         for (GLuint name = 1; name <= kTextures; ++name) {
             live_[name] = static_cast<int>(objects_.size());
@@ -607,6 +696,7 @@ public:
         Sequence sequence;
         while (static_cast<int>(sequence.size()) < frames) {
             sequence.push_back(next_frame());
+            sequence.back().expected_images = images_held();
             // An unchanged frame after each kind of work: the same draws again.
             // Converted levels are the rarer work, so more of them are drawn again unchanged.
             const bool converted = std::ranges::any_of(sequence.back().ops, [](const Op& op) {
@@ -619,6 +709,7 @@ public:
                 for (const Op& op : sequence.back().ops)
                     if (is_draw(op.kind)) again.ops.push_back(op);
                 again.conditions = draw_conditions(again.ops, false);
+                again.expected_images = sequence.back().expected_images;
                 sequence.push_back(std::move(again));
             }
         }
@@ -637,6 +728,16 @@ private:
 
     // A value other than `current`, of `count`.
     int other(int current, int count) { return (current + 1 + pick(count - 1)) % count; }
+
+    // The choices of the full reach, drawn from a stream of their own.
+    bool reach(int percent) { return reach_pick(100) < percent; }
+    int reach_pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(reach_); }
+    std::vector<uint8_t> reach_bytes(std::size_t count) {
+        std::vector<uint8_t> bytes(count);
+        for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(reach_());
+        return bytes;
+    }
+    int program_count() const { return full_ ? kProgramCount : kKeptPrograms; }
 
     ContextKnobs& knobs() { return contexts_[partner_]; }
 
@@ -712,7 +813,9 @@ private:
     Op next_change() {
         undo_.reset();
         for (;;) {
-            std::optional<Op> op = chance(70) ? next_knob() : next_work();
+            std::optional<Op> op = full_ && reach(12) ? reach_work()
+                                   : chance(70)       ? next_knob()
+                                                      : next_work();
             if (op) return *op;
         }
     }
@@ -776,6 +879,8 @@ private:
             return &k.multisample;
         case Kind::BindCube:
             return &k.cube[index];
+        case Kind::BindVolume:
+            return &k.volume[index];
         default:
             return nullptr;
         }
@@ -839,6 +944,8 @@ private:
             return "multisampling";
         case Kind::BindCube:
             return "cube map binding";
+        case Kind::BindVolume:
+            return "3D texture binding";
         default:
             return "";
         }
@@ -848,7 +955,7 @@ private:
     int values_of(Kind kind, int index) const {
         switch (kind) {
         case Kind::UseProgram:
-            return kProgramCount;
+            return program_count();
         case Kind::Relink:
             return kPermutations;
         case Kind::BindArray:
@@ -872,7 +979,7 @@ private:
         case Kind::BindFramebuffer:
             return 2;
         case Kind::Attach:
-            return std::size(kAttachments);
+            return full_ ? std::size(kAttachments) : kKeptAttachments;
         case Kind::DepthRange:
             return std::size(kDepthRanges);
         case Kind::Viewport:
@@ -903,6 +1010,8 @@ private:
             return 2;
         case Kind::BindCube:
             return std::size(kCubeTextures);
+        case Kind::BindVolume:
+            return std::size(kVolumeTextures);
         default:
             return 1;
         }
@@ -925,13 +1034,16 @@ private:
         // While a program samples a YUV texture or a cube map, its binding changes more often.
         if (knobs().program == 3 && widen(12)) kind = Kind::BindYuv;
         if (knobs().program == 4 && widen(12)) kind = Kind::BindCube;
+        if (full_ && reach(5)) kind = Kind::BindVolume;
+        // The mixed program's units move often, so that they meet and part.
+        if (full_ && knobs().program == kMixedProgram && reach(15)) kind = Kind::Sampler;
         if (kind == Kind::BindTexture) return bind_texture();
         Op op{kind};
         switch (kind) {
         case Kind::Relink: {
             // Often the program that the other context draws with.
             const int theirs = contexts_[1 - partner_].program;
-            op.index = theirs >= 0 && chance(50) ? theirs : pick(kProgramCount);
+            op.index = theirs >= 0 && chance(50) ? theirs : pick(program_count());
             break;
         }
         case Kind::Pointer:
@@ -959,6 +1071,11 @@ private:
             if (knobs().program == sampling && widen(70)) op.index = uniforms_[sampling][1];
             break;
         }
+        case Kind::BindVolume:
+            op.index = pick(kUnits);
+            if (knobs().program == kMixedProgram && reach(70))
+                op.index = uniforms_[kMixedProgram][3];
+            break;
         case Kind::TexParameter:
             op.index = pick(std::size(kTexParameters));
             break;
@@ -1001,6 +1118,11 @@ private:
         // The other context draws into the framebuffer whose attachment changes.
         if (kind == Kind::Attach && contexts_[1 - partner_].framebuffer)
             op.row = "attachment changed by the sharing context";
+        if (kind == Kind::Attach && op.value == kImageAttachment)
+            op.row = "renderbuffer from an EGL image attached";
+        if (kind == Kind::Sampler && knobs().program == kMixedProgram &&
+            std::ranges::count(mixed_units_after(op), op.value) > 1)
+            op.row = "sampler unit shared by another type";
         Op back = op;
         back.value = *slot;
         apply_knob(op);
@@ -1079,6 +1201,9 @@ private:
                 return std::ranges::count(k.textures, live_[op.value]) > 0;
             });
             op.row = bound ? "bound texture deleted" : "texture deleted";
+            // When its last binding goes, it lets its image go; that the generator does not
+            // follow.
+            if (objects_[live_[op.value]].image) images_unknown_ = true;
             live_[op.value] = -1;
             return op;
         }
@@ -1162,6 +1287,9 @@ private:
         int width = std::max(1, base >> op.index);
         int height = std::max(1, (low ? model.base_height() : base) >> op.index);
         int format = low ? model.stored_format() : pick(kTexelFormatCount);
+        // Images and palettes give levels formats that no upload here names: the upload then
+        // brings a format of its own.
+        if (format >= kTexelFormatCount) format = reach_pick(kTexelFormatCount);
         if (!low && widen(25)) format = kConvertedFormat;  // the rarer path of conversion
         if (low && format == kConvertedFormat && !op.detour && widen(40)) {
             op.index = *low;  // defined already, with this size
@@ -1184,6 +1312,8 @@ private:
         default:
             break;
         }
+        if (low && format != model.stored_format() && op.row == "level defined anew")
+            op.row = "level in another format";
         const LevelModel::Level& before = model.at(op.index);
         if (before.format == format && before.width == width && before.height == height)
             op.row = "level defined alike again";
@@ -1214,6 +1344,7 @@ private:
         }
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
+        if (std::exchange(texture->image, 0)) op.row = "texture of an EGL image defined anew";
         // Rows of no bytes load nothing, so a width of 0 leaves the level as it was; rows of
         // some bytes but no rows at all define the level empty, which removes it.
         if (op.width == 0) {
@@ -1223,7 +1354,7 @@ private:
             model.define(op.index, width, height, format);
         }
         op.expected_error = GL_NO_ERROR;
-        op.expected_levels = model.shown();
+        if (texture->modelled) op.expected_levels = model.shown();
         return op;
     }
 
@@ -1255,7 +1386,7 @@ private:
         op.width = number(1, 3);
         op.height = number(0, 1);
         op.row = "copy into a level";
-        op.expected_levels = texture->levels.shown();
+        if (texture->modelled) op.expected_levels = texture->levels.shown();
         return op;
     }
 
@@ -1279,6 +1410,12 @@ private:
         Op op{Kind::TexSubImage};
         op.texture = name_on_unit0();
         op.index = pick(4);
+        // The full reach has fewer textures that the rules follow, so it seeks out the levels
+        // that are defined but do not follow.
+        if (full_ && texture->modelled && reach(50)) {
+            for (int level = 0; level < 4; ++level)
+                if (model.at(level).format >= 0 && !model.valid(level)) op.index = level;
+        }
         const int level_width =
             model.base_width() ? std::max(1, model.base_width() >> op.index) : 0;
         const int level_height =
@@ -1289,6 +1426,7 @@ private:
         op.height = between(1, std::max(1, level_height - op.y));
         if (chance(15)) op.width += level_width;  // past the edge
         op.value = model.stored_format();
+        if (op.value >= kTexelFormatCount) op.value = 0;  // converted to what the level stores
         op.data = random_bytes(std::size_t{4} * op.width * op.height);
         const bool inside = op.x + op.width <= level_width && op.y + op.height <= level_height;
         if (!inside) {
@@ -1303,6 +1441,12 @@ private:
                                                    : "sub-image of a level that does not follow";
         }
         op.expected_levels = model.shown();
+        // Texels of an image's own format may not convert, which the rules do not say.
+        if (!texture->modelled || model.stored_format() >= kTexelFormatCount) {
+            op.expected_error.reset();
+            op.expected_levels.reset();
+            op.row = "sub-image that the level rules do not foretell";
+        }
         return op;
     }
 
@@ -1311,18 +1455,274 @@ private:
         TextureObject* texture = work_target(op);
         if (!texture) return std::nullopt;
         LevelModel& model = texture->levels;
-        if (!model.valid(0) || model.chain_length() < 2) return std::nullopt;
+        if (!texture->modelled || !model.valid(0) || model.chain_length() < 2) return std::nullopt;
         if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
         op.row = "mipmaps generated";
+        if (std::exchange(texture->image, 0)) op.row = "texture of an EGL image defined anew";
         model.generate();
         op.expected_error = GL_NO_ERROR;
         op.expected_levels = model.shown();
         return op;
     }
 
+    // ---- The full reach's work ----
+
+    std::optional<Op> reach_work() {
+        switch (reach_pick(9)) {
+        case 0:
+            return volume_image();
+        case 1:
+            return volume_sub_image();
+        case 2:
+        case 3:
+            return image_texture();
+        case 4:
+            return image_renderbuffer();
+        case 5:
+            return image_source();
+        case 6:
+            return copy_image();
+        default:
+            return compressed_image();
+        }
+    }
+
+    // The level rules no longer speak for the texture. Its uploads choose their sizes and formats
+    // as for a new texture from now on, and their results are compared but not foretold.
+    static void unmodel(TextureObject& texture) {
+        texture.modelled = false;
+        texture.levels = {};
+    }
+
+    // The EGL image that unit 0's 2D texture holds, the default texture's included.
+    int& image_on_unit0() {
+        const int object = knobs().textures[0];
+        // A deleted texture lets its image go with its last binding, which is not followed.
+        if (object >= 0 && !is_live(object)) images_unknown_ = true;
+        return object < 0 ? default_image_[partner_] : objects_[object].image;
+    }
+
+    // How many EGL images the objects hold, where the generator can tell.
+    std::optional<int> images_held() const {
+        if (images_unknown_) return std::nullopt;
+        std::vector<int> held(default_image_.begin(), default_image_.end());
+        held.push_back(renderbuffer_image_);
+        for (const TextureObject& texture : objects_) held.push_back(texture.image);
+        std::ranges::sort(held);
+        held.erase(std::unique(held.begin(), held.end()), held.end());
+        return static_cast<int>(std::ranges::count_if(held, [](int image) { return image != 0; }));
+    }
+
+    // The units of the mixed program's samplers once the op has set one.
+    std::array<int, 3> mixed_units_after(const Op& op) const {
+        const std::array<int, 5>& uniforms = uniforms_[kMixedProgram];
+        std::array<int, 3> units = {uniforms[1], uniforms[2], uniforms[3]};
+        if (op.kind == Kind::Sampler) units[op.index - 1] = op.value;
+        return units;
+    }
+
+    bool mixed_units_meet() const {
+        const std::array<int, 5>& u = uniforms_[kMixedProgram];
+        return u[1] == u[2] || u[1] == u[3] || u[2] == u[3];
+    }
+
+    // Unit 0's 3D texture gets a new level 0 of one to four texels a side.
+    std::optional<Op> volume_image() {
+        const GLuint name = kVolumeTextures[knobs().volume[0]];
+        if (name == 0) return std::nullopt;
+        Op op{Kind::VolumeImage};
+        constexpr int kSides[] = {1, 2, 4};
+        std::array<int, 3>& size = volume_sizes_[name];
+        for (int& side : size) side = kSides[reach_pick(3)];
+        op.width = size[0];
+        op.height = size[1];
+        op.y = size[2];
+        op.data = reach_bytes(std::size_t{4} * size[0] * size[1] * size[2]);
+        op.row = "3D image defined";
+        return op;
+    }
+
+    // A box inside level 0 of unit 0's 3D texture.
+    std::optional<Op> volume_sub_image() {
+        const GLuint name = kVolumeTextures[knobs().volume[0]];
+        if (name == 0) return std::nullopt;
+        const std::array<int, 3>& size = volume_sizes_[name];
+        Op op{Kind::VolumeSubImage};
+        op.x = reach_pick(size[0]);
+        op.y = reach_pick(size[1]);
+        op.value = reach_pick(size[2]);  // z
+        op.width = 1 + reach_pick(size[0] - op.x);
+        op.height = 1 + reach_pick(size[1] - op.y);
+        op.index = 1 + reach_pick(size[2] - op.value);  // depth
+        op.data = reach_bytes(std::size_t{4} * op.width * op.height * op.index);
+        op.row = "3D sub-image";
+        op.expected_error = GL_NO_ERROR;
+        return op;
+    }
+
+    // An image over a new pixmap becomes unit 0's 2D texture; its handle is destroyed at once, so
+    // that the texture holds the image's last reference.
+    Op image_texture() {
+        Op op{Kind::ImageTexture};
+        op.index = pixmaps_made_++;
+        op.value = reach_pick(3);  // kPixmapFormats
+        op.data = reach_bytes(std::size_t{4} * kPixmapSize * kPixmapSize);
+        op.texture = name_on_unit0();
+        constexpr int kStored[] = {kBgraFormat, 1, kArgb4444Format};
+        mapped(op, kPixmapSize, kStored[op.value]);
+        image_on_unit0() = ++images_made_;
+        op.row = "EGL image as a texture";
+        return op;
+    }
+
+    // An image in new memory becomes the storage of the renderbuffer and of unit 0's 2D texture,
+    // so that drawing into the one changes what the other samples.
+    Op image_renderbuffer() {
+        Op op{Kind::ImageRenderbuffer};
+        op.value = reach_pick(2);  // RGBA 8888 or RGB 565
+        op.texture = name_on_unit0();
+        mapped(op, kTargetSize, op.value);
+        renderbuffer_image_ = image_on_unit0() = ++images_made_;
+        op.row = "EGL image as the renderbuffer and a texture";
+        return op;
+    }
+
+    // Unit 0's texture now has the image as its level 0, and no other level.
+    void mapped(Op& op, int size, int format) {
+        op.expected_error = GL_NO_ERROR;
+        TextureObject* texture = texture_on_unit0();
+        if (!texture) return;
+        texture->levels = {};
+        texture->levels.define(0, size, size, format);
+        if (texture->modelled) op.expected_levels = texture->levels.shown();
+    }
+
+    // The application writes into a pixmap that may still back a texture.
+    std::optional<Op> image_source() {
+        if (pixmaps_made_ == 0) return std::nullopt;
+        Op op{Kind::ImageSource};
+        op.index = reach(60) ? pixmaps_made_ - 1 : reach_pick(pixmaps_made_);
+        op.data = reach_bytes(std::size_t{4} * kPixmapSize * kPixmapSize);
+        op.row = "EGL image's pixmap written";
+        return op;
+    }
+
+    // glCopyTexImage2D into a level of unit 0's texture, which the level rules then no longer
+    // follow. A texture that holds an image is left alone: whether a copy lets the image go
+    // depends on what the framebuffer holds.
+    std::optional<Op> copy_image() {
+        TextureObject* texture = texture_on_unit0();
+        if (!texture || texture->image) return std::nullopt;
+        Op op{Kind::CopyImage};
+        op.texture = name_on_unit0();
+        op.index = reach(60) ? 0 : reach_pick(3);
+        op.value = reach(70) ? 0 : 1;  // GL_RGBA or GL_RGB
+        op.x = reach_pick(kSurfaceSize + 2) - 2;
+        op.y = reach_pick(kSurfaceSize + 2) - 2;
+        op.width = 1 + reach_pick(8);
+        op.height = reach(70) ? op.width : 1 + reach_pick(8);
+        op.row = partner_ == 1 && knobs().framebuffer == 0
+                     ? "level copied from the multisampled surface"
+                     : "level copied from the framebuffer";
+        // From the window, whose pixels have alpha, into a texture that no framebuffer holds, the
+        // level rules foretell the copy: the level is defined, and its pixels go in only where it
+        // follows from the others. A copy wholly off the surface does nothing.
+        const int object = knobs().textures[0];
+        const bool foretold = texture->modelled && is_live(object) &&
+                              op.texture != kAttachments[attachment_].texture &&
+                              knobs().framebuffer == 0;
+        if (!foretold) {
+            unmodel(*texture);
+            return op;
+        }
+        const auto off = [](int start, int size) {
+            return start + size <= 0 || start >= kSurfaceSize;
+        };
+        LevelModel& model = texture->levels;
+        op.expected_error = GL_NO_ERROR;
+        if (!off(op.x, op.width) && !off(op.y, op.height)) {
+            model.define(op.index, op.width, op.height, op.value);  // RGB is stored 5:6:5
+            if (!model.valid(op.index)) op.expected_error = GL_INVALID_OPERATION;
+        }
+        op.expected_levels = model.shown();
+        return op;
+    }
+
+    // A compressed image, paletted or in blocks, as level 0 of unit 0's texture, or a paletted
+    // chain from level 0 down.
+    std::optional<Op> compressed_image() {
+        TextureObject* texture = texture_on_unit0();
+        if (!texture) return std::nullopt;
+        Op op{Kind::CompressedImage};
+        op.texture = name_on_unit0();
+        op.value = reach_pick(std::size(kCompressedFormats));
+        const CompressedFormat& format = kCompressedFormats[op.value];
+        op.width = reach(50) ? 4 : 8;
+        op.height = reach(70) ? op.width : op.width / 2;
+        if (format.index_bits == 0) op.height = op.width;
+        std::size_t bytes = 0;
+        if (format.index_bits == 0) {
+            bytes = std::size_t{8} * (op.width / 4) * (op.height / 4);
+        } else {
+            bytes = std::size_t(format.entry_bytes) << format.index_bits;
+            int width = op.width, height = op.height;
+            for (int level = 0; level < format.levels; ++level) {
+                bytes += std::size_t((width * format.index_bits + 7) / 8) * height;
+                width = std::max(1, width / 2);
+                height = std::max(1, height / 2);
+            }
+        }
+        op.index = 1 - format.levels;  // a level of -n announces a chain of n + 1
+        op.data = reach_bytes(bytes);
+        // Palettes expand to 16-bit texels, whose levels follow the rules as any others do;
+        // blocks the rules do not follow.
+        if (format.index_bits == 0) {
+            unmodel(*texture);
+        } else {
+            int width = op.width, height = op.height;
+            for (int level = 0; level < format.levels; ++level) {
+                texture->levels.define(level, width, height, format.stored);
+                width = std::max(1, width / 2);
+                height = std::max(1, height / 2);
+            }
+            if (texture->modelled) op.expected_levels = texture->levels.shown();
+        }
+        op.row = format.levels > 1 ? "paletted chain defined" : "compressed level defined";
+        if (std::exchange(texture->image, 0)) op.row = "texture of an EGL image defined anew";
+        op.expected_error = GL_NO_ERROR;
+        return op;
+    }
+
     // ---- Draws ----
 
+    // A texture unit cannot serve samplers of two types in one draw: a draw of the mixed program
+    // whose units meet must fail, whatever the shortcuts remember of the draws before it.
     Op next_draw() {
+        Op op = make_draw();
+        const ContextKnobs& k = knobs();
+        if (k.program == kMixedProgram && mixed_units_meet() && drawable(op.value, op.width))
+            op.expected_error = GL_INVALID_OPERATION;
+        return op;
+    }
+
+    // Whether a draw of this mode and count has whole primitives to draw.
+    bool drawable(int mode_index, int count) {
+        const GLenum mode = kModes[mode_index];
+        switch (mode) {
+        case GL_POINTS:
+            return count > 0;
+        case GL_LINES:
+            return count >= 2;
+        case GL_LINE_LOOP:
+        case GL_LINE_STRIP:
+            return count >= 2;
+        default:
+            if (kCullModes[knobs().cull] == GL_FRONT_AND_BACK) return false;
+            return count >= 3;
+        }
+    }
+
+    Op make_draw() {
         if (chance(50)) {
             Op op{Kind::DrawArrays};
             op.value = pick(std::size(kModes));
@@ -1403,6 +1803,26 @@ private:
         if (!client && !constant) names.push_back("all attributes from buffers");
         names.push_back(k.framebuffer ? "drawing into the framebuffer object"
                                       : "drawing into the window");
+        if (k.framebuffer && attachment_ == kImageAttachment && renderbuffer_image_)
+            names.push_back("drawing into an EGL image");
+        if (k.program == kMixedProgram) {
+            if (mixed_units_meet()) names.push_back("samplers of two types on one unit");
+            if (k.volume[uniforms_[kMixedProgram][3]] != 0)
+                names.push_back("sampling a 3D texture");
+        }
+        // The 2D samplers of the programs that have them, by uniform.
+        const std::vector<int> flat_samplers = k.program == 0               ? std::vector{3, 4}
+                                               : k.program == 2             ? std::vector{0, 1}
+                                               : k.program == kMixedProgram ? std::vector{1}
+                                                                            : std::vector<int>{};
+        for (const int uniform : flat_samplers) {
+            const int object = k.textures[uniforms_[k.program][uniform]];
+            const int image = object < 0 ? default_image_[partner_] : objects_[object].image;
+            if (image) {
+                names.push_back("sampling an EGL image");
+                break;
+            }
+        }
         // The sharing context draws into a multisampled pbuffer.
         const bool multisampled = partner_ == 1 && !k.framebuffer && k.multisample;
         for (const Op& op : draws) {
@@ -1435,6 +1855,16 @@ private:
     std::mt19937_64 random_;
     std::mt19937_64 widen_;
     std::minstd_rand twin_random_;
+    bool full_;
+    std::mt19937_64 reach_;
+    int images_made_ = 0;
+    int pixmaps_made_ = 0;
+    std::array<int, 2> default_image_ = {};  // held by each context's default 2D texture
+    int renderbuffer_image_ = 0;
+    bool images_unknown_ = false;  // a texture that held an image was deleted
+    std::map<GLuint, std::array<int, 3>> volume_sizes_ = {
+        {kVolumeTextures[1], kVolumeSize(kVolumeTextures[1])},
+        {kVolumeTextures[2], kVolumeSize(kVolumeTextures[2])}};
     std::array<ContextKnobs, 2> contexts_ = {ContextKnobs{},
                                              ContextKnobs{.program = -1, .multisample = 1}};
     int partner_ = 0;  // the context that is current: 0 the first, 1 the one that shares with it
@@ -1478,6 +1908,13 @@ void put(Record& record, const T& value) {
     static_assert(sizeof(T) <= sizeof word);
     std::memcpy(&word, &value, sizeof value);
     record.push_back(word);
+}
+
+// Images that EGL lists: those whose handle lives, and those that an object still holds.
+int live_images(const EglSession& egl) {
+    EGLint count = 0;
+    eglGetImagesKHR(egl.display, nullptr, 0, &count);
+    return count;
 }
 
 // A thread of its own for the second context, which works only while the first waits, so that the
@@ -1536,14 +1973,17 @@ public:
         EXPECT_NE(contexts_[1], EGL_NO_CONTEXT);
         egl.make_current(surfaces_[0], contexts_[0]);
         partner_.run([&] { egl.make_current(surfaces_[1], contexts_[1]); });
+        images_at_start_ = live_images();
         set_up();
     }
 
+    // The pixmaps outlive the contexts, whose textures may still hold images over them.
     ~Side() {
         egl_.release();
         partner_.run([] { eglReleaseThread(); });
         for (const EGLContext context : contexts_) eglDestroyContext(egl_.display, context);
         for (const EGLSurface surface : surfaces_) eglDestroySurface(egl_.display, surface);
+        for (const Pixmap& pixmap : pixmaps_) DeleteObject(pixmap.bitmap);
     }
 
     // Stops at the first frame whose level rules fail, with `failure` saying how.
@@ -1568,6 +2008,10 @@ public:
                 });
             }
             in_current([&] { observe(record); });
+            const int images = live_images() - images_at_start_;
+            if (frame.expected_images && images != *frame.expected_images && failure.empty())
+                failure = std::to_string(images) + " EGL images live, not " +
+                          std::to_string(*frame.expected_images);
             if (!failure.empty()) break;
         }
         return records;
@@ -1638,6 +2082,17 @@ private:
             glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         }
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        for (const GLuint name : {kVolumeTextures[1], kVolumeTextures[2]}) {
+            glBindTexture(GL_TEXTURE_3D_OES, name);
+            const auto [width, height, depth] = kVolumeSize(name);
+            std::vector<uint8_t> volume_texels(std::size_t{4} * width * height * depth);
+            for (std::size_t i = 0; i < volume_texels.size(); ++i)
+                volume_texels[i] = static_cast<uint8_t>(i * 41 + name * 7);
+            glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGBA, width, height, depth, 0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, volume_texels.data());
+            glTexParameteri(GL_TEXTURE_3D_OES, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        }
+        glBindTexture(GL_TEXTURE_3D_OES, 0);
         GLuint buffers[kElementBuffer] = {};
         glGenBuffers(kElementBuffer, buffers);
         for (int b = 1; b <= kElementBuffer; ++b) {
@@ -1648,9 +2103,13 @@ private:
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        GLuint framebuffer = 0, renderbuffer = 0;
+        GLuint framebuffer = 0, renderbuffer = 0, image_renderbuffer = 0;
         glGenFramebuffers(1, &framebuffer);
         glGenRenderbuffers(1, &renderbuffer);
+        glGenRenderbuffers(1, &image_renderbuffer);
+        // Until an EGL image backs it, the renderbuffer that can stand in for the colour texture.
+        glBindRenderbuffer(GL_RENDERBUFFER, image_renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, kTargetSize, kTargetSize);
         glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kTargetSize, kTargetSize);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -1671,6 +2130,7 @@ private:
         for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
         for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
         for (int unit = 0; unit < kUnits; ++unit) bind_cube(unit, start.cube[unit]);
+        for (int unit = 0; unit < kUnits; ++unit) bind_volume(unit, start.volume[unit]);
         glUseProgram(programs_[1]);
         set_uniform(1, 0, 3);
         glUseProgram(programs_[2]);
@@ -1679,6 +2139,9 @@ private:
         set_uniform(3, 0, 1);
         glUseProgram(programs_[4]);
         set_uniform(4, 0, 1);
+        glUseProgram(programs_[kMixedProgram]);
+        for (const int uniform : {0, 2}) set_uniform(kMixedProgram, uniform, 1);
+        set_uniform(kMixedProgram, 3, 2);
         glUseProgram(programs_[0]);
         // The second's, apart from having no program.
         partner_.run([&] {
@@ -1689,10 +2152,69 @@ private:
             for (int unit = 0; unit < kUnits; ++unit) bind_texture(unit, kStartTextures[unit]);
             for (int unit = 0; unit < kUnits; ++unit) bind_yuv(unit, start.yuv[unit]);
             for (int unit = 0; unit < kUnits; ++unit) bind_cube(unit, start.cube[unit]);
+            for (int unit = 0; unit < kUnits; ++unit) bind_volume(unit, start.volume[unit]);
             glEnable(GL_MULTISAMPLE);
             EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up the second context";
         });
         EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "setting up";
+    }
+
+    int live_images() const { return test::live_images(egl_); }
+
+    struct Pixmap {
+        HBITMAP bitmap;
+        uint8_t* bits;
+        int pixel_bytes;
+    };
+
+    // Writes a pixmap's texels, row by row into its padded rows.
+    static void write_pixmap(const Pixmap& pixmap, const std::vector<uint8_t>& texels) {
+        const std::size_t row = std::size_t{kPixmapSize} * pixmap.pixel_bytes;
+        const std::size_t pitch = std::size_t{kPixmapRowBytes} / 4 * pixmap.pixel_bytes;
+        for (int y = 0; y < kPixmapSize; ++y)
+            std::memcpy(pixmap.bits + y * pitch, texels.data() + y * row, row);
+    }
+
+    void image_texture(const Op& op) {
+        static constexpr DisplayPixmapFormat kPixmapFormats[] = {DisplayPixmapFormat::A8R8G8B8,
+                                                                 DisplayPixmapFormat::R5G6B5,
+                                                                 DisplayPixmapFormat::A4R4G4B4};
+        Pixmap& pixmap = pixmaps_.emplace_back();
+        void* bits = nullptr;
+        pixmap.bitmap =
+            DisplayCreateVideoBitmap(kPixmapSize, kPixmapSize, kPixmapFormats[op.value], &bits);
+        pixmap.bits = static_cast<uint8_t*>(bits);
+        pixmap.pixel_bytes = op.value == 0 ? 4 : 2;
+        write_pixmap(pixmap, op.data);
+        const EGLImageKHR image = eglCreateImageKHR(egl_.display, EGL_NO_CONTEXT,
+                                                    EGL_NATIVE_PIXMAP_KHR, pixmap.bitmap, nullptr);
+        glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
+        eglDestroyImageKHR(egl_.display, image);
+    }
+
+    void image_renderbuffer(const Op& op) {
+        const EGLint attributes[] = {
+            EGL_WIDTH,
+            kTargetSize,
+            EGL_HEIGHT,
+            kTargetSize,
+            EGL_IMAGE_FORMAT_BRENNIC,
+            op.value ? EGL_FORMAT_RGB_565_BRENNIC : EGL_FORMAT_RGBA_8888_BRENNIC,
+            EGL_NONE};
+        const EGLImageKHR image = eglCreateImageKHR(egl_.display, EGL_NO_CONTEXT,
+                                                    EGL_NEW_IMAGE_BRENNIC, nullptr, attributes);
+        const GLint kept = get_integer(GL_RENDERBUFFER_BINDING);
+        glBindRenderbuffer(GL_RENDERBUFFER, kImageRenderbuffer);
+        glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image);
+        glBindRenderbuffer(GL_RENDERBUFFER, kept);
+        glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
+        eglDestroyImageKHR(egl_.display, image);
+    }
+
+    void compressed_image(const Op& op) {
+        const CompressedFormat& format = kCompressedFormats[op.value];
+        glCompressedTexImage2D(GL_TEXTURE_2D, op.index, format.format, op.width, op.height, 0,
+                               static_cast<GLsizei>(op.data.size()), op.data.data());
     }
 
     void relink(int p, int permutation) {
@@ -1768,6 +2290,12 @@ private:
         glActiveTexture(GL_TEXTURE0);
     }
 
+    void bind_volume(int unit, int choice) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_3D_OES, kVolumeTextures[choice]);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
     void bind_yuv(int unit, int choice) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_YUV_TVX, kYuvTextures[choice]);
@@ -1830,8 +2358,12 @@ private:
             const GLint kept = get_integer(GL_FRAMEBUFFER_BINDING);
             if (kept != 1) glBindFramebuffer(GL_FRAMEBUFFER, 1);
             const Attachment& attachment = kAttachments[op.value];
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   attachment.texture, attachment.level);
+            if (op.value == kImageAttachment)
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                          kImageRenderbuffer);
+            else
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                       attachment.texture, attachment.level);
             if (kept != 1) glBindFramebuffer(GL_FRAMEBUFFER, kept);
             return;
         }
@@ -1926,6 +2458,26 @@ private:
                 op.x < 0 ? static_cast<const void*>(op.data.data()) : at_offset(op.x);
             return glDrawElements(kModes[op.value], op.width, kIndexTypes[op.index], indices);
         }
+        case Kind::BindVolume:
+            return bind_volume(op.index, op.value);
+        case Kind::VolumeImage:
+            return glTexImage3DOES(GL_TEXTURE_3D_OES, 0, GL_RGBA, op.width, op.height, op.y, 0,
+                                   GL_RGBA, GL_UNSIGNED_BYTE, op.data.data());
+        case Kind::VolumeSubImage:
+            return glTexSubImage3DOES(GL_TEXTURE_3D_OES, 0, op.x, op.y, op.value, op.width,
+                                      op.height, op.index, GL_RGBA, GL_UNSIGNED_BYTE,
+                                      op.data.data());
+        case Kind::ImageTexture:
+            return image_texture(op);
+        case Kind::ImageRenderbuffer:
+            return image_renderbuffer(op);
+        case Kind::ImageSource:
+            return write_pixmap(pixmaps_.at(op.index), op.data);
+        case Kind::CopyImage:
+            return glCopyTexImage2D(GL_TEXTURE_2D, op.index, op.value ? GL_RGB : GL_RGBA, op.x,
+                                    op.y, op.width, op.height, 0);
+        case Kind::CompressedImage:
+            return compressed_image(op);
         }
     }
 
@@ -1948,10 +2500,27 @@ private:
             record.push_back(word);
         }
         put(record, glGetError());
-        for (const GLenum pname :
-             {GL_CURRENT_PROGRAM, GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING,
-              GL_TEXTURE_BINDING_2D, GL_FRAMEBUFFER_BINDING, GL_FRONT_FACE, GL_CULL_FACE_MODE,
-              GL_ACTIVE_TEXTURE, GL_BLEND_SRC_ALPHA, GL_DEPTH_FUNC})
+        for (const GLenum pname : {GL_CURRENT_PROGRAM,
+                                   GL_ARRAY_BUFFER_BINDING,
+                                   GL_ELEMENT_ARRAY_BUFFER_BINDING,
+                                   GL_TEXTURE_BINDING_2D,
+                                   GL_FRAMEBUFFER_BINDING,
+                                   GL_FRONT_FACE,
+                                   GL_CULL_FACE_MODE,
+                                   GL_ACTIVE_TEXTURE,
+                                   GL_BLEND_SRC_ALPHA,
+                                   GL_DEPTH_FUNC,
+                                   GL_TEXTURE_BINDING_CUBE_MAP,
+                                   GL_TEXTURE_BINDING_3D_OES,
+                                   GL_RENDERBUFFER_BINDING,
+                                   GL_SAMPLES,
+                                   GL_SAMPLE_BUFFERS,
+                                   GL_RED_BITS,
+                                   GL_GREEN_BITS,
+                                   GL_BLUE_BITS,
+                                   GL_ALPHA_BITS,
+                                   GL_DEPTH_BITS,
+                                   GL_STENCIL_BITS})
             put(record, get_integer(pname));
         for (const GLenum pname : {GL_VIEWPORT, GL_SCISSOR_BOX}) {
             GLint box[4] = {};
@@ -1999,6 +2568,17 @@ private:
         put(record, glIsEnabled(GL_MULTISAMPLE));
         put(record, glCheckFramebufferStatus(GL_FRAMEBUFFER));
         put(record, glGetError());
+        if (get_integer(GL_FRAMEBUFFER_BINDING) != 0) {
+            for (const GLenum pname :
+                 {GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME}) {
+                GLint value = -1;
+                glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, pname,
+                                                      &value);
+                put(record, value);
+            }
+        }
+        put(record, live_images() - images_at_start_);
+        put(record, glGetError());
     }
 
     // K17_JUDGE_BYPASS narrows the general path down to some shortcuts, to find the one at fault.
@@ -2015,18 +2595,22 @@ private:
     int current_ = 0;
     std::array<GLuint, kProgramCount> programs_{};
     std::vector<float> client_;
+    std::vector<Pixmap> pixmaps_;  // in the order of their making
+    int images_at_start_ = 0;
 };
 
 std::string describe(const Op& op) {
     static constexpr const char* kNames[] = {
-        "UseProgram",    "Relink",          "BindArray",   "BindElement",    "Pointer",
-        "Enable",        "Constant",        "Uniform",     "Sampler",        "BindTexture",
-        "TexParameter",  "BindFramebuffer", "Attach",      "DepthRange",     "Viewport",
-        "Scissor",       "FrontFace",       "Cull",        "LineWidth",      "DepthTest",
-        "Blend",         "ColorMask",       "BufferData",  "ClientContents", "SwitchContext",
-        "BindYuv",       "BindCube",        "Multisample", "DeleteTexture",  "TexImage",
-        "YuvImage",      "CubeFace",        "TexSubImage", "CopySubImage",   "GenerateMipmap",
-        "BufferSubData", "Clear",           "DrawArrays",  "DrawElements",
+        "UseProgram",    "Relink",          "BindArray",    "BindElement",       "Pointer",
+        "Enable",        "Constant",        "Uniform",      "Sampler",           "BindTexture",
+        "TexParameter",  "BindFramebuffer", "Attach",       "DepthRange",        "Viewport",
+        "Scissor",       "FrontFace",       "Cull",         "LineWidth",         "DepthTest",
+        "Blend",         "ColorMask",       "BufferData",   "ClientContents",    "SwitchContext",
+        "BindYuv",       "BindCube",        "Multisample",  "DeleteTexture",     "TexImage",
+        "YuvImage",      "CubeFace",        "TexSubImage",  "CopySubImage",      "GenerateMipmap",
+        "BufferSubData", "Clear",           "DrawArrays",   "DrawElements",      "BindVolume",
+        "VolumeImage",   "VolumeSubImage",  "ImageTexture", "ImageRenderbuffer", "ImageSource",
+        "CopyImage",     "CompressedImage",
     };
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value
@@ -2057,18 +2641,24 @@ std::string word_name(const Frame& frame, std::size_t word) {
 
 // What went wrong with a seed, or nothing. Counts its frames into the table.
 std::optional<std::string> judge(const EglSession& egl, std::uint64_t seed, int frames,
-                                 Coverage* coverage) {
-    const Sequence sequence = Generator(seed).make(frames);
+                                 Coverage* coverage, Reach reach = Reach::Full) {
+    const Sequence sequence = Generator(seed, reach).make(frames);
     std::string shortcut_failure, general_failure;
     std::vector<Record> shortcut, general;
-    {
-        Side side(egl, false);
-        shortcut = side.run(sequence, shortcut_failure);
-    }
-    {
-        Side side(egl, true);
-        general = side.run(sequence, general_failure);
-    }
+    // Each side's objects let their EGL images go when its contexts are destroyed.
+    const auto run_side = [&](bool bypassed, std::string& failure) {
+        const EGLint before = live_images(egl);
+        std::vector<Record> records;
+        {
+            Side side(egl, bypassed);
+            records = side.run(sequence, failure);
+        }
+        if (const EGLint after = live_images(egl); after != before && failure.empty())
+            failure = std::to_string(after - before) + " EGL images outlived the contexts";
+        return records;
+    };
+    shortcut = run_side(false, shortcut_failure);
+    general = run_side(true, general_failure);
     std::size_t compared = 0;
     if (std::getenv("K17_JUDGE_TRACE"))
         for (std::size_t f = 0; f < sequence.size(); ++f) {
@@ -2126,24 +2716,25 @@ TEST_F(ShortcutJudge, RandomFrames) {
     }
 }
 
-// Each found a fault that is mended now.
+// Each found a fault that is mended now, and fails again where that fault is put back.
 TEST_F(ShortcutJudge, SeedsThatOnceFailed) {
     const struct {
         std::uint64_t seed;
         int frames;
         const char* fault;
     } rows[] = {
-        {1025, 14,
+        {91, 26,
          "a texture deleted in one context, attached to a framebuffer bound in the other, left "
          "the framebuffer's status as it was"},
-        {1022, 31, "the same, found apart"},
-        {1046, 36,
+        {159, 55, "the same, as an error of a draw"},
+        {428, 54,
          "a texture given new images in one context kept its old mapping and status where its "
          "framebuffer was current in the other"},
-        {1193, 32, "the same, found apart"},
+        {604, 42, "the same, as the status that the other context asks for"},
     };
     for (const auto& row : rows) {
-        if (const std::optional<std::string> verdict = judge(egl, row.seed, row.frames, nullptr))
+        if (const std::optional<std::string> verdict =
+                judge(egl, row.seed, row.frames, nullptr, Reach::Kept))
             ADD_FAILURE() << row.fault << "\n" << *verdict;
     }
     egl.make_current();

@@ -1,8 +1,9 @@
 // The random judge of the GLSL code's shortcuts: random shaders, each linked with the shortcuts
 // and linked again with them turned off, run draw after draw over changes to the uniforms, the
 // textures, the inputs and the batch sizes; positions, varyings, colours, discards and the step
-// limit are compared bit for bit. K17_FIRST_SEED and K17_SEED_COUNT move and widen the run; it
-// prints its coverage table.
+// limit are compared bit for bit. The paths that each draw took are judged too: the general link
+// must take none of the shortcuts that it turned off. K17_FIRST_SEED and K17_SEED_COUNT move and
+// widen the run; it prints its coverage table, with a row for each shortcut's path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 
 #include "bypass_variable.h"
 #include "code/bypass.h"
+#include "code/paths.h"
 #include "glslfront.h"
 #include "gpu/bypass.h"
 #include "gpu/texture.h"
@@ -46,16 +48,36 @@ constexpr int kTextureSlots = k17::test::ProgramTextures::kSlots;
 constexpr std::uint32_t kLeftOver = 0xFFFF'FFFFu;  // the scratch memory before prepare()
 constexpr std::uint32_t kUnwritten = 0x7FC0'BEEFu;
 
-// The shortcuts of the GLSL code, by their names in K17_BYPASS.
-constexpr const char* kGlslFlags[] = {k17::glsl::kSimplify,          k17::glsl::kPerDraw,
-                                      k17::glsl::kConstantRegisters, k17::glsl::kStoredValues,
-                                      k17::glsl::kOneSamplerSlot,    k17::glsl::kFullBatch,
-                                      k17::glsl::kMultiplyAdd};
+using k17::glsl::Bypass;
+using k17::glsl::kPathInfo;
+using k17::glsl::kPaths;
+using k17::glsl::PathCounts;
+
+// The shortcuts of the GLSL code, by their names in K17_BYPASS, and the flag that each name must
+// set, which the judge knows apart from the code that reads the names.
+struct GlslFlag {
+    const char* name;
+    bool Bypass::*flag;
+};
+constexpr GlslFlag kGlslFlags[] = {{k17::glsl::kSimplify, &Bypass::simplify},
+                                   {k17::glsl::kPerDraw, &Bypass::per_draw},
+                                   {k17::glsl::kConstantRegisters, &Bypass::constant_registers},
+                                   {k17::glsl::kStoredValues, &Bypass::stored_values},
+                                   {k17::glsl::kOneSamplerSlot, &Bypass::one_sampler_slot},
+                                   {k17::glsl::kFullBatch, &Bypass::full_batch},
+                                   {k17::glsl::kMultiplyAdd, &Bypass::multiply_add}};
 constexpr unsigned flag_bit(std::string_view name) {
     for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
-        if (kGlslFlags[i] == name) return 1u << i;
+        if (kGlslFlags[i].name == name) return 1u << i;
     }
     return 0;
+}
+// Whether the flags of a link, by bit, turn off the shortcut that `flag` names.
+constexpr bool bypasses(unsigned flags, bool Bypass::*flag) {
+    for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
+        if (kGlslFlags[i].flag == flag) return (flags >> i) & 1;
+    }
+    return false;
 }
 // The flags that take a sample's slot from the per-draw code, where every lane agrees on it.
 constexpr unsigned kSlotFlags =
@@ -346,7 +368,7 @@ private:
 std::string bypass_list(unsigned flags) {
     std::string list;
     for (std::size_t i = 0; i < std::size(kGlslFlags); ++i) {
-        if ((flags >> i) & 1) list += std::string(list.empty() ? "" : ",") + kGlslFlags[i];
+        if ((flags >> i) & 1) list += std::string(list.empty() ? "" : ",") + kGlslFlags[i].name;
     }
     return list;
 }
@@ -389,6 +411,7 @@ struct Frame {
     bool partial_quads = false;
     std::string change;
     unsigned general_flags = 0;  // the shortcuts that the general link turned off
+    PathCounts fast_paths{};     // those that the draw with the shortcuts took, both stages
 };
 
 class Attributes final : public VertexInputs {
@@ -419,6 +442,7 @@ struct Results {
     std::vector<std::uint32_t> words;
     std::vector<std::uint64_t> live;  // exact, by batch
     std::array<bool, 2> out_of_steps{};
+    PathCounts paths{};  // of both stages
 
     void add(const Lanes& lanes, int count) {
         const std::size_t at = words.size();
@@ -510,12 +534,23 @@ Results draw(const glsl_linker_data& data, const Frame& frame, const TextureUnit
     }
     results.out_of_steps = {data.vertex_program->out_of_steps(vertex.environment),
                             data.fragment_program->out_of_steps(fragment.environment)};
+    for (const std::byte* scratch : {vertex.environment.scratch, fragment.environment.scratch}) {
+        const PathCounts& paths = k17::glsl::paths_taken(scratch);
+        for (std::size_t i = 0; i < kPaths; ++i) results.paths[i] += paths[i];
+    }
     return results;
 }
 
-std::string difference(const Results& fast, const Results& general) {
+// The general link, made without the shortcuts of `flags`, must not have taken any of them.
+std::string difference(const Results& fast, const Results& general, unsigned flags) {
     if (fast.out_of_steps != general.out_of_steps) return "out of steps";
     if (fast.live != general.live) return "discarded pixels";
+    for (std::size_t i = 0; i < kPaths; ++i) {
+        if (kPathInfo[i].shortcut && bypasses(flags, kPathInfo[i].shortcut) && general.paths[i]) {
+            return std::string("a bypassed shortcut taken (") + std::to_string(general.paths[i]) +
+                   "): " + kPathInfo[i].name;
+        }
+    }
     return WordDifference(fast.words, general.words);
 }
 
@@ -635,6 +670,15 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
             }
             return samples;
         });
+    // Each shortcut must run where nothing turns it off, and be turned off where it would run.
+    for (std::size_t i = 0; i < kPaths; ++i) {
+        const std::string name = kPathInfo[i].name;
+        coverage.Row("took: " + name, [i](const Frame& f) { return long{f.fast_paths[i]}; });
+        if (!kPathInfo[i].shortcut) continue;
+        coverage.Row("bypassed where it ran: " + name, [i](const Frame& f) {
+            return bypasses(f.general_flags, kPathInfo[i].shortcut) ? long{f.fast_paths[i]} : 0L;
+        });
+    }
     coverage.Row("no turn of the uniform loop",
                  [](const Frame& f) { return f.uniforms.at("n0")[0] == 0; });
     for (const Change& change : changes()) {
@@ -754,8 +798,9 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
             ::gpu::bypass() = saved;
         }
         ++outcome.frames;
+        frame.fast_paths = fast.paths;
         if (coverage) coverage->Frame(frame, alone);
-        const std::string fault = difference(fast, general);
+        const std::string fault = difference(fast, general, pair.flags);
         if (fault.empty()) continue;
         std::ostringstream out;
         out << "seed " << seed << " step " << step << " (" << frame.change << "; shaders "

@@ -1568,15 +1568,17 @@ private:
         general_world_ = late_forced ? LateTested(world_) : world_;
         const Surfaces before = *fast_;
         const Statistics fast_before = fast_pipeline_.statistics();
-        const Statistics general_before = general_pipeline_.statistics();
         Tally tally;
         std::vector<LaneMask> fast_lives;
         std::vector<LaneMask> general_lives;
         draw_into(*fast_, fast_pipeline_, fast_switches, world_, &tally, &fast_lives);
-        draw_into(*general_, general_pipeline_, general_switches, general_world_, nullptr,
+        // The general side draws each frame on a pipeline made afresh, so that what earlier
+        // frames left in the batches cannot happen to match on both sides.
+        Pipeline general_pipeline;
+        draw_into(*general_, general_pipeline, general_switches, general_world_, nullptr,
                   &general_lives);
         const Statistics fast = since(fast_pipeline_.statistics(), fast_before);
-        const Statistics general = since(general_pipeline_.statistics(), general_before);
+        const Statistics general = general_pipeline.statistics();
 
         std::ostringstream fault;
         if (!(*fast_ == *general_)) fault << fast_->difference(*general_);
@@ -1631,18 +1633,18 @@ private:
     std::uint64_t sweeps_ = 0;
     std::function<std::string()> finish_sweep_;
     Pipeline fast_pipeline_;
-    Pipeline general_pipeline_;
     int step_ = 0;
 };
 
-// Sequences that once failed, with what was at fault; they always run.
+// Sequences that once failed, with what was at fault; they always run, and each fails again where
+// its fault is put back.
 struct KeptSeed {
     std::uint64_t seed;
     const char* fault;
 };
 constexpr KeptSeed kKeptSeeds[] = {
-    {3068, "the alpha test read the colours that an earlier batch left, the program writing none"},
-    {4781, "the same beside a stencil test that wrote what the alpha test let through"},
+    {487, "the alpha test read the colours that an earlier batch left, the program writing none"},
+    {1361, "the same, where the depth and stencil kept what the alpha test let through"},
 };
 
 constexpr int kStepsPerSequence = 110;

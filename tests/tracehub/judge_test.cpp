@@ -25,10 +25,13 @@ namespace {
 
 using k17::test::BypassVariable;
 using k17::test::ConditionCoverage;
+using k17::test::JudgeSeeds;
 using k17::test::SeedRange;
+using k17::test::SequenceOutcome;
 
 constexpr uint64_t kSeeds = 60;
 constexpr int kStepsPerSeed = 300;
+constexpr int kFailuresShown = 5;
 constexpr uint32_t kFirstCapacity = 32;
 constexpr uint64_t kLargestCapacity = uint64_t{1} << 31;
 
@@ -677,13 +680,10 @@ TEST(TraceBufferJudge, FoundSeedsAgreeWithTheModel) {
 TEST(TraceBufferJudge, RandomSequencesAgreeWithTheModel) {
     const SeedRange seeds(kSeeds, 1);
     Coverage coverage;
-    int failures = 0;
-    for (uint64_t seed = seeds.first; seed < seeds.end() && failures < 5; ++seed) {
+    JudgeSeeds(seeds, kFailuresShown, [&](uint64_t seed) {
         const std::string fault = run_seed(seed, coverage);
-        if (fault.empty()) continue;
-        ++failures;
-        ADD_FAILURE() << "seed " << seed << ", " << fault;
-    }
+        return SequenceOutcome{fault.empty() ? "" : "seed " + std::to_string(seed) + ", " + fault};
+    });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << kStepsPerSeed
               << " steps each\n";
     coverage.Print(std::cout);

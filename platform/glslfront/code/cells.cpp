@@ -46,6 +46,8 @@ Value Cells::load(Value source) {
     const Cell& cell = cells_[source.id];
     if (cell.known_generation != generation_ || emit_.bypass().stored_values) {
         remember(source.id, emit_.read(cell.home));
+    } else {
+        emit_.took(Path::StoredValue);
     }
     return cell.known;
 }

@@ -75,6 +75,8 @@ Register Emitter::in_register(Value value) {
                          .detail = value.id};
         entry->second = load.out[0] = new_register();
         code_.setup.push_back(load);
+    } else {
+        took(Path::SharedConstant);
     }
     return entry->second;
 }
@@ -110,14 +112,19 @@ Values Emitter::append_with_four_results(Instruction instruction) {
 Value Emitter::op(Op op, Value a, Value b, Value c) {
     charge(1);
     if (!bypass().simplify) {
-        if (const std::optional<Value> simpler = simplify(op, a, b, c)) return *simpler;
+        if (const std::optional<Value> simpler = simplify(op, a, b, c)) {
+            took(Path::Simplified);
+            return *simpler;
+        }
     }
     // A product plus a term rounds twice in a multiply-add too, so one instruction gives the same
     // bits as the two. The product stays where something else uses it. Only a product on the left
     // is taken, so that a NaN comes from the same operand as before.
     if (op == Op::Add && !bypass().multiply_add && a.kind == Value::Kind::PerLane) {
-        if (const auto product = products_.find(a.id); product != products_.end())
+        if (const auto product = products_.find(a.id); product != products_.end()) {
+            took(Path::MultiplyAdd);
             return this->op(Op::MultiplyAdd, product->second.first, product->second.second, b);
+        }
     }
 
     const Value::Kind most_varying = std::max({varying(a), varying(b), varying(c)});
@@ -138,6 +145,7 @@ Value Emitter::op(Op op, Value a, Value b, Value c) {
 
     instruction.out[0] = new_register();
     code_.setup.push_back(instruction);
+    took(Path::PerDraw);
     return {Value::Kind::PerDraw, instruction.out[0]};
 }
 

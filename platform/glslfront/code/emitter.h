@@ -47,6 +47,8 @@ public:
     explicit Emitter(Stage stage) : stage_(stage) { code_.bypass = Bypass::from_environment(); }
 
     const Bypass& bypass() const { return code_.bypass; }
+    // Counts a shortcut taken where the code was made.
+    void took(Path path) { count(code_.paths, path); }
 
     Stage stage() const { return stage_; }
     size_t size() const { return code_.setup.size() + code_.body.size(); }

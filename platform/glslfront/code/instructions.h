@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "code/bypass.h"
+#include "code/paths.h"
 
 namespace k17::glsl {
 
@@ -126,7 +126,8 @@ struct Code {
     std::vector<int> uniform_addresses;
     int register_count = 0;
     int label_count = 0;
-    Bypass bypass;  // as it was when the code was made
+    Bypass bypass;       // as it was when the code was made
+    PathCounts paths{};  // the shortcuts that making the code took
 };
 
 template <Op kOp>

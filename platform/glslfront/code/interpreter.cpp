@@ -33,7 +33,7 @@ static_assert(gpu::kLanes % kBlockLanes == 0);
 
 // The start of the scratch memory; the registers follow.
 struct alignas(Lanes) DrawState {
-    int step_limit;
+    DrawRecord record;
 };
 
 template <Op kOp>
@@ -217,7 +217,7 @@ public:
           full_batch_(count == gpu::kLanes && !code.bypass.full_batch) {}
 
     static bool overrun(const gpu::Environment& environment) {
-        return reinterpret_cast<const DrawState*>(environment.scratch)->step_limit ==
+        return reinterpret_cast<const DrawState*>(environment.scratch)->record.step_limit ==
                kStepLimitAfterOverrun;
     }
 
@@ -226,13 +226,13 @@ public:
     }
 
     void run_setup() {
-        state().step_limit = kStepLimit;
+        record() = {.step_limit = kStepLimit, .paths = code_.paths};
         for (const Instruction& instruction : code_.setup) execute(instruction);
     }
 
     template <class Batch>
     void run_body(Batch& batch) {
-        int steps_left = state().step_limit;
+        int steps_left = record().step_limit;
         const int end = static_cast<int>(code_.body.size());
         // Where the next run of kernels starts; each jump finds it again from where it lands.
         int kernels_at = kernels_from(0, end);
@@ -280,7 +280,7 @@ public:
                 execute(instruction);
             }
         }
-        if (steps_left == 0) state().step_limit = kStepLimitAfterOverrun;
+        if (steps_left == 0) record().step_limit = kStepLimitAfterOverrun;
     }
 
 private:
@@ -295,14 +295,17 @@ private:
         const auto lanes = [base](uint32_t offset) {
             return reinterpret_cast<float*>(base + offset);
         };
+        const int first = next;
         for (const FullBatchStep* step = &plan_[next]; step->kernel; ++step, ++next) {
             step->kernel(lanes(step->offsets[0]), lanes(step->offsets[1]), lanes(step->offsets[2]),
                          lanes(step->offsets[3]));
         }
+        took(Path::KernelStep, static_cast<uint32_t>(next - first));
         return next;
     }
 
-    DrawState& state() { return *reinterpret_cast<DrawState*>(environment_.scratch); }
+    DrawRecord& record() { return reinterpret_cast<DrawState*>(environment_.scratch)->record; }
+    void took(Path path, uint32_t times = 1) { count(record().paths, path, times); }
     Lanes& result(const Instruction& instruction) { return registers_[instruction.out[0]]; }
 
     // An absent operand gives some register, which the operation ignores.
@@ -382,11 +385,17 @@ private:
         deliver(instruction, texels);
 
         // A slot that the per-draw code chose is the same in every lane, and needs no search.
+        const bool chosen_once = same_in_every_lane_[std::max(instruction.in[kSampleSlot], 0)];
         int mixed = 0;
-        if (!same_in_every_lane_[std::max(instruction.in[kSampleSlot], 0)]) {
+        if (!chosen_once) {
             for (int i = 0; i < count_; ++i) mixed |= slots[i] != slots[0];
         }
-        if (mixed || code_.bypass.one_sampler_slot) sample_other_slots(instruction, request, slots);
+        if (mixed || code_.bypass.one_sampler_slot) {
+            took(Path::SlotSearched);
+            sample_other_slots(instruction, request, slots);
+        } else {
+            took(chosen_once ? Path::SlotChosenOnce : Path::SlotAgreed);
+        }
     }
 
     static int slot_of(float value) { return clamp_to_index(value, gpu::kMaxTextureSlots - 1); }

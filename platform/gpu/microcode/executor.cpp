@@ -205,6 +205,7 @@ void MicrocodeExecutor::plan(Code& code, const MicrocodeConstants& program_const
             }
         }
     }
+    code.sized_batches = !bypass.sized_batches;
     for (Step& any : code.steps) {
         auto* step = std::get_if<AluStep>(&any);
         if (!step) continue;
@@ -262,9 +263,8 @@ MicrocodeExecutor::MicrocodeExecutor(const Code& code, const MicrocodeConstants&
       environment_(environment),
       work_(*reinterpret_cast<Workspace*>(environment.scratch)),
       registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {
-    const ::gpu::Bypass& bypass = ::gpu::bypass();
     // Batches of one quad and full ones have code of their own, where loops unroll whole.
-    size_ = bypass.sized_batches ? BatchSize::Any : batch_size(count);
+    size_ = code.sized_batches ? batch_size(count) : BatchSize::Any;
     if (count > work_.ready_lanes) {
         // A lone triangle is a draw of one quad.
         if (work_.ready_lanes == 0 && size_ == BatchSize::OneQuad) {
@@ -307,9 +307,11 @@ void MicrocodeExecutor::make_ready(int from, To to) {
     Lanes* const register_lanes = registers_[0].c;
     for (const std::uint16_t lanes : code_.unset_lanes) fill(register_lanes[lanes], splat(0.0f));
     Lanes* constant_lanes = registers_[code_.register_count].c;
+    // Held apart: the stores below could otherwise be taken to change where it leads.
+    const float* const driver_constants = environment_.constants.data();
     for (const ConstantLanes& constant : code_.constant_lanes) {
-        const float value = constant.bank == Bank::Literal ? constant.literal
-                                                           : environment_.constants[constant.index];
+        const float value =
+            constant.bank == Bank::Literal ? constant.literal : driver_constants[constant.index];
         const auto bits =
             (std::bit_cast<std::uint32_t>(value) & constant.kept_bits) ^ constant.flipped_bits;
         fill(*constant_lanes++, splat(std::bit_cast<float>(bits)));
@@ -415,6 +417,8 @@ void MicrocodeExecutor::run_clause(const ControlStep& control) {
                 execute_plain(*alu, scratch);
             } else if (alu->path == AluPath::PlainScalar && lanes == all_) {
                 execute_plain_scalar(*alu);
+            } else if (alu->path == AluPath::WholeBatch && lanes == all_) {
+                execute_whole_batch(*alu);
             } else if (lanes != 0) {
                 execute(*alu, lanes);
             }
@@ -560,19 +564,21 @@ inline void MicrocodeExecutor::stage_vector_operands(const AluStep& step) {
     }
 }
 
-// The general executor, and on every lane the whole-batch one.
-void MicrocodeExecutor::execute(const AluStep& step, LaneMask lanes) {
+// The general executor, and with kWholeBatch the whole-batch one, which runs only on a batch whose
+// every lane writes and writes one half or both without the lane mask.
+template <bool kWholeBatch>
+[[gnu::always_inline]] inline void MicrocodeExecutor::execute_general(const AluStep& step,
+                                                                      LaneMask lanes) {
     const std::byte* const scratch = environment_.scratch;
     K17_CHECK(operands_placed(step, code_));
-    // Its writes without the lane mask serve only a step whose every lane writes.
-    const bool whole_batch = step.path == AluPath::WholeBatch && lanes == all_;
+    K17_CHECK(!kWholeBatch || (step.path == AluPath::WholeBatch && lanes == all_));
     Effect vector_effect = Effect::None;
     bool vector_written = false;
     if (step.vector_op) {
         const VectorOperands operands(scratch, step.vector_offsets);
         stage_vector_operands(step);
         Vec4Lanes* destination = nullptr;
-        if (whole_batch && step.vector_in_place) {
+        if (kWholeBatch && step.vector_in_place) {
             destination = target(step.vector_destination, step.is_export);
         }
         if (destination) {
@@ -603,7 +609,7 @@ void MicrocodeExecutor::execute(const AluStep& step, LaneMask lanes) {
     if (scalar_effect != Effect::None) apply(scalar_effect, work_.scalar_result, lanes);
     const unsigned vector_mask = vector_written ? 0 : step.vector_destination.mask;
     unsigned scalar_mask = step.scalar_destination.mask;
-    if (whole_batch && step.scalar_to_register) {
+    if (kWholeBatch && step.scalar_to_register) {
         // The common case of a scalar result that goes to a register after the vector result.
         K17_CHECK(!step.is_export && !step.scalar_destination.clamp && vector_mask == 0);
         Vec4Lanes& to = registers_[register_number(step.scalar_destination.number,
@@ -615,6 +621,14 @@ void MicrocodeExecutor::execute(const AluStep& step, LaneMask lanes) {
     if ((vector_mask | scalar_mask | step.export_zeros | step.export_ones) != 0) {
         write_results(step, lanes, vector_mask, scalar_mask);
     }
+}
+
+void MicrocodeExecutor::execute(const AluStep& step, LaneMask lanes) {
+    execute_general<false>(step, lanes);
+}
+
+void MicrocodeExecutor::execute_whole_batch(const AluStep& step) {
+    execute_general<true>(step, all_);
 }
 
 // The vector channels in `vector_mask` and the scalar ones in `scalar_mask` are still to write.

@@ -104,7 +104,11 @@ private:
     bool start_loop(const ControlStep& step);
     bool repeat_loop(const ControlStep& step);
     void run_clause(const ControlStep& step);
+    // The general executor, on the lanes that its predicate leaves, with the masked writes.
     void execute(const AluStep& step, LaneMask lanes);
+    void execute_whole_batch(const AluStep& step);
+    template <bool kWholeBatch>
+    void execute_general(const AluStep& step, LaneMask lanes);
     // `scratch` is the environment's, which the caller keeps at hand.
     void execute_plain(const AluStep& step, std::byte* scratch);
     void execute_plain_scalar(const AluStep& step);

@@ -215,8 +215,8 @@ template <Format F, class Sizes>
     using WordPair = std::uint32_t __attribute__((vector_size(8)));
     // The four bytes of the left and of the right texel of a row of a lane.
     const auto left = [](Halves row) {
-        return to_float(
-            reinterpret_cast<Int4>(__builtin_shufflevector(row, Halves{}, 0, 8, 1, 9, 2, 10, 3, 11)));
+        return to_float(reinterpret_cast<Int4>(
+            __builtin_shufflevector(row, Halves{}, 0, 8, 1, 9, 2, 10, 3, 11)));
     };
     const auto right = [](Halves row) {
         return to_float(reinterpret_cast<Int4>(

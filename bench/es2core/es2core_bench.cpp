@@ -40,32 +40,33 @@ BENCHMARK(DrawFromUnchangedBuffers)->ArgName("indexed")->Arg(0)->Arg(1);
 
 using k17::bench::seconds_for;
 
-// An RGBA upload needs no conversion, and should stay within twice the time of memcpy.
-void UploadAgainstMemcpy(benchmark::State& state, GLenum format) {
+// Uploads of 512x512 texels beside memcpy of the RGBA bytes, by turns. An RGBA upload needs no
+// conversion, and should stay within twice the time of memcpy; one from RGB gains a byte a texel,
+// within two and a half times.
+void UploadAgainstMemcpy(benchmark::State& state, GLenum format, double limit) {
     constexpr int kSide = 512;
     const EglSession egl;
     const std::vector<Rgba> texels(kSide * kSide, kRed);
     std::vector<Rgba> copy(texels.size());
     benchmark::DoNotOptimize(copy.data());
     make_texture();
+    const auto upload = [&] {
+        glTexImage2D(GL_TEXTURE_2D, 0, format, kSide, kSide, 0, format, GL_UNSIGNED_BYTE,
+                     texels.data());
+    };
+    // Once before the turns, so that each timed upload finds the level's memory touched already,
+    // as memcpy finds that of its copy.
+    upload();
 
-    double uploading = 0;
-    double copying = 0;
-    for (auto _ : state) {
-        copying += seconds_for(
-            [&] { std::memcpy(copy.data(), texels.data(), texels.size() * sizeof(Rgba)); });
-        const double seconds = seconds_for([&] {
-            glTexImage2D(GL_TEXTURE_2D, 0, format, kSide, kSide, 0, format, GL_UNSIGNED_BYTE,
-                         texels.data());
-        });
-        state.SetIterationTime(seconds);
-        uploading += seconds;
-    }
-    state.counters["times_memcpy"] = uploading / copying;
+    const auto [best, best_reference] = k17::bench::best_by_turns(
+        state, limit, [](auto action) { return seconds_for(action); }, upload,
+        [&] { std::memcpy(copy.data(), texels.data(), texels.size() * sizeof(Rgba)); });
+    state.counters["best_us"] = best * 1e6;
+    state.counters["memcpy_us"] = best_reference * 1e6;
     if (glGetError() != GL_NO_ERROR) state.SkipWithError("the uploads were refused");
 }
-BENCHMARK_CAPTURE(UploadAgainstMemcpy, rgba, GL_RGBA)->UseManualTime();
-BENCHMARK_CAPTURE(UploadAgainstMemcpy, rgb_converted, GL_RGB)->UseManualTime();
+BENCHMARK_CAPTURE(UploadAgainstMemcpy, rgba, GL_RGBA, 2.0)->UseManualTime();
+BENCHMARK_CAPTURE(UploadAgainstMemcpy, rgb_converted, GL_RGB, 2.5)->UseManualTime();
 
 // The chain of an RGBA image, each level the rounded mean of each 2x2 square of the level above:
 // what the driver's box filter gives for square images of a power of two.

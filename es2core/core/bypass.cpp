@@ -10,6 +10,7 @@ Bypass Bypass::from_environment() {
     off.unchanged_streams = bypass_requested(kUnchangedStreams);
     off.element_buffer = bypass_requested(kElementBuffer);
     off.current_vbo = bypass_requested(kCurrentVbo);
+    off.unchanged_indices = bypass_requested(kUnchangedIndices);
     off.executable_upload = bypass_requested(kExecutableUpload);
     off.constant_upload = bypass_requested(kConstantUpload);
     off.sampler_upload = bypass_requested(kSamplerUpload);
@@ -22,6 +23,8 @@ Bypass Bypass::from_environment() {
     off.unchanged_raster = bypass_requested(kUnchangedRaster);
     off.row_conversion = bypass_requested(kRowConversion);
     off.direct_conversion = bypass_requested(kDirectConversion);
+    off.row_runs = bypass_requested(kRowRuns);
+    off.host_vectors = bypass_requested(kHostVectors);
     return off;
 }
 

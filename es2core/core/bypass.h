@@ -20,6 +20,10 @@ struct Bypass {
     // A buffer object's vertex buffer is filled again only when its contents have changed.
     static constexpr std::string_view kCurrentVbo = "current_vbo";
     bool current_vbo = false;
+    // An indexed draw from the element buffer whose vertex buffer this context's last indexed
+    // draw found current uses it as it is while no buffer's contents have changed since.
+    static constexpr std::string_view kUnchangedIndices = "unchanged_indices";
+    bool unchanged_indices = false;
     // upload_program loads the executable only after a change of program.
     static constexpr std::string_view kExecutableUpload = "executable_upload";
     bool executable_upload = false;
@@ -59,6 +63,14 @@ struct Bypass {
     // first, rather than defined empty and then loaded strip by strip.
     static constexpr std::string_view kDirectConversion = "direct_conversion";
     bool direct_conversion = false;
+    // Client rows without padding between them, written straight into a level, are converted as
+    // one run, as the level's own rows follow each other, rather than row by row.
+    static constexpr std::string_view kRowRuns = "row_runs";
+    bool row_runs = false;
+    // RGB rows are widened by a loop of the host's own vector instructions where it has them,
+    // rather than by the portable loop.
+    static constexpr std::string_view kHostVectors = "host_vectors";
+    bool host_vectors = false;
 
     static Bypass from_environment();
 };

@@ -32,6 +32,20 @@ dw_vbo* upload(es2_context& ctx, const uint8_t* data, uint32_t size) {
     return nullptr;
 }
 
+// The element buffer's vertex buffer, brought up to date. The one that the last indexed draw
+// found current stands while no buffer's contents have changed since.
+dw_vbo* current_indices(es2_context& ctx, es2_buffer& buffer) {
+    VertexState& state = ctx.vertices;
+    const uint32_t changes = ctx.shared->buffer_changes.load(std::memory_order_relaxed);
+    if (!ctx.bypass.unchanged_indices && state.checked_indices == &buffer &&
+        state.checked_indices_changes == changes)
+        return buffer.vbo;
+    dw_vbo* vbo = refresh_vbo(ctx, buffer);
+    state.checked_indices = vbo ? &buffer : nullptr;
+    state.checked_indices_changes = changes;
+    return vbo;
+}
+
 }  // namespace
 
 bool DrawIndices::locate(const es2_context& ctx, GLenum type, const void* indices, uint32_t count) {
@@ -90,7 +104,7 @@ void DrawIndices::draw(es2_context& ctx, GLenum mode) const {
     dw_index_source source = {data_, nullptr};
     uint32_t first = 0;
     if (buffer_ && buffer_->vbo) {
-        source = {buffer_->contents.data(), refresh_vbo(ctx, *buffer_)};
+        source = {buffer_->contents.data(), current_indices(ctx, *buffer_)};
         first = static_cast<uint32_t>(data_ - buffer_->contents.data()) / index_size_;
     } else {
         source.vbo = upload(ctx, data_, count_ * index_size_);

@@ -30,6 +30,13 @@ struct VertexState {
     uint32_t streamed_link = 0;  // es2_program::link_serial
     uint32_t streamed_buffer_changes = 0;
     uint32_t attached = 0;  // the attributes that come straight from buffer objects
+
+    // The element buffer whose vertex buffer the last indexed draw found current or filled, and
+    // the share group's count of buffer changes then. A buffer freed meanwhile leaves its address
+    // here, but one made at that address needs glBufferData, which is counted, before it can
+    // serve a draw.
+    const es2_buffer* checked_indices = nullptr;
+    uint32_t checked_indices_changes = 0;
 };
 
 bool init_vertex_state(es2_context& ctx);

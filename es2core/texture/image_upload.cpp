@@ -13,6 +13,8 @@ namespace {
 // Converted rows travel through a buffer this small, which stays in the private heap and in the
 // cache, unless one row is longer.
 constexpr int64_t kStripBytes = 8 << 10;
+// The most texels that one call converts: enough that the calls cost nothing beside their texels.
+constexpr int64_t kLongestRun = int64_t{1} << 16;
 
 // How converted rows reach the level: written straight into the texels of a level that the image
 // defines, or a strip at a time into a level that is defined already.
@@ -29,7 +31,10 @@ public:
           source_code_(source_code),
           stored_code_(stored_code),
           general_(ctx.bypass.row_conversion),
-          convert_(row_converter(source_code, stored_code)),
+          row_runs_(!ctx.bypass.row_runs),
+          convert_(
+              row_converter(source_code, stored_code,
+                            ctx.bypass.host_vectors ? RowLoops::Portable : RowLoops::HostVectors)),
           pitch_(row_pitch(stored_code, size.width, 0)),
           source_pitch_(row_pitch(source_code, size.width, pixels.alignment_log2)) {}
 
@@ -40,12 +45,21 @@ public:
         return strip_.resize(pitch_ * rows_) || fail(GL_OUT_OF_MEMORY);
     }
 
-    // Every row of every slice, into texels laid out as dw_texture_defineimage gives them.
+    // Every row of every slice, into texels laid out as dw_texture_defineimage gives them. There
+    // the rows follow each other directly, so client rows that do the same are converted in runs
+    // of whole rows, as though the image were one long row.
     void write(uint8_t* texels) const {
         const auto* in = static_cast<const uint8_t*>(pixels_.data);
         const int64_t rows = int64_t{size_.height} * size_.depth;
-        for (int64_t row = 0; row < rows; ++row, in += source_pitch_, texels += pitch_)
-            convert_row(in, texels);
+        const bool unpadded = source_pitch_ == row_pitch(source_code_, size_.width, 0);
+        const int64_t rows_a_run =
+            row_runs_ && unpadded ? std::max<int64_t>(1, kLongestRun / size_.width) : 1;
+        for (int64_t row = 0; row < rows; row += rows_a_run) {
+            const int64_t run = std::min(rows_a_run, rows - row);
+            convert_texels(in, texels, static_cast<int32_t>(size_.width * run));
+            in += source_pitch_ * run;
+            texels += pitch_ * run;
+        }
     }
 
     bool load(es2_context& ctx, const ImageTarget& target, GLint level, const Box& box) {
@@ -55,7 +69,7 @@ public:
             for (int32_t y = 0; y < size_.height; y += rows_) {
                 const int32_t rows = std::min(rows_, size_.height - y);
                 for (int32_t row = 0; row < rows; ++row, in += source_pitch_)
-                    convert_row(in, strip_.data() + row * pitch_);
+                    convert_texels(in, strip_.data() + row * pitch_, size_.width);
                 if (dw_texture_loadsubimage(ctx.backend, target.texture->backend, target.image,
                                             target.face, level, box.x, box.y + y, box.z + z,
                                             size_.width, rows, 1, static_cast<int32_t>(pitch_),
@@ -76,11 +90,11 @@ public:
 private:
     // The pair's own loop, or the general conversion that it stands for; both convert any pair
     // that row_converter has a loop for.
-    void convert_row(const uint8_t* in, uint8_t* out) const {
+    void convert_texels(const uint8_t* in, uint8_t* out, int32_t count) const {
         if (general_)
-            es2_convert_texels(in, out, size_.width, source_code_, stored_code_);
+            es2_convert_texels(in, out, count, source_code_, stored_code_);
         else
-            convert_(in, out, size_.width);
+            convert_(in, out, count);
     }
 
     const ClientPixels& pixels_;
@@ -88,6 +102,7 @@ private:
     int32_t source_code_;
     int32_t stored_code_;
     bool general_;
+    bool row_runs_;
     RowConverter convert_;
     int64_t pitch_;
     int64_t source_pitch_;

@@ -116,17 +116,21 @@ void write_halves(const Color& texel, uint8_t* out) {
 template <class... Of>
 struct CodecList {};
 
-using ByteCodecs = CodecList<
-    TexelCodec<DW_TEXEL_L8, 1, read_bytes<0, 0, 0, kFull>, write_bytes<0>>,
-    TexelCodec<DW_TEXEL_A8, 1, read_bytes<kZero, kZero, kZero, 0>, write_bytes<3>>,
-    TexelCodec<DW_TEXEL_LA8, 2, read_bytes<0, 0, 0, 1>, write_bytes<0, 3>>,
-    TexelCodec<DW_TEXEL_RGB565, 2, read_word<unpack_565>, write_word<pack_565>>,
-    TexelCodec<DW_TEXEL_RGBA4444, 2, read_word<unpack_4444>, write_word<pack_4444>>,
-    TexelCodec<DW_TEXEL_RGBA5551, 2, read_word<unpack_5551>, write_word<pack_5551>>,
-    TexelCodec<DW_TEXEL_RGBX8888, 4, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2, kFull>>,
-    TexelCodec<DW_TEXEL_RGBA8888, 4, read_bytes<0, 1, 2, 3>, write_bytes<0, 1, 2, 3>>,
-    TexelCodec<DW_TEXEL_BGRA8888, 4, read_bytes<2, 1, 0, 3>, write_bytes<2, 1, 0, 3>>,
-    TexelCodec<DW_TEXEL_RGB888, 3, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2>>>;
+using Rgb888 = TexelCodec<DW_TEXEL_RGB888, 3, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2>>;
+using Rgbx8888 =
+    TexelCodec<DW_TEXEL_RGBX8888, 4, read_bytes<0, 1, 2, kFull>, write_bytes<0, 1, 2, kFull>>;
+using Rgba8888 = TexelCodec<DW_TEXEL_RGBA8888, 4, read_bytes<0, 1, 2, 3>, write_bytes<0, 1, 2, 3>>;
+
+using ByteCodecs =
+    CodecList<TexelCodec<DW_TEXEL_L8, 1, read_bytes<0, 0, 0, kFull>, write_bytes<0>>,
+              TexelCodec<DW_TEXEL_A8, 1, read_bytes<kZero, kZero, kZero, 0>, write_bytes<3>>,
+              TexelCodec<DW_TEXEL_LA8, 2, read_bytes<0, 0, 0, 1>, write_bytes<0, 3>>,
+              TexelCodec<DW_TEXEL_RGB565, 2, read_word<unpack_565>, write_word<pack_565>>,
+              TexelCodec<DW_TEXEL_RGBA4444, 2, read_word<unpack_4444>, write_word<pack_4444>>,
+              TexelCodec<DW_TEXEL_RGBA5551, 2, read_word<unpack_5551>, write_word<pack_5551>>,
+              Rgbx8888, Rgba8888,
+              TexelCodec<DW_TEXEL_BGRA8888, 4, read_bytes<2, 1, 0, 3>, write_bytes<2, 1, 0, 3>>,
+              Rgb888>;
 
 using FloatCodecs = CodecList<TexelCodec<DW_TEXEL_RGB16F, 6, read_halves<3>, write_halves<3>>,
                               TexelCodec<DW_TEXEL_RGBX16F, 8, read_halves<3>, write_halves<4>>,
@@ -186,6 +190,59 @@ void convert_row(const uint8_t* in, uint8_t* out, int32_t count) {
     }
     for (; i < count; ++i, in += From::kStride, out += To::kStride)
         To::write(change_class<Texel>(From::read(in)), out);
+}
+
+#if defined(__x86_64__)
+// With AVX2, eight RGB texels from one 32-byte load: a permute of its words gives each 128-bit half
+// the bytes of four texels, a byte shuffle within each half spreads them, and the opaque alpha
+// goes over each texel's fourth byte, which holds its third again. The load reaches eight bytes
+// past the 24 that it converts.
+[[gnu::target("avx2")]] inline void widen_eight_rgb_avx2(const uint8_t* in, uint8_t* out) {
+    using Words = uint32_t __attribute__((vector_size(32)));
+    using Bytes = uint8_t __attribute__((vector_size(32)));
+    constexpr uint32_t kOpaque = 0xFF00'0000;
+    Words words;
+    std::memcpy(&words, in, sizeof words);
+    const auto halves =
+        reinterpret_cast<Bytes>(__builtin_shufflevector(words, words, 0, 1, 2, 2, 3, 4, 5, 5));
+    const auto spread = reinterpret_cast<Words>(__builtin_shufflevector(
+        halves, halves, 0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11,  // the first half
+        16, 17, 18, 18, 19, 20, 21, 21, 22, 23, 24, 24, 25, 26, 27, 27));   // the second
+    const Words texels = spread | kOpaque;
+    std::memcpy(out, &texels, sizeof texels);
+}
+
+// Sixteen texels a turn while the second load stays within the run, then eight; the last texels
+// of a run, ten at most, take the portable loop.
+template <class To>
+[[gnu::target("avx2")]] void convert_rgb_row_avx2(const uint8_t* in, uint8_t* out, int32_t count) {
+    constexpr int kTexels = 8;
+    constexpr int kLoadTexels = 11;  // whole texels that the 32 bytes of a load reach into
+    int32_t i = 0;
+    for (; i + kTexels + kLoadTexels <= count;
+         i += 2 * kTexels, in += 6 * kTexels, out += 8 * kTexels) {
+        widen_eight_rgb_avx2(in, out);
+        widen_eight_rgb_avx2(in + 3 * kTexels, out + 4 * kTexels);
+    }
+    for (; i + kLoadTexels <= count; i += kTexels, in += 3 * kTexels, out += 4 * kTexels)
+        widen_eight_rgb_avx2(in, out);
+    convert_row<Rgb888, To>(in, out, count - i);
+}
+#endif
+
+// The loop of this host's vector instructions for the pair, or null.
+RowConverter host_vector_loop(int32_t source_code, int32_t destination_code) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && source_code == Rgb888::kCode) {
+        if (destination_code == Rgbx8888::kCode) return convert_rgb_row_avx2<Rgbx8888>;
+        if (destination_code == Rgba8888::kCode) return convert_rgb_row_avx2<Rgba8888>;
+    }
+#else
+    (void)source_code;
+    (void)destination_code;
+#endif
+    return nullptr;
 }
 
 struct RowConversion {
@@ -252,7 +309,11 @@ bool es2_convert_texels(const uint8_t* source, uint8_t* destination, int32_t cou
     });
 }
 
-RowConverter row_converter(int32_t source_code, int32_t destination_code) {
+RowConverter row_converter(int32_t source_code, int32_t destination_code, RowLoops loops) {
+    if (loops == RowLoops::HostVectors) {
+        if (const RowConverter convert = host_vector_loop(source_code, destination_code))
+            return convert;
+    }
     for (const RowConversion& row : kRowConversions) {
         if (row.from == source_code && row.to == destination_code) return row.convert;
     }
@@ -264,7 +325,7 @@ bool es2_copy_texel_rect(const TexelRows& source, int32_t x, int32_t y, int32_t 
     const int64_t source_pitch = row_pitch(source.code, source.row_length, source.alignment_log2);
     const int64_t destination_pitch = row_pitch(destination_code, width, 0);
     const uint8_t* first = source.data + row_pitch(source.code, x, 0);
-    const RowConverter convert = row_converter(source.code, destination_code);
+    const RowConverter convert = row_converter(source.code, destination_code, RowLoops::Portable);
     if (source.code != destination_code && !convert) return false;
     for (int32_t row = 0; row < rows; ++row) {
         const uint8_t* in = first + (y + row) * source_pitch;

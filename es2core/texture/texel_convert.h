@@ -37,8 +37,11 @@ bool is_convertible(int32_t code);
 
 // Converts `count` texels in one pass, with a loop of its own for each pair of codes.
 using RowConverter = void (*)(const uint8_t* source, uint8_t* destination, int32_t count);
+// Which loops a converter may be: those that every host runs, or one written for the vector
+// instructions of this host where it has them. Both write the same bytes.
+enum class RowLoops : uint8_t { Portable, HostVectors };
 // Null unless both codes are convertible.
-RowConverter row_converter(int32_t source_code, int32_t destination_code);
+RowConverter row_converter(int32_t source_code, int32_t destination_code, RowLoops loops);
 
 // The general conversion, texel by texel through function pointers: what each row converter must
 // match. Fails, writing nothing, unless both codes are convertible.

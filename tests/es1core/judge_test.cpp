@@ -207,6 +207,48 @@ void change_matrix(int value) {
     }
 }
 
+// The determinant of the modelview top, in double precision. es1core counts one below 1e-9 as
+// none, after rounding in single precision; a modelview without an inverse keeps the normal
+// matrix of the draws before it.
+double modelview_determinant() {
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const auto at = [&m](int row, int column) -> double { return m[4 * column + row]; };
+    double determinant = 0;
+    for (int column = 0; column < 4; ++column) {
+        double minor = 0;  // of row 3 and this column, by the rule of Sarrus
+        const auto col = [column](int n) { return n < column ? n : n + 1; };
+        for (int k = 0; k < 3; ++k)
+            minor += at(0, col(k)) * at(1, col((k + 1) % 3)) * at(2, col((k + 2) % 3)) -
+                     at(0, col((k + 2) % 3)) * at(1, col((k + 1) % 3)) * at(2, col(k));
+        determinant += (column % 2 ? 1 : -1) * at(3, column) * minor;
+    }
+    return determinant;
+}
+
+// Far enough from es1core's bound that its rounding cannot make a difference.
+bool modelview_may_be_singular() { return std::abs(modelview_determinant()) < 1e-6; }
+
+// x += 1e11 z and z *= 2e-9: the last row of the normal matrix is (-5e19, 0, 5e8), and the sum
+// of its squares overflows, so rescaling makes the matrix zero; rescaled again, the zero matrix
+// becomes the identity.
+void load_steep_modelview() {
+    static const GLfloat kSteep[] = {1, 0, 0, 0, 0, 1, 0, 0, 1e11f, 0, 2e-9f, 0, 0, 0, 0, 1};
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_RESCALE_NORMAL);
+    glLoadMatrixf(kSteep);
+}
+
+// A singular modelview after a lit draw with the steep one: it keeps that normal matrix, which
+// rescaling then moves at the frame's draw and again at the next, with nothing changed.
+void singular_after_steep_modelview() {
+    load_steep_modelview();
+    glDrawArrays(GL_POINTS, 0, 1);
+    glEnable(GL_RESCALE_NORMAL);
+    glLoadIdentity();
+    glScalef(1, 1, 0);
+}
+
 void upload_image(GLenum target, int value) {
     static const GLenum kFormats[] = {GL_ALPHA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     static const GLubyte kTexels[16] = {255, 0,  64,  200, 0,   255, 128, 32,
@@ -526,9 +568,16 @@ std::vector<Action> make_actions() {
         }
     }
     per_target = false;
-    add("lit modelview", 6, [](int v) {
-        static const int kChanges[] = {2, 3, 3, 2, 1, 0};  // rotations, a translation, the identity
-        set_mode_then(GL_MODELVIEW, [v] { change_matrix(pick(kChanges, v)); });
+    // Rotations, a translation and the identity, of change_matrix; and the steep and singular
+    // modelviews. Each value but 8 and 11 does what value % 6 did in the table of six before them,
+    // so that a seed's sequence changes only where it draws one of the two.
+    add("lit modelview", 12, [](int v) {
+        constexpr int kSteep = -1, kSingular = -2;
+        static const int kChanges[] = {2, 3, 3, 2, 1, 0, 2, 3, kSteep, 2, 1, kSingular};
+        const int change = pick(kChanges, v);
+        if (change == kSteep) return load_steep_modelview();
+        if (change == kSingular) return singular_after_steep_modelview();
+        set_mode_then(GL_MODELVIEW, [change] { change_matrix(change); });
     });
     add("all lights", 2, [](int v) {
         for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + kLights; ++light)
@@ -631,6 +680,8 @@ std::vector<Action> make_actions() {
         // a translation, a rotation, the identity, and a scale, which rescaling undoes
         static const int kChanges[] = {1, 3, 0, 4};
         glCurrentPaletteMatrixOES(pick(kMatrices, v));
+        // A singular matrix would keep a normal matrix that a context made afresh has not made.
+        if (v < 8 && modelview_may_be_singular()) return;
         if (v < 8) return glLoadPaletteFromModelViewMatrixOES();
         set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(pick(kChanges, v / 8)); });
     });
@@ -829,6 +880,10 @@ public:
     static constexpr const char* kUnchangedFrame = "unchanged frame";
     static constexpr const char* kInShader = "alpha test and fog blend in the program";
     static constexpr const char* kFixedForms = "state set through the 16.16 entries";
+    // Unchanged frames whose normal matrix a singular modelview kept, for rescaling to work on:
+    // the derived matrices are made again until rescaling no longer moves it.
+    static constexpr const char* kKeptNormalMatrix =
+        "derived matrices: rescaling a normal matrix that a singular modelview kept";
 
     void note(const std::string& name, bool compared) {
         Row& row = rows_[name];
@@ -1146,6 +1201,7 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
     coverage.add_row(Coverage::kTakenBack);
     coverage.add_row(Coverage::kInShader);
     coverage.add_row(Coverage::kFixedForms);
+    coverage.add_row(Coverage::kKeptNormalMatrix);
     std::vector<Frame> history;
     judge.use_shortcuts();
     set_up_context(judge.theme);
@@ -1163,6 +1219,9 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         coverage.count(judge.actions, actions, frame, same);
         if (Judge::in_shader_seed(seed)) coverage.note(Coverage::kInShader, same);
         if (Judge::fixed_point_seed(seed)) coverage.note(Coverage::kFixedForms, same);
+        if (frame.steps.empty() && glIsEnabled(GL_LIGHTING) && glIsEnabled(GL_RESCALE_NORMAL) &&
+            modelview_determinant() == 0)
+            coverage.note(Coverage::kKeptNormalMatrix, same);
         ++run.frames;
         history.push_back(frame);
         if (!same) {
@@ -1172,6 +1231,8 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
             return false;
         }
         if (index % kFreshEvery != kFreshEvery - 1 && index != frames - 1) continue;
+        // A context made afresh has not drawn the normal matrix that a singular modelview keeps.
+        if (modelview_may_be_singular()) continue;
 
         // A context made now starts with an empty cache and no marks.
         const EGLContext fresh = egl.create_context(Api::Es1);

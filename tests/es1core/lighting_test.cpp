@@ -169,6 +169,36 @@ TEST_F(Lighting, AShearTransformsNormalsByItsInverseTranspose) {
     EXPECT_THAT(draw_quad(), IsNear(grey(112)));
 }
 
+// A singular modelview has no normal matrix of its own, so the last one stays; rescaling then
+// works on it at each draw, as on any other, until it no longer moves it.
+TEST_F(Lighting, RescalingGoesOnAtEachDrawWhileASingularModelviewKeepsTheNormalMatrix) {
+    // x += z * 1e11 and z *= 2e-9: the last row of the inverse transpose is (-5e19, 0, 5e8), and
+    // the sum of its squares overflows single precision. Vertices at z = 0 stay where they are.
+    constexpr GLfloat kShift = 1e11f, kDepth = 2e-9f;
+    constexpr GLfloat kSteep[] = {1, 0, 0, 0, 0, 1, 0, 0, kShift, 0, kDepth, 0, 0, 0, 0, 1};
+    constexpr float kLastRow = kShift / kDepth;
+    ASSERT_TRUE(std::isinf(kLastRow * kLastRow));
+    glEnable(GL_LIGHT0);
+    glLoadMatrixf(kSteep);
+    EXPECT_EQ(draw_quad(), kWhite);  // the normal (0, 0, 5e8), unscaled, saturates
+
+    glLoadIdentity();
+    glScalef(1, 1, 0);
+    glEnable(GL_RESCALE_NORMAL);
+    // 1 / sqrt of infinity is 0: the kept matrix becomes zero, and only the scene colour is left.
+    EXPECT_THAT(draw_quad(), IsNear(grey(10)));
+    // Nothing changed, but the zero matrix's last row has a square of 0, not above the threshold,
+    // so rescaling makes it the identity; the identity is then left as it is.
+    EXPECT_THAT(draw_quad(), IsNear(grey(214)));
+    EXPECT_THAT(draw_quad(), IsNear(grey(214)));
+
+    // Invertible again: the normal turns 60 degrees from the light, and rescaling undoes the half.
+    glLoadIdentity();
+    glRotatef(60, 0, 1, 0);
+    glScalef(0.5f, 0.5f, 0.5f);
+    EXPECT_THAT(draw_quad(), IsNear(grey(112)));  // 0.04 + 0.8 cos 60
+}
+
 TEST_F(Lighting, EightDirectionalLightsAreAppliedInObjectSpace) {
     for (GLenum light = GL_LIGHT0; light <= GL_LIGHT7; ++light) {
         glEnable(light);

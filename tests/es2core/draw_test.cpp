@@ -251,6 +251,53 @@ TEST_F(Draws, AttachedStreamsFollowEveryChange) {
     EXPECT_EQ(drawn(), kBlue);
 }
 
+// Vertices 0 to 3 cover the surface and 4 to 7 lie outside it, so the indices decide whether the
+// quad shows.
+TEST_F(Draws, IndicesInABufferFollowEveryChange) {
+    GLfloat vertices[16] = {};
+    std::ranges::copy(kQuad, vertices);
+    std::fill(vertices + 8, vertices + 16, 9.0f);
+    const GLushort shown[] = {0, 1, 2, 3};
+    const GLushort hidden[] = {4, 5, 6, 7};
+    use_color_program(kGreen);
+    make_buffer(GL_ARRAY_BUFFER, sizeof vertices, vertices);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(0);
+    const GLuint indices = make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof shown, shown);
+    const auto drawn = [] {
+        clear_to(kClear);
+        glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
+        return pixel_at(5, 5);
+    };
+    EXPECT_EQ(drawn(), kGreen);
+    EXPECT_EQ(drawn(), kGreen);
+
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof hidden, hidden);
+    EXPECT_EQ(drawn(), kClear);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof shown, shown, GL_STATIC_DRAW);
+    EXPECT_EQ(drawn(), kGreen);
+
+    // A sharing context changes the buffer between two draws here.
+    egl.make_current(egl.surface, egl.create_context(Api::Es2, egl.context));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof hidden, hidden);
+    egl.make_current();
+    EXPECT_EQ(drawn(), kClear);
+
+    // Another buffer, changed while the first was bound in its place.
+    const GLuint other = make_buffer(GL_ELEMENT_ARRAY_BUFFER, sizeof shown, shown);
+    EXPECT_EQ(drawn(), kGreen);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    EXPECT_EQ(drawn(), kClear);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, other);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof hidden, hidden);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof shown, shown);
+    EXPECT_EQ(drawn(), kGreen);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, other);
+    EXPECT_EQ(drawn(), kClear);
+}
+
 TEST_F(Draws, DeletedBufferServesWhileBoundAndInOtherContexts) {
     use_color_program(kGreen);
     const GLuint buffer = bind_quad_buffer();

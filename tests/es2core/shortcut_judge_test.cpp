@@ -1,8 +1,10 @@
 // Random frames drawn twice: once by contexts that take every shortcut, once by contexts made while
 // K17_BYPASS=all is set, which take the general path for the same work. Pixels, errors and query
 // answers must agree bit for bit, and what the texture levels say must follow the mipmap rules of
-// the standard. K17_FIRST_SEED and K17_SEED_COUNT choose other sequences than the few that always
-// run; K17_FRAMES sets the frames of each. The coverage table says what the sequences reached.
+// the standard; so must the errors of draws whose samplers of two types share a unit, the EGL
+// images that EGL lists and the bits of the target drawn into. K17_FIRST_SEED and K17_SEED_COUNT
+// choose other sequences than the few that always run; K17_FRAMES sets the frames of each. The
+// coverage table says what the sequences reached.
 #include <bit>
 #include <condition_variable>
 #include <cstdlib>
@@ -110,6 +112,7 @@ struct Op {
     std::optional<std::array<bool, kLevelsShown>> expected_levels;
     GLuint texture = 0;   // whose levels
     bool detour = false;  // the texture is bound to unit 0 for the op, and unbound after it
+    int unit = 0;         // the active unit for the op, where it is not unit 0
 };
 
 struct Frame {
@@ -194,13 +197,14 @@ const ProgramSource kPrograms[] = {
      {"position"},
      {"tint", "sky"},
      1},
-    // Samplers of three types, whose units may meet: then no draw may run.
+    // Samplers of three types, whose units may meet: then no draw may run. The cube map's comes
+    // first, so that a unit's type is not the first one's by chance.
     {R"(attribute vec2 position;
         varying vec2 uv;
         void main() { gl_Position = vec4(position, 0.0, 1.0); uv = position * 0.5 + 0.5; })",
      R"(#extension GL_OES_texture_3D : enable
         precision mediump float;
-        uniform vec4 tint; uniform sampler2D plane; uniform samplerCube sphere;
+        uniform vec4 tint; uniform samplerCube sphere; uniform sampler2D plane;
         uniform sampler3D volume;
         varying vec2 uv;
         void main() {
@@ -424,6 +428,7 @@ public:
     static constexpr const char* kWorkRows[] = {
         "level defined alike again",
         "converted level defined alike again",
+        "new converted level of unpadded rows",
         "level defined without texels",
         "level defined empty with texels",
         "converted level defined empty with texels",
@@ -450,6 +455,7 @@ public:
         "copy into a level",
         "cube face redefined",
         "3D image defined",
+        "3D image of another depth",
         "3D sub-image",
         "EGL image as a texture",
         "EGL image as the renderbuffer and a texture",
@@ -467,6 +473,7 @@ public:
         "an attribute from its constant",
         "indices from client memory",
         "indices from an element buffer",
+        "indices from an element buffer, no buffer changed since the last such draw",
         "indices at an odd offset",
         "indices rebased",
         "per-draw copy longer than the last",
@@ -1184,6 +1191,7 @@ private:
         }
         *slot_of(op.kind, op.index) = op.value;
         if (op.kind == Kind::Relink) uniforms_[op.index].fill(0);
+        if (op.kind == Kind::BufferData) ++buffer_changes_;
     }
 
     // ---- Work ----
@@ -1221,6 +1229,7 @@ private:
             op.width = 4 * between(1, 16);
             op.data = random_floats(op.width / 4, op.index == kElementBuffer);
             op.row = "buffer sub-data";
+            ++buffer_changes_;
             return op;
         }
         default: {
@@ -1290,8 +1299,11 @@ private:
         // Images and palettes give levels formats that no upload here names: the upload then
         // brings a format of its own.
         if (format >= kTexelFormatCount) format = reach_pick(kTexelFormatCount);
-        if (!low && widen(25)) format = kConvertedFormat;  // the rarer path of conversion
-        if (low && format == kConvertedFormat && !op.detour && widen(40)) {
+        // The rarer path of conversion, which the full reach, with more work of other kinds to
+        // do, takes more often.
+        const bool more_converted = full_ && reach(30);
+        if (!low && (widen(25) || more_converted)) format = kConvertedFormat;
+        if (low && format == kConvertedFormat && !op.detour && (widen(40) || more_converted)) {
             op.index = *low;  // defined already, with this size
             width = std::max(1, model.base_width() >> op.index);
             height = std::max(1, model.base_height() >> op.index);
@@ -1300,7 +1312,7 @@ private:
         if (op.detour && knobs().framebuffer == 0) changed_away_ = true;
         // Away from its framebuffer, a texture mostly changes size, which changes the status.
         const int variation = pick(op.detour ? 3 : 5);
-        switch (format == kConvertedFormat && widen(40) ? 2 : variation) {
+        switch (format == kConvertedFormat && (widen(40) || more_converted) ? 2 : variation) {
         case 0:
             format = other(format, kTexelFormatCount);
             op.row = "level in another format";
@@ -1342,6 +1354,11 @@ private:
             op.row = converted ? "converted level defined empty with texels"
                                : "level defined empty with texels";
         }
+        // Rows of a multiple of four texels have no padding, so a new converted level of them is
+        // converted in one run.
+        if (converted && op.width % 4 == 0 && op.height > 0 && !op.data.empty() &&
+            (op.row == "level defined anew" || op.row == "level in another format"))
+            op.row = "new converted level of unpadded rows";
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
         if (std::exchange(texture->image, 0)) op.row = "texture of an EGL image defined anew";
@@ -1527,27 +1544,41 @@ private:
     }
 
     // Unit 0's 3D texture gets a new level 0 of one to four texels a side.
+    // Mostly the unit that the mixed program samples its 3D texture with.
+    int volume_unit() { return reach(70) ? uniforms_[kMixedProgram][3] : 0; }
+
+    // A 3D texture gets a new level 0 of one to four texels a side; often only its depth changes,
+    // so that the level's memory could be kept for the wrong number of slices.
     std::optional<Op> volume_image() {
-        const GLuint name = kVolumeTextures[knobs().volume[0]];
+        const int unit = volume_unit();
+        const GLuint name = kVolumeTextures[knobs().volume[unit]];
         if (name == 0) return std::nullopt;
         Op op{Kind::VolumeImage};
+        op.unit = unit;
         constexpr int kSides[] = {1, 2, 4};
         std::array<int, 3>& size = volume_sizes_[name];
-        for (int& side : size) side = kSides[reach_pick(3)];
+        op.row = "3D image defined";
+        if (reach(40)) {
+            size[2] = kSides[(std::ranges::find(kSides, size[2]) - kSides + 1 + reach_pick(2)) % 3];
+            op.row = "3D image of another depth";
+        } else {
+            for (int& side : size) side = kSides[reach_pick(3)];
+        }
         op.width = size[0];
         op.height = size[1];
         op.y = size[2];
         op.data = reach_bytes(std::size_t{4} * size[0] * size[1] * size[2]);
-        op.row = "3D image defined";
         return op;
     }
 
-    // A box inside level 0 of unit 0's 3D texture.
+    // A box inside level 0 of a 3D texture.
     std::optional<Op> volume_sub_image() {
-        const GLuint name = kVolumeTextures[knobs().volume[0]];
+        const int unit = volume_unit();
+        const GLuint name = kVolumeTextures[knobs().volume[unit]];
         if (name == 0) return std::nullopt;
         const std::array<int, 3>& size = volume_sizes_[name];
         Op op{Kind::VolumeSubImage};
+        op.unit = unit;
         op.x = reach_pick(size[0]);
         op.y = reach_pick(size[1]);
         op.value = reach_pick(size[2]);  // z
@@ -1626,11 +1657,13 @@ private:
                      : "level copied from the framebuffer";
         // From the window, whose pixels have alpha, into a texture that no framebuffer holds, the
         // level rules foretell the copy: the level is defined, and its pixels go in only where it
-        // follows from the others. A copy wholly off the surface does nothing.
+        // follows from the others. A copy wholly off the surface does nothing. (An attach call
+        // may have been refused, so textures that could be attached are left out.)
         const int object = knobs().textures[0];
-        const bool foretold = texture->modelled && is_live(object) &&
-                              op.texture != kAttachments[attachment_].texture &&
-                              knobs().framebuffer == 0;
+        const bool attachable = std::ranges::any_of(
+            kAttachments, [&](const Attachment& a) { return a.texture == op.texture; });
+        const bool foretold =
+            texture->modelled && is_live(object) && !attachable && knobs().framebuffer == 0;
         if (!foretold) {
             unmodel(*texture);
             return op;
@@ -1837,7 +1870,16 @@ private:
                     vertices = index_range(op);
                 } else {
                     names.push_back("indices from an element buffer");
-                    if (op.index == 1 && op.x % 2) names.push_back("indices at an odd offset");
+                    if (op.index == 1 && op.x % 2) {
+                        names.push_back("indices at an odd offset");
+                    } else {
+                        int& checked = indices_checked_at_[partner_];
+                        if (checked == buffer_changes_)
+                            names.push_back(
+                                "indices from an element buffer, no buffer changed since the last "
+                                "such draw");
+                        if (advance) checked = buffer_changes_;
+                    }
                     continue;  // what the copy spans depends on the buffer's contents
                 }
             }
@@ -1876,6 +1918,10 @@ private:
     int attachment_ = 0;
     int client_contents_ = 0;
     int last_copied_ = 0;
+    // Buffer data specified or replaced in either context, and the count at each context's last
+    // draw with indices from the element buffer.
+    int buffer_changes_ = 0;
+    std::array<int, 2> indices_checked_at_ = {-1, -1};
     std::optional<Op> undo_;
     bool changed_away_ = false;  // an attached texture changed while its framebuffer was unbound
 };
@@ -1954,6 +2000,8 @@ private:
     std::thread thread_;
 };
 
+std::string hex(uint32_t word);
+
 // Two contexts that share their objects, each current on a thread and a pbuffer of its own, made
 // with or without the shortcuts.
 class Side {
@@ -2007,7 +2055,10 @@ public:
                     if (op.expected_levels && op.texture) check_levels(op, failure);
                 });
             }
-            in_current([&] { observe(record); });
+            in_current([&] {
+                observe(record);
+                check_target_bits(failure);
+            });
             const int images = live_images() - images_at_start_;
             if (frame.expected_images && images != *frame.expected_images && failure.empty())
                 failure = std::to_string(images) + " EGL images live, not " +
@@ -2311,6 +2362,11 @@ private:
 
     // The error of a detour's op stays recorded through the binding calls around it.
     void execute(const Op& op) {
+        if (op.unit != 0) {
+            glActiveTexture(GL_TEXTURE0 + op.unit);
+            execute_here(op);
+            return glActiveTexture(GL_TEXTURE0);
+        }
         if (!op.detour) return execute_here(op);
         const GLuint kept = get_integer(GL_TEXTURE_BINDING_2D);
         glBindTexture(GL_TEXTURE_2D, op.texture);
@@ -2478,6 +2534,25 @@ private:
                                     op.y, op.width, op.height, 0);
         case Kind::CompressedImage:
             return compressed_image(op);
+        }
+    }
+
+    // What the current target is made of: the framebuffer object draws single-sampled into a
+    // 16-bit depth renderbuffer, the sharing context's window into four samples with 24 bits of
+    // depth and 8 of stencil.
+    void check_target_bits(std::string& failure) const {
+        const bool offscreen = get_integer(GL_FRAMEBUFFER_BINDING) != 0;
+        if (!offscreen && current_ == 0) return;  // the first context's window is the fixture's
+        const GLint samples = offscreen ? 1 : kSamples;
+        const GLint expected[][2] = {{GL_SAMPLES, samples},
+                                     {GL_SAMPLE_BUFFERS, samples > 1},
+                                     {GL_DEPTH_BITS, offscreen ? 16 : 24},
+                                     {GL_STENCIL_BITS, offscreen ? 0 : 8}};
+        for (const auto& [pname, value] : expected) {
+            const GLint answer = get_integer(pname);
+            if (answer != value && failure.empty())
+                failure = "query " + hex(pname) + " answers " + std::to_string(answer) + ", not " +
+                          std::to_string(value);
         }
     }
 

@@ -40,39 +40,49 @@ std::vector<uint8_t> texels_of(int32_t code, int32_t count, std::mt19937& random
     return bytes;
 }
 
+// Odd counts, counts whose last load of eight or eleven texels reaches the end of the run, and
+// rows that start off any alignment, in buffers that end where the texels do.
+void expect_general_bytes(RowConverter convert, int32_t from, int32_t to, std::mt19937& random) {
+    const auto stride = static_cast<size_t>(dw_texture_gettexelstride(to));
+    for (const int32_t count : {1, 2, 3, 7, 9, 10, 11, 19, 64, 65, 131}) {
+        for (const size_t offset : {0, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << from << " to " << to << ", " << count
+                                            << " texels at offset " << offset);
+            std::vector<uint8_t> source = texels_of(from, count, random);
+            source.insert(source.begin(), offset, 0xEE);
+            std::vector<uint8_t> general(stride * count + offset, 0xA5);
+            std::vector<uint8_t> fast = general;
+            ASSERT_TRUE(es2_convert_texels(source.data() + offset, general.data() + offset, count,
+                                           from, to));
+            convert(source.data() + offset, fast.data() + offset, count);
+            ASSERT_EQ(fast, general);
+        }
+    }
+}
+
+// Both kinds of loop; where this host has no loop of its vector instructions for a pair, the
+// second is the portable loop again.
 TEST(TexelConversion, EveryPairsLoopMatchesTheGeneralConversion) {
     std::vector<int32_t> codes(std::begin(kByteCodes), std::end(kByteCodes));
     codes.insert(codes.end(), std::begin(kHalfCodes), std::end(kHalfCodes));
     codes.insert(codes.end(), std::begin(kFloatCodes), std::end(kFloatCodes));
     std::mt19937 random(17);
-    for (const int32_t from : codes) {
-        for (const int32_t to : codes) {
-            const RowConverter convert = row_converter(from, to);
-            ASSERT_NE(convert, nullptr) << from << " to " << to;
-            const auto stride = static_cast<size_t>(dw_texture_gettexelstride(to));
-            // Odd counts, and rows that start off any alignment.
-            for (const int32_t count : {1, 2, 3, 7, 64, 65, 131}) {
-                for (const size_t offset : {0, 1, 3}) {
-                    SCOPED_TRACE(testing::Message() << from << " to " << to << ", " << count
-                                                    << " texels at offset " << offset);
-                    std::vector<uint8_t> source = texels_of(from, count, random);
-                    source.insert(source.begin(), offset, 0xEE);
-                    std::vector<uint8_t> general(stride * count + offset, 0xA5);
-                    std::vector<uint8_t> fast = general;
-                    ASSERT_TRUE(es2_convert_texels(source.data() + offset, general.data() + offset,
-                                                   count, from, to));
-                    convert(source.data() + offset, fast.data() + offset, count);
-                    ASSERT_EQ(fast, general);
-                }
+    for (const RowLoops loops : {RowLoops::Portable, RowLoops::HostVectors}) {
+        for (const int32_t from : codes) {
+            for (const int32_t to : codes) {
+                const RowConverter convert = row_converter(from, to, loops);
+                ASSERT_NE(convert, nullptr) << from << " to " << to;
+                expect_general_bytes(convert, from, to, random);
+                if (HasFatalFailure()) return;
             }
         }
     }
 }
 
 TEST(TexelConversion, CodesWithoutAConversionHaveNoLoop) {
-    EXPECT_EQ(row_converter(DW_TEXEL_L16F, DW_TEXEL_RGBA8888), nullptr);
-    EXPECT_EQ(row_converter(DW_TEXEL_RGBA8888, DW_TEXEL_DEPTH16), nullptr);
-    EXPECT_NE(row_converter(DW_TEXEL_RGB888, DW_TEXEL_RGBX8888), nullptr);
+    EXPECT_EQ(row_converter(DW_TEXEL_L16F, DW_TEXEL_RGBA8888, RowLoops::HostVectors), nullptr);
+    EXPECT_EQ(row_converter(DW_TEXEL_RGBA8888, DW_TEXEL_DEPTH16, RowLoops::HostVectors), nullptr);
+    EXPECT_NE(row_converter(DW_TEXEL_RGB888, DW_TEXEL_RGBX8888, RowLoops::HostVectors), nullptr);
 }
 
 }  // namespace

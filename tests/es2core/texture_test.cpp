@@ -107,6 +107,26 @@ TEST_F(Textures, LongRowsAreConvertedWhole) {
         ASSERT_EQ(read[x], (Rgba{row[3 * x], row[3 * x + 1], row[3 * x + 2], 255})) << x;
 }
 
+// Rows without padding between them are converted as runs of whole rows: here 300 texels of 900
+// bytes by 230 rows, more than one run holds, and 20 by 7 with rows of 60 bytes.
+TEST_F(Textures, UnpaddedRowsAreConvertedTexelForTexel) {
+    const auto channel = [](int x, int y, int c) { return uint8_t(5 * x + 11 * y + 67 * c); };
+    for (const auto& [width, height] : {std::pair{300, 230}, std::pair{20, 7}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        Bytes image(std::size_t{3} * width * height);
+        std::vector<Rgba> expected(std::size_t{1} * width * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = std::size_t{1} * width * y + x;
+                for (int c = 0; c < 3; ++c) image[3 * at + c] = channel(x, y, c);
+                expected[at] = {channel(x, y, 0), channel(x, y, 1), channel(x, y, 2), 255};
+            }
+        }
+        upload(GL_RGB, GL_UNSIGNED_BYTE, width, height, image.data());
+        ASSERT_EQ(read_rgba_texels(width, height), expected);
+    }
+}
+
 // Converted images go to the level in strips of rows; every strip, the last partial one too, lands
 // where its rows belong, and sub-images at any offset change only their own texels.
 TEST_F(Textures, ConvertedImagesAndSubImagesLandTexelForTexel) {

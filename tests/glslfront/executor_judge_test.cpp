@@ -97,9 +97,10 @@ public:
     std::string vertex() {
         fragment_ = false;
         temporaries_ = 0;
-        std::string body = statements(3 + random_() % 4, 0);
+        std::string body = samples_first();
+        body += statements(3 + random_() % 4, 0);
         body += "    gl_Position = a0 + " + expression(2) + " * 0.125;\n";
-        body += "    v0 = " + expression(3) + ";\n";
+        body += "    v0 = " + with_samples_first(expression(3)) + ";\n";
         body += "    v1 = " + expression(3) + ";\n";
         // A float written last leaves a single output after the last run of arithmetic.
         body += "    v2 = " + expression(2) + ".w;\n";
@@ -110,8 +111,9 @@ public:
         fragment_ = true;
         temporaries_ = 0;
         diverged_ = false;
-        std::string body = statements(3 + random_() % 6, 0);
-        body += "    gl_FragColor = " + expression(3) + ";\n";
+        std::string body = samples_first();
+        body += statements(3 + random_() % 6, 0);
+        body += "    gl_FragColor = " + with_samples_first(expression(3)) + ";\n";
         return "#extension GL_OES_standard_derivatives : enable\n" + header() + "void main() {\n" +
                body + "}\n";
     }
@@ -207,6 +209,7 @@ private:
             return std::string(pick(2) ? "(true ? " : "(false ? ") + a + " : " +
                    expression(depth - 1) + ")";
         case 5:
+            if (pick(2)) return long_sum();
             count("work on uniforms only");
             return "(u0 * f0 + u1 / (f0 + 3.0))";
         case 6:
@@ -249,11 +252,35 @@ private:
         }
     }
 
-    std::string sample(int depth) {
+    // Many values at once in the per-draw code, which leaves the body many registers that only the
+    // per-draw code has written.
+    std::string long_sum() {
+        count("a long sum on uniforms only");
+        return "(((u0 * u1 + u1 * f0) * (u0 - u1 * u0) + (u1 * u1 - u0 * f0) * (u0 + u1 * 2.0)) * "
+               "((u0 * u0 + u1) * (u1 - f0 * u0) + (u0 * u1 - u1) * (f0 + u0 * u1)))";
+    }
+
+    // A sampler array indexed by lane right after another sample, beside much per-draw work: the
+    // index takes registers that only the per-draw code wrote before, and nothing in the body up to
+    // the first sample. The last output adds the value, which keeps both samples live.
+    std::string samples_first() {
+        samples_first_ = pick(3) == 0;
+        if (!samples_first_) return "";
+        count("a sampler array by a per-lane index right after a sample");
+        const std::string first = sample(1) + " * " + long_sum();
+        return "    vec4 first = " + first + " + " + sample(1, kPerLaneSamplers) + ";\n";
+    }
+    std::string with_samples_first(const std::string& value) const {
+        return samples_first_ ? "(" + value + " + first)" : value;
+    }
+
+    static constexpr unsigned kPerLaneSamplers = 0;
+    std::string sample(int depth) { return sample(depth, pick(4)); }
+    std::string sample(int depth, unsigned samplers) {
         const std::string at = expression(depth - 1) + ".xy";
         std::string sampler;
-        switch (pick(4)) {
-        case 0:
+        switch (samplers) {
+        case kPerLaneSamplers:
             count("a sampler array by a per-lane index");
             sampler =
                 std::string("sa[int(clamp(") + (fragment_ ? "v0" : "a0") + ".x * 2.0, 0.0, 1.0))]";
@@ -360,6 +387,7 @@ private:
     bool in_branch_ = false;
     int loops_ = 0;
     bool diverged_ = false;  // a discard within a loop has ended lanes
+    bool samples_first_ = false;
     int temporaries_ = 0;
     Constructs constructs_;
 };
@@ -710,6 +738,8 @@ std::vector<std::string> construct_names() {
                                   "a choice",
                                   "a choice by a literal",
                                   "work on uniforms only",
+                                  "a long sum on uniforms only",
+                                  "a sampler array by a per-lane index right after a sample",
                                   "a derivative",
                                   "a sampler array by a per-lane index",
                                   "a sampler array by a uniform index",

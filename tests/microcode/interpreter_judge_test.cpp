@@ -104,7 +104,7 @@ void for_each_condition(const gpu::mc::AluStep& step, Each each) {
     }
     // The straight write belongs to the executor of both general paths.
     but_for("scalar result straight to its register", scalar_to_register_conditions(),
-            step.path >= AluPath::WholeBatch);
+            step.path >= AluPath::Direct);
 }
 
 // The rows of the plan's paths and conditions, found as for_each_condition names them.
@@ -133,7 +133,7 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
     const BypassScope product(Flags{});
     std::optional<Code> code = decode(image);
     if (!code) return facts;
-    MicrocodeExecutor::plan(*code, constants);
+    plan_program(*code, constants);
     const auto count = [&](const std::string& name, bool holds = true) {
         if (holds) ++facts.steps[name];
     };
@@ -155,14 +155,14 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
         count(executor);
         if (predicated) count(executor + ", predicated");
         for_each_condition(step, count);
-        const bool whole_batch = step.path == AluPath::WholeBatch;
+        const bool direct = step.path == AluPath::Direct;
         count("plain scalar executor beside a vector operation",
               step.path == AluPath::PlainScalar && step.vector_op.has_value());
-        count("whole-batch executor computing in place", whole_batch && step.vector_in_place);
-        count("whole-batch executor, scalar result straight to its register",
-              whole_batch && step.scalar_to_register);
-        count("whole-batch executor, both halves without the lane mask",
-              whole_batch && step.vector_in_place && step.scalar_to_register);
+        count("direct-write executor computing in place", direct && step.vector_in_place);
+        count("direct-write executor, scalar result straight to its register",
+              direct && step.scalar_to_register);
+        count("direct-write executor, both halves without the lane mask",
+              direct && step.vector_in_place && step.scalar_to_register);
         count("general executor, scalar result to a register",
               step.path == AluPath::General && step.scalar_op &&
                   step.scalar_destination.mask != 0 && !step.is_export);
@@ -659,9 +659,9 @@ void add_rows(Coverage<Frame>& coverage) {
     std::vector<std::string> plan_rows = path_rows();
     for (const char* name : {
              "plain scalar executor beside a vector operation",
-             "whole-batch executor computing in place",
-             "whole-batch executor, scalar result straight to its register",
-             "whole-batch executor, both halves without the lane mask",
+             "direct-write executor computing in place",
+             "direct-write executor, scalar result straight to its register",
+             "direct-write executor, both halves without the lane mask",
              "general executor, scalar result to a register",
              "predicated scalar result to a register, no vector result",
              "a clamp",

@@ -498,7 +498,9 @@ public:
     virtual bool TargetIlInstOverride(IrInstruction*) { return false; }
     virtual void TargetIlInstHook(IrInstruction*) {}
     virtual bool TargetIlRegisterCheck(std::uint32_t /*token*/) { return false; }
-    // Whether IL opcode 220 takes the target's own handling in the translator.
+    // Whether the translator hands IL opcode 220 to the target's own handling. The opcode means
+    // nothing in this GPU's IL table: it has no row in kIlTranslationTable, so it is skipped
+    // (IlClass::Skipped) before the translator could ask.
     virtual bool TargetIlOpcodeFlagB() { return false; }
     // The translator's checks of an IL operand value (B, C) and of the compile (D).
     virtual bool TargetIlOpcodeCheckB(int) { return false; }
@@ -517,7 +519,9 @@ public:
     virtual std::uint32_t TargetRemapChannel(std::uint32_t value, int /*channel*/) { return value; }
     virtual bool TargetAllowChannelRewrite() { return true; }
     virtual bool TargetAllowSpecialLowering() { return true; }
-    // Whether value numbering may apply its rules A and B.
+    // Whether value numbering may apply two of its rules, which the interface does not name: A is
+    // allowed unless a target forbids it, B forbidden unless a target allows it, as TargetHw does.
+    // The value numbering of rewrite/ has neither rule, so nothing asks.
     virtual bool TargetAllowVnRuleA() { return true; }
     virtual bool TargetAllowVnRuleB() { return false; }
     virtual bool TargetAllowOutputShift(int /*shift*/, IrInstruction*) { return false; }

@@ -141,7 +141,9 @@ std::vector<FullBatchStep> plan_full_batches(const Code& code) {
 
 // Registers that hold one value in every lane of every batch of a draw: written only by the code
 // that runs once a draw, which runs on every lane at once, from literals, uniforms and other such
-// registers. An absent operand reads some register that the operation ignores.
+// registers. An absent operand reads some register that the operation ignores. The generator's
+// set-up code reads only what it wrote itself and holds no masked moves, so it is the body's writes
+// that decide: the allocator hands the body registers that the set-up code used.
 std::vector<bool> same_in_every_lane(const Code& code) {
     std::vector<bool> same(static_cast<size_t>(std::max(code.register_count, 1)), false);
     const auto agrees = [&same](Register r) { return r == kNoRegister || same[r]; };

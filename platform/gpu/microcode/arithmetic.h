@@ -46,7 +46,7 @@ Effect compute_vector(VectorOp op, const VectorOperands& operands, unsigned mask
 // Which source of an operation that multiplies is the same in every lane, and computed as such.
 enum class UniformSource : std::uint8_t { None, First, Second };
 
-// The kernels, by BatchSize, of an operation that decode() let compute in place straight into the
+// The kernels, by BatchSize, of an operation that the plan lets compute in place straight into the
 // channels in `mask` of its destination.
 std::array<InPlaceKernel, kBatchSizes> in_place_kernels(VectorOp op, UniformSource uniform);
 
@@ -105,6 +105,21 @@ template <typename Count, typename Function, typename... In>
         count, [&](int lane) __attribute__((always_inline)) {
             store_lanes(out, lane, function(load_lanes(in, lane)...));
         });
+}
+
+// The bits of a float that the modifiers keep and flip: absolute value clears the sign and
+// negation flips it, whatever the value, NaN included.
+inline constexpr std::uint32_t kSignBit = 0x8000'0000u;
+inline constexpr std::uint32_t kValueBits = ~kSignBit;
+
+// NaN becomes `low`.
+inline float limit(float value, float low, float high) {
+    return value > low ? (value < high ? value : high) : low;
+}
+
+// The loop index and constant indices wrap as 32-bit registers do.
+inline std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 // `from` and `to` are different lanes.

@@ -3,9 +3,6 @@
 
 #include <algorithm>
 
-#include "arithmetic.h"
-#include "gpu/bypass.h"
-
 namespace k17::gpu::mc {
 namespace {
 
@@ -102,49 +99,6 @@ std::array<Operand, 2> decode_scalar_sources(const AluInstruction& word, ScalarO
     return {first, second};
 }
 
-// Operations whose whole result is one value and which do nothing else with it.
-bool is_plain_broadcast(VectorOp op) {
-    return op == VectorOp::Dot4 || op == VectorOp::Dot3 || op == VectorOp::Dot2Add ||
-           op == VectorOp::Max4;
-}
-
-// Whether writing `mask` of register `number` can change what `source` reads. The channels of a
-// vector operation go from x to w, each reading position i of the sources after the channels
-// before it were written; `in_order` says that the source is read that way.
-bool may_see_write(const Operand& source, std::uint32_t number, unsigned mask, bool in_order) {
-    if (source.bank != Bank::Register || source.positions_read == 0) return false;
-    if (source.indexing != Indexing::None) return true;
-    if (source.number != number) return false;
-    for (unsigned i = 0; i < kChannels; ++i) {
-        if (!has_channel(source.positions_read, i)) continue;
-        const unsigned channel = source.channel[i];
-        if (has_channel(mask, channel) && (!in_order || channel < i)) return true;
-    }
-    return false;
-}
-
-bool may_compute_in_place(const AluStep& step) {
-    if (!step.vector_op) return false;
-    const VectorOp op = *step.vector_op;
-    const bool broadcast = is_broadcast(op);
-    if ((broadcast && !is_plain_broadcast(op)) || op == VectorOp::Cube || op == VectorOp::Dst) {
-        return false;
-    }
-    const Destination& destination = step.vector_destination;
-    if (destination.relative || destination.mask == 0) return false;
-    if (step.is_export) {
-        return destination.number != kExportMemoryAddress &&
-               destination.number != kExportMemoryData;
-    }
-    const auto seen = [&](bool in_order) {
-        return [&, in_order](const Operand& source) {
-            return may_see_write(source, destination.number, destination.mask, in_order);
-        };
-    };
-    return std::ranges::none_of(step.vector_sources, seen(!broadcast)) &&
-           (!step.scalar_op || std::ranges::none_of(step.scalar_sources, seen(false)));
-}
-
 PredicateMode predicate_mode(bool predicated, bool sense) {
     if (!predicated) return PredicateMode::Always;
     return sense ? PredicateMode::WhenTrue : PredicateMode::WhenFalse;
@@ -188,7 +142,6 @@ std::optional<Step> decode_alu(const AluInstruction& word) {
         step.scalar_op = scalar_op;
         step.scalar_sources = decode_scalar_sources(word, scalar_op);
     }
-    step.vector_in_place = !::gpu::bypass().in_place && may_compute_in_place(step);
     return step;
 }
 
@@ -217,23 +170,10 @@ std::optional<Step> decode_fetch(const FetchInstruction& word) {
     }
     step.destination.number = narrow(word.get(fetch::kDestination));
     step.destination.relative = word.has(fetch::kDestinationRelative);
-    // A vertex fetch has read its index before it writes, a sample may still read coordinates from
-    // every lane while it writes, and the other fetches give their result elsewhere first.
-    const FetchOp op = fetch::op(word);
-    const bool apart = !step.destination.relative && step.source.indexing == Indexing::None &&
-                       step.destination.number != step.source.number;
-    step.fetches_in_place = !::gpu::bypass().in_place &&
-                            (op == FetchOp::Vertex ||
-                             (op >= FetchOp::Sample && op <= FetchOp::SampleMultisample && apart));
-    step.selects_in_order = true;
     for (unsigned channel = 0; channel < kChannels; ++channel) {
         const auto select = static_cast<FetchSelect>(word.get(fetch::destination_select(channel)));
         if (select == FetchSelect::Invalid) return std::nullopt;
         if (select != FetchSelect::Keep) step.destination.mask |= narrow(1u << channel);
-        const bool in_order = static_cast<unsigned>(select) == channel;
-        step.selects_in_order &= in_order;
-        step.fetches_in_place &=
-            in_order || select == FetchSelect::Zero || select == FetchSelect::One;
     }
     return step;
 }

@@ -1,4 +1,5 @@
-// Microcode unpacked once, when a program is made, into the form that MicrocodeExecutor runs.
+// Microcode unpacked once, when a program is made, into the steps that MicrocodeExecutor runs. The
+// plan (plan.h) then fills in how each step runs.
 #pragma once
 
 #include <array>
@@ -64,13 +65,14 @@ using InPlaceKernel = void (*)(const VectorOperands& operands, unsigned mask, in
 // position: 4 * slot + position.
 using OperandOffsets = std::array<std::uint32_t, 3 * kChannels>;
 
-// The executor of a step of each path when every lane of the batch writes; on fewer lanes, any
-// step takes the general executor with its masked writes. In the order of the plan's choice
-// (plan.cpp): a step takes the first path whose conditions it meets and whose bypass is off.
+// The executor of a step of each path when every lane of the batch writes; where its predicate
+// leaves lanes out, any step takes the general executor with its masked writes. In the order of
+// the plan's choice (plan.cpp): a step takes the first path whose conditions it meets and whose
+// bypass is off.
 enum class AluPath : std::uint8_t {
     Plain,        // a vector operation alone into a register
     PlainScalar,  // a scalar operation into a register, beside no vector one or a plain one
-    WholeBatch,   // the general executor, writing one half or both without the lane mask
+    Direct,       // the general executor, writing one half or both without the lane mask
     General,      // the general executor, every result by the masked write
 };
 inline constexpr std::size_t kAluPaths = 4;
@@ -90,19 +92,17 @@ struct AluStep {
     Destination scalar_destination;
     std::array<Operand, 2> scalar_sources;  // position 0 of each
 
-    // The vector unit may compute straight into its destination when all lanes write: the
-    // operation writes only its masked channels and has no other effect, the destination is not
-    // by the loop index, and no source of the word reads it.
+    // The rest is the plan's. Whether the vector unit computes straight into its destination when
+    // every lane writes (plan.cpp says when it may); its kernels follow the operands.
     bool vector_in_place = false;
-
-    // The rest is set by the executor's plan(). Where the operands lie, and which
-    // it must put together first: bits 4 * slot + position, and bit i for scalar operand i.
+    // Where the operands lie, and which the executor must put together first: bits
+    // 4 * slot + position, and bit i for scalar operand i (placement.h).
     OperandOffsets vector_offsets{};
     std::uint16_t vector_staged = 0;
     std::array<std::uint32_t, 2> scalar_offsets{};
     std::uint8_t scalar_staged = 0;
     std::array<InPlaceKernel, kBatchSizes> in_place_kernels{};  // by BatchSize
-    // The executor, and for the whole-batch one whether it writes the scalar result straight to
+    // The executor, and for the direct-write one whether it writes the scalar result straight to
     // its register; chosen by choose_path().
     AluPath path = AluPath::General;
     bool scalar_to_register = false;
@@ -116,10 +116,11 @@ struct FetchStep {
     FetchInstruction word;
     Operand source;
     Destination destination;
-    // A fetch that writes all lanes may leave its result straight in the destination: each channel
-    // there takes the same channel of the result or a constant, and the fetch reads nothing there.
+    // The plan's: whether a fetch that writes every lane leaves its result straight in the
+    // destination (plan.cpp says when it may), and whether each channel there takes the same
+    // channel of the result.
     bool fetches_in_place = false;
-    bool selects_in_order = false;  // and each channel the same channel of the result
+    bool selects_in_order = false;
 };
 
 using Step = std::variant<AluStep, FetchStep>;

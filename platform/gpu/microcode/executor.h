@@ -1,6 +1,8 @@
-// MicrocodeExecutor runs decoded microcode (decoder.h) on one batch: the interpreter behind the
-// GPU's microcode programs (microcode_program.cpp). Control flow is the same for all lanes; they
-// differ only in their predicate.
+// MicrocodeExecutor runs planned microcode (decoder.h, plan.h) on one batch: the interpreter behind
+// the GPU's microcode programs (microcode_program.cpp). Control flow is the same for all lanes;
+// they differ only in their predicate. Its parts, by what they run: the batch and its control flow
+// (executor.cpp), each clause's ALU steps by their paths (alu_executors.cpp), and the fetches
+// (fetch_executor.cpp).
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include "arithmetic.h"
 #include "decoder.h"
 #include "gpu/microcode_program.h"
+#include "workspace.h"
 
 namespace k17::gpu::mc {
 
@@ -34,40 +37,9 @@ struct Stage {
     bool has_derivatives = false;
 };
 
-// The executor's state in the scratch memory; the program's registers follow it there, and then its
-// constants spread over all lanes. What a draw keeps from batch to batch comes first. A batch only
-// touches its own lanes, so a lane is made ready, with the zeros that the program may read before
-// it writes them and with the constants, when the first batch that has it starts.
-struct Workspace {
-    // The lanes that are ready, and whether a batch of this draw has run out of steps and how many
-    // the rest of the draw may still take in all once one has; set by prepare().
-    std::int32_t ready_lanes;
-    bool overrun;
-    std::uint32_t steps_after_overrun;
-
-    Lanes previous;
-    Lanes zero;
-    Lanes one;
-    Vec4Lanes scalar_export;  // point size or depth, of which the stage takes one channel
-    std::array<std::int32_t, kLanes> address;
-    // Read only by programs that sample, or that store to memory.
-    Lanes lod;
-    // For each texture coordinate, as the gradient instructions set them.
-    std::array<Lanes, 3> horizontal_gradients;
-    std::array<Lanes, 3> vertical_gradients;
-    Vec4Lanes memory_address;
-    Vec4Lanes memory_data;
-
-    std::array<Vec4Lanes, 3> vector_operands;
-    std::array<Lanes, 2> scalar_operands;
-    Vec4Lanes vector_result;
-    Lanes scalar_result;
-};
-
 class MicrocodeExecutor {
 public:
-    // Called once on a program's code, with the program's own constants, before anything else.
-    static void plan(Code& code, const MicrocodeConstants& constants);
+    // The code must be planned (plan_program()) with the same constants.
     static std::size_t scratch_size(const Code& code);
     static void prepare(const Environment& environment);
 
@@ -99,24 +71,34 @@ private:
     template <class To>
     void make_ready(int from, To to);
 
-    // False when the limit ended the program; `steps` counts the control-flow instructions run.
+    // The batch and its control flow. False when the limit ended the program; `steps` counts the
+    // control-flow instructions run.
     bool follow_control_flow(std::uint32_t limit, std::uint32_t& steps);
     bool start_loop(const ControlStep& step);
     bool repeat_loop(const ControlStep& step);
+
+    // A clause and its ALU steps, each by the executor of its path. `scratch` is the
+    // environment's, which the caller keeps at hand.
     void run_clause(const ControlStep& step);
-    // The general executor, on the lanes that its predicate leaves, with the masked writes.
-    void execute(const AluStep& step, LaneMask lanes);
-    void execute_whole_batch(const AluStep& step);
-    template <bool kWholeBatch>
-    void execute_general(const AluStep& step, LaneMask lanes);
-    // `scratch` is the environment's, which the caller keeps at hand.
     void execute_plain(const AluStep& step, std::byte* scratch);
     void execute_plain_scalar(const AluStep& step);
+    void execute_direct(const AluStep& step);
+    // The general executor, on the lanes that its predicate leaves, with the masked writes.
+    void execute(const AluStep& step, LaneMask lanes);
+    // Both of the above; kDirect writes one half or both without the lane mask.
+    template <bool kDirect>
+    void execute_general(const AluStep& step, LaneMask lanes);
+
+    // A fetch step.
     void execute(const FetchStep& step, LaneMask lanes);
     void write_fetched(const FetchStep& step, const Vec4Lanes& result, LaneMask lanes);
 
+    // Operands in and results out, for both.
     LaneMask lanes_for(PredicateMode mode) const;
-    std::uint32_t register_number(std::uint32_t number, bool relative) const;
+    std::uint32_t register_number(std::uint32_t number, bool relative) const {
+        return relative ? (number + static_cast<std::uint32_t>(loop_index_)) % kRegisterCount
+                        : number;
+    }
     float constant(std::int32_t number, unsigned channel) const;
     const Lanes& read(const Operand& operand, unsigned position, Lanes& spare);
     void stage_operand(const Operand& operand, unsigned position, Lanes& spare);

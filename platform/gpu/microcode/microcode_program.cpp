@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "executor.h"
+#include "plan.h"
 
 namespace k17::gpu {
 namespace {
@@ -113,7 +114,7 @@ std::unique_ptr<Made> make_program(std::span<const std::uint32_t> image,
                                    const MicrocodeConstants& constants) {
     std::optional<Code> code = decode(image);
     if (!code) return nullptr;
-    MicrocodeExecutor::plan(*code, constants);
+    plan_program(*code, constants);
     return std::make_unique<Made>(std::move(*code), constants);
 }
 

@@ -1,6 +1,8 @@
-// Which executor runs each ALU step: chosen once, when the program is made, from conditions that
-// each name what the executor relies on. The executors check those conditions in the sanitizer
-// builds, and the interpreter's judge counts each path and each condition by the names here.
+// The plan of a program, made once when the program is made: the register lanes that a draw
+// clears, which steps compute straight into their destination, where each ALU operand lies
+// (placement.h), and which executor runs each ALU step. Each executor's conditions are named here
+// with the reason that it needs them; the executors check what they rely on in the sanitizer
+// builds, and the interpreter's judge counts each path and each condition by these names.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +10,12 @@
 #include <span>
 
 #include "decoder.h"
-
-namespace gpu {
-struct Bypass;
-}
+#include "gpu/microcode_program.h"
 
 namespace k17::gpu::mc {
+
+// Fills in the plan's part of each step, and of the code; the code is fresh from decode().
+void plan_program(Code& code, const MicrocodeConstants& constants);
 
 // One condition of the choice, met or not by a step whose operands are placed.
 struct PathCondition {
@@ -23,7 +25,7 @@ struct PathCondition {
 
 constexpr const char* path_name(AluPath path) {
     constexpr const char* kNames[] = {"plain executor", "plain scalar executor",
-                                      "whole-batch executor", "general executor"};
+                                      "direct-write executor", "general executor"};
     static_assert(std::size(kNames) == kAluPaths);
     return kNames[static_cast<std::size_t>(path)];
 }
@@ -31,12 +33,8 @@ constexpr const char* path_name(AluPath path) {
 // What a step must meet to take `path`; the general path asks nothing.
 std::span<const PathCondition> path_conditions(AluPath path);
 
-// What a step must meet for the whole-batch executor to write its scalar result straight to its
-// register. The other whole-batch shortcut, computing the vector result in place, is the decoder's
-// vector_in_place.
+// What a step must meet for the direct-write executor to write its scalar result straight to its
+// register. Its other direct write, the vector result computed in place, is vector_in_place.
 std::span<const PathCondition> scalar_to_register_conditions();
-
-// Sets step.path and step.scalar_to_register; the step's operands must already be placed.
-void choose_path(AluStep& step, const ::gpu::Bypass& bypass);
 
 }  // namespace k17::gpu::mc

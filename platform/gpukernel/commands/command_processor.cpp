@@ -62,7 +62,9 @@ bool store(std::array<Word, N>& space, uint32_t offset, Words values) {
 
 }  // namespace
 
-struct CommandProcessor::Machine {
+// What carries out the packets: the context's registers, constants and loaded programs, and the
+// pipeline that draws with them.
+struct CommandProcessor::PacketEngine {
     ContextState state;
     // Caches are coherent here, so the direct registers have no effect.
     std::array<uint32_t, kDirectRegisterCount> direct_registers{};
@@ -84,7 +86,7 @@ struct CommandProcessor::Machine {
     void snapshot_source(const gpu::Image& target);
 };
 
-bool CommandProcessor::Machine::execute(uint32_t head, Words payload) {
+bool CommandProcessor::PacketEngine::execute(uint32_t head, Words payload) {
     const PacketType type{header::kType.get(head)};
     if (type == PacketType::DirectWrite)
         return store(direct_registers, header::kFirstRegister.get(head), payload);
@@ -108,7 +110,7 @@ bool CommandProcessor::Machine::execute(uint32_t head, Words payload) {
     return false;
 }
 
-bool CommandProcessor::Machine::write_constants(uint32_t place, Words values) {
+bool CommandProcessor::PacketEngine::write_constants(uint32_t place, Words values) {
     const uint32_t offset = kConstantOffset.get(place);
     switch (Space{kConstantSpace.get(place)}) {
     case Space::ShaderConstants:
@@ -121,7 +123,7 @@ bool CommandProcessor::Machine::write_constants(uint32_t place, Words values) {
     return false;
 }
 
-bool CommandProcessor::Machine::load_program(Words payload) {
+bool CommandProcessor::PacketEngine::load_program(Words payload) {
     if (payload.size() <= kProgramHeaderWords ||
         payload[kProgramLength] != payload.size() - kProgramHeaderWords)
         return false;
@@ -136,8 +138,8 @@ bool CommandProcessor::Machine::load_program(Words payload) {
 }
 
 // The vertices of an inline draw take the place of slot 0.
-bool CommandProcessor::Machine::bind_fetch(const microcode::FetchInstruction& fetch,
-                                           std::span<const std::byte> inline_vertices) {
+bool CommandProcessor::PacketEngine::bind_fetch(const microcode::FetchInstruction& fetch,
+                                                std::span<const std::byte> inline_vertices) {
     const uint32_t slot = fetch.get(microcode::fetch::kConstantIndex);
     if (microcode::fetch::op(fetch) != microcode::FetchOp::Vertex) {
         if (!state.read_texture(slot, textures[slot])) return false;
@@ -155,7 +157,7 @@ bool CommandProcessor::Machine::bind_fetch(const microcode::FetchInstruction& fe
 
 // Hardware orders its pixels by the direction of the copy; reading a snapshot gives the same
 // result.
-void CommandProcessor::Machine::snapshot_source(const gpu::Image& target) {
+void CommandProcessor::PacketEngine::snapshot_source(const gpu::Image& target) {
     for (const microcode::FetchInstruction& fetch : pixel.fetches) {
         if (microcode::fetch::op(fetch) == microcode::FetchOp::Vertex) continue;
         gpu::Image& image = textures[fetch.get(microcode::fetch::kConstantIndex)].images[0][0];
@@ -167,7 +169,7 @@ void CommandProcessor::Machine::snapshot_source(const gpu::Image& target) {
     }
 }
 
-bool CommandProcessor::Machine::draw(Words payload, VertexSource source) {
+bool CommandProcessor::PacketEngine::draw(Words payload, VertexSource source) {
     const uint32_t word = payload[kDrawWord];
     const Primitive primitive{draw::kPrimitive.get(word)};
     const auto topology = topology_of(primitive);
@@ -205,10 +207,10 @@ CommandProcessor::CommandProcessor() = default;
 CommandProcessor::~CommandProcessor() = default;
 
 bool CommandProcessor::run(Words words) {
-    if (!machine_) machine_ = std::make_unique<Machine>();
+    if (!engine_) engine_ = std::make_unique<PacketEngine>();
     while (!words.empty()) {
         const size_t length = header::kLastPayloadIndex.get(words[0]) + 1;
-        if (length >= words.size() || !machine_->execute(words[0], words.subspan(1, length)))
+        if (length >= words.size() || !engine_->execute(words[0], words.subspan(1, length)))
             return false;
         words = words.subspan(1 + length);
     }

@@ -18,8 +18,8 @@ public:
     bool run(std::span<const uint32_t> words);
 
 private:
-    struct Machine;
-    std::unique_ptr<Machine> machine_;
+    struct PacketEngine;
+    std::unique_ptr<PacketEngine> engine_;
 };
 
 }  // namespace k17::kernel

@@ -191,7 +191,7 @@ private:
     std::string expression(int depth) {
         if (depth <= 0 || pick(5) == 0) return leaf();
         const std::string a = expression(depth - 1);
-        switch (pick(22)) {
+        switch (pick(24)) {
         case 0:
             count("a product with one");
             return "(" + a + " * 1.0)";
@@ -241,9 +241,20 @@ private:
         case 18:
             if (fragment_ && !in_branch_ && !diverged_) {
                 count("a derivative");
-                return std::string(pick(2) ? "dFdx" : "dFdy") + "(v0 * " + a + ")";
+                const std::string direction = pick(2) ? "dFdx" : "dFdy";
+                if (pick(2)) return direction + "(v0 * " + a + ")";
+                // Of what may be the same in every lane, or not finite.
+                count("a derivative of the value itself");
+                return direction + "(" + a + ")";
             }
             return "(" + a + " + " + expression(depth - 1) + ")";
+        case 20:
+            // A zero that a sign or a NaN must pass through as it is.
+            count("a product with zero");
+            return "(" + a + " * 0.0)";
+        case 21:
+            count("a sum with zero");
+            return pick(2) ? "(" + a + " + 0.0)" : "(0.0 + " + a + ")";
         case 19:
             count("a product added to");
             return "(" + a + " * " + expression(depth - 1) + " + " + expression(depth - 1) + ")";
@@ -496,24 +507,43 @@ std::array<std::array<float, 4 * kConstantRegisters>, 2> constants_of(const glsl
     return constants;
 }
 
+// The scratch memory of a link's two stages. As in the pipeline, a draw finds there what the draw
+// before it left, and only a new program starts on memory that holds something else.
+struct Scratch {
+    std::vector<Lanes> vertex, fragment;
+
+    void leave_over() {
+        for (std::vector<Lanes>* stage : {&vertex, &fragment}) {
+            for (Lanes& lanes : *stage) fill(lanes, kLeftOver);
+        }
+    }
+};
+
 template <class Program>
 struct StageRun {
     StageRun(const Program& program, std::span<const float, 4 * kConstantRegisters> constants,
-             const TextureUnits& textures)
-        : scratch((program.scratch_size() + sizeof(Lanes) - 1) / sizeof(Lanes) + 1),
-          environment{constants, textures, reinterpret_cast<std::byte*>(scratch.data())} {
-        for (Lanes& lanes : scratch) fill(lanes, kLeftOver);
+             const TextureUnits& textures, std::vector<Lanes>& memory)
+        : environment{constants, textures, reserve(program, memory)} {
         program.prepare(environment);
     }
-    std::vector<Lanes> scratch;
+    static std::byte* reserve(const Program& program, std::vector<Lanes>& memory) {
+        const std::size_t size = (program.scratch_size() + sizeof(Lanes) - 1) / sizeof(Lanes) + 1;
+        if (memory.size() < size) {
+            Lanes left_over;
+            fill(left_over, kLeftOver);
+            memory.resize(size, left_over);
+        }
+        return reinterpret_cast<std::byte*>(memory.data());
+    }
     Environment environment;
 };
 
-Results draw(const glsl_linker_data& data, const Frame& frame, const TextureUnits& textures) {
+Results draw(const glsl_linker_data& data, const Frame& frame, const TextureUnits& textures,
+             Scratch& scratch) {
     Results results;
     const auto constants = constants_of(data, frame);
-    StageRun vertex(*data.vertex_program, constants[0], textures);
-    StageRun fragment(*data.fragment_program, constants[1], textures);
+    StageRun vertex(*data.vertex_program, constants[0], textures, scratch.vertex);
+    StageRun fragment(*data.fragment_program, constants[1], textures, scratch.fragment);
     const Attributes attributes(frame.inputs);
     const FragmentTraits& traits = data.fragment_program->traits();
     std::mt19937 random(frame.inputs);
@@ -733,6 +763,8 @@ std::vector<std::string> construct_names() {
                                   "a condition or false",
                                   "a condition on uniforms only",
                                   "a product with one",
+                                  "a product with zero",
+                                  "a sum with zero",
                                   "a product by one",
                                   "a choice between the same",
                                   "a choice",
@@ -741,6 +773,7 @@ std::vector<std::string> construct_names() {
                                   "a long sum on uniforms only",
                                   "a sampler array by a per-lane index right after a sample",
                                   "a derivative",
+                                  "a derivative of the value itself",
                                   "a sampler array by a per-lane index",
                                   "a sampler array by a uniform index",
                                   "one sampler",
@@ -758,7 +791,7 @@ std::vector<std::string> construct_names() {
     for (const char* name : kNames) {
         for (const char* stage : {"vertex: ", "fragment: "}) {
             const std::string row = std::string(stage) + name;
-            const bool fragment_only = std::string(name) == "a derivative" ||
+            const bool fragment_only = std::string(name).starts_with("a derivative") ||
                                        std::string(name) == "a discard" ||
                                        std::string(name) == "a sample with a bias";
             if (fragment_only && std::string(stage) == "vertex: ") continue;
@@ -784,6 +817,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
     ProgramPair pair;
     bool sampler_off = false;
     k17::test::ProgramTextures fast_textures, general_textures;
+    Scratch fast_scratch, general_scratch;
     std::optional<Frame> revert;
     if (coverage) coverage->StartSequence();
     for (int step = 0; step < steps; ++step) {
@@ -808,13 +842,15 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
             }
             frame.change = "the program";
             revert.reset();
+            fast_scratch.leave_over();
+            general_scratch.leave_over();
         } else {
             alone = ChangeFrame(kind, frame, revert, changes(), random);
         }
         Results fast, general;
         {
             fast_textures.Build(frame.texels, frame.samplers);
-            fast = draw(*pair.fast, frame, fast_textures.slots());
+            fast = draw(*pair.fast, frame, fast_textures.slots(), fast_scratch);
         }
         {
             const ::gpu::Bypass saved = ::gpu::bypass();
@@ -824,7 +860,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
                 }
             }
             general_textures.Build(frame.texels, frame.samplers);
-            general = draw(*pair.general, frame, general_textures.slots());
+            general = draw(*pair.general, frame, general_textures.slots(), general_scratch);
             ::gpu::bypass() = saved;
         }
         ++outcome.frames;

@@ -605,7 +605,16 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         const auto vector_target = [&]() {
             return aimed ? build::to(random() % 4, "xyzw") : target();
         };
-        if (random() % 3 == 0) {
+        if (random() % 8 == 0) {
+            // A broadcast into the register that it reads, whose later positions may read the
+            // channel that it writes first.
+            constexpr VectorOp kBroadcasts[] = {VectorOp::Dot4, VectorOp::Dot3, VectorOp::Dot2Add,
+                                                VectorOp::Max4};
+            const auto number = static_cast<std::uint32_t>(random() % kTemporaries);
+            word.vector(kBroadcasts[random() % std::size(kBroadcasts)],
+                        build::to(number, pick_mask()), build::r(number, any_swizzle()), source(),
+                        source());
+        } else if (random() % 3 == 0) {
             // A product with a factor that the same in every lane, unless an index says otherwise.
             constexpr VectorOp kProducts[] = {VectorOp::Mul, VectorOp::MulAdd, VectorOp::Dot4,
                                               VectorOp::Dot3, VectorOp::Dot2Add};

@@ -559,6 +559,8 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         return kAnySwizzles[random() % kAnySwizzles.size()];
     };
     const auto pick_mask = [&] { return kMasks[random() % std::size(kMasks)]; };
+    constexpr std::string_view kAnyMasks[] = {"x",  "y",  "xy",  "z",  "xz",  "yz",  "xyz", "w",
+                                              "xw", "yw", "xyw", "zw", "xzw", "yzw", "xyzw"};
     bool in_loop = false;  // whether the word being written runs in a loop
     const bool literals = random() % 3 == 0;
     for (auto& literal : constants.literals) {
@@ -605,15 +607,15 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         const auto vector_target = [&]() {
             return aimed ? build::to(random() % 4, "xyzw") : target();
         };
-        if (random() % 8 == 0) {
+        if (random() % 4 == 0) {
             // A broadcast into the register that it reads, whose later positions may read the
-            // channel that it writes first.
-            constexpr VectorOp kBroadcasts[] = {VectorOp::Dot4, VectorOp::Dot3, VectorOp::Dot2Add,
-                                                VectorOp::Max4};
+            // channel that it writes first: the maximum reads them one after another.
+            constexpr VectorOp kBroadcasts[] = {VectorOp::Max4, VectorOp::Dot4, VectorOp::Max4,
+                                                VectorOp::Dot3, VectorOp::Max4, VectorOp::Dot2Add};
             const auto number = static_cast<std::uint32_t>(random() % kTemporaries);
             word.vector(kBroadcasts[random() % std::size(kBroadcasts)],
-                        build::to(number, pick_mask()), build::r(number, any_swizzle()), source(),
-                        source());
+                        build::to(number, kAnyMasks[random() % std::size(kAnyMasks)]),
+                        build::r(number, any_swizzle()), source(), source());
         } else if (random() % 3 == 0) {
             // A product with a factor that the same in every lane, unless an index says otherwise.
             constexpr VectorOp kProducts[] = {VectorOp::Mul, VectorOp::MulAdd, VectorOp::Dot4,

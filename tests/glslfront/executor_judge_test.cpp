@@ -615,7 +615,8 @@ std::string difference(const Results& fast, const Results& general, unsigned fla
 std::array<float, 4> random_uniform(std::mt19937& random) {
     std::array<float, 4> value;
     for (float& component : value) {
-        constexpr float kOdd[] = {0.0f, 1.0f, -1.0f, 0.5f, 2.0f};
+        // A value that overflows once squared makes infinities and NaNs in the per-draw code too.
+        constexpr float kOdd[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 1e30f};
         component = random() % 4 == 0 ? kOdd[random() % std::size(kOdd)]
                                       : std::uniform_real_distribution<float>(-3, 3)(random);
     }

@@ -883,6 +883,21 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
 
 constexpr int kStepsPerSeed = 24;
 
+// Seeds that failed in earlier runs, with what they found; each fails again where its fault is put
+// back.
+constexpr std::uint64_t kKeptSeeds[] = {
+    // Without the stored values, a variable that held a uniform's infinite square was loaded into
+    // a register, whose derivative came to NaN, where the value known at code making gave 0.
+    2342,
+};
+
+TEST(ExecutorJudge, KeptSeedsStayMended) {
+    for (const std::uint64_t seed : kKeptSeeds) {
+        const Outcome outcome = judge_sequence(seed, kStepsPerSeed, nullptr);
+        EXPECT_EQ(outcome.fault, "");
+    }
+}
+
 // K17_SEED_COUNT widens this run, K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
     constexpr int kSeeds = 100;  // enough for every row of the table

@@ -6,6 +6,7 @@
 #include "sampler/image_filter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -73,11 +74,25 @@ template <class WrapMode>
                                                            int size) {
     const Float4 position = fold(coordinate, wrap, size) + 0.5f;
     const Int4 high = truncate(position);
-    const Int4 first = splat(0);
-    const Int4 last = splat(size - 1);
-    const bool repeat = wrap == Wrap::Repeat;
-    return {high == 0 ? (repeat ? last : first) : high - 1,
-            high == size ? (repeat ? first : last) : high, position - to_float(high)};
+    // A texel before the first is the last, or the first again; one past the last is the first,
+    // or the last again. The comparisons give -1 where they hold, which the sums use.
+    const Int4 before_first = high == 0;
+    const Int4 past_last = high == size;
+    if (wrap == Wrap::Repeat) {
+        return {high - 1 + (before_first & splat(size)), high & ~past_last,
+                position - to_float(high)};
+    }
+    return {high - 1 - before_first, high + past_last, position - to_float(high)};
+}
+
+// Whether a comparison holds in all four lanes.
+inline bool whole_quad(Int4 condition) {
+#ifdef __SSE__
+    // The sign bits of the lanes, which are the comparison's own.
+    return __builtin_ia32_movmskps(reinterpret_cast<Float4>(condition)) == kWholeQuad;
+#else
+    return to_mask(condition) == kWholeQuad;
+#endif
 }
 
 // `fetch` gives the texels at a column and row for each lane. The filter and the wraps may be
@@ -156,13 +171,17 @@ template <int Bytes, class Sizes>
                                                                Int4 row) {
     const Int4 offset = Sizes::row_offset(row, image.row_pitch) + column * Bytes;
     if constexpr (Bytes == 4) {
-        Uint4 first_two;
-        Uint4 last_two;
-        const auto bytes = [](Uint4& words) { return reinterpret_cast<std::byte*>(&words); };
-        std::memcpy(bytes(first_two), image.data + offset[0], 2 * Bytes);
-        std::memcpy(bytes(first_two) + 2 * Bytes, image.data + offset[1], 2 * Bytes);
-        std::memcpy(bytes(last_two), image.data + offset[2], 2 * Bytes);
-        std::memcpy(bytes(last_two) + 2 * Bytes, image.data + offset[3], 2 * Bytes);
+        // Each pair is loaded into a vector of its own and the four joined by shuffles: pairs
+        // copied into the halves of one vector in memory would be read back whole before their
+        // stores had landed, which stalls the load.
+        using WordPair = std::uint32_t __attribute__((vector_size(8)));
+        const auto pair = [&](int lane) {
+            WordPair words;
+            std::memcpy(&words, image.data + offset[lane], sizeof words);
+            return words;
+        };
+        const Uint4 first_two = __builtin_shufflevector(pair(0), pair(1), 0, 1, 2, 3);
+        const Uint4 last_two = __builtin_shufflevector(pair(2), pair(3), 0, 1, 2, 3);
         return {__builtin_shufflevector(first_two, last_two, 0, 2, 4, 6),
                 __builtin_shufflevector(first_two, last_two, 1, 3, 5, 7)};
     } else {
@@ -171,6 +190,82 @@ template <int Bytes, class Sizes>
         const Uint4 pairs{pair(0), pair(1), pair(2), pair(3)};
         return {pairs & 0xFFFFu, pairs >> 16};
     }
+}
+
+// Whether each channel of `F` is a byte of its pixel, or absent, so that the texels of a lane can
+// be widened to floats together, a byte at a time, rather than a channel of four lanes at a time.
+template <Format F>
+constexpr bool kByteChannels = [] {
+    const FormatInfo& layout = format_row(F);
+    if (layout.bytes != 4 || std::endian::native != std::endian::little) return false;
+    for (const Channel& channel : layout.channels) {
+        if (channel.bits != 0 && (channel.bits != 8 || channel.shift % 8 != 0)) return false;
+    }
+    return true;
+}();
+
+// The general path's bilinear filter of the pairs of texels at `column` in rows `rows.low` and
+// `rows.high`, for formats of byte channels: the same three blends of the same values, each
+// worked out with one lane's four bytes side by side, and the results turned back into channels.
+template <Format F, class Sizes>
+[[gnu::always_inline]] inline Rgba4 filter_byte_texels(const Image& image, Int4 column,
+                                                       Float4 across, const TexelPair& rows) {
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    using Halves = std::uint16_t __attribute__((vector_size(16)));
+    using WordPair = std::uint32_t __attribute__((vector_size(8)));
+    // The four bytes of the left and of the right texel of a row of a lane.
+    const auto left = [](Halves row) {
+        return to_float(reinterpret_cast<Int4>(
+            __builtin_shufflevector(row, Halves{}, 0, 8, 1, 9, 2, 10, 3, 11)));
+    };
+    const auto right = [](Halves row) {
+        return to_float(reinterpret_cast<Int4>(
+            __builtin_shufflevector(row, Halves{}, 4, 12, 5, 13, 6, 14, 7, 15)));
+    };
+    // The lanes' upper pairs lie at `upper` in the image, their lower pairs at `lower` from
+    // `lower_rows`.
+    const auto filter_lanes = [&](Int4 upper, const std::byte* lower_rows, Int4 lower) {
+        const auto filter_lane = [&](int lane) {
+            WordPair upper_pair;
+            WordPair lower_pair;
+            std::memcpy(&upper_pair, image.data + upper[lane], sizeof upper_pair);
+            std::memcpy(&lower_pair, lower_rows + lower[lane], sizeof lower_pair);
+            // Zeros interleaved with the bytes, and then with their halves, widen them to words.
+            const auto bytes = reinterpret_cast<Bytes>(
+                __builtin_shufflevector(upper_pair, lower_pair, 0, 1, 2, 3));
+            const auto top = reinterpret_cast<Halves>(__builtin_shufflevector(
+                bytes, Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+            const auto bottom = reinterpret_cast<Halves>(__builtin_shufflevector(
+                bytes, Bytes{}, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+            const Float4 weight = splat(across[lane]);
+            return lerp(lerp(left(top), right(top), weight),
+                        lerp(left(bottom), right(bottom), weight), splat(rows.weight[lane]));
+        };
+        return std::array{filter_lane(0), filter_lane(1), filter_lane(2), filter_lane(3)};
+    };
+    const Int4 offset = column * 4;
+    const Int4 upper = Sizes::row_offset(rows.low, image.row_pitch) + offset;
+    // Mostly the lower row is the next one, a pitch on from the upper.
+    const auto [lane0, lane1, lane2, lane3] =
+        whole_quad(rows.high == rows.low + 1)
+            ? filter_lanes(upper, image.data + image.row_pitch, upper)
+            : filter_lanes(upper, image.data,
+                           Sizes::row_offset(rows.high, image.row_pitch) + offset);
+    // From a vector for each lane to one for each byte.
+    const Float4 low01 = __builtin_shufflevector(lane0, lane1, 0, 4, 1, 5);
+    const Float4 high01 = __builtin_shufflevector(lane0, lane1, 2, 6, 3, 7);
+    const Float4 low23 = __builtin_shufflevector(lane2, lane3, 0, 4, 1, 5);
+    const Float4 high23 = __builtin_shufflevector(lane2, lane3, 2, 6, 3, 7);
+    const std::array<Float4, 4> by_byte{__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+                                        __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+                                        __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+                                        __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+    constexpr const FormatInfo& kLayout = format_row(F);
+    const auto channel = [&](int c) {
+        const Channel& layout = kLayout.channels[c];
+        return layout.bits ? by_byte[layout.shift / 8] : Float4{};
+    };
+    return FixedCodec<F>::normalize({channel(0), channel(1), channel(2), channel(3)});
 }
 
 // Whether a fixed path of `F` and `filter` can read neighbouring texels by one load.
@@ -186,8 +281,11 @@ template <Format F, Filter filter, Wrap wrap_x, Wrap wrap_y, bool kPairs, class 
         // Mostly the texels of each row are neighbours, and then one load brings both; the
         // filtering is the general path's own.
         const TexelPair x = surrounding_texels(at[0], Fixed<wrap_x>{}, image.width);
-        if (to_mask(x.high == x.low + 1) == kWholeQuad) {
+        if (whole_quad(x.high == x.low + 1)) {
             const TexelPair y = surrounding_texels(at[1], Fixed<wrap_y>{}, image.height);
+            if constexpr (kByteChannels<F>) {
+                return filter_byte_texels<F, Sizes>(image, x.low, x.weight, y);
+            }
             const FixedCodec<F> codec;
             const auto [upper_left, upper_right] = texel_pairs<kBytes, Sizes>(image, x.low, y.low);
             const auto [lower_left, lower_right] = texel_pairs<kBytes, Sizes>(image, x.low, y.high);

@@ -52,7 +52,8 @@ struct Bypass {
     bool fixed_filter = false;
     // The fixed path of a whole batch, rather than the fixed path of a quad for each quad.
     bool fixed_batch = false;
-    // Within a fixed linear path, the two neighbouring texels of a row read by one load.
+    // Within a fixed linear path, the two neighbouring texels of a row read by one load, and for
+    // formats of byte channels each lane's four texels widened and blended side by side.
     bool texel_pairs = false;
     // Row offsets of a small image computed in floats.
     bool small_image = false;

@@ -113,6 +113,7 @@ struct Op {
     GLuint texture = 0;   // whose levels
     bool detour = false;  // the texture is bound to unit 0 for the op, and unbound after it
     int unit = 0;         // the active unit for the op, where it is not unit 0
+    int alignment = 4;    // GL_UNPACK_ALIGNMENT for the texels of an upload
 };
 
 struct Frame {
@@ -429,6 +430,9 @@ public:
         "level defined alike again",
         "converted level defined alike again",
         "new converted level of unpadded rows",
+        "new converted level of padded rows",
+        "new converted level longer than a run",
+        "sub-image converted from another format",
         "level defined without texels",
         "level defined empty with texels",
         "converted level defined empty with texels",
@@ -677,7 +681,8 @@ public:
           widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5),
           twin_random_(seed),
           full_(reach == Reach::Full),
-          reach_(seed ^ 0x3d'7e'a5'1b'e6'00'27) {
+          reach_(seed ^ 0x3d'7e'a5'1b'e6'00'27),
+          upload_(seed ^ 0x7a'11'9e'4c'03'b5'29) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
@@ -742,6 +747,28 @@ private:
     std::vector<uint8_t> reach_bytes(std::size_t count) {
         std::vector<uint8_t> bytes(count);
         for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(reach_());
+        return bytes;
+    }
+    // The full reach gives an upload's rows an unpack alignment other than 4 now and then, and
+    // its texels the padding that this asks for.
+    void align_rows(Op& op, int texel_bytes) {
+        if (!full_ || op.data.empty() || !upload_chance(40)) return;
+        op.alignment = 1 << upload_pick(4);
+        const std::size_t row = std::size_t{1} * texel_bytes * op.width;
+        const std::size_t pitch = (row + op.alignment - 1) / op.alignment * op.alignment;
+        const std::size_t bytes = pitch * op.height;
+        if (bytes > op.data.size()) {
+            const std::vector<uint8_t> more = upload_bytes(bytes - op.data.size());
+            op.data.insert(op.data.end(), more.begin(), more.end());
+        }
+    }
+    // The uploads' alignments, long levels and formats of the full reach, which came after the
+    // rest of it, take numbers of their own too.
+    bool upload_chance(int percent) { return upload_pick(100) < percent; }
+    int upload_pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(upload_); }
+    std::vector<uint8_t> upload_bytes(std::size_t count) {
+        std::vector<uint8_t> bytes(count);
+        for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(upload_());
         return bytes;
     }
     int program_count() const { return full_ ? kProgramCount : kKeptPrograms; }
@@ -1324,6 +1351,14 @@ private:
         default:
             break;
         }
+        // Now and then a new converted level of more texels than one run of conversion takes:
+        // mostly a power of two, whose runs are whole, and some whose last run is short.
+        const bool long_level =
+            format == kConvertedFormat && op.index == 0 && full_ && upload_chance(15);
+        if (long_level) {
+            width = upload_chance(60) ? 256 : 200 + 4 * upload_pick(30);
+            height = upload_chance(60) ? 512 : 65536 / width + 1 + upload_pick(40);
+        }
         if (low && format != model.stored_format() && op.row == "level defined anew")
             op.row = "level in another format";
         const LevelModel::Level& before = model.at(op.index);
@@ -1339,7 +1374,8 @@ private:
         op.width = width;
         op.height = height;
         op.value = format;
-        op.data = random_bytes(std::size_t{4} * width * height);
+        op.data = long_level ? upload_bytes(std::size_t{3} * width * height)
+                             : random_bytes(std::size_t{4} * width * height);
         // One level in four comes without texels. The texels decide, so that the sequences of
         // the seeds kept below draw the same numbers as before.
         if (op.data[0] < 64) {
@@ -1354,11 +1390,17 @@ private:
             op.row = converted ? "converted level defined empty with texels"
                                : "level defined empty with texels";
         }
-        // Rows of a multiple of four texels have no padding, so a new converted level of them is
-        // converted in one run.
-        if (converted && op.width % 4 == 0 && op.height > 0 && !op.data.empty() &&
-            (op.row == "level defined anew" || op.row == "level in another format"))
-            op.row = "new converted level of unpadded rows";
+        align_rows(op, kTexelFormats[format].bytes);
+        // A converted level of rows without padding between them is converted in runs of whole
+        // rows, up to a limit; one of padded rows, row by row.
+        if (converted && op.width > 0 && op.height > 0 && !op.data.empty()) {
+            const bool unpadded = 3 * op.width % op.alignment == 0;
+            if (long_level && unpadded && op.row != "level below the lowest")
+                op.row = "new converted level longer than a run";
+            else if (op.row == "level defined anew" || op.row == "level in another format")
+                op.row = unpadded ? "new converted level of unpadded rows"
+                                  : "new converted level of padded rows";
+        }
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
         if (std::exchange(texture->image, 0)) op.row = "texture of an EGL image defined anew";
@@ -1444,14 +1486,20 @@ private:
         if (chance(15)) op.width += level_width;  // past the edge
         op.value = model.stored_format();
         if (op.value >= kTexelFormatCount) op.value = 0;  // converted to what the level stores
+        // The full reach also brings texels of another format, which convert to the level's.
+        const bool other_format = full_ && upload_chance(15);
+        if (other_format)
+            op.value = (op.value + 1 + upload_pick(kTexelFormatCount - 1)) % kTexelFormatCount;
         op.data = random_bytes(std::size_t{4} * op.width * op.height);
+        align_rows(op, kTexelFormats[op.value].bytes);
         const bool inside = op.x + op.width <= level_width && op.y + op.height <= level_height;
         if (!inside) {
             op.expected_error = GL_INVALID_VALUE;
             op.row = "sub-image outside the level";
         } else if (model.valid(op.index)) {
             op.expected_error = GL_NO_ERROR;
-            op.row = "sub-image of a valid level";
+            op.row = other_format ? "sub-image converted from another format"
+                                  : "sub-image of a valid level";
         } else {
             op.expected_error = GL_INVALID_OPERATION;
             op.row = model.at(op.index).format < 0 ? "sub-image of a missing level"
@@ -1899,6 +1947,7 @@ private:
     std::minstd_rand twin_random_;
     bool full_;
     std::mt19937_64 reach_;
+    std::mt19937_64 upload_;
     int images_made_ = 0;
     int pixmaps_made_ = 0;
     std::array<int, 2> default_image_ = {};  // held by each context's default 2D texture
@@ -2004,6 +2053,22 @@ std::string hex(uint32_t word);
 
 // Two contexts that share their objects, each current on a thread and a pbuffer of its own, made
 // with or without the shortcuts.
+// Sets the unpack alignment for one upload, and puts back the 4 that every other upload assumes.
+class UnpackAlignment {
+public:
+    explicit UnpackAlignment(int alignment) : changed_(alignment != 4) {
+        if (changed_) glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    }
+    ~UnpackAlignment() {
+        if (changed_) glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
+    UnpackAlignment(const UnpackAlignment&) = delete;
+    UnpackAlignment& operator=(const UnpackAlignment&) = delete;
+
+private:
+    bool changed_;
+};
+
 class Side {
 public:
     Side(const EglSession& egl, bool bypassed)
@@ -2479,6 +2544,7 @@ private:
             return;  // run() switches
         case Kind::TexImage: {
             const TexelFormat& format = kTexelFormats[op.value];
+            const UnpackAlignment alignment(op.alignment);
             return glTexImage2D(GL_TEXTURE_2D, op.index, format.format, op.width, op.height, 0,
                                 format.format, format.type,
                                 op.data.empty() ? nullptr : op.data.data());
@@ -2488,6 +2554,7 @@ private:
                                 GL_YUV_TVX, GL_UYVY_TVX, op.data.data());
         case Kind::TexSubImage: {
             const TexelFormat& format = kTexelFormats[op.value];
+            const UnpackAlignment alignment(op.alignment);
             return glTexSubImage2D(GL_TEXTURE_2D, op.index, op.x, op.y, op.width, op.height,
                                    format.format, format.type, op.data.data());
         }
@@ -2690,6 +2757,7 @@ std::string describe(const Op& op) {
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value
          << ", x " << op.x << ", y " << op.y << ", " << op.width << " x " << op.height << ")";
+    if (op.alignment != 4) text << ", rows aligned to " << op.alignment;
     if (!op.row.empty()) text << " [" << op.row << "]";
     return text.str();
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -147,6 +148,12 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
                   fetch->fetches_in_place && !fetch->selects_in_order);
             count("fetch apart from its destination", !fetch->fetches_in_place);
             count("fetch predicated", fetch->predicate != PredicateMode::Always);
+            const FetchOp op = fetch::op(fetch->word);
+            count("sample from its own destination register",
+                  op >= FetchOp::Sample && op <= FetchOp::SampleMultisample &&
+                      fetch->source.number == fetch->destination.number &&
+                      fetch->source.indexing == Indexing::None && !fetch->destination.relative &&
+                      fetch->predicate == PredicateMode::Always);
             continue;
         }
         const AluStep& step = std::get<AluStep>(any);
@@ -271,11 +278,47 @@ private:
     std::uint32_t seed_;
 };
 
+// The textures of a draw, which also watch what the interpreter hands them: a fetch gets lanes to
+// write that none of its inputs lie in, so that a sampler may read its coordinates, levels and
+// gradients from any lane of a quad while it writes the results of another. A sample that lands in
+// its own coordinates' register is the slip this catches, which the sampler's own paths would hide.
+class WatchedTextures final : public gpu::TextureUnits {
+public:
+    explicit WatchedTextures(const gpu::TextureSlots& slots) : slots_(slots) {}
+
+    void sample(int slot, const gpu::SampleRequest& request, int count,
+                Vec4Lanes& out) const override {
+        watch(request, out);
+        slots_.sample(slot, request, count, out);
+    }
+    void level_of_detail(int slot, const gpu::SampleRequest& request, int count,
+                         Vec4Lanes& out) const override {
+        watch(request, out);
+        slots_.level_of_detail(slot, request, count, out);
+    }
+
+    mutable bool wrote_over_inputs = false;
+
+private:
+    void watch(const gpu::SampleRequest& request, const Vec4Lanes& out) const {
+        const auto inside = [&](const Lanes* lanes) {
+            return lanes && std::less_equal<const void*>()(&out.c[0], lanes) &&
+                   std::less<const void*>()(lanes, &out.c[4]);
+        };
+        wrote_over_inputs |= inside(request.lod) || std::ranges::any_of(request.coord, inside) ||
+                             std::ranges::any_of(request.ddx, inside) ||
+                             std::ranges::any_of(request.ddy, inside);
+    }
+
+    const gpu::TextureSlots& slots_;
+};
+
 // What a draw gave, batch after batch, as words.
 struct Results {
     std::vector<std::uint32_t> words;
     std::vector<std::string> stores;
     bool out_of_steps = false;
+    bool wrote_over_sampler_inputs = false;
 
     template <class T>
     void add(const T& value) {
@@ -299,12 +342,13 @@ void fill(Vec4Lanes& lanes, std::uint32_t bits) {
 
 // Vertices of a batch repeat the live ones in the lanes up to whole quads, as the pipeline's do.
 template <class Program>
-Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots& textures) {
+Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots& slots) {
     Results results;
     const auto constants =
         std::bit_cast<std::array<float, 4 * gpu::kConstantRegisters>>(frame.state.constants);
     std::vector<Lanes> scratch(program.scratch_size() / sizeof(Lanes) + 1);
     for (Lanes& lanes : scratch) fill(lanes, kLeftOver);
+    const WatchedTextures textures(slots);
     const gpu::Environment environment{constants, textures,
                                        reinterpret_cast<std::byte*>(scratch.data())};
     program.prepare(environment);
@@ -367,6 +411,7 @@ Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots
     results.stores = std::move(streams.stores);
     results.words.insert(results.words.end(), streams.stored.begin(), streams.stored.end());
     results.out_of_steps = program.out_of_steps(environment);
+    results.wrote_over_sampler_inputs = textures.wrote_over_inputs;
     return results;
 }
 
@@ -397,6 +442,10 @@ struct ProgramPair {
 
 // Where two draws differ, or empty.
 std::string difference(const Results& fast, const Results& general) {
+    if (fast.wrote_over_sampler_inputs) return "a fetch's result lanes hold its own inputs";
+    if (general.wrote_over_sampler_inputs) {
+        return "a fetch's result lanes hold its own inputs, with the shortcuts off";
+    }
     if (fast.out_of_steps != general.out_of_steps) return "out of steps";
     if (fast.stores != general.stores) return "stores to memory";
     return WordDifference(fast.words, general.words);
@@ -686,6 +735,7 @@ void add_rows(Coverage<Frame>& coverage) {
              "fetch in place, a constant selected",
              "fetch apart from its destination",
              "fetch predicated",
+             "sample from its own destination register",
          }) {
         plan_rows.emplace_back(name);
     }

@@ -615,7 +615,8 @@ std::string difference(const Results& fast, const Results& general, unsigned fla
 std::array<float, 4> random_uniform(std::mt19937& random) {
     std::array<float, 4> value;
     for (float& component : value) {
-        constexpr float kOdd[] = {0.0f, 1.0f, -1.0f, 0.5f, 2.0f};
+        // A value that overflows once squared makes infinities and NaNs in the per-draw code too.
+        constexpr float kOdd[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 1e30f};
         component = random() % 4 == 0 ? kOdd[random() % std::size(kOdd)]
                                       : std::uniform_real_distribution<float>(-3, 3)(random);
     }
@@ -881,6 +882,21 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
 }
 
 constexpr int kStepsPerSeed = 24;
+
+// Seeds that failed in earlier runs, with what they found; each fails again where its fault is put
+// back.
+constexpr std::uint64_t kKeptSeeds[] = {
+    // Without the stored values, a variable that held a uniform's infinite square was loaded into
+    // a register, whose derivative came to NaN, where the value known at code making gave 0.
+    2342,
+};
+
+TEST(ExecutorJudge, KeptSeedsStayMended) {
+    for (const std::uint64_t seed : kKeptSeeds) {
+        const Outcome outcome = judge_sequence(seed, kStepsPerSeed, nullptr);
+        EXPECT_EQ(outcome.fault, "");
+    }
+}
 
 // K17_SEED_COUNT widens this run, K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {

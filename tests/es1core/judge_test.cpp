@@ -1341,6 +1341,25 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
     return true;
 }
 
+// The general path that the judge compares with is the one that a bypass takes: with the palette's
+// marks off, a draw with nothing changed makes and sends every palette matrix again.
+TEST(ShortcutJudge, ThePaletteBypassMakesThePaletteAtEachDraw) {
+    for (const char* bypass : {static_cast<const char*>(nullptr), es1::Bypass::kPaletteChanges}) {
+        std::optional<EglSession> egl;
+        {
+            const ScopedVariable variable(kBypassVariable, bypass);
+            egl.emplace(kEs1Setup);
+        }
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        use_single_palette_matrix();
+        es2_watch.palette_normal_uploads = 0;
+        for (int draw = 0; draw < 3; ++draw) draw_quad();
+        EXPECT_EQ(es2_watch.palette_normal_uploads, bypass ? 3 : 1) << (bypass ? bypass : "none");
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    }
+}
+
 // As many seeds as the build runs in a few seconds: sanitizers and emulated hosts run fewer.
 #if defined(__SANITIZE_THREAD__) || defined(__arm__)
 constexpr uint64_t kSeedsByDefault = 10;

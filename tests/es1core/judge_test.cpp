@@ -711,7 +711,9 @@ std::vector<Action> make_actions() {
         glEnableClientState(GL_WEIGHT_ARRAY_OES);
     });
     // The modelview copied, a rotation, the identity and a scale, which rescaling undoes; and, in
-    // place of matrix 3's rotation, the steep matrix drawn with and then a singular one.
+    // place of matrix 3's rotation, the steep matrix drawn with and then a singular one. The
+    // rotations and scales leave the next matrix current, so that a draw follows a change of a
+    // matrix that is no longer current.
     add("palette matrix", 32, [](int v) {
         static const GLuint kMatrices[] = {0, 1, 2, 3, 16, 17, 18, 19};
         static const int kChanges[] = {1, 3, 0, 4};
@@ -732,6 +734,7 @@ std::vector<Action> make_actions() {
         set_mode_then(GL_MATRIX_PALETTE_OES, [change] { change_matrix(change); });
         if (change == 0) determinant = 1;
         if (change == 4) determinant *= 0.125;
+        if (v % 16 >= 8) glCurrentPaletteMatrixOES(pick(kMatrices, v + 1));
     });
     add("palette normals", 2, [](int v) {
         glEnable(GL_LIGHTING);
@@ -1339,6 +1342,25 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         }
     }
     return true;
+}
+
+// The general path that the judge compares with is the one that a bypass takes: with the palette's
+// marks off, a draw with nothing changed makes and sends every palette matrix again.
+TEST(ShortcutJudge, ThePaletteBypassMakesThePaletteAtEachDraw) {
+    for (const char* bypass : {static_cast<const char*>(nullptr), es1::Bypass::kPaletteChanges}) {
+        std::optional<EglSession> egl;
+        {
+            const ScopedVariable variable(kBypassVariable, bypass);
+            egl.emplace(kEs1Setup);
+        }
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        use_single_palette_matrix();
+        es2_watch.palette_normal_uploads = 0;
+        for (int draw = 0; draw < 3; ++draw) draw_quad();
+        EXPECT_EQ(es2_watch.palette_normal_uploads, bypass ? 3 : 1) << (bypass ? bypass : "none");
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    }
 }
 
 // As many seeds as the build runs in a few seconds: sanitizers and emulated hosts run fewer.

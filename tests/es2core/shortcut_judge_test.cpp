@@ -110,10 +110,11 @@ struct Op {
     // The level rules' verdict, checked after the op: the error, and which levels are valid.
     std::optional<GLenum> expected_error;
     std::optional<std::array<bool, kLevelsShown>> expected_levels;
-    GLuint texture = 0;   // whose levels
-    bool detour = false;  // the texture is bound to unit 0 for the op, and unbound after it
-    int unit = 0;         // the active unit for the op, where it is not unit 0
-    int alignment = 4;    // GL_UNPACK_ALIGNMENT for the texels of an upload
+    GLuint texture = 0;      // whose levels
+    bool detour = false;     // the texture is bound to unit 0 for the op, and unbound after it
+    int unit = 0;            // the active unit for the op, where it is not unit 0
+    int alignment = 4;       // GL_UNPACK_ALIGNMENT for the texels of an upload
+    bool read_back = false;  // the texels that the upload wrote are read back after it
 };
 
 struct Frame {
@@ -749,11 +750,13 @@ private:
         for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(reach_());
         return bytes;
     }
-    // The full reach gives an upload's rows an unpack alignment other than 4 now and then, and
-    // its texels the padding that this asks for.
+    // The full reach gives an upload's rows an unpack alignment other than 4 now and then. The
+    // texels then get the padding that their alignment asks for.
     void align_rows(Op& op, int texel_bytes) {
-        if (!full_ || op.data.empty() || !upload_chance(40)) return;
-        op.alignment = 1 << upload_pick(4);
+        constexpr int kAlignments[] = {1, 2, 8};
+        if (op.data.empty()) return;
+        if (full_ && upload_chance(50))
+            op.alignment = kAlignments[upload_pick(std::size(kAlignments))];
         const std::size_t row = std::size_t{1} * texel_bytes * op.width;
         const std::size_t pitch = (row + op.alignment - 1) / op.alignment * op.alignment;
         const std::size_t bytes = pitch * op.height;
@@ -1318,6 +1321,9 @@ private:
         const std::optional<int> low = model.lowest();
         // The level; one below the lowest defined moves level 0.
         op.index = low && *low > 0 && chance(50) ? pick(*low) : pick(4);
+        // The full reach goes below the lowest more often, as its longer levels leave less room.
+        if (full_ && low && *low > 0 && op.index >= *low && upload_chance(25))
+            op.index = upload_pick(*low);
         if (op.detour && chance(70)) op.index = kAttachments[attachment_].level;
         const int base = low ? model.base_width() : (chance(50) ? 8 : 4);
         int width = std::max(1, base >> op.index);
@@ -1352,12 +1358,15 @@ private:
             break;
         }
         // Now and then a new converted level of more texels than one run of conversion takes:
-        // mostly a power of two, whose runs are whole, and some whose last run is short.
-        const bool long_level =
-            format == kConvertedFormat && op.index == 0 && full_ && upload_chance(15);
+        // mostly a power of two, whose runs are whole, and some whose last run is short. RGBA
+        // levels as long take sub-images of rows long enough for the widest loops.
+        const bool long_level = (format == kConvertedFormat || format == 0) && op.index == 0 &&
+                                full_ && upload_chance(15);
         if (long_level) {
-            width = upload_chance(60) ? 256 : 200 + 4 * upload_pick(30);
+            width = upload_chance(60) ? 256 : 200 + upload_pick(120);
             height = upload_chance(60) ? 512 : 65536 / width + 1 + upload_pick(40);
+        } else if (format == kConvertedFormat && !low && full_ && upload_chance(30)) {
+            width += 1;  // rows of another length, mostly odd, which pad differently
         }
         if (low && format != model.stored_format() && op.row == "level defined anew")
             op.row = "level in another format";
@@ -1374,8 +1383,9 @@ private:
         op.width = width;
         op.height = height;
         op.value = format;
-        op.data = long_level ? upload_bytes(std::size_t{3} * width * height)
-                             : random_bytes(std::size_t{4} * width * height);
+        op.data = long_level
+                      ? upload_bytes(std::size_t{1} * kTexelFormats[format].bytes * width * height)
+                      : random_bytes(std::size_t{4} * width * height);
         // One level in four comes without texels. The texels decide, so that the sequences of
         // the seeds kept below draw the same numbers as before.
         if (op.data[0] < 64) {
@@ -1414,6 +1424,7 @@ private:
         }
         op.expected_error = GL_NO_ERROR;
         if (texture->modelled) op.expected_levels = model.shown();
+        op.read_back = full_;
         return op;
     }
 
@@ -1487,9 +1498,14 @@ private:
         op.value = model.stored_format();
         if (op.value >= kTexelFormatCount) op.value = 0;  // converted to what the level stores
         // The full reach also brings texels of another format, which convert to the level's.
-        const bool other_format = full_ && upload_chance(15);
-        if (other_format)
-            op.value = (op.value + 1 + upload_pick(kTexelFormatCount - 1)) % kTexelFormatCount;
+        // RGB texels, which the widest loops convert, half of the time.
+        const bool other_format = full_ && upload_chance(25);
+        if (other_format) {
+            const int another =
+                (op.value + 1 + upload_pick(kTexelFormatCount - 1)) % kTexelFormatCount;
+            op.value =
+                op.value != kConvertedFormat && upload_chance(50) ? kConvertedFormat : another;
+        }
         op.data = random_bytes(std::size_t{4} * op.width * op.height);
         align_rows(op, kTexelFormats[op.value].bytes);
         const bool inside = op.x + op.width <= level_width && op.y + op.height <= level_height;
@@ -1506,6 +1522,7 @@ private:
                                                    : "sub-image of a level that does not follow";
         }
         op.expected_levels = model.shown();
+        op.read_back = full_;
         // Texels of an image's own format may not convert, which the rules do not say.
         if (!texture->modelled || model.stored_format() >= kTexelFormatCount) {
             op.expected_error.reset();
@@ -1994,7 +2011,8 @@ std::vector<uint8_t> contents_of(int buffer, int contents) {
     return bytes;
 }
 
-// One frame's evidence: every error, then the pixels and the query answers at its end.
+// One frame's evidence: every error, then the pixels and the query answers at its end, then the
+// texels that its uploads wrote, read back from their levels.
 using Record = std::vector<uint32_t>;
 
 template <class T>
@@ -2104,6 +2122,7 @@ public:
         std::vector<Record> records;
         for (const Frame& frame : frames) {
             Record& record = records.emplace_back();
+            Record texels;
             for (const Op& op : frame.ops) {
                 if (op.kind == Kind::SwitchContext) {
                     current_ = op.value;
@@ -2114,6 +2133,7 @@ public:
                     execute(op);
                     const GLenum error = glGetError();
                     put(record, error);
+                    if (op.read_back && error == GL_NO_ERROR) read_back(op, texels);
                     if (op.expected_error && error != *op.expected_error && failure.empty())
                         failure = "the error is " + std::to_string(error) + ", not " +
                                   std::to_string(*op.expected_error);
@@ -2124,6 +2144,7 @@ public:
                 observe(record);
                 check_target_bits(failure);
             });
+            record.insert(record.end(), texels.begin(), texels.end());
             const int images = live_images() - images_at_start_;
             if (frame.expected_images && images != *frame.expected_images && failure.empty())
                 failure = std::to_string(images) + " EGL images live, not " +
@@ -2423,6 +2444,23 @@ private:
         for (int p = 0; p < kProgramCount; ++p)
             if (programs_[p] == static_cast<GLuint>(name)) return p;
         return -1;
+    }
+
+    // The texels of the region that an upload wrote, or of the level that it defined, as RGBA
+    // bytes, and the error of reading them; a level defined without texels reads as zeros.
+    void read_back(const Op& op, Record& texels) {
+        if (op.width <= 0 || op.height <= 0) return;
+        const bool sub_image = op.kind == Kind::TexSubImage;
+        if (op.unit != 0) glActiveTexture(GL_TEXTURE0 + op.unit);
+        const GLuint kept = get_integer(GL_TEXTURE_BINDING_2D);
+        if (op.detour) glBindTexture(GL_TEXTURE_2D, op.texture);
+        std::vector<uint32_t> words(std::size_t{1} * op.width * op.height, 0x5A5A'5A5A);
+        glGetTexSubImageKYX(GL_TEXTURE_2D, op.index, sub_image ? op.x : 0, sub_image ? op.y : 0, 0,
+                            op.width, op.height, 1, GL_RGBA, GL_UNSIGNED_BYTE, words.data());
+        if (op.detour) glBindTexture(GL_TEXTURE_2D, kept);
+        if (op.unit != 0) glActiveTexture(GL_TEXTURE0);
+        texels.insert(texels.end(), words.begin(), words.end());
+        put(texels, glGetError());
     }
 
     // The error of a detour's op stays recorded through the binding calls around it.

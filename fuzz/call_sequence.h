@@ -156,6 +156,8 @@ inline size_t image_bytes(int64_t width, int64_t height, int64_t depth, GLenum f
     return all > kMostBytes ? kTooMany : all;
 }
 
+// Bytes of one component of an array. The trace shim has a table of its own for this, which the
+// fuzzers check and so do not use.
 inline size_t type_bytes(GLenum type) {
     switch (type) {
     case GL_BYTE:
@@ -481,6 +483,59 @@ protected:
     virtual size_t getter_values() { return 16; }
     // The offset into the bound array buffer, or a place in the arena.
     virtual const void* array_pointer() = 0;
+
+    // A primitive mode: mostly one of the seven or the value past them, now and then any enumerant.
+    GLenum mode_of() {
+        const uint8_t choice = in_.take();
+        return choice < 200 ? choice % 8 : enumerant();
+    }
+
+    // A glDrawArrays from the input through `draw`, left out where it draws too many vertices or
+    // where the arrays that it reads from client memory do not hold its last one, as
+    // `fits(last)` tells.
+    template <class Fits, class Draw>
+    void draw_checked_arrays(Fits fits, Draw draw) {
+        const GLenum mode = mode_of();
+        const GLint first = static_cast<GLint>(size());
+        const GLsizei count = static_cast<GLsizei>(size());
+        if (count > kMostVertices) return;
+        if (count > 0 && first >= 0 && !fits(int64_t{first} + count - 1)) return;
+        draw(mode, first, count);
+    }
+
+    // Maps a buffer through `map` and writes every byte that `get_parameter` says it holds.
+    template <class Map, class GetParameter>
+    void map_and_fill(Map map, GetParameter get_parameter) {
+        const GLenum target = in_.take() < 200 ? GL_ARRAY_BUFFER + in_.take() % 2 : enumerant();
+        const GLenum access = in_.take() < 200 ? GL_WRITE_ONLY_OES : enumerant();
+        auto* mapped = static_cast<uint8_t*>(map(target, access));
+        if (!mapped) return;
+        GLint bytes = 0;
+        get_parameter(target, GL_BUFFER_SIZE, &bytes);
+        std::memset(mapped, 0x5A, static_cast<size_t>(std::max(bytes, 0)));
+    }
+
+    // Gives the bound texture a new image at one of its first levels and a bound buffer new
+    // contents, while whatever draws from them stays as it was.
+    template <class PixelStore, class TexImage, class BufferData>
+    void respecify(PixelStore pixel_store, TexImage tex_image, BufferData buffer_data) {
+        const GLsizei width = 1 + in_.take() % 9, height = 1 + in_.take() % 9;
+        const std::vector<uint8_t> pixels(static_cast<size_t>(width * height) * 4, 0x40);
+        pixel_store(GL_UNPACK_ALIGNMENT, 4);
+        tex_image(GL_TEXTURE_2D, in_.take() % 3, GL_RGBA, width, height, 0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<uint8_t> data(in_.take() % 64);
+        buffer_data(in_.take() & 1 ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER, data.size(),
+                    data.data(), GL_DYNAMIC_DRAW);
+    }
+
+    // Reads back the corner that the steps' quads cover, as an application reads its frame.
+    template <class PixelStore, class ReadPixels>
+    static void read_corner(PixelStore pixel_store, ReadPixels read_pixels) {
+        pixel_store(GL_PACK_ALIGNMENT, 4);
+        std::vector<uint8_t> pixels(16 * 16 * 4);
+        read_pixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
 
     // Draws `count` elements through `draw` where every index that they read lies within the
     // arrays, as `fits(last)` tells: an offset into the bound element buffer, whose indices may be

@@ -61,22 +61,11 @@ protected:
     bool special(const Entry& entry) override {
         const std::string_view name = entry.name;
         if (name == "glDrawArrays") {
-            const GLenum mode = mode_of();
-            const GLint first = static_cast<GLint>(size());
-            const GLsizei count = static_cast<GLsizei>(size());
-            if (count > kMostVertices) return true;
-            if (count > 0 && first >= 0 && !fits(int64_t{first} + count - 1)) return true;
-            ES1(glDrawArrays)(mode, first, count);
+            draw_checked_arrays([this](int64_t last) { return fits(last); }, ES1(glDrawArrays));
         } else if (name == "glDrawElements") {
             draw_elements();
         } else if (name == "glMapBufferOES") {
-            const GLenum target = in_.take() < 200 ? GL_ARRAY_BUFFER + in_.take() % 2 : enumerant();
-            const GLenum access = in_.take() < 200 ? GL_WRITE_ONLY_OES : enumerant();
-            auto* mapped = static_cast<uint8_t*>(ES1(glMapBufferOES)(target, access));
-            if (!mapped) return true;
-            GLint bytes = 0;
-            ES1(glGetBufferParameteriv)(target, GL_BUFFER_SIZE, &bytes);
-            std::memset(mapped, 0x5A, static_cast<size_t>(std::max(bytes, 0)));
+            map_and_fill(ES1(glMapBufferOES), ES1(glGetBufferParameteriv));
         } else {
             return false;
         }
@@ -119,33 +108,15 @@ protected:
         case Step::Draw:
             if (fits(3)) ES1(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
             break;
-        case Step::Respecify: {
-            const GLsizei width = 1 + in_.take() % 9, height = 1 + in_.take() % 9;
-            const std::vector<uint8_t> pixels(static_cast<size_t>(width * height) * 4, 0x40);
-            ES1(glPixelStorei)(GL_UNPACK_ALIGNMENT, 4);
-            ES1(glTexImage2D)
-            (GL_TEXTURE_2D, in_.take() % 3, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-             pixels.data());
-            const std::vector<uint8_t> data(in_.take() % 64);
-            ES1(glBufferData)
-            (in_.take() & 1 ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER, data.size(), data.data(),
-             GL_DYNAMIC_DRAW);
+        case Step::Respecify:
+            respecify(ES1(glPixelStorei), ES1(glTexImage2D), ES1(glBufferData));
             break;
-        }
-        case Step::Read: {
-            ES1(glPixelStorei)(GL_PACK_ALIGNMENT, 4);
-            std::vector<uint8_t> pixels(16 * 16 * 4);
-            ES1(glReadPixels)(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        case Step::Read:
+            read_corner(ES1(glPixelStorei), ES1(glReadPixels));
             break;
-        }
         case Step::kCount:
             break;
         }
-    }
-
-    GLenum mode_of() {
-        const uint8_t choice = in_.take();
-        return choice < 200 ? choice % 8 : enumerant();
     }
 
     // One of the arrays, by its enable and its queries; the vertex array is read even when it is

@@ -79,12 +79,7 @@ protected:
         if (name == "glShaderSource") {
             shader_source();
         } else if (name == "glDrawArrays") {
-            const GLenum mode = mode_of();
-            const GLint first = static_cast<GLint>(size());
-            const GLsizei count = static_cast<GLsizei>(size());
-            if (count > kMostVertices) return true;
-            if (count > 0 && first >= 0 && !fits(int64_t{first} + count - 1)) return true;
-            glDrawArrays(mode, first, count);
+            draw_checked_arrays([this](int64_t last) { return fits(last); }, glDrawArrays);
         } else if (name == "glDrawElements") {
             draw_elements();
         } else if (name == "glMapBufferOES") {
@@ -166,31 +161,15 @@ protected:
         case Step::Draw:
             if (fits(3)) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             break;
-        case Step::Respecify: {
-            const GLsizei width = 1 + in_.take() % 9, height = 1 + in_.take() % 9;
-            const std::vector<uint8_t> pixels(static_cast<size_t>(width * height) * 4, 0x40);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexImage2D(GL_TEXTURE_2D, in_.take() % 3, GL_RGBA, width, height, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, pixels.data());
-            const std::vector<uint8_t> data(in_.take() % 64);
-            glBufferData(in_.take() & 1 ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER, data.size(),
-                         data.data(), GL_DYNAMIC_DRAW);
+        case Step::Respecify:
+            respecify(glPixelStorei, glTexImage2D, glBufferData);
             break;
-        }
-        case Step::Read: {
-            glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            std::vector<uint8_t> pixels(16 * 16 * 4);
-            glReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        case Step::Read:
+            read_corner(glPixelStorei, glReadPixels);
             break;
-        }
         case Step::kCount:
             break;
         }
-    }
-
-    GLenum mode_of() {
-        const uint8_t choice = in_.take();
-        return choice < 200 ? choice % 8 : enumerant();
     }
 
     // Whether the arrays that a draw reads from client memory hold vertex `last`.
@@ -268,15 +247,11 @@ protected:
     }
 
     void map_buffer() {
-        const GLenum target = in_.take() < 200 ? GL_ARRAY_BUFFER + in_.take() % 2 : enumerant();
-        const GLenum access = in_.take() < 200 ? GL_WRITE_ONLY_OES : enumerant();
-        auto* mapped =
-            static_cast<uint8_t*>(call_returning<void*, decltype(&ygl2DrvAPI_glMapBufferOES)>(
-                "glMapBufferOES", target, access));
-        if (!mapped) return;
-        GLint bytes = 0;
-        glGetBufferParameteriv(target, GL_BUFFER_SIZE, &bytes);
-        std::memset(mapped, 0x5A, static_cast<size_t>(std::max(bytes, 0)));
+        const auto map = [this](GLenum target, GLenum access) {
+            return call_returning<void*, decltype(&ygl2DrvAPI_glMapBufferOES)>("glMapBufferOES",
+                                                                               target, access);
+        };
+        map_and_fill(map, glGetBufferParameteriv);
     }
 
     void get_program_binary() {

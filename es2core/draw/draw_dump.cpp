@@ -225,14 +225,16 @@ void dump_framebuffer_binding(GLuint name) {
     append("<fbo target=\"%d\" />\n", static_cast<int>(name));
 }
 
-void DrawDump::begin() {
-    const KeepError keep(ctx_);
+void DrawDump::begin(es2_context& ctx, GLsizei count) {
+    ctx_ = &ctx;
+    count_ = count;
+    const KeepError keep(ctx);
     monitor_ = create_pixel_monitor();
     ygl2DrvAPI_glBeginPerfMonitorTVX(monitor_);
 
-    const es2_program& program = *ctx_.program;
-    dump_enables(ctx_);
-    dump_fragment_state(ctx_);
+    const es2_program& program = *ctx.program;
+    dump_enables(ctx);
+    dump_fragment_state(ctx);
     dump_source("vertex_source", program.sources[DW_STAGE_VERTEX]);
     dump_source("fragment_source", program.sources[DW_STAGE_FRAGMENT]);
     dump_constants("vertex_uniform_floats", program.constants[DW_STAGE_VERTEX]);
@@ -241,10 +243,10 @@ void DrawDump::begin() {
 }
 
 void DrawDump::end() const {
-    const KeepError keep(ctx_);
+    const KeepError keep(*ctx_);
     ygl2DrvAPI_glEndPerfMonitorTVX(monitor_);
     dump_counter(monitor_);
-    dump_transformed_vertices(ctx_, count_);
+    dump_transformed_vertices(*ctx_, count_);
     ygl2DrvAPI_glDeletePerfMonitorsTVX(1, &monitor_);
 }
 

@@ -11,26 +11,28 @@ inline bool dump_enabled(const es2_context& ctx) {
 
 void dump_framebuffer_binding(GLuint name);
 
-// Brackets one draw: the state goes out before it, its pixel count and vertices after it.
+// Brackets one draw: the state goes out before it, its pixel count and vertices after it. While
+// the dump is off, it only remembers that.
 class DrawDump {
 public:
-    DrawDump(es2_context& ctx, GLsizei count) : ctx_(ctx), count_(count), on_(dump_enabled(ctx)) {
-        if (on_) begin();
+    DrawDump(es2_context& ctx, GLsizei count) {
+        if (dump_enabled(ctx)) [[unlikely]]
+            begin(ctx, count);
     }
     ~DrawDump() {
-        if (on_) end();
+        if (ctx_) [[unlikely]]
+            end();
     }
     DrawDump(const DrawDump&) = delete;
     DrawDump& operator=(const DrawDump&) = delete;
 
 private:
-    void begin();
+    void begin(es2_context& ctx, GLsizei count);
     void end() const;
 
-    es2_context& ctx_;
-    GLsizei count_;
-    bool on_;
-    GLuint monitor_ = 0;
+    es2_context* ctx_ = nullptr;  // null while the dump is off
+    GLsizei count_;               // the rest is set by begin()
+    GLuint monitor_;
 };
 
 }  // namespace k17::es2

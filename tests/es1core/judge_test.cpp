@@ -249,6 +249,41 @@ void singular_after_steep_modelview() {
     glScalef(1, 1, 0);
 }
 
+constexpr int kPaletteMatrices = 20;
+
+// The determinant of each palette matrix of a context, which the judge follows as it changes
+// them: a singular palette matrix keeps the normal matrix of the draws before it, as a singular
+// modelview does. One record for each context, that of the context current.
+using PaletteDeterminants = std::array<double, kPaletteMatrices>;
+constexpr PaletteDeterminants kIdentityPalette = [] {
+    PaletteDeterminants determinants;
+    determinants.fill(1);
+    return determinants;
+}();
+PaletteDeterminants* palette_determinants = nullptr;
+
+bool palette_may_be_singular() {
+    return glIsEnabled(GL_MATRIX_PALETTE_OES) &&
+           std::ranges::any_of(*palette_determinants, [](double d) { return std::abs(d) < 1e-6; });
+}
+
+bool palette_singular() {
+    return glIsEnabled(GL_MATRIX_PALETTE_OES) &&
+           std::ranges::any_of(*palette_determinants, [](double d) { return d == 0; });
+}
+
+// The same with the current palette matrix, drawn with under the steep matrix before.
+void singular_after_steep_palette_matrix() {
+    static const GLfloat kSteep[] = {1, 0, 0, 0, 0, 1, 0, 0, 1e11f, 0, 2e-9f, 0, 0, 0, 0, 1};
+    glMatrixMode(GL_MATRIX_PALETTE_OES);
+    glDisable(GL_RESCALE_NORMAL);
+    glLoadMatrixf(kSteep);
+    glDrawArrays(GL_POINTS, 0, 1);
+    glEnable(GL_RESCALE_NORMAL);
+    glLoadIdentity();
+    glScalef(1, 1, 0);
+}
+
 void upload_image(GLenum target, int value) {
     static const GLenum kFormats[] = {GL_ALPHA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     static const GLubyte kTexels[16] = {255, 0,  64,  200, 0,   255, 128, 32,
@@ -675,15 +710,31 @@ std::vector<Action> make_actions() {
         glEnableClientState(GL_MATRIX_INDEX_ARRAY_OES);
         glEnableClientState(GL_WEIGHT_ARRAY_OES);
     });
+    // The modelview copied, a rotation, the identity and a scale, which rescaling undoes; and, in
+    // place of matrix 3's rotation, the steep matrix drawn with and then a singular one. The
+    // rotations and scales leave the next matrix current, so that a draw follows a change of a
+    // matrix that is no longer current.
     add("palette matrix", 32, [](int v) {
         static const GLuint kMatrices[] = {0, 1, 2, 3, 16, 17, 18, 19};
-        // a translation, a rotation, the identity, and a scale, which rescaling undoes
         static const int kChanges[] = {1, 3, 0, 4};
-        glCurrentPaletteMatrixOES(pick(kMatrices, v));
-        // A singular matrix would keep a normal matrix that a context made afresh has not made.
-        if (v < 8 && modelview_may_be_singular()) return;
-        if (v < 8) return glLoadPaletteFromModelViewMatrixOES();
-        set_mode_then(GL_MATRIX_PALETTE_OES, [v] { change_matrix(pick(kChanges, v / 8)); });
+        constexpr int kSteepThenSingular = 11;
+        const GLuint index = pick(kMatrices, v);
+        glCurrentPaletteMatrixOES(index);
+        double& determinant = (*palette_determinants)[index];
+        if (v == kSteepThenSingular) {
+            singular_after_steep_palette_matrix();
+            determinant = 0;
+            return;
+        }
+        if (v < 8) {
+            determinant = modelview_determinant();
+            return glLoadPaletteFromModelViewMatrixOES();
+        }
+        const int change = pick(kChanges, v / 8);
+        set_mode_then(GL_MATRIX_PALETTE_OES, [change] { change_matrix(change); });
+        if (change == 0) determinant = 1;
+        if (change == 4) determinant *= 0.125;
+        if (v % 16 >= 8) glCurrentPaletteMatrixOES(pick(kMatrices, v + 1));
     });
     add("palette normals", 2, [](int v) {
         glEnable(GL_LIGHTING);
@@ -884,6 +935,9 @@ public:
     // the derived matrices are made again until rescaling no longer moves it.
     static constexpr const char* kKeptNormalMatrix =
         "derived matrices: rescaling a normal matrix that a singular modelview kept";
+    // The same for the palette, whose matrices are made again while so.
+    static constexpr const char* kKeptPaletteNormalMatrix =
+        "palette: rescaling a normal matrix that a singular palette matrix kept";
 
     void note(const std::string& name, bool compared) {
         Row& row = rows_[name];
@@ -958,10 +1012,17 @@ public:
         eglDestroyContext(egl_.display, general_);
         eglDestroySurface(egl_.display, general_surface_);
         es2_watch.hidden_entries.clear();
+        palette_determinants = nullptr;
     }
 
-    void use_shortcuts() const { egl_.make_current(egl_.surface, shortcuts_); }
-    void use_general() const { egl_.make_current(general_surface_, general_); }
+    void use_shortcuts() {
+        egl_.make_current(egl_.surface, shortcuts_);
+        palette_determinants = &shortcuts_palette_;
+    }
+    void use_general() {
+        egl_.make_current(general_surface_, general_);
+        palette_determinants = &general_palette_;
+    }
 
     Frame next_frame();
 
@@ -979,6 +1040,8 @@ private:
     EGLSurface general_surface_;
     EGLContext shortcuts_ = EGL_NO_CONTEXT;
     EGLContext general_ = EGL_NO_CONTEXT;
+    PaletteDeterminants shortcuts_palette_ = kIdentityPalette;
+    PaletteDeterminants general_palette_ = kIdentityPalette;
     std::vector<int> last_values_ = std::vector<int>(actions.size(), 0);
     std::vector<int> focus_;
 
@@ -1202,6 +1265,7 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
     coverage.add_row(Coverage::kInShader);
     coverage.add_row(Coverage::kFixedForms);
     coverage.add_row(Coverage::kKeptNormalMatrix);
+    coverage.add_row(Coverage::kKeptPaletteNormalMatrix);
     std::vector<Frame> history;
     judge.use_shortcuts();
     set_up_context(judge.theme);
@@ -1222,6 +1286,9 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         if (frame.steps.empty() && glIsEnabled(GL_LIGHTING) && glIsEnabled(GL_RESCALE_NORMAL) &&
             modelview_determinant() == 0)
             coverage.note(Coverage::kKeptNormalMatrix, same);
+        if (frame.steps.empty() && glIsEnabled(GL_LIGHTING) && glIsEnabled(GL_RESCALE_NORMAL) &&
+            palette_singular())
+            coverage.note(Coverage::kKeptPaletteNormalMatrix, same);
         ++run.frames;
         history.push_back(frame);
         if (!same) {
@@ -1231,12 +1298,15 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
             return false;
         }
         if (index % kFreshEvery != kFreshEvery - 1 && index != frames - 1) continue;
-        // A context made afresh has not drawn the normal matrix that a singular modelview keeps.
-        if (modelview_may_be_singular()) continue;
+        // A context made afresh has not drawn the normal matrix that a singular modelview or
+        // palette matrix keeps.
+        if (modelview_may_be_singular() || palette_may_be_singular()) continue;
 
         // A context made now starts with an empty cache and no marks.
         const EGLContext fresh = egl.create_context(Api::Es1);
         egl.make_current(judge.general_surface(), fresh);
+        PaletteDeterminants fresh_palette = kIdentityPalette;
+        palette_determinants = &fresh_palette;
         set_up_context(judge.theme);
         for (size_t past = 0; past + 1 < history.size(); ++past) judge.replay(history[past]);
         while (glGetError() != GL_NO_ERROR) {
@@ -1272,6 +1342,25 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         }
     }
     return true;
+}
+
+// The general path that the judge compares with is the one that a bypass takes: with the palette's
+// marks off, a draw with nothing changed makes and sends every palette matrix again.
+TEST(ShortcutJudge, ThePaletteBypassMakesThePaletteAtEachDraw) {
+    for (const char* bypass : {static_cast<const char*>(nullptr), es1::Bypass::kPaletteChanges}) {
+        std::optional<EglSession> egl;
+        {
+            const ScopedVariable variable(kBypassVariable, bypass);
+            egl.emplace(kEs1Setup);
+        }
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        use_single_palette_matrix();
+        es2_watch.palette_normal_uploads = 0;
+        for (int draw = 0; draw < 3; ++draw) draw_quad();
+        EXPECT_EQ(es2_watch.palette_normal_uploads, bypass ? 3 : 1) << (bypass ? bypass : "none");
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    }
 }
 
 // As many seeds as the build runs in a few seconds: sanitizers and emulated hosts run fewer.

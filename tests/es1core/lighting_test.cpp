@@ -222,6 +222,38 @@ TEST_F(Lighting, PaletteNormalMatricesSurviveAnUnlitDraw) {
     EXPECT_THAT(draw_quad(), IsNear(grey(112)));
 }
 
+// A palette matrix keeps its normal matrix as the modelview does, and is made again at each draw
+// while rescaling still moves what it kept, though nothing else changes.
+TEST_F(Lighting, RescalingGoesOnAtEachDrawWhileASingularPaletteMatrixKeepsItsNormalMatrix) {
+    // As for the modelview: the last row of the inverse transpose is (-5e19, 0, 5e8).
+    constexpr GLfloat kSteep[] = {1, 0, 0, 0, 0, 1, 0, 0, 1e11f, 0, 2e-9f, 0, 0, 0, 0, 1};
+    ASSERT_TRUE(std::isinf((1e11f / 2e-9f) * (1e11f / 2e-9f)));
+    glEnable(GL_LIGHT0);
+    use_single_palette_matrix();
+    glMatrixMode(GL_MATRIX_PALETTE_OES);
+    // The other matrices scales, whose normal matrices rescaling moves once: only matrix 0 can
+    // leave the palette unsettled.
+    for (GLuint other = 1; other < 20; ++other) {
+        glCurrentPaletteMatrixOES(other);
+        glScalef(0.5f, 0.5f, 0.5f);
+    }
+    glCurrentPaletteMatrixOES(0);
+    glLoadMatrixf(kSteep);
+    EXPECT_EQ(draw_quad(), kWhite);  // the normal (0, 0, 5e8), unscaled, saturates
+
+    glLoadIdentity();
+    glScalef(1, 1, 0);
+    glEnable(GL_RESCALE_NORMAL);
+    EXPECT_THAT(draw_quad(), IsNear(grey(10)));   // scaled by 1 / sqrt of infinity: zero
+    EXPECT_THAT(draw_quad(), IsNear(grey(214)));  // a last row of square 0: the identity
+    EXPECT_THAT(draw_quad(), IsNear(grey(214)));
+
+    glLoadIdentity();
+    glRotatef(60, 0, 1, 0);
+    glScalef(0.5f, 0.5f, 0.5f);
+    EXPECT_THAT(draw_quad(), IsNear(grey(112)));  // 0.04 + 0.8 cos 60
+}
+
 TEST_F(Lighting, AlphaFactorScalesPerVertexColorsOnly) {
     glEnable(GL_ALPHA_FACTOR_KYX);
     glAlphaFactorfKYX(0.5f);

@@ -89,6 +89,20 @@ TEST_F(Framebuffers, StatusFollowsTheAttachments) {
     EXPECT_EQ(framebuffer_status(), GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT);
 }
 
+// Status 0 stands until the first attachment, also where the status is worked out at every check.
+TEST(FramebufferStatus, NeverAttachedStaysZero) {
+    for (const char* bypass : {"", "framebuffer_status"}) {
+        setenv("K17_BYPASS", bypass, 1);
+        const EglSession egl{{.width = 2, .height = 2}};
+        unsetenv("K17_BYPASS");
+        make_framebuffer();
+        EXPECT_EQ(framebuffer_status(), 0) << bypass;
+        use_color_program(kRed);
+        EXPECT_GL_ERROR(GL_INVALID_FRAMEBUFFER_OPERATION, draw_quad());
+        EXPECT_EQ(framebuffer_status(), 0) << bypass;
+    }
+}
+
 TEST_F(Framebuffers, StorageOnThePointOfAnotherKindIsIncomplete) {
     const GLuint color = make_renderbuffer(GL_RGBA4, 4, 4);
     const GLuint depth = make_renderbuffer(GL_DEPTH_COMPONENT16, 4, 4);

@@ -110,9 +110,11 @@ struct Op {
     // The level rules' verdict, checked after the op: the error, and which levels are valid.
     std::optional<GLenum> expected_error;
     std::optional<std::array<bool, kLevelsShown>> expected_levels;
-    GLuint texture = 0;   // whose levels
-    bool detour = false;  // the texture is bound to unit 0 for the op, and unbound after it
-    int unit = 0;         // the active unit for the op, where it is not unit 0
+    GLuint texture = 0;      // whose levels
+    bool detour = false;     // the texture is bound to unit 0 for the op, and unbound after it
+    int unit = 0;            // the active unit for the op, where it is not unit 0
+    int alignment = 4;       // GL_UNPACK_ALIGNMENT for the texels of an upload
+    bool read_back = false;  // the texels that the upload wrote are read back after it
 };
 
 struct Frame {
@@ -429,6 +431,9 @@ public:
         "level defined alike again",
         "converted level defined alike again",
         "new converted level of unpadded rows",
+        "new converted level of padded rows",
+        "new converted level longer than a run",
+        "sub-image converted from another format",
         "level defined without texels",
         "level defined empty with texels",
         "converted level defined empty with texels",
@@ -677,7 +682,8 @@ public:
           widen_(seed ^ 0x5eed'0f'e5'2b'0d'e5),
           twin_random_(seed),
           full_(reach == Reach::Full),
-          reach_(seed ^ 0x3d'7e'a5'1b'e6'00'27) {
+          reach_(seed ^ 0x3d'7e'a5'1b'e6'00'27),
+          upload_(seed ^ 0x7a'11'9e'4c'03'b5'29) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
@@ -742,6 +748,30 @@ private:
     std::vector<uint8_t> reach_bytes(std::size_t count) {
         std::vector<uint8_t> bytes(count);
         for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(reach_());
+        return bytes;
+    }
+    // The full reach gives an upload's rows an unpack alignment other than 4 now and then. The
+    // texels then get the padding that their alignment asks for.
+    void align_rows(Op& op, int texel_bytes) {
+        constexpr int kAlignments[] = {1, 2, 8};
+        if (op.data.empty()) return;
+        if (full_ && upload_chance(50))
+            op.alignment = kAlignments[upload_pick(std::size(kAlignments))];
+        const std::size_t row = std::size_t{1} * texel_bytes * op.width;
+        const std::size_t pitch = (row + op.alignment - 1) / op.alignment * op.alignment;
+        const std::size_t bytes = pitch * op.height;
+        if (bytes > op.data.size()) {
+            const std::vector<uint8_t> more = upload_bytes(bytes - op.data.size());
+            op.data.insert(op.data.end(), more.begin(), more.end());
+        }
+    }
+    // The uploads' alignments, long levels and formats of the full reach, which came after the
+    // rest of it, take numbers of their own too.
+    bool upload_chance(int percent) { return upload_pick(100) < percent; }
+    int upload_pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(upload_); }
+    std::vector<uint8_t> upload_bytes(std::size_t count) {
+        std::vector<uint8_t> bytes(count);
+        for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(upload_());
         return bytes;
     }
     int program_count() const { return full_ ? kProgramCount : kKeptPrograms; }
@@ -1291,6 +1321,9 @@ private:
         const std::optional<int> low = model.lowest();
         // The level; one below the lowest defined moves level 0.
         op.index = low && *low > 0 && chance(50) ? pick(*low) : pick(4);
+        // The full reach goes below the lowest more often, as its longer levels leave less room.
+        if (full_ && low && *low > 0 && op.index >= *low && upload_chance(25))
+            op.index = upload_pick(*low);
         if (op.detour && chance(70)) op.index = kAttachments[attachment_].level;
         const int base = low ? model.base_width() : (chance(50) ? 8 : 4);
         int width = std::max(1, base >> op.index);
@@ -1324,6 +1357,17 @@ private:
         default:
             break;
         }
+        // Now and then a new converted level of more texels than one run of conversion takes:
+        // mostly a power of two, whose runs are whole, and some whose last run is short. RGBA
+        // levels as long take sub-images of rows long enough for the widest loops.
+        const bool long_level = (format == kConvertedFormat || format == 0) && op.index == 0 &&
+                                full_ && upload_chance(15);
+        if (long_level) {
+            width = upload_chance(60) ? 256 : 200 + upload_pick(120);
+            height = upload_chance(60) ? 512 : 65536 / width + 1 + upload_pick(40);
+        } else if (format == kConvertedFormat && !low && full_ && upload_chance(30)) {
+            width += 1;  // rows of another length, mostly odd, which pad differently
+        }
         if (low && format != model.stored_format() && op.row == "level defined anew")
             op.row = "level in another format";
         const LevelModel::Level& before = model.at(op.index);
@@ -1339,7 +1383,9 @@ private:
         op.width = width;
         op.height = height;
         op.value = format;
-        op.data = random_bytes(std::size_t{4} * width * height);
+        op.data = long_level
+                      ? upload_bytes(std::size_t{1} * kTexelFormats[format].bytes * width * height)
+                      : random_bytes(std::size_t{4} * width * height);
         // One level in four comes without texels. The texels decide, so that the sequences of
         // the seeds kept below draw the same numbers as before.
         if (op.data[0] < 64) {
@@ -1354,11 +1400,17 @@ private:
             op.row = converted ? "converted level defined empty with texels"
                                : "level defined empty with texels";
         }
-        // Rows of a multiple of four texels have no padding, so a new converted level of them is
-        // converted in one run.
-        if (converted && op.width % 4 == 0 && op.height > 0 && !op.data.empty() &&
-            (op.row == "level defined anew" || op.row == "level in another format"))
-            op.row = "new converted level of unpadded rows";
+        align_rows(op, kTexelFormats[format].bytes);
+        // A converted level of rows without padding between them is converted in runs of whole
+        // rows, up to a limit; one of padded rows, row by row.
+        if (converted && op.width > 0 && op.height > 0 && !op.data.empty()) {
+            const bool unpadded = 3 * op.width % op.alignment == 0;
+            if (long_level && unpadded && op.row != "level below the lowest")
+                op.row = "new converted level longer than a run";
+            else if (op.row == "level defined anew" || op.row == "level in another format")
+                op.row = unpadded ? "new converted level of unpadded rows"
+                                  : "new converted level of padded rows";
+        }
         if (op.texture && op.texture == kAttachments[attachment_].texture)
             op.row = "attached texture redefined";
         if (std::exchange(texture->image, 0)) op.row = "texture of an EGL image defined anew";
@@ -1372,6 +1424,7 @@ private:
         }
         op.expected_error = GL_NO_ERROR;
         if (texture->modelled) op.expected_levels = model.shown();
+        op.read_back = full_;
         return op;
     }
 
@@ -1444,20 +1497,32 @@ private:
         if (chance(15)) op.width += level_width;  // past the edge
         op.value = model.stored_format();
         if (op.value >= kTexelFormatCount) op.value = 0;  // converted to what the level stores
+        // The full reach also brings texels of another format, which convert to the level's.
+        // RGB texels, which the widest loops convert, half of the time.
+        const bool other_format = full_ && upload_chance(25);
+        if (other_format) {
+            const int another =
+                (op.value + 1 + upload_pick(kTexelFormatCount - 1)) % kTexelFormatCount;
+            op.value =
+                op.value != kConvertedFormat && upload_chance(50) ? kConvertedFormat : another;
+        }
         op.data = random_bytes(std::size_t{4} * op.width * op.height);
+        align_rows(op, kTexelFormats[op.value].bytes);
         const bool inside = op.x + op.width <= level_width && op.y + op.height <= level_height;
         if (!inside) {
             op.expected_error = GL_INVALID_VALUE;
             op.row = "sub-image outside the level";
         } else if (model.valid(op.index)) {
             op.expected_error = GL_NO_ERROR;
-            op.row = "sub-image of a valid level";
+            op.row = other_format ? "sub-image converted from another format"
+                                  : "sub-image of a valid level";
         } else {
             op.expected_error = GL_INVALID_OPERATION;
             op.row = model.at(op.index).format < 0 ? "sub-image of a missing level"
                                                    : "sub-image of a level that does not follow";
         }
         op.expected_levels = model.shown();
+        op.read_back = full_;
         // Texels of an image's own format may not convert, which the rules do not say.
         if (!texture->modelled || model.stored_format() >= kTexelFormatCount) {
             op.expected_error.reset();
@@ -1899,6 +1964,7 @@ private:
     std::minstd_rand twin_random_;
     bool full_;
     std::mt19937_64 reach_;
+    std::mt19937_64 upload_;
     int images_made_ = 0;
     int pixmaps_made_ = 0;
     std::array<int, 2> default_image_ = {};  // held by each context's default 2D texture
@@ -1945,7 +2011,8 @@ std::vector<uint8_t> contents_of(int buffer, int contents) {
     return bytes;
 }
 
-// One frame's evidence: every error, then the pixels and the query answers at its end.
+// One frame's evidence: every error, then the pixels and the query answers at its end, then the
+// texels that its uploads wrote, read back from their levels.
 using Record = std::vector<uint32_t>;
 
 template <class T>
@@ -2004,6 +2071,22 @@ std::string hex(uint32_t word);
 
 // Two contexts that share their objects, each current on a thread and a pbuffer of its own, made
 // with or without the shortcuts.
+// Sets the unpack alignment for one upload, and puts back the 4 that every other upload assumes.
+class UnpackAlignment {
+public:
+    explicit UnpackAlignment(int alignment) : changed_(alignment != 4) {
+        if (changed_) glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    }
+    ~UnpackAlignment() {
+        if (changed_) glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
+    UnpackAlignment(const UnpackAlignment&) = delete;
+    UnpackAlignment& operator=(const UnpackAlignment&) = delete;
+
+private:
+    bool changed_;
+};
+
 class Side {
 public:
     Side(const EglSession& egl, bool bypassed)
@@ -2039,6 +2122,7 @@ public:
         std::vector<Record> records;
         for (const Frame& frame : frames) {
             Record& record = records.emplace_back();
+            Record texels;
             for (const Op& op : frame.ops) {
                 if (op.kind == Kind::SwitchContext) {
                     current_ = op.value;
@@ -2049,6 +2133,7 @@ public:
                     execute(op);
                     const GLenum error = glGetError();
                     put(record, error);
+                    if (op.read_back && error == GL_NO_ERROR) read_back(op, texels);
                     if (op.expected_error && error != *op.expected_error && failure.empty())
                         failure = "the error is " + std::to_string(error) + ", not " +
                                   std::to_string(*op.expected_error);
@@ -2059,6 +2144,7 @@ public:
                 observe(record);
                 check_target_bits(failure);
             });
+            record.insert(record.end(), texels.begin(), texels.end());
             const int images = live_images() - images_at_start_;
             if (frame.expected_images && images != *frame.expected_images && failure.empty())
                 failure = std::to_string(images) + " EGL images live, not " +
@@ -2360,6 +2446,23 @@ private:
         return -1;
     }
 
+    // The texels of the region that an upload wrote, or of the level that it defined, as RGBA
+    // bytes, and the error of reading them; a level defined without texels reads as zeros.
+    void read_back(const Op& op, Record& texels) {
+        if (op.width <= 0 || op.height <= 0) return;
+        const bool sub_image = op.kind == Kind::TexSubImage;
+        if (op.unit != 0) glActiveTexture(GL_TEXTURE0 + op.unit);
+        const GLuint kept = get_integer(GL_TEXTURE_BINDING_2D);
+        if (op.detour) glBindTexture(GL_TEXTURE_2D, op.texture);
+        std::vector<uint32_t> words(std::size_t{1} * op.width * op.height, 0x5A5A'5A5A);
+        glGetTexSubImageKYX(GL_TEXTURE_2D, op.index, sub_image ? op.x : 0, sub_image ? op.y : 0, 0,
+                            op.width, op.height, 1, GL_RGBA, GL_UNSIGNED_BYTE, words.data());
+        if (op.detour) glBindTexture(GL_TEXTURE_2D, kept);
+        if (op.unit != 0) glActiveTexture(GL_TEXTURE0);
+        texels.insert(texels.end(), words.begin(), words.end());
+        put(texels, glGetError());
+    }
+
     // The error of a detour's op stays recorded through the binding calls around it.
     void execute(const Op& op) {
         if (op.unit != 0) {
@@ -2479,6 +2582,7 @@ private:
             return;  // run() switches
         case Kind::TexImage: {
             const TexelFormat& format = kTexelFormats[op.value];
+            const UnpackAlignment alignment(op.alignment);
             return glTexImage2D(GL_TEXTURE_2D, op.index, format.format, op.width, op.height, 0,
                                 format.format, format.type,
                                 op.data.empty() ? nullptr : op.data.data());
@@ -2488,6 +2592,7 @@ private:
                                 GL_YUV_TVX, GL_UYVY_TVX, op.data.data());
         case Kind::TexSubImage: {
             const TexelFormat& format = kTexelFormats[op.value];
+            const UnpackAlignment alignment(op.alignment);
             return glTexSubImage2D(GL_TEXTURE_2D, op.index, op.x, op.y, op.width, op.height,
                                    format.format, format.type, op.data.data());
         }
@@ -2690,6 +2795,7 @@ std::string describe(const Op& op) {
     std::ostringstream text;
     text << kNames[static_cast<int>(op.kind)] << "(index " << op.index << ", value " << op.value
          << ", x " << op.x << ", y " << op.y << ", " << op.width << " x " << op.height << ")";
+    if (op.alignment != 4) text << ", rows aligned to " << op.alignment;
     if (!op.row.empty()) text << " [" << op.row << "]";
     return text.str();
 }

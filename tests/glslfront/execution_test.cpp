@@ -1,6 +1,9 @@
 // Control flow, calls and variables, with every lane of a batch going its own way; and the
 // stages' special inputs and outputs.
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "harness.h"
@@ -180,6 +183,26 @@ TEST(Execution, DerivativesAreDifferencesWithinTheQuadEvenAfterDiscard) {
     EXPECT_EQ(program.color(7), (Vec4{36 - 49, 25 - 49, 37, 0}));
 }
 
+// A value that every lane shares differs from itself: by 0, or by NaN where it is not finite, as
+// the lanes' difference would be had it been worked out lane by lane, after a loop for one.
+TEST(Execution, DerivativesOfWhatEveryLaneSharesAreItsDifferenceFromItself) {
+    Program program = per_lane_program(
+        "uniform vec2 u; uniform int n; void main() { float big = u.x * u.x; float after = big; "
+        "for (int i = 0; i < n; i++) after += 1.0; gl_FragColor = "
+        "vec4(dFdx(big), dFdy(after), dFdx(u.y * 2.0), dFdy(vec2(u.x * u.x, 1.0)).y); }",
+        "#extension GL_OES_standard_derivatives : enable\n");
+    program.set_uniform("u", {1e30f, 3});
+    program.set_uniform("n", {2});
+    program.run(8);
+    for (int lane : {0, 5}) {
+        const Vec4 color = program.color(lane);
+        EXPECT_TRUE(std::isnan(color[0])) << color[0];  // infinity less infinity
+        EXPECT_TRUE(std::isnan(color[1])) << color[1];
+        EXPECT_EQ(std::bit_cast<uint32_t>(color[2]), 0u);  // +0
+        EXPECT_EQ(std::bit_cast<uint32_t>(color[3]), 0u);
+    }
+}
+
 TEST(Execution, LookupsReachTheRightSlotWithProjectedCoordinates) {
     const std::pair<const char*, Vec4> cases[] = {
         {"texture2D(s[1], vec2(x, 2))", {6, 2, 0, 1}},
@@ -244,6 +267,21 @@ TEST(Execution, EndlessLoopsEnd) {
     program.run(4);
     EXPECT_EQ(program.color(0)[1], 2);
     EXPECT_THAT(program.out_of_steps, testing::ElementsAre(false, true));
+}
+
+// The draw after one that ran out of steps, on the same scratch memory, has all its steps again,
+// and the uniforms that it was given.
+TEST(Execution, RunningOutOfStepsLimitsOnlyThatDraw) {
+    Program program = per_lane_program(
+        "uniform int n; void main() { float turns = 0.0; for (int i = 0; i < n; i++) turns += 1.0; "
+        "gl_FragColor = vec4(turns, 0, 0, 0); }");
+    program.set_uniform("n", {1 << 30});
+    program.run(4);
+    EXPECT_THAT(program.out_of_steps, testing::ElementsAre(false, true));
+    program.set_uniform("n", {5000});
+    program.run(4);
+    EXPECT_THAT(program.out_of_steps, testing::ElementsAre(false, false));
+    EXPECT_EQ(program.color(0)[0], 5000);
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ private:
     }
 
     std::string leaf() {
-        std::vector<std::string> choices = {"u0", "u1", "vec4(f0)", "u0.wzyx"};
+        std::vector<std::string> choices = {"u0",      "u1",    "vec4(f0)",
+                                            "u0.wzyx", "ua[0]", "ua[2].yzwx"};
         if (fragment_) {
             choices.insert(choices.end(), {"v0", "v1", "v0.yxwz", "vec4(v2)"});
         } else {
@@ -191,7 +192,7 @@ private:
     std::string expression(int depth) {
         if (depth <= 0 || pick(5) == 0) return leaf();
         const std::string a = expression(depth - 1);
-        switch (pick(22)) {
+        switch (pick(24)) {
         case 0:
             count("a product with one");
             return "(" + a + " * 1.0)";
@@ -201,9 +202,14 @@ private:
         case 2:
             count("a choice between the same");
             return "(" + condition(depth - 1) + " ? " + a + " : " + a + ")";
-        case 3:
+        case 3: {
             count("a choice");
-            return "(" + condition(depth - 1) + " ? " + a + " : " + expression(depth - 1) + ")";
+            // Zero beside a uniform or a register, which may be numbered as the literal is.
+            const std::string b = pick(3) ? expression(depth - 1) : "vec4(0.0)";
+            if (b[0] == 'v' && b[1] == 'e') count("a choice of zero and a value");
+            return "(" + condition(depth - 1) + " ? " + (pick(2) ? a + " : " + b : b + " : " + a) +
+                   ")";
+        }
         case 4:
             count("a choice by a literal");
             return std::string(pick(2) ? "(true ? " : "(false ? ") + a + " : " +
@@ -241,9 +247,20 @@ private:
         case 18:
             if (fragment_ && !in_branch_ && !diverged_) {
                 count("a derivative");
-                return std::string(pick(2) ? "dFdx" : "dFdy") + "(v0 * " + a + ")";
+                const std::string direction = pick(2) ? "dFdx" : "dFdy";
+                if (pick(2)) return direction + "(v0 * " + a + ")";
+                // Of what may be the same in every lane, or not finite.
+                count("a derivative of the value itself");
+                return direction + "(" + a + ")";
             }
             return "(" + a + " + " + expression(depth - 1) + ")";
+        case 20:
+            // A zero that a sign or a NaN must pass through as it is.
+            count("a product with zero");
+            return "(" + a + " * 0.0)";
+        case 21:
+            count("a sum with zero");
+            return pick(2) ? "(" + a + " + 0.0)" : "(0.0 + " + a + ")";
         case 19:
             count("a product added to");
             return "(" + a + " * " + expression(depth - 1) + " + " + expression(depth - 1) + ")";
@@ -496,24 +513,43 @@ std::array<std::array<float, 4 * kConstantRegisters>, 2> constants_of(const glsl
     return constants;
 }
 
+// The scratch memory of a link's two stages. As in the pipeline, a draw finds there what the draw
+// before it left, and only a new program starts on memory that holds something else.
+struct Scratch {
+    std::vector<Lanes> vertex, fragment;
+
+    void leave_over() {
+        for (std::vector<Lanes>* stage : {&vertex, &fragment}) {
+            for (Lanes& lanes : *stage) fill(lanes, kLeftOver);
+        }
+    }
+};
+
 template <class Program>
 struct StageRun {
     StageRun(const Program& program, std::span<const float, 4 * kConstantRegisters> constants,
-             const TextureUnits& textures)
-        : scratch((program.scratch_size() + sizeof(Lanes) - 1) / sizeof(Lanes) + 1),
-          environment{constants, textures, reinterpret_cast<std::byte*>(scratch.data())} {
-        for (Lanes& lanes : scratch) fill(lanes, kLeftOver);
+             const TextureUnits& textures, std::vector<Lanes>& memory)
+        : environment{constants, textures, reserve(program, memory)} {
         program.prepare(environment);
     }
-    std::vector<Lanes> scratch;
+    static std::byte* reserve(const Program& program, std::vector<Lanes>& memory) {
+        const std::size_t size = (program.scratch_size() + sizeof(Lanes) - 1) / sizeof(Lanes) + 1;
+        if (memory.size() < size) {
+            Lanes left_over;
+            fill(left_over, kLeftOver);
+            memory.resize(size, left_over);
+        }
+        return reinterpret_cast<std::byte*>(memory.data());
+    }
     Environment environment;
 };
 
-Results draw(const glsl_linker_data& data, const Frame& frame, const TextureUnits& textures) {
+Results draw(const glsl_linker_data& data, const Frame& frame, const TextureUnits& textures,
+             Scratch& scratch) {
     Results results;
     const auto constants = constants_of(data, frame);
-    StageRun vertex(*data.vertex_program, constants[0], textures);
-    StageRun fragment(*data.fragment_program, constants[1], textures);
+    StageRun vertex(*data.vertex_program, constants[0], textures, scratch.vertex);
+    StageRun fragment(*data.fragment_program, constants[1], textures, scratch.fragment);
     const Attributes attributes(frame.inputs);
     const FragmentTraits& traits = data.fragment_program->traits();
     std::mt19937 random(frame.inputs);
@@ -585,7 +621,8 @@ std::string difference(const Results& fast, const Results& general, unsigned fla
 std::array<float, 4> random_uniform(std::mt19937& random) {
     std::array<float, 4> value;
     for (float& component : value) {
-        constexpr float kOdd[] = {0.0f, 1.0f, -1.0f, 0.5f, 2.0f};
+        // A value that overflows once squared makes infinities and NaNs in the per-draw code too.
+        constexpr float kOdd[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 1e30f};
         component = random() % 4 == 0 ? kOdd[random() % std::size(kOdd)]
                                       : std::uniform_real_distribution<float>(-3, 3)(random);
     }
@@ -733,14 +770,18 @@ std::vector<std::string> construct_names() {
                                   "a condition or false",
                                   "a condition on uniforms only",
                                   "a product with one",
+                                  "a product with zero",
+                                  "a sum with zero",
                                   "a product by one",
                                   "a choice between the same",
                                   "a choice",
+                                  "a choice of zero and a value",
                                   "a choice by a literal",
                                   "work on uniforms only",
                                   "a long sum on uniforms only",
                                   "a sampler array by a per-lane index right after a sample",
                                   "a derivative",
+                                  "a derivative of the value itself",
                                   "a sampler array by a per-lane index",
                                   "a sampler array by a uniform index",
                                   "one sampler",
@@ -758,7 +799,7 @@ std::vector<std::string> construct_names() {
     for (const char* name : kNames) {
         for (const char* stage : {"vertex: ", "fragment: "}) {
             const std::string row = std::string(stage) + name;
-            const bool fragment_only = std::string(name) == "a derivative" ||
+            const bool fragment_only = std::string(name).starts_with("a derivative") ||
                                        std::string(name) == "a discard" ||
                                        std::string(name) == "a sample with a bias";
             if (fragment_only && std::string(stage) == "vertex: ") continue;
@@ -784,6 +825,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
     ProgramPair pair;
     bool sampler_off = false;
     k17::test::ProgramTextures fast_textures, general_textures;
+    Scratch fast_scratch, general_scratch;
     std::optional<Frame> revert;
     if (coverage) coverage->StartSequence();
     for (int step = 0; step < steps; ++step) {
@@ -808,13 +850,15 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
             }
             frame.change = "the program";
             revert.reset();
+            fast_scratch.leave_over();
+            general_scratch.leave_over();
         } else {
             alone = ChangeFrame(kind, frame, revert, changes(), random);
         }
         Results fast, general;
         {
             fast_textures.Build(frame.texels, frame.samplers);
-            fast = draw(*pair.fast, frame, fast_textures.slots());
+            fast = draw(*pair.fast, frame, fast_textures.slots(), fast_scratch);
         }
         {
             const ::gpu::Bypass saved = ::gpu::bypass();
@@ -824,7 +868,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
                 }
             }
             general_textures.Build(frame.texels, frame.samplers);
-            general = draw(*pair.general, frame, general_textures.slots());
+            general = draw(*pair.general, frame, general_textures.slots(), general_scratch);
             ::gpu::bypass() = saved;
         }
         ++outcome.frames;
@@ -845,6 +889,24 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
 }
 
 constexpr int kStepsPerSeed = 24;
+
+// Seeds that failed in earlier runs, with what they found; each fails again where its fault is put
+// back.
+constexpr std::uint64_t kKeptSeeds[] = {
+    // A derivative of a value that every lane shared came to 0 where the value was known as the
+    // code was made, and to NaN, for an infinity, where a register held it: the bypassed stored
+    // values or per-draw work loaded it into one.
+    18087,
+    20064,
+    20818,
+};
+
+TEST(ExecutorJudge, KeptSeedsStayMended) {
+    for (const std::uint64_t seed : kKeptSeeds) {
+        const Outcome outcome = judge_sequence(seed, kStepsPerSeed, nullptr);
+        EXPECT_EQ(outcome.fault, "");
+    }
+}
 
 // K17_SEED_COUNT widens this run, K17_FIRST_SEED moves it. It prints the coverage table.
 TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {

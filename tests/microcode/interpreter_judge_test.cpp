@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -147,6 +148,12 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
                   fetch->fetches_in_place && !fetch->selects_in_order);
             count("fetch apart from its destination", !fetch->fetches_in_place);
             count("fetch predicated", fetch->predicate != PredicateMode::Always);
+            const FetchOp op = fetch::op(fetch->word);
+            count("sample from its own destination register",
+                  op >= FetchOp::Sample && op <= FetchOp::SampleMultisample &&
+                      fetch->source.number == fetch->destination.number &&
+                      fetch->source.indexing == Indexing::None && !fetch->destination.relative &&
+                      fetch->predicate == PredicateMode::Always);
             continue;
         }
         const AluStep& step = std::get<AluStep>(any);
@@ -220,6 +227,40 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
     return facts;
 }
 
+// What a program planned with every interpreter switch on still takes of the shortcuts, or empty:
+// each switch must lead its steps to the general executor, with every operand put together and
+// every result written by the masked write, fetches included.
+std::string shortcut_left(std::span<const std::uint32_t> image,
+                          const gpu::MicrocodeConstants& constants) {
+    using namespace gpu::mc;
+    const BypassScope general(Flags{kAllInterpreterFlags, false});
+    std::optional<Code> code = decode(image);
+    if (!code) return {};
+    plan_program(*code, constants);
+    if (code->batch_size_code) return "code of its own for the batch size";
+    for (const Step& any : code->steps) {
+        if (const auto* fetch = std::get_if<FetchStep>(&any)) {
+            if (fetch->fetches_in_place) return "a fetch in place";
+            continue;
+        }
+        const AluStep& step = std::get<AluStep>(any);
+        if (step.path != AluPath::General) return std::string("the ") + path_name(step.path);
+        if (step.vector_in_place) return "a vector result computed in place";
+        if (step.scalar_to_register) return "a scalar result straight to its register";
+        if (step.vector_op) {
+            for (unsigned slot = 0; slot < step.vector_sources.size(); ++slot) {
+                for (unsigned i = 0; i < kChannels; ++i) {
+                    if (has_channel(step.vector_sources[slot].positions_read, i) &&
+                        !has_channel(step.vector_staged, kChannels * slot + i)) {
+                        return "a vector operand where it lies";
+                    }
+                }
+            }
+        }
+    }
+    return {};
+}
+
 // A frame: one draw of some batches, from everything that it is made from.
 struct Frame {
     std::uint64_t program_seed = 0;
@@ -271,11 +312,47 @@ private:
     std::uint32_t seed_;
 };
 
+// The textures of a draw, which also watch what the interpreter hands them: a fetch gets lanes to
+// write that none of its inputs lie in, so that a sampler may read its coordinates, levels and
+// gradients from any lane of a quad while it writes the results of another. A sample that lands in
+// its own coordinates' register is the slip this catches, which the sampler's own paths would hide.
+class WatchedTextures final : public gpu::TextureUnits {
+public:
+    explicit WatchedTextures(const gpu::TextureSlots& slots) : slots_(slots) {}
+
+    void sample(int slot, const gpu::SampleRequest& request, int count,
+                Vec4Lanes& out) const override {
+        watch(request, out);
+        slots_.sample(slot, request, count, out);
+    }
+    void level_of_detail(int slot, const gpu::SampleRequest& request, int count,
+                         Vec4Lanes& out) const override {
+        watch(request, out);
+        slots_.level_of_detail(slot, request, count, out);
+    }
+
+    mutable bool wrote_over_inputs = false;
+
+private:
+    void watch(const gpu::SampleRequest& request, const Vec4Lanes& out) const {
+        const auto inside = [&](const Lanes* lanes) {
+            return lanes && std::less_equal<const void*>()(&out.c[0], lanes) &&
+                   std::less<const void*>()(lanes, &out.c[4]);
+        };
+        wrote_over_inputs |= inside(request.lod) || std::ranges::any_of(request.coord, inside) ||
+                             std::ranges::any_of(request.ddx, inside) ||
+                             std::ranges::any_of(request.ddy, inside);
+    }
+
+    const gpu::TextureSlots& slots_;
+};
+
 // What a draw gave, batch after batch, as words.
 struct Results {
     std::vector<std::uint32_t> words;
     std::vector<std::string> stores;
     bool out_of_steps = false;
+    bool wrote_over_sampler_inputs = false;
 
     template <class T>
     void add(const T& value) {
@@ -299,12 +376,13 @@ void fill(Vec4Lanes& lanes, std::uint32_t bits) {
 
 // Vertices of a batch repeat the live ones in the lanes up to whole quads, as the pipeline's do.
 template <class Program>
-Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots& textures) {
+Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots& slots) {
     Results results;
     const auto constants =
         std::bit_cast<std::array<float, 4 * gpu::kConstantRegisters>>(frame.state.constants);
     std::vector<Lanes> scratch(program.scratch_size() / sizeof(Lanes) + 1);
     for (Lanes& lanes : scratch) fill(lanes, kLeftOver);
+    const WatchedTextures textures(slots);
     const gpu::Environment environment{constants, textures,
                                        reinterpret_cast<std::byte*>(scratch.data())};
     program.prepare(environment);
@@ -367,6 +445,7 @@ Results draw(const Program& program, const Frame& frame, const gpu::TextureSlots
     results.stores = std::move(streams.stores);
     results.words.insert(results.words.end(), streams.stored.begin(), streams.stored.end());
     results.out_of_steps = program.out_of_steps(environment);
+    results.wrote_over_sampler_inputs = textures.wrote_over_inputs;
     return results;
 }
 
@@ -397,6 +476,10 @@ struct ProgramPair {
 
 // Where two draws differ, or empty.
 std::string difference(const Results& fast, const Results& general) {
+    if (fast.wrote_over_sampler_inputs) return "a fetch's result lanes hold its own inputs";
+    if (general.wrote_over_sampler_inputs) {
+        return "a fetch's result lanes hold its own inputs, with the shortcuts off";
+    }
     if (fast.out_of_steps != general.out_of_steps) return "out of steps";
     if (fast.stores != general.stores) return "stores to memory";
     return WordDifference(fast.words, general.words);
@@ -460,9 +543,24 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     constexpr int kTemporaries = 8;
     constexpr std::string_view kSwizzles[] = {"xyzw", "xxxx", "wzyx", "yyzx", "zwxy", "wwww"};
     constexpr std::string_view kMasks[] = {"x", "xy", "xyz", "xyzw", "yw", "z", "w", ""};
-    constexpr std::string_view kSelects[] = {"xyzw", "xy01", "01zw", "x_zw",
-                                             "wzyx", "1110", "xy__", "yxwz"};
+    constexpr std::string_view kSelects[] = {"xyzw", "xy01", "01zw", "x_zw", "wzyx",
+                                             "1110", "xy__", "yxwz", "xyz1", "x0zw"};
+    // Any swizzle now and then, so that a position may read a channel that an operation has
+    // written by then.
+    static const auto kAnySwizzles = [] {
+        std::array<std::string, 256> swizzles;
+        for (unsigned n = 0; n < swizzles.size(); ++n) {
+            for (unsigned i = 0; i < microcode::kChannels; ++i)
+                swizzles[n] += "xyzw"[(n >> (2 * i)) & 3];
+        }
+        return swizzles;
+    }();
+    const auto any_swizzle = [&]() -> std::string_view {
+        return kAnySwizzles[random() % kAnySwizzles.size()];
+    };
     const auto pick_mask = [&] { return kMasks[random() % std::size(kMasks)]; };
+    constexpr std::string_view kAnyMasks[] = {"x",  "y",  "xy",  "z",  "xz",  "yz",  "xyz", "w",
+                                              "xw", "yw", "xyw", "zw", "xzw", "yzw", "xyzw"};
     bool in_loop = false;  // whether the word being written runs in a loop
     const bool literals = random() % 3 == 0;
     for (auto& literal : constants.literals) {
@@ -472,7 +570,8 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     }
     const auto source = [&]() {
         build::Source chosen;
-        const std::string_view swizzle = kSwizzles[random() % std::size(kSwizzles)];
+        const std::string_view swizzle =
+            random() % 3 == 0 ? any_swizzle() : kSwizzles[random() % std::size(kSwizzles)];
         switch (random() % 4) {
         case 0:
             chosen = literals ? build::k(random() % 8, swizzle) : build::c(random() % 16, swizzle);
@@ -508,7 +607,16 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         const auto vector_target = [&]() {
             return aimed ? build::to(random() % 4, "xyzw") : target();
         };
-        if (random() % 3 == 0) {
+        if (random() % 4 == 0) {
+            // A broadcast into the register that it reads, whose later positions may read the
+            // channel that it writes first: the maximum reads them one after another.
+            constexpr VectorOp kBroadcasts[] = {VectorOp::Max4, VectorOp::Dot4, VectorOp::Max4,
+                                                VectorOp::Dot3, VectorOp::Max4, VectorOp::Dot2Add};
+            const auto number = static_cast<std::uint32_t>(random() % kTemporaries);
+            word.vector(kBroadcasts[random() % std::size(kBroadcasts)],
+                        build::to(number, kAnyMasks[random() % std::size(kAnyMasks)]),
+                        build::r(number, any_swizzle()), source(), source());
+        } else if (random() % 3 == 0) {
             // A product with a factor that the same in every lane, unless an index says otherwise.
             constexpr VectorOp kProducts[] = {VectorOp::Mul, VectorOp::MulAdd, VectorOp::Dot4,
                                               VectorOp::Dot3, VectorOp::Dot2Add};
@@ -523,7 +631,11 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             }
         } else if (random() % 3 != 0) {
             const auto op = static_cast<VectorOp>(random() % (int(VectorOp::MovA) + 1));
-            word.vector(op, vector_target(), source(), source(), source());
+            const build::Target to = vector_target();
+            // Now and then the first source is the register written, read in any order.
+            const build::Source first =
+                !to.is_export && random() % 3 == 0 ? build::r(to.number, any_swizzle()) : source();
+            word.vector(op, to, first, source(), source());
         }
         if (random() % 2) {
             ScalarOp op;
@@ -568,6 +680,9 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
                                     build::r(random() % kTemporaries, "xyz"))
                 : build::fetch_slot(microcode::FetchOp::Vertex, random() % 4, destination, selects,
                                     build::r(0, "x"));
+        // A destination by the loop index, which may land on the register that the fetch reads.
+        if (in_loop && random() % 3 == 0)
+            word.word.set(microcode::fetch::kDestinationRelative, true);
         return random() % 5 == 0 ? word.when(random() % 2) : word;
     };
     // Loops that run, from an index that the loop's registers may meet, until a change says
@@ -686,6 +801,7 @@ void add_rows(Coverage<Frame>& coverage) {
              "fetch in place, a constant selected",
              "fetch apart from its destination",
              "fetch predicated",
+             "sample from its own destination register",
          }) {
         plan_rows.emplace_back(name);
     }
@@ -781,6 +897,12 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
             if (!pair.made()) {
                 outcome.fault = "seed " + std::to_string(seed) + " step " + std::to_string(step) +
                                 ": the interpreter refused the program";
+                return outcome;
+            }
+            if (const std::string left = shortcut_left(pair.image, frame.state.program);
+                !left.empty()) {
+                outcome.fault = "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                                ": with every switch on, the plan still takes " + left;
                 return outcome;
             }
         } else {

@@ -149,8 +149,11 @@ Value Emitter::op(Op op, Value a, Value b, Value c) {
     return {Value::Kind::PerDraw, instruction.out[0]};
 }
 
+// What every lane shares differs from itself: by 0 where it is finite, by NaN where it is not, as
+// the difference worked out lane by lane would, wherever the value comes to sit in a register.
 Value Emitter::derivative(Op direction, Value a) {
-    return varying(a) == Value::Kind::PerLane ? append_with_result(make(direction, 0, {a})) : kZero;
+    if (varying(a) != Value::Kind::PerLane) return op(Op::Subtract, a, a);
+    return append_with_result(make(direction, 0, {a}));
 }
 
 // The table starts with its last valid index, for lanes that hold leftovers in place of one.

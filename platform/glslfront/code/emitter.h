@@ -103,7 +103,7 @@ private:
     std::unordered_map<int32_t, Register> literal_registers_;
     std::unordered_map<int32_t, Register> uniform_registers_;
     // With the per-draw work bypassed: the body's registers that hold such work all the same,
-    // whose derivatives are still 0.
+    // whose derivatives are still worked out once a draw.
     std::unordered_set<Register> per_draw_in_body_;
     // The factors of each product that the body computes. Values never change, so a sum that
     // adds to a product can take the factors instead, wherever it is.

@@ -169,8 +169,9 @@ struct Code {
     std::vector<std::uint16_t> unset_lanes;  // the same as 4 * register + channel, for the executor
     bool kills = false;
     bool samples = false;  // has a fetch other than a vertex fetch, which may read the LOD state
-    // Whether batches of one quad and full batches run the code of their own; set by the plan.
-    bool sized_batches = true;
+    // Whether batches of one quad and full batches run the code of their own (BatchSize); the
+    // plan's.
+    bool batch_size_code = true;
 };
 
 // Nothing for an image with an unassigned operation, or an address that leads outside it.

@@ -44,7 +44,7 @@ MicrocodeExecutor::MicrocodeExecutor(const Code& code, const MicrocodeConstants&
       work_(*reinterpret_cast<Workspace*>(environment.scratch)),
       registers_(reinterpret_cast<Vec4Lanes*>(environment.scratch + sizeof(Workspace))) {
     // Batches of one quad and full ones have code of their own, where loops unroll whole.
-    size_ = code.sized_batches ? batch_size(count) : BatchSize::Any;
+    size_ = code.batch_size_code ? batch_size(count) : BatchSize::Any;
     if (count > work_.ready_lanes) {
         // A lone triangle is a draw of one quad.
         if (work_.ready_lanes == 0 && size_ == BatchSize::OneQuad) {

@@ -249,8 +249,9 @@ void plan_alu(AluStep& step, Code& code, const MicrocodeConstants& constants,
 }  // namespace
 
 void plan_program(Code& code, const MicrocodeConstants& constants) {
+    // The switches are read once, here, so that a program runs the same code in every draw.
     const ::gpu::Bypass& bypass = ::gpu::bypass();
-    code.sized_batches = !bypass.sized_batches;
+    code.batch_size_code = !bypass.sized_batches;
     list_unset_lanes(code);
     for (Step& any : code.steps) {
         if (auto* fetch = std::get_if<FetchStep>(&any)) {

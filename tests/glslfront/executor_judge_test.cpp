@@ -738,10 +738,13 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
     // Each shortcut must run where nothing turns it off, and be turned off where it would run.
     for (std::size_t i = 0; i < kPaths; ++i) {
         const std::string name = kPathInfo[i].name;
-        coverage.Row("took: " + name, [i](const Frame& f) { return long{f.fast_paths[i]}; });
+        coverage.Row("took: " + name,
+                     [i](const Frame& f) { return static_cast<long>(f.fast_paths[i]); });
         if (!kPathInfo[i].shortcut) continue;
         coverage.Row("bypassed where it ran: " + name, [i](const Frame& f) {
-            return bypasses(f.general_flags, kPathInfo[i].shortcut) ? long{f.fast_paths[i]} : 0L;
+            return bypasses(f.general_flags, kPathInfo[i].shortcut)
+                       ? static_cast<long>(f.fast_paths[i])
+                       : 0L;
         });
     }
     coverage.Row("no turn of the uniform loop",

@@ -140,7 +140,7 @@ public:
             if (!known || bits != last_step) {
                 last_step = bits;
                 known = shares_footprints;
-                const LevelChoice choice = choose_levels(level_of_detail(splat(step), 0)[0]);
+                const LevelChoice choice = choose_levels(level_of_step(step));
                 if (run_count == 0 || !choice.same_images(runs[run_count - 1])) {
                     runs[run_count] = choice;
                     run_starts[run_count++] = quad;
@@ -299,6 +299,14 @@ private:
         if (request_.lod_source != LodSource::Explicit)
             lod += log2_lanes(squared_step, bypass_.shared_logarithm) * 0.5f;
         return clamp(lod, 0, kMaxMipLevels);
+    }
+
+    // What level_of_detail() gives each lane of a quad whose squared step is `squared_step` in all
+    // four, with no `lod` of its own: the same arithmetic, with one logarithm for the four.
+    float level_of_step(float squared_step) const {
+        Float4 lod = Float4{} + texture_.sampler.lod_bias;
+        lod += splat(std::log2(squared_step)) * 0.5f;
+        return clamp(lod, 0, kMaxMipLevels)[0];
     }
 
     Rgba4 sample_cube(const Coordinates& direction, int first) const {

@@ -238,11 +238,12 @@ private:
         };
         const Corners cs = corners(s);
         const Corners ct = corners(t);
-        const Float4 w{};
+        // The third axis's square, a zero, is left out: a sum of two squares is never -0, so
+        // adding +0 keeps its bits, a NaN's too.
         const auto length = [&](Float4 s_lane, Float4 t_lane) {
             const Float4 u = (s_lane - cs.first) * size_[0];
             const Float4 v = (t_lane - ct.first) * size_[1];
-            return u * u + v * v + w * w;
+            return u * u + v * v;
         };
         // The processor's maximum, where it has one, is just this selection too.
         return max(length(cs.across, ct.across), length(cs.down, ct.down));

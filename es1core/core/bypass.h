@@ -31,8 +31,8 @@ struct Bypass {
     // The modelview-projection product, its kind and the normal matrix stand while their inputs do.
     static constexpr const char* kDerivedMatrices = "es1.derived_matrices";
     bool derived_matrices = false;
-    // Only the palette matrices stamped after the last palette draw get new normal matrices and
-    // upload copies.
+    // Only the palette matrices stamped after the last palette draw that left their normal
+    // matrices settled get new normal matrices and upload copies.
     static constexpr const char* kPaletteChanges = "es1.palette_changes";
     bool palette_changes = false;
     // Each texture unit's words and the alpha-test code are made again only where tex_dirty holds

@@ -46,6 +46,7 @@ struct Es2Watch {
     bool wrap_draws = false;  // glDrawArrays comes through a wrapper of the test's
     int links = 0;
     int wrapped_draws = 0;             // on this thread, through that wrapper
+    int palette_normal_uploads = 0;    // calls that send all the palette's normal matrices
     std::vector<std::string> sources;  // vertex, fragment, vertex, ...
 
     const std::string& vertex_source() const { return sources.at(sources.size() - 2); }

@@ -207,11 +207,13 @@ void change_matrix(int value) {
     }
 }
 
+GLfloat modelview_matrix[16];
+
 // The determinant of the modelview top, in double precision. es1core counts one below 1e-9 as
 // none, after rounding in single precision; a modelview without an inverse keeps the normal
 // matrix of the draws before it.
 double modelview_determinant() {
-    GLfloat m[16];
+    GLfloat(&m)[16] = modelview_matrix;
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     const auto at = [&m](int row, int column) -> double { return m[4 * column + row]; };
     double determinant = 0;
@@ -226,8 +228,22 @@ double modelview_determinant() {
     return determinant;
 }
 
-// Far enough from es1core's bound that its rounding cannot make a difference.
-bool modelview_may_be_singular() { return std::abs(modelview_determinant()) < 1e-6; }
+// Far enough from es1core's bound that its rounding cannot make a difference. Where the columns
+// are long beside the determinant (the steep modelview turned a few times), the rounding of
+// es1core's cofactors in single precision can outweigh the determinant itself, and whether it
+// finds an inverse is not for the judge to tell.
+bool modelview_may_be_singular() {
+    const double determinant = std::abs(modelview_determinant());
+    double lengths = 1;  // the product of the columns' lengths, which bounds the determinant
+    for (int column = 0; column < 4; ++column) {
+        double squares = 0;
+        for (int row = 0; row < 4; ++row)
+            squares +=
+                double{modelview_matrix[4 * column + row]} * modelview_matrix[4 * column + row];
+        lengths *= std::sqrt(squares);
+    }
+    return determinant < 1e-6 || determinant < 1e-5 * lengths;
+}
 
 // x += 1e11 z and z *= 2e-9: the last row of the normal matrix is (-5e19, 0, 5e8), and the sum
 // of its squares overflows, so rescaling makes the matrix zero; rescaled again, the zero matrix
@@ -251,25 +267,29 @@ void singular_after_steep_modelview() {
 
 constexpr int kPaletteMatrices = 20;
 
-// The determinant of each palette matrix of a context, which the judge follows as it changes
-// them: a singular palette matrix keeps the normal matrix of the draws before it, as a singular
-// modelview does. One record for each context, that of the context current.
-using PaletteDeterminants = std::array<double, kPaletteMatrices>;
-constexpr PaletteDeterminants kIdentityPalette = [] {
-    PaletteDeterminants determinants;
-    determinants.fill(1);
-    return determinants;
-}();
-PaletteDeterminants* palette_determinants = nullptr;
+// The determinant of a palette matrix, which the judge follows as it changes the matrix: a
+// singular palette matrix keeps the normal matrix of the draws before it, as a singular modelview
+// does. A doubtful one came from a modelview that es1core may find singular.
+struct PaletteVolume {
+    double determinant = 1;
+    bool doubtful = false;
+};
+
+// One record for each context, that of the context current.
+using PaletteVolumes = std::array<PaletteVolume, kPaletteMatrices>;
+PaletteVolumes* palette_volumes = nullptr;
 
 bool palette_may_be_singular() {
     return glIsEnabled(GL_MATRIX_PALETTE_OES) &&
-           std::ranges::any_of(*palette_determinants, [](double d) { return std::abs(d) < 1e-6; });
+           std::ranges::any_of(*palette_volumes, [](const PaletteVolume& v) {
+               return v.doubtful || std::abs(v.determinant) < 1e-6;
+           });
 }
 
 bool palette_singular() {
     return glIsEnabled(GL_MATRIX_PALETTE_OES) &&
-           std::ranges::any_of(*palette_determinants, [](double d) { return d == 0; });
+           std::ranges::any_of(*palette_volumes,
+                               [](const PaletteVolume& v) { return v.determinant == 0; });
 }
 
 // The same with the current palette matrix, drawn with under the steep matrix before.
@@ -711,27 +731,30 @@ std::vector<Action> make_actions() {
         glEnableClientState(GL_WEIGHT_ARRAY_OES);
     });
     // The modelview copied, a rotation, the identity and a scale, which rescaling undoes; and, in
-    // place of matrix 3's rotation, the steep matrix drawn with and then a singular one.
+    // place of matrix 3's rotation, the steep matrix drawn with and then a singular one. The
+    // rotations and scales leave the next matrix current, so that a draw follows a change of a
+    // matrix that is no longer current.
     add("palette matrix", 32, [](int v) {
         static const GLuint kMatrices[] = {0, 1, 2, 3, 16, 17, 18, 19};
         static const int kChanges[] = {1, 3, 0, 4};
         constexpr int kSteepThenSingular = 11;
         const GLuint index = pick(kMatrices, v);
         glCurrentPaletteMatrixOES(index);
-        double& determinant = (*palette_determinants)[index];
+        PaletteVolume& volume = (*palette_volumes)[index];
         if (v == kSteepThenSingular) {
             singular_after_steep_palette_matrix();
-            determinant = 0;
+            volume = {.determinant = 0, .doubtful = true};
             return;
         }
         if (v < 8) {
-            determinant = modelview_determinant();
+            volume = {modelview_determinant(), modelview_may_be_singular()};
             return glLoadPaletteFromModelViewMatrixOES();
         }
         const int change = pick(kChanges, v / 8);
         set_mode_then(GL_MATRIX_PALETTE_OES, [change] { change_matrix(change); });
-        if (change == 0) determinant = 1;
-        if (change == 4) determinant *= 0.125;
+        if (change == 0) volume = {};
+        if (change == 4) volume.determinant *= 0.125;
+        if (v % 16 >= 8) glCurrentPaletteMatrixOES(pick(kMatrices, v + 1));
     });
     add("palette normals", 2, [](int v) {
         glEnable(GL_LIGHTING);
@@ -1009,16 +1032,16 @@ public:
         eglDestroyContext(egl_.display, general_);
         eglDestroySurface(egl_.display, general_surface_);
         es2_watch.hidden_entries.clear();
-        palette_determinants = nullptr;
+        palette_volumes = nullptr;
     }
 
     void use_shortcuts() {
         egl_.make_current(egl_.surface, shortcuts_);
-        palette_determinants = &shortcuts_palette_;
+        palette_volumes = &shortcuts_palette_;
     }
     void use_general() {
         egl_.make_current(general_surface_, general_);
-        palette_determinants = &general_palette_;
+        palette_volumes = &general_palette_;
     }
 
     Frame next_frame();
@@ -1037,8 +1060,8 @@ private:
     EGLSurface general_surface_;
     EGLContext shortcuts_ = EGL_NO_CONTEXT;
     EGLContext general_ = EGL_NO_CONTEXT;
-    PaletteDeterminants shortcuts_palette_ = kIdentityPalette;
-    PaletteDeterminants general_palette_ = kIdentityPalette;
+    PaletteVolumes shortcuts_palette_ = {};
+    PaletteVolumes general_palette_ = {};
     std::vector<int> last_values_ = std::vector<int>(actions.size(), 0);
     std::vector<int> focus_;
 
@@ -1225,6 +1248,11 @@ constexpr uint64_t kKeptSeeds[] = {
     // the binding reached it in a context that had not drawn since.
     25,
     71,
+    // The steep modelview turned a few times: its determinant, taken in double precision, was
+    // far from 0, but es1core's rounding found none, and so kept a normal matrix that a context
+    // made afresh had not drawn.
+    4900,
+    4908,
 };
 
 struct Totals {
@@ -1302,8 +1330,8 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         // A context made now starts with an empty cache and no marks.
         const EGLContext fresh = egl.create_context(Api::Es1);
         egl.make_current(judge.general_surface(), fresh);
-        PaletteDeterminants fresh_palette = kIdentityPalette;
-        palette_determinants = &fresh_palette;
+        PaletteVolumes fresh_palette = {};
+        palette_volumes = &fresh_palette;
         set_up_context(judge.theme);
         for (size_t past = 0; past + 1 < history.size(); ++past) judge.replay(history[past]);
         while (glGetError() != GL_NO_ERROR) {
@@ -1339,6 +1367,25 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
         }
     }
     return true;
+}
+
+// The general path that the judge compares with is the one that a bypass takes: with the palette's
+// marks off, a draw with nothing changed makes and sends every palette matrix again.
+TEST(ShortcutJudge, ThePaletteBypassMakesThePaletteAtEachDraw) {
+    for (const char* bypass : {static_cast<const char*>(nullptr), es1::Bypass::kPaletteChanges}) {
+        std::optional<EglSession> egl;
+        {
+            const ScopedVariable variable(kBypassVariable, bypass);
+            egl.emplace(kEs1Setup);
+        }
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        use_single_palette_matrix();
+        es2_watch.palette_normal_uploads = 0;
+        for (int draw = 0; draw < 3; ++draw) draw_quad();
+        EXPECT_EQ(es2_watch.palette_normal_uploads, bypass ? 3 : 1) << (bypass ? bypass : "none");
+        EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    }
 }
 
 // As many seeds as the build runs in a few seconds: sanitizers and emulated hosts run fewer.

@@ -231,6 +231,13 @@ TEST_F(Lighting, RescalingGoesOnAtEachDrawWhileASingularPaletteMatrixKeepsItsNor
     glEnable(GL_LIGHT0);
     use_single_palette_matrix();
     glMatrixMode(GL_MATRIX_PALETTE_OES);
+    // The other matrices scales, whose normal matrices rescaling moves once: only matrix 0 can
+    // leave the palette unsettled.
+    for (GLuint other = 1; other < 20; ++other) {
+        glCurrentPaletteMatrixOES(other);
+        glScalef(0.5f, 0.5f, 0.5f);
+    }
+    glCurrentPaletteMatrixOES(0);
     glLoadMatrixf(kSteep);
     EXPECT_EQ(draw_quad(), kWhite);  // the normal (0, 0, 5e8), unscaled, saturates
 

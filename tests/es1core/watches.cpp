@@ -32,6 +32,13 @@ void wrapped_draw_arrays(GLenum mode, GLint first, GLsizei count) {
     ES2(glDrawArrays)(mode, first, count);
 }
 
+void watched_uniform_matrix3(GLint location, GLsizei count, GLboolean transpose,
+                             const GLfloat* value) {
+    constexpr GLsizei kPaletteMatrices = 20;
+    if (count == kPaletteMatrices) ++es2_watch.palette_normal_uploads;
+    ES2(glUniformMatrix3fv)(location, count, transpose, value);
+}
+
 void watched_tex_image(GLenum target, GLint level, GLint internal_format, GLsizei width,
                        GLsizei height, GLint border, GLenum format, GLenum type,
                        const void* pixels) {
@@ -54,6 +61,7 @@ void* os_lib_getaddr(os_lib_handle* library, const char* name) {
     if (wanted == "glShaderSource") return export_of(watched_shader_source);
     if (wanted == "glLinkProgram") return export_of(watched_link);
     if (wanted == "glTexImage2D") return export_of(watched_tex_image);
+    if (wanted == "glUniformMatrix3fv") return export_of(watched_uniform_matrix3);
     if (wanted == "glDrawArrays" && es2_watch.wrap_draws) return export_of(wrapped_draw_arrays);
     return K17_REAL(os_lib_getaddr)(library, name);
 }

@@ -269,5 +269,20 @@ TEST(Execution, EndlessLoopsEnd) {
     EXPECT_THAT(program.out_of_steps, testing::ElementsAre(false, true));
 }
 
+// The draw after one that ran out of steps, on the same scratch memory, has all its steps again,
+// and the uniforms that it was given.
+TEST(Execution, RunningOutOfStepsLimitsOnlyThatDraw) {
+    Program program = per_lane_program(
+        "uniform int n; void main() { float turns = 0.0; for (int i = 0; i < n; i++) turns += 1.0; "
+        "gl_FragColor = vec4(turns, 0, 0, 0); }");
+    program.set_uniform("n", {1 << 30});
+    program.run(4);
+    EXPECT_THAT(program.out_of_steps, testing::ElementsAre(false, true));
+    program.set_uniform("n", {5000});
+    program.run(4);
+    EXPECT_THAT(program.out_of_steps, testing::ElementsAre(false, false));
+    EXPECT_EQ(program.color(0)[0], 5000);
+}
+
 }  // namespace
 }  // namespace glsl_test

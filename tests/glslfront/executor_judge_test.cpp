@@ -140,7 +140,8 @@ private:
     }
 
     std::string leaf() {
-        std::vector<std::string> choices = {"u0", "u1", "vec4(f0)", "u0.wzyx"};
+        std::vector<std::string> choices = {"u0",      "u1",    "vec4(f0)",
+                                            "u0.wzyx", "ua[0]", "ua[2].yzwx"};
         if (fragment_) {
             choices.insert(choices.end(), {"v0", "v1", "v0.yxwz", "vec4(v2)"});
         } else {
@@ -201,9 +202,14 @@ private:
         case 2:
             count("a choice between the same");
             return "(" + condition(depth - 1) + " ? " + a + " : " + a + ")";
-        case 3:
+        case 3: {
             count("a choice");
-            return "(" + condition(depth - 1) + " ? " + a + " : " + expression(depth - 1) + ")";
+            // Zero beside a uniform or a register, which may be numbered as the literal is.
+            const std::string b = pick(3) ? expression(depth - 1) : "vec4(0.0)";
+            if (b[0] == 'v' && b[1] == 'e') count("a choice of zero and a value");
+            return "(" + condition(depth - 1) + " ? " + (pick(2) ? a + " : " + b : b + " : " + a) +
+                   ")";
+        }
         case 4:
             count("a choice by a literal");
             return std::string(pick(2) ? "(true ? " : "(false ? ") + a + " : " +
@@ -732,10 +738,13 @@ void add_rows(Coverage<Frame>& coverage, const std::vector<std::string>& constru
     // Each shortcut must run where nothing turns it off, and be turned off where it would run.
     for (std::size_t i = 0; i < kPaths; ++i) {
         const std::string name = kPathInfo[i].name;
-        coverage.Row("took: " + name, [i](const Frame& f) { return long{f.fast_paths[i]}; });
+        coverage.Row("took: " + name,
+                     [i](const Frame& f) { return static_cast<long>(f.fast_paths[i]); });
         if (!kPathInfo[i].shortcut) continue;
         coverage.Row("bypassed where it ran: " + name, [i](const Frame& f) {
-            return bypasses(f.general_flags, kPathInfo[i].shortcut) ? long{f.fast_paths[i]} : 0L;
+            return bypasses(f.general_flags, kPathInfo[i].shortcut)
+                       ? static_cast<long>(f.fast_paths[i])
+                       : 0L;
         });
     }
     coverage.Row("no turn of the uniform loop",
@@ -769,6 +778,7 @@ std::vector<std::string> construct_names() {
                                   "a product by one",
                                   "a choice between the same",
                                   "a choice",
+                                  "a choice of zero and a value",
                                   "a choice by a literal",
                                   "work on uniforms only",
                                   "a long sum on uniforms only",
@@ -886,9 +896,12 @@ constexpr int kStepsPerSeed = 24;
 // Seeds that failed in earlier runs, with what they found; each fails again where its fault is put
 // back.
 constexpr std::uint64_t kKeptSeeds[] = {
-    // Without the stored values, a variable that held a uniform's infinite square was loaded into
-    // a register, whose derivative came to NaN, where the value known at code making gave 0.
-    2342,
+    // A derivative of a value that every lane shared came to 0 where the value was known as the
+    // code was made, and to NaN, for an infinity, where a register held it: the bypassed stored
+    // values or per-draw work loaded it into one.
+    18087,
+    20064,
+    20818,
 };
 
 TEST(ExecutorJudge, KeptSeedsStayMended) {

@@ -33,16 +33,17 @@ struct CallbackInputs final : VertexInputs {
     }
 };
 
-// The scratch memory starts full of NaNs. The batch runs twice, to show up set-up results that the
+// The scratch memory starts full of NaNs, and then holds what the run before left, as the
+// pipeline's does from draw to draw. The batch runs twice, to show up set-up results that the
 // first run overwrote. Returns whether the program ran out of steps.
 template <class Traits, class Batch>
 bool run_stage(const k17::gpu::Program<Traits, Batch>& program,
-               std::span<const float, 4 * kConstantRegisters> constants, Batch& batch) {
-    struct alignas(kScratchAlignment) Block {
-        std::byte bytes[kScratchAlignment];
-    };
-    std::vector<Block> scratch((program.scratch_size() + sizeof(Block) - 1) / sizeof(Block));
-    std::memset(scratch.data(), 0xFF, program.scratch_size());
+               std::span<const float, 4 * kConstantRegisters> constants, Batch& batch,
+               std::vector<ScratchBlock>& scratch) {
+    if (scratch.empty()) {
+        scratch.resize((program.scratch_size() + sizeof(ScratchBlock) - 1) / sizeof(ScratchBlock));
+        std::memset(scratch.data(), 0xFF, program.scratch_size());
+    }
     const EchoTextures textures;
     const Environment environment{constants, textures,
                                   reinterpret_cast<std::byte*>(scratch.data())};
@@ -117,7 +118,7 @@ void Program::run(int count) {
     vertices.count = fragments.count = count;
     vertices.inputs = &inputs;
     for (int lane = 0; lane < kLanes; ++lane) vertices.index[lane] = lane;
-    out_of_steps[0] = run_stage(*data_->vertex_program, constants[0], vertices);
+    out_of_steps[0] = run_stage(*data_->vertex_program, constants[0], vertices, scratch_[0]);
 
     // Like the rasteriser, hand over only what the program says it reads.
     const FragmentTraits& traits = data_->fragment_program->traits();
@@ -127,7 +128,7 @@ void Program::run(int count) {
                 fragments.varyings[slot][i] = vertices.varyings[slot][i];
         }
     }
-    out_of_steps[1] = run_stage(*data_->fragment_program, constants[1], fragments);
+    out_of_steps[1] = run_stage(*data_->fragment_program, constants[1], fragments, scratch_[1]);
 }
 
 Program per_lane_program(const std::string& code, const std::string& directives) {

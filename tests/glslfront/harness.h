@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "glslfront.h"
 #include "gpu/program.h"
@@ -15,6 +18,10 @@ using Vec4 = std::array<float, 4>;
 using k17::gpu::kLanes;
 
 enum class Stage { Vertex, Fragment };
+
+struct alignas(k17::gpu::kScratchAlignment) ScratchBlock {
+    std::byte bytes[k17::gpu::kScratchAlignment];
+};
 
 struct Compiled {
     std::shared_ptr<glsl_shader_object> object;  // null on failure
@@ -61,6 +68,7 @@ private:
 
     std::shared_ptr<glsl_linker_data> data_;
     std::string log_;
+    std::array<std::vector<ScratchBlock>, 2> scratch_;  // by stage, kept from run to run
 };
 
 // A program whose fragment shader is `directives`, "varying float x", then `code`. x is the lane's

@@ -227,6 +227,40 @@ PlanFacts facts_of(std::span<const std::uint32_t> image, const gpu::MicrocodeCon
     return facts;
 }
 
+// What a program planned with every interpreter switch on still takes of the shortcuts, or empty:
+// each switch must lead its steps to the general executor, with every operand put together and
+// every result written by the masked write, fetches included.
+std::string shortcut_left(std::span<const std::uint32_t> image,
+                          const gpu::MicrocodeConstants& constants) {
+    using namespace gpu::mc;
+    const BypassScope general(Flags{kAllInterpreterFlags, false});
+    std::optional<Code> code = decode(image);
+    if (!code) return {};
+    plan_program(*code, constants);
+    if (code->batch_size_code) return "code of its own for the batch size";
+    for (const Step& any : code->steps) {
+        if (const auto* fetch = std::get_if<FetchStep>(&any)) {
+            if (fetch->fetches_in_place) return "a fetch in place";
+            continue;
+        }
+        const AluStep& step = std::get<AluStep>(any);
+        if (step.path != AluPath::General) return std::string("the ") + path_name(step.path);
+        if (step.vector_in_place) return "a vector result computed in place";
+        if (step.scalar_to_register) return "a scalar result straight to its register";
+        if (step.vector_op) {
+            for (unsigned slot = 0; slot < step.vector_sources.size(); ++slot) {
+                for (unsigned i = 0; i < kChannels; ++i) {
+                    if (has_channel(step.vector_sources[slot].positions_read, i) &&
+                        !has_channel(step.vector_staged, kChannels * slot + i)) {
+                        return "a vector operand where it lies";
+                    }
+                }
+            }
+        }
+    }
+    return {};
+}
+
 // A frame: one draw of some batches, from everything that it is made from.
 struct Frame {
     std::uint64_t program_seed = 0;
@@ -509,9 +543,24 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     constexpr int kTemporaries = 8;
     constexpr std::string_view kSwizzles[] = {"xyzw", "xxxx", "wzyx", "yyzx", "zwxy", "wwww"};
     constexpr std::string_view kMasks[] = {"x", "xy", "xyz", "xyzw", "yw", "z", "w", ""};
-    constexpr std::string_view kSelects[] = {"xyzw", "xy01", "01zw", "x_zw",
-                                             "wzyx", "1110", "xy__", "yxwz"};
+    constexpr std::string_view kSelects[] = {"xyzw", "xy01", "01zw", "x_zw", "wzyx",
+                                             "1110", "xy__", "yxwz", "xyz1", "x0zw"};
+    // Any swizzle now and then, so that a position may read a channel that an operation has
+    // written by then.
+    static const auto kAnySwizzles = [] {
+        std::array<std::string, 256> swizzles;
+        for (unsigned n = 0; n < swizzles.size(); ++n) {
+            for (unsigned i = 0; i < microcode::kChannels; ++i)
+                swizzles[n] += "xyzw"[(n >> (2 * i)) & 3];
+        }
+        return swizzles;
+    }();
+    const auto any_swizzle = [&]() -> std::string_view {
+        return kAnySwizzles[random() % kAnySwizzles.size()];
+    };
     const auto pick_mask = [&] { return kMasks[random() % std::size(kMasks)]; };
+    constexpr std::string_view kAnyMasks[] = {"x",  "y",  "xy",  "z",  "xz",  "yz",  "xyz", "w",
+                                              "xw", "yw", "xyw", "zw", "xzw", "yzw", "xyzw"};
     bool in_loop = false;  // whether the word being written runs in a loop
     const bool literals = random() % 3 == 0;
     for (auto& literal : constants.literals) {
@@ -521,7 +570,8 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
     }
     const auto source = [&]() {
         build::Source chosen;
-        const std::string_view swizzle = kSwizzles[random() % std::size(kSwizzles)];
+        const std::string_view swizzle =
+            random() % 3 == 0 ? any_swizzle() : kSwizzles[random() % std::size(kSwizzles)];
         switch (random() % 4) {
         case 0:
             chosen = literals ? build::k(random() % 8, swizzle) : build::c(random() % 16, swizzle);
@@ -557,7 +607,16 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
         const auto vector_target = [&]() {
             return aimed ? build::to(random() % 4, "xyzw") : target();
         };
-        if (random() % 3 == 0) {
+        if (random() % 4 == 0) {
+            // A broadcast into the register that it reads, whose later positions may read the
+            // channel that it writes first: the maximum reads them one after another.
+            constexpr VectorOp kBroadcasts[] = {VectorOp::Max4, VectorOp::Dot4, VectorOp::Max4,
+                                                VectorOp::Dot3, VectorOp::Max4, VectorOp::Dot2Add};
+            const auto number = static_cast<std::uint32_t>(random() % kTemporaries);
+            word.vector(kBroadcasts[random() % std::size(kBroadcasts)],
+                        build::to(number, kAnyMasks[random() % std::size(kAnyMasks)]),
+                        build::r(number, any_swizzle()), source(), source());
+        } else if (random() % 3 == 0) {
             // A product with a factor that the same in every lane, unless an index says otherwise.
             constexpr VectorOp kProducts[] = {VectorOp::Mul, VectorOp::MulAdd, VectorOp::Dot4,
                                               VectorOp::Dot3, VectorOp::Dot2Add};
@@ -572,7 +631,11 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
             }
         } else if (random() % 3 != 0) {
             const auto op = static_cast<VectorOp>(random() % (int(VectorOp::MovA) + 1));
-            word.vector(op, vector_target(), source(), source(), source());
+            const build::Target to = vector_target();
+            // Now and then the first source is the register written, read in any order.
+            const build::Source first =
+                !to.is_export && random() % 3 == 0 ? build::r(to.number, any_swizzle()) : source();
+            word.vector(op, to, first, source(), source());
         }
         if (random() % 2) {
             ScalarOp op;
@@ -617,6 +680,9 @@ std::vector<std::uint32_t> random_image(std::mt19937& random, bool pixel,
                                     build::r(random() % kTemporaries, "xyz"))
                 : build::fetch_slot(microcode::FetchOp::Vertex, random() % 4, destination, selects,
                                     build::r(0, "x"));
+        // A destination by the loop index, which may land on the register that the fetch reads.
+        if (in_loop && random() % 3 == 0)
+            word.word.set(microcode::fetch::kDestinationRelative, true);
         return random() % 5 == 0 ? word.when(random() % 2) : word;
     };
     // Loops that run, from an index that the loop's registers may meet, until a change says
@@ -831,6 +897,12 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
             if (!pair.made()) {
                 outcome.fault = "seed " + std::to_string(seed) + " step " + std::to_string(step) +
                                 ": the interpreter refused the program";
+                return outcome;
+            }
+            if (const std::string left = shortcut_left(pair.image, frame.state.program);
+                !left.empty()) {
+                outcome.fault = "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                                ": with every switch on, the plan still takes " + left;
                 return outcome;
             }
         } else {

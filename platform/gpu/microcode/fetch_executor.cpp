@@ -50,8 +50,10 @@ void MicrocodeExecutor::execute(const FetchStep& step, LaneMask lanes) {
         coord[i] = &read(step.source, i, work_.vector_operands[0][i]);
     }
 
-    // The sampler and the vertex inputs may write over the coordinates or the index they read:
-    // in place, the result lands in the destination while a sample still reads its source.
+    // In place, the result lands in the destination while the unit still reads its inputs. The
+    // vertex inputs have every index in hand before they write; a sample in place never writes
+    // the register that it reads its coordinates from, so that no texture unit need stage them
+    // (one may read a lane of a quad, for its differences, after writing another).
     const FetchOp op = fetch::op(step.word);
     K17_CHECK(!step.fetches_in_place || op == FetchOp::Vertex ||
               (!step.destination.relative && step.source.indexing == Indexing::None &&

@@ -57,6 +57,8 @@ bool may_compute_in_place(const AluStep& step) {
         return destination.number != kExportMemoryAddress &&
                destination.number != kExportMemoryData;
     }
+    // A broadcast is not read in order: it writes its first channel while it still reads the
+    // later positions (the maximum of four takes them one after another).
     const auto seen = [&](bool in_order) {
         return [&, in_order](const Operand& source) {
             return may_see_write(source, destination.number, destination.mask, in_order);

@@ -85,16 +85,6 @@ template <class WrapMode>
     return {high - 1 - before_first, high + past_last, position - to_float(high)};
 }
 
-// Whether a comparison holds in all four lanes.
-inline bool whole_quad(Int4 condition) {
-#ifdef __SSE__
-    // The sign bits of the lanes, which are the comparison's own.
-    return __builtin_ia32_movmskps(reinterpret_cast<Float4>(condition)) == kWholeQuad;
-#else
-    return to_mask(condition) == kWholeQuad;
-#endif
-}
-
 // `fetch` gives the texels at a column and row for each lane. The filter and the wraps may be
 // fixed at compile time.
 template <class FilterMode, class WrapX, class WrapY, class Fetch, class Sizes = AnyImage>
@@ -204,23 +194,29 @@ constexpr bool kByteChannels = [] {
     return true;
 }();
 
+using ByteLanes = std::array<Float4, 4>;  // [lane][byte of a pixel]
+
 // The general path's bilinear filter of the pairs of texels at `column` in rows `rows.low` and
 // `rows.high`, for formats of byte channels: the same three blends of the same values, each
-// worked out with one lane's four bytes side by side, and the results turned back into channels.
-template <Format F, class Sizes>
-[[gnu::always_inline]] inline Rgba4 filter_byte_texels(const Image& image, Int4 column,
-                                                       Float4 across, const TexelPair& rows) {
+// worked out with one lane's four bytes side by side.
+template <class Sizes>
+[[gnu::always_inline]] inline ByteLanes filter_byte_lanes(const Image& image, Int4 column,
+                                                          Float4 across, const TexelPair& rows) {
     using Bytes = std::uint8_t __attribute__((vector_size(16)));
     using Halves = std::uint16_t __attribute__((vector_size(16)));
     using WordPair = std::uint32_t __attribute__((vector_size(8)));
-    // The four bytes of the left and of the right texel of a row of a lane.
-    const auto left = [](Halves row) {
-        return to_float(reinterpret_cast<Int4>(
-            __builtin_shufflevector(row, Halves{}, 0, 8, 1, 9, 2, 10, 3, 11)));
-    };
-    const auto right = [](Halves row) {
-        return to_float(reinterpret_cast<Int4>(
-            __builtin_shufflevector(row, Halves{}, 4, 12, 5, 13, 6, 14, 7, 15)));
+    // A byte as the low bits of the float 2^23, which then holds 2^23 plus the byte exactly; a
+    // difference of two such is the texels' own, and subtracting 2^23 gives the first's value.
+    constexpr std::uint16_t kHighHalfOfTwoTo23 = 0x4B00;
+    constexpr float kTwoTo23 = 0x1p23f;
+    const Halves high_halves = Halves{} + kHighHalfOfTwoTo23;
+    // A row's left and right texels of a lane blended, as lerp() does.
+    const auto blend_row = [&](Halves row, Float4 weight) {
+        const auto left = reinterpret_cast<Float4>(
+            __builtin_shufflevector(row, high_halves, 0, 8, 1, 9, 2, 10, 3, 11));
+        const auto right = reinterpret_cast<Float4>(
+            __builtin_shufflevector(row, high_halves, 4, 12, 5, 13, 6, 14, 7, 15));
+        return (left - kTwoTo23) + (right - left) * weight;
     };
     // The lanes' upper pairs lie at `upper` in the image, their lower pairs at `lower` from
     // `lower_rows`.
@@ -230,7 +226,7 @@ template <Format F, class Sizes>
             WordPair lower_pair;
             std::memcpy(&upper_pair, image.data + upper[lane], sizeof upper_pair);
             std::memcpy(&lower_pair, lower_rows + lower[lane], sizeof lower_pair);
-            // Zeros interleaved with the bytes, and then with their halves, widen them to words.
+            // Zeros interleaved with the bytes widen them to halves of words.
             const auto bytes = reinterpret_cast<Bytes>(
                 __builtin_shufflevector(upper_pair, lower_pair, 0, 1, 2, 3));
             const auto top = reinterpret_cast<Halves>(__builtin_shufflevector(
@@ -238,24 +234,28 @@ template <Format F, class Sizes>
             const auto bottom = reinterpret_cast<Halves>(__builtin_shufflevector(
                 bytes, Bytes{}, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
             const Float4 weight = splat(across[lane]);
-            return lerp(lerp(left(top), right(top), weight),
-                        lerp(left(bottom), right(bottom), weight), splat(rows.weight[lane]));
+            return lerp(blend_row(top, weight), blend_row(bottom, weight),
+                        splat(rows.weight[lane]));
         };
         return std::array{filter_lane(0), filter_lane(1), filter_lane(2), filter_lane(3)};
     };
     const Int4 offset = column * 4;
     const Int4 upper = Sizes::row_offset(rows.low, image.row_pitch) + offset;
     // Mostly the lower row is the next one, a pitch on from the upper.
-    const auto [lane0, lane1, lane2, lane3] =
-        whole_quad(rows.high == rows.low + 1)
-            ? filter_lanes(upper, image.data + image.row_pitch, upper)
-            : filter_lanes(upper, image.data,
-                           Sizes::row_offset(rows.high, image.row_pitch) + offset);
-    // From a vector for each lane to one for each byte.
-    const Float4 low01 = __builtin_shufflevector(lane0, lane1, 0, 4, 1, 5);
-    const Float4 high01 = __builtin_shufflevector(lane0, lane1, 2, 6, 3, 7);
-    const Float4 low23 = __builtin_shufflevector(lane2, lane3, 0, 4, 1, 5);
-    const Float4 high23 = __builtin_shufflevector(lane2, lane3, 2, 6, 3, 7);
+    return whole_quad(rows.high == rows.low + 1)
+               ? filter_lanes(upper, image.data + image.row_pitch, upper)
+               : filter_lanes(upper, image.data,
+                              Sizes::row_offset(rows.high, image.row_pitch) + offset);
+}
+
+// The channels of `F` from a vector for each lane of its bytes; `absent` gives the value of a
+// channel that the format does not hold.
+template <Format F, class Absent>
+[[gnu::always_inline]] inline Rgba4 byte_channels(const ByteLanes& lanes, Absent absent) {
+    const Float4 low01 = __builtin_shufflevector(lanes[0], lanes[1], 0, 4, 1, 5);
+    const Float4 high01 = __builtin_shufflevector(lanes[0], lanes[1], 2, 6, 3, 7);
+    const Float4 low23 = __builtin_shufflevector(lanes[2], lanes[3], 0, 4, 1, 5);
+    const Float4 high23 = __builtin_shufflevector(lanes[2], lanes[3], 2, 6, 3, 7);
     const std::array<Float4, 4> by_byte{__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
                                         __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
                                         __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
@@ -263,9 +263,16 @@ template <Format F, class Sizes>
     constexpr const FormatInfo& kLayout = format_row(F);
     const auto channel = [&](int c) {
         const Channel& layout = kLayout.channels[c];
-        return layout.bits ? by_byte[layout.shift / 8] : Float4{};
+        return layout.bits ? by_byte[layout.shift / 8] : absent(c);
     };
-    return FixedCodec<F>::normalize({channel(0), channel(1), channel(2), channel(3)});
+    return {channel(0), channel(1), channel(2), channel(3)};
+}
+
+template <Format F, class Sizes>
+[[gnu::always_inline]] inline Rgba4 filter_byte_texels(const Image& image, Int4 column,
+                                                       Float4 across, const TexelPair& rows) {
+    return FixedCodec<F>::normalize(byte_channels<F>(
+        filter_byte_lanes<Sizes>(image, column, across, rows), [](int) { return Float4{}; }));
 }
 
 // Whether a fixed path of `F` and `filter` can read neighbouring texels by one load.

@@ -13,6 +13,16 @@ namespace k17::gpu {
 
 using Coordinates = std::array<Float4, 3>;  // 0 to 1 across the image
 
+// Whether a comparison holds in all four lanes.
+inline bool whole_quad(Int4 condition) {
+#ifdef __SSE__
+    // The sign bits of the lanes, which are the comparison's own.
+    return __builtin_ia32_movmskps(reinterpret_cast<Float4>(condition)) == kWholeQuad;
+#else
+    return to_mask(condition) == kWholeQuad;
+#endif
+}
+
 // Where the quads of a batch sample a flat texture: two coordinates of a program, which may count
 // texels and be moved by a number of them.
 struct FlatCoordinates {

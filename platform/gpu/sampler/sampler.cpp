@@ -2,6 +2,7 @@
 // filter to use.
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "gpu/bypass.h"
 #include "gpu/texture.h"
@@ -97,43 +98,73 @@ public:
         std::array<int, kQuads + 1> run_starts;
         int run_count = 0;
         const bool shares_footprints = !bypass_.shared_footprint;
-        // `place` gives a quad's first two coordinates, as quad_coordinates() does.
-        const auto choose_each = [&](auto place) {
-            std::uint32_t last_step = 0;
-            bool known = false;  // whether last_step holds a step to compare with
-            float weight = 0;
-            for (int quad = 0; quad < quads; ++quad) {
-                const auto [s, t] = place(quad * kQuadLanes);
-                const float step = quad_step(s, t);
-                // The level is a function of the step alone here, so equal bits give an equal
-                // level: in an affine draw, few quads of a batch need a logarithm of their own.
-                const auto bits = std::bit_cast<std::uint32_t>(step);
-                if (!known || bits != last_step) {
-                    last_step = bits;
-                    known = shares_footprints;
-                    const LevelChoice choice = choose_levels(level_of_detail(splat(step), 0)[0]);
-                    if (run_count == 0 || !choice.same_images(runs[run_count - 1])) {
-                        runs[run_count] = choice;
-                        run_starts[run_count++] = quad;
-                    }
-                    weight = choice.weight;
-                }
-                weights[quad] = weight;
+        // Each quad's step, four quads at a time while there are four. `place` gives a quad's
+        // first two coordinates, as quad_coordinates() does.
+        std::array<float, kQuads> steps;
+        const auto step_each = [&](auto place) {
+            constexpr int kAtOnce = 4;
+            int quad = 0;
+            for (; quad + kAtOnce <= quads; quad += kAtOnce) {
+                const auto at = [&](int next) { return place((quad + next) * kQuadLanes); };
+                const auto [s0, t0] = at(0);
+                const auto [s1, t1] = at(1);
+                const auto [s2, t2] = at(2);
+                const auto [s3, t3] = at(3);
+                store_steps(steps.data() + quad, quad_steps({s0, s1, s2, s3}, {t0, t1, t2, t3}));
             }
-            run_starts[run_count] = quads;
+            for (; quad < quads; ++quad) {
+                const auto [s, t] = place(quad * kQuadLanes);
+                steps[quad] = quad_step(s, t);
+            }
         };
         if (request_.coord[0] && request_.coord[1] && !counts_texels_) {
             const Lanes& s = *request_.coord[0];
             const Lanes& t = *request_.coord[1];
-            choose_each([&](int first) {
+            step_each([&](int first) {
                 return std::pair{load_quad(s, first), load_quad(t, first)};
             });
         } else {
-            choose_each([&](int first) {
+            step_each([&](int first) {
                 const Coordinates at = quad_coordinates(first);
                 return std::pair{at[0], at[1]};
             });
         }
+        std::uint32_t last_step = 0;
+        bool known = false;  // whether last_step holds a step to compare with
+        float weight = 0;
+        const auto choose = [&](int quad) {
+            const float step = steps[quad];
+            // The level is a function of the step alone here, so equal bits give an equal
+            // level: in an affine draw, few quads of a batch need a logarithm of their own.
+            const auto bits = std::bit_cast<std::uint32_t>(step);
+            if (!known || bits != last_step) {
+                last_step = bits;
+                known = shares_footprints;
+                const LevelChoice choice = choose_levels(level_of_detail(splat(step), 0)[0]);
+                if (run_count == 0 || !choice.same_images(runs[run_count - 1])) {
+                    runs[run_count] = choice;
+                    run_starts[run_count++] = quad;
+                }
+                weight = choice.weight;
+            }
+            weights[quad] = weight;
+        };
+        // Four quads with the step of the one before them take its weight at once.
+        constexpr int kAtOnce = 4;
+        int quad = 0;
+        for (; quad + kAtOnce <= quads; quad += kAtOnce) {
+            Uint4 bits;
+            std::memcpy(&bits, &steps[quad], sizeof bits);
+            if (known && whole_quad(as_signed(bits) == static_cast<std::int32_t>(last_step))) {
+                const Float4 same = splat(weight);
+                std::memcpy(&weights[quad], &same, sizeof same);
+                continue;
+            }
+            for (int each = quad; each < quad + kAtOnce; ++each) choose(each);
+        }
+        for (; quad < quads; ++quad) choose(quad);
+        run_starts[run_count] = quads;
+
         const Image* levels = texture_.images[0].data();
         const FlatCoordinates at = flat_coordinates();
         for (int run = 0; run < run_count; ++run) {
@@ -186,6 +217,39 @@ private:
         const float across = lengths[kQuadRight];
         const float down = lengths[kQuadBelow];
         return across > down ? across : down;
+    }
+
+    // What quad_step() gives each of four quads, from the coordinates `s` and `t` of each, by the
+    // same arithmetic on vectors that hold one lane of each quad.
+    Float4 quad_steps(const std::array<Float4, 4>& s, const std::array<Float4, 4>& t) const {
+        // The lanes at the quads' first texel, at the one across and at the one below.
+        struct Corners {
+            Float4 first, across, down;
+        };
+        const auto corners = [](const std::array<Float4, 4>& quads) {
+            const Float4 low01 = __builtin_shufflevector(quads[0], quads[1], 0, 4, 1, 5);
+            const Float4 low23 = __builtin_shufflevector(quads[2], quads[3], 0, 4, 1, 5);
+            const Float4 high01 = __builtin_shufflevector(quads[0], quads[1], 2, 6, 3, 7);
+            const Float4 high23 = __builtin_shufflevector(quads[2], quads[3], 2, 6, 3, 7);
+            static_assert(kQuadRight == 1 && kQuadBelow == 2);
+            return Corners{__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+                           __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+                           __builtin_shufflevector(high01, high23, 0, 1, 4, 5)};
+        };
+        const Corners cs = corners(s);
+        const Corners ct = corners(t);
+        const Float4 w{};
+        const auto length = [&](Float4 s_lane, Float4 t_lane) {
+            const Float4 u = (s_lane - cs.first) * size_[0];
+            const Float4 v = (t_lane - ct.first) * size_[1];
+            return u * u + v * v + w * w;
+        };
+        // The processor's maximum, where it has one, is just this selection too.
+        return max(length(cs.across, ct.across), length(cs.down, ct.down));
+    }
+
+    static void store_steps(float* steps, Float4 value) {
+        std::memcpy(steps, &value, sizeof value);
     }
 
     FlatCoordinates flat_coordinates() const {

@@ -66,6 +66,8 @@ void place_operands(AluStep& step, Code& code, const MicrocodeConstants& program
     }
     for (unsigned i = 0; i < step.scalar_offsets.size(); ++i) {
         const Operand& source = step.scalar_sources[i];
+        // An operand that the operation does not take reads zeros, so that every operation of
+        // the scalar unit may be handed two.
         step.scalar_offsets[i] = offsetof(Workspace, zero);
         if (!step.scalar_op || !source.positions_read) continue;
         if (!place(source, 0, scalar_staging(i), step.scalar_offsets[i])) {

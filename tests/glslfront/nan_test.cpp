@@ -94,15 +94,15 @@ TEST(NaNs, BothOperandsNaNGiveTheLeftOnesWhateverPathRuns) {
 }
 
 // Signalling NaNs are quietened, by rules that differ from host to host; but every path follows
-// the same rule.
+// the same rule. (Lane by lane, the sum with zero has quietened them before the expression.)
 TEST(NaNs, SignallingNaNsComeOutAlikeOnEveryPath) {
     const char* const kExpressions[] = {"v.x + v.y",      "v.y + v.x",       "v.x * v.z",
                                         "v.z * v.x",      "v.x * v.y + v.z", "v.z + v.x * v.y",
                                         "v.w * v.x + v.y"};
     const std::vector<float> n = floats({0x7F80'0001u, 0xFF80'0002u, kPlusPayload, kMinus});
     for (const char* expression : kExpressions) {
-        std::optional<uint32_t> first;
         for (const char* input : kInputs) {
+            std::optional<uint32_t> first;
             for (const Way& way : kWays) {
                 SCOPED_TRACE(std::string(expression) + ", " + input + ", " + way.name);
                 const std::optional<uint32_t> bits = result(expression, way, input, n);

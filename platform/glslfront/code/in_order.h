@@ -8,6 +8,9 @@
 
 namespace k17::glsl {
 
+// Four lanes, where the host takes them in one instruction (kInOrderQuads).
+using Quad = float __attribute__((vector_size(16), may_alias));
+
 #if defined(__SSE__)
 
 inline float add_in_order(float a, float b) {
@@ -34,7 +37,6 @@ inline float multiply_in_order(float a, float b) {
 
 // Four lanes at a time, for the executor's loops, which the compiler would otherwise vectorise.
 inline constexpr bool kInOrderQuads = true;
-using Quad = float __attribute__((vector_size(16), may_alias));
 
 inline Quad add_in_order(Quad a, Quad b) {
 #if defined(__AVX__)
@@ -89,6 +91,19 @@ inline float multiply_in_order(float a, float b) {
 
 inline constexpr bool kInOrderQuads = false;
 
+#endif
+
+#if !defined(__SSE__)
+// Not used where kInOrderQuads is false; here for the executor's loops to compile.
+inline Quad add_in_order(Quad a, Quad b) {
+    for (int i = 0; i < 4; ++i) a[i] = add_in_order(a[i], b[i]);
+    return a;
+}
+
+inline Quad multiply_in_order(Quad a, Quad b) {
+    for (int i = 0; i < 4; ++i) a[i] = multiply_in_order(a[i], b[i]);
+    return a;
+}
 #endif
 
 }  // namespace k17::glsl

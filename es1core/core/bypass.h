@@ -31,8 +31,9 @@ struct Bypass {
     // The modelview-projection product, its kind and the normal matrix stand while their inputs do.
     static constexpr const char* kDerivedMatrices = "es1.derived_matrices";
     bool derived_matrices = false;
-    // Only the palette matrices stamped after the last palette draw that left their normal
-    // matrices settled get new normal matrices and upload copies.
+    // Only the palette matrices stamped after the last palette draw get new normal matrices and
+    // upload copies. Off, the normal matrix that a singular palette matrix kept is rescaled again
+    // at each draw, not only at the matrix's change.
     static constexpr const char* kPaletteChanges = "es1.palette_changes";
     bool palette_changes = false;
     // Each texture unit's words and the alpha-test code are made again only where tex_dirty holds

@@ -18,35 +18,27 @@ void rescale_normal_matrix(const es1_matrix& matrix, Mat3& normal) {
     for (float& element : normal) element *= factor;
 }
 
+// A singular matrix leaves the previous normal matrix in place.
+void es1_normal_matrix_of(const es1_matrix& matrix, bool rescale, Mat3& normal) {
+    es1_normal_matrix_by_kind(normal, matrix, matrix.kind());
+    if (rescale) rescale_normal_matrix(matrix, normal);
+}
+
 // By their bits, so that a change of sign of a zero counts.
 bool same_elements(const Mat3& a, const Mat3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// A singular matrix leaves the previous normal matrix in place. False while that is unsettled:
-// rescaling moved what the singular matrix kept, and may move it again if made again.
-bool es1_normal_matrix_of(const es1_matrix& matrix, bool rescale, Mat3& normal) {
-    const Mat3 before = normal;
-    es1_normal_matrix_by_kind(normal, matrix, matrix.kind());
-    if (!rescale) return true;
-    const bool kept = same_elements(normal, before);
-    rescale_normal_matrix(matrix, normal);
-    return !kept || same_elements(normal, before);
-}
 
 bool can_skip_normal_matrix(const TransformBits& bits, const es1_matrix& matrix) {
     return bits.lighting && bits.all_directional && bits.no_generation &&
            es1_matrix_is_rigid(matrix);
 }
 
-// False while the matrix's normal matrix is unsettled.
-bool update_palette_matrix(es1_context& ctx, int index) {
+void update_palette_matrix(es1_context& ctx, int index) {
     MatrixPalette& palette = ctx.palette;
     const es1_matrix& matrix = palette.matrices[index];
-    const bool settled =
-        es1_normal_matrix_of(matrix, ctx.rescale_normal, palette.normal_matrices[index]);
+    es1_normal_matrix_of(matrix, ctx.rescale_normal, palette.normal_matrices[index]);
     assign_bits(palette.not_orthonormal, 1u << index,
                 !can_skip_normal_matrix(ctx.key.transform_bits, matrix));
     palette.upload_copies[index] = matrix.m;
-    return settled;
 }
 
 // Normal matrices are made even for an unlit draw: what it saw stays seen.
@@ -55,14 +47,12 @@ void update_palette(es1_context& ctx) {
     TransformBits& bits = ctx.key.transform_bits;
     const Stamp seen = palette.derived_at;
     const bool every_matrix = ctx.bypass.palette_changes || palette.rescale_changed > seen;
-    bool settled = true;
     if (every_matrix || palette.latest > seen) {
         ctx.touch(Feed::Palette);
         for (int index = 0; index < kPaletteMatrices; ++index)
-            if (every_matrix || palette.changed[index] > seen)
-                settled = update_palette_matrix(ctx, index) && settled;
+            if (every_matrix || palette.changed[index] > seen) update_palette_matrix(ctx, index);
     }
-    palette.derived_at = settled ? ctx.changes.now() : 0;
+    palette.derived_at = ctx.changes.now();
     bits.no_normal_matrix = palette.not_orthonormal == 0;
     bits.vertex_units = ctx.arrays.matrix_index.size;
     bits.transform_kind = kGeneralTransform;

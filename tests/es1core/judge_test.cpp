@@ -270,9 +270,19 @@ constexpr int kPaletteMatrices = 20;
 // The determinant of a palette matrix, which the judge follows as it changes the matrix: a
 // singular palette matrix keeps the normal matrix of the draws before it, as a singular modelview
 // does. A doubtful one came from a modelview that es1core may find singular.
+//
+// The draw makes a palette matrix's normal matrix only at the matrix's change (or a change of
+// rescaling), and the general path makes every one at every draw. Where a singular matrix keeps
+// its normal matrix and rescaling is on, both rescale it at the draw after the change; at the next
+// draw the general path rescales the kept matrix again, and that is not the same matrix. From then
+// on the two contexts keep normal matrices apart for this matrix until a draw makes it from one
+// that has an inverse.
 struct PaletteVolume {
     double determinant = 1;
     bool doubtful = false;
+    bool kept_apart = false;
+
+    bool may_be_singular() const { return doubtful || std::abs(determinant) < 1e-6; }
 };
 
 // One record for each context, that of the context current.
@@ -281,15 +291,38 @@ PaletteVolumes* palette_volumes = nullptr;
 
 bool palette_may_be_singular() {
     return glIsEnabled(GL_MATRIX_PALETTE_OES) &&
-           std::ranges::any_of(*palette_volumes, [](const PaletteVolume& v) {
-               return v.doubtful || std::abs(v.determinant) < 1e-6;
-           });
+           std::ranges::any_of(*palette_volumes, &PaletteVolume::may_be_singular);
 }
 
-bool palette_singular() {
-    return glIsEnabled(GL_MATRIX_PALETTE_OES) &&
-           std::ranges::any_of(*palette_volumes,
-                               [](const PaletteVolume& v) { return v.determinant == 0; });
+// Whether a draw now makes the palette's normal matrices: without both of its arrays it draws
+// nothing and makes nothing.
+bool palette_drawn() {
+    return glIsEnabled(GL_MATRIX_PALETTE_OES) && glIsEnabled(GL_MATRIX_INDEX_ARRAY_OES) &&
+           glIsEnabled(GL_WEIGHT_ARRAY_OES);
+}
+
+struct PaletteDraw {
+    bool apart = false;  // a matrix drawn with keeps a normal matrix apart from the general path's
+    bool rescaled_kept =
+        false;  // a singular matrix's kept normal matrix was rescaled at its change
+};
+
+// Follows a draw just made, in the context current.
+PaletteDraw follow_palette_draw() {
+    PaletteDraw draw;
+    if (!palette_drawn()) return draw;
+    const bool rescale = glIsEnabled(GL_RESCALE_NORMAL);
+    for (PaletteVolume& volume : *palette_volumes) {
+        if (!volume.may_be_singular()) {
+            volume.kept_apart = false;
+            continue;
+        }
+        draw.apart = draw.apart || volume.kept_apart;
+        draw.rescaled_kept =
+            draw.rescaled_kept || (rescale && !volume.kept_apart && volume.determinant == 0);
+        volume.kept_apart = volume.kept_apart || rescale;
+    }
+    return draw;
 }
 
 // The same with the current palette matrix, drawn with under the steep matrix before.
@@ -742,17 +775,19 @@ std::vector<Action> make_actions() {
         glCurrentPaletteMatrixOES(index);
         PaletteVolume& volume = (*palette_volumes)[index];
         if (v == kSteepThenSingular) {
+            // The draw with the steep matrix makes this one's normal matrix in both contexts.
+            const bool made = palette_drawn();
             singular_after_steep_palette_matrix();
-            volume = {.determinant = 0, .doubtful = true};
+            volume = {.determinant = 0, .doubtful = true, .kept_apart = volume.kept_apart && !made};
             return;
         }
         if (v < 8) {
-            volume = {modelview_determinant(), modelview_may_be_singular()};
+            volume = {modelview_determinant(), modelview_may_be_singular(), volume.kept_apart};
             return glLoadPaletteFromModelViewMatrixOES();
         }
         const int change = pick(kChanges, v / 8);
         set_mode_then(GL_MATRIX_PALETTE_OES, [change] { change_matrix(change); });
-        if (change == 0) volume = {};
+        if (change == 0) volume = {.kept_apart = volume.kept_apart};
         if (change == 4) volume.determinant *= 0.125;
         if (v % 16 >= 8) glCurrentPaletteMatrixOES(pick(kMatrices, v + 1));
     });
@@ -955,9 +990,13 @@ public:
     // the derived matrices are made again until rescaling no longer moves it.
     static constexpr const char* kKeptNormalMatrix =
         "derived matrices: rescaling a normal matrix that a singular modelview kept";
-    // The same for the palette, whose matrices are made again while so.
+    // Draws under rescaling right after a singular palette matrix's change, which rescale the
+    // normal matrix that it kept. The draws after them are not compared by their pixels: the
+    // draw makes a palette matrix's normal matrix only at its change, while the general path
+    // rescales the kept one again at each draw, and a kept normal matrix rescaled again is not
+    // the same.
     static constexpr const char* kKeptPaletteNormalMatrix =
-        "palette: rescaling a normal matrix that a singular palette matrix kept";
+        "palette: rescaling, at its change, a normal matrix that a singular palette matrix kept";
 
     void note(const std::string& name, bool compared) {
         Row& row = rows_[name];
@@ -1258,6 +1297,7 @@ constexpr uint64_t kKeptSeeds[] = {
 struct Totals {
     uint64_t frames = 0;
     uint64_t fresh_checks = 0;
+    uint64_t pixels_unjudged = 0;  // a palette matrix's normal matrix kept apart
     int failures = 0;
 };
 
@@ -1299,20 +1339,26 @@ bool judge_seed(const EglSession& egl, const char* bypass, uint64_t seed, int fr
     for (int index = 0; index < frames; ++index) {
         const Frame frame = judge.next_frame();
         judge.use_shortcuts();
-        const Outcome shortcut = judge.run(frame);
+        Outcome shortcut = judge.run(frame);
+        const PaletteDraw palette = follow_palette_draw();
         judge.use_general();
-        const Outcome general = judge.run(frame);
+        Outcome general = judge.run(frame);
+        follow_palette_draw();
+        // Errors and queries are compared all the same.
+        if (palette.apart) {
+            general.pixels = shortcut.pixels;
+            ++run.pixels_unjudged;
+        }
         std::set<int> actions;
         for (const Step& step : frame.steps) actions.insert(step.action);
         const bool same = shortcut == general;
-        coverage.count(judge.actions, actions, frame, same);
+        coverage.count(judge.actions, actions, frame, same && !palette.apart);
         if (Judge::in_shader_seed(seed)) coverage.note(Coverage::kInShader, same);
         if (Judge::fixed_point_seed(seed)) coverage.note(Coverage::kFixedForms, same);
         if (frame.steps.empty() && glIsEnabled(GL_LIGHTING) && glIsEnabled(GL_RESCALE_NORMAL) &&
             modelview_determinant() == 0)
             coverage.note(Coverage::kKeptNormalMatrix, same);
-        if (frame.steps.empty() && glIsEnabled(GL_LIGHTING) && glIsEnabled(GL_RESCALE_NORMAL) &&
-            palette_singular())
+        if (palette.rescaled_kept && !palette.apart && glIsEnabled(GL_LIGHTING))
             coverage.note(Coverage::kKeptPaletteNormalMatrix, same);
         ++run.frames;
         history.push_back(frame);
@@ -1422,7 +1468,8 @@ TEST(ShortcutJudge, EveryFrameDrawsAsTheGeneralPath) {
             break;
     }
     std::cout << seeds.size() << " seeds from " << range.first << ", " << run.frames << " frames, "
-              << run.fresh_checks << " of them also drawn afresh\n";
+              << run.fresh_checks << " of them also drawn afresh, " << run.pixels_unjudged
+              << " not compared by their pixels\n";
     coverage.print(std::cout);
     if (run.failures == 0)
         for (const std::string& hole : coverage.holes()) ADD_FAILURE() << "row at 0: " << hole;

@@ -222,17 +222,19 @@ TEST_F(Lighting, PaletteNormalMatricesSurviveAnUnlitDraw) {
     EXPECT_THAT(draw_quad(), IsNear(grey(112)));
 }
 
-// A palette matrix keeps its normal matrix as the modelview does, and is made again at each draw
-// while rescaling still moves what it kept, though nothing else changes.
-TEST_F(Lighting, RescalingGoesOnAtEachDrawWhileASingularPaletteMatrixKeepsItsNormalMatrix) {
+// A palette matrix's normal matrix is made only at the matrix's change (or a change of rescaling,
+// which every matrix sees). A singular one keeps the normal matrix before it, and what rescaling
+// made of that at the change stands while nothing changes: it is not rescaled again at each draw,
+// unlike the modelview's, which is made at every draw.
+TEST_F(Lighting, AnUnchangedSingularPaletteMatrixIsNotRescaledAgain) {
     // As for the modelview: the last row of the inverse transpose is (-5e19, 0, 5e8).
     constexpr GLfloat kSteep[] = {1, 0, 0, 0, 0, 1, 0, 0, 1e11f, 0, 2e-9f, 0, 0, 0, 0, 1};
     ASSERT_TRUE(std::isinf((1e11f / 2e-9f) * (1e11f / 2e-9f)));
     glEnable(GL_LIGHT0);
     use_single_palette_matrix();
     glMatrixMode(GL_MATRIX_PALETTE_OES);
-    // The other matrices scales, whose normal matrices rescaling moves once: only matrix 0 can
-    // leave the palette unsettled.
+    // The other matrices scales, which rescaling moves: a draw that made them all again would
+    // have something to make.
     for (GLuint other = 1; other < 20; ++other) {
         glCurrentPaletteMatrixOES(other);
         glScalef(0.5f, 0.5f, 0.5f);
@@ -244,8 +246,23 @@ TEST_F(Lighting, RescalingGoesOnAtEachDrawWhileASingularPaletteMatrixKeepsItsNor
     glLoadIdentity();
     glScalef(1, 1, 0);
     glEnable(GL_RESCALE_NORMAL);
-    EXPECT_THAT(draw_quad(), IsNear(grey(10)));   // scaled by 1 / sqrt of infinity: zero
-    EXPECT_THAT(draw_quad(), IsNear(grey(214)));  // a last row of square 0: the identity
+    // Scaled by 1 / sqrt of infinity, the kept matrix becomes zero: only the scene colour is left.
+    EXPECT_THAT(draw_quad(), IsNear(grey(10)));
+    // Nothing changed, so the zero matrix stands; made again, it would become the identity (a last
+    // row of square 0, not above the threshold) and draw 214.
+    EXPECT_THAT(draw_quad(), IsNear(grey(10)));
+    EXPECT_THAT(draw_quad(), IsNear(grey(10)));
+    // A change of another matrix makes that one alone.
+    glCurrentPaletteMatrixOES(1);
+    glScalef(0.5f, 0.5f, 0.5f);
+    glCurrentPaletteMatrixOES(0);
+    EXPECT_THAT(draw_quad(), IsNear(grey(10)));
+
+    // Rescaling turned off and on again makes every matrix: now the zero matrix is rescaled to the
+    // identity, which then stays.
+    glDisable(GL_RESCALE_NORMAL);
+    glEnable(GL_RESCALE_NORMAL);
+    EXPECT_THAT(draw_quad(), IsNear(grey(214)));  // 0.04 + 0.8
     EXPECT_THAT(draw_quad(), IsNear(grey(214)));
 
     glLoadIdentity();

@@ -41,6 +41,11 @@ constexpr int kVertexBytes = kFloatsPerVertex * 4;
 // 255 times that, so client arrays are this long.
 constexpr int kClientVertices = 256 * kVertices;
 constexpr int kElementBuffer = 3;
+// A second buffer of indices, which only the sequences of the full reach bind and fill, so that the
+// element buffer binding can change while no buffer's contents do.
+constexpr int kSecondElementBuffer = 4;
+constexpr int kBufferNames = 4;
+bool holds_indices(int buffer) { return buffer >= kElementBuffer; }
 constexpr int kElementBytes = 256;
 
 // ---- What the sequences are made of ----
@@ -479,6 +484,7 @@ public:
         "indices from client memory",
         "indices from an element buffer",
         "indices from an element buffer, no buffer changed since the last such draw",
+        "indices from another element buffer than the last such draw's, no buffer changed since",
         "indices at an odd offset",
         "indices rebased",
         "per-draw copy longer than the last",
@@ -683,7 +689,8 @@ public:
           twin_random_(seed),
           full_(reach == Reach::Full),
           reach_(seed ^ 0x3d'7e'a5'1b'e6'00'27),
-          upload_(seed ^ 0x7a'11'9e'4c'03'b5'29) {
+          upload_(seed ^ 0x7a'11'9e'4c'03'b5'29),
+          elements_(seed ^ 0x2e'1e'e7'0b'4f'f3'91) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
@@ -710,6 +717,9 @@ public:
         while (static_cast<int>(sequence.size()) < frames) {
             sequence.push_back(next_frame());
             sequence.back().expected_images = images_held();
+            std::vector<Op> draws;
+            for (const Op& op : sequence.back().ops)
+                if (is_draw(op.kind)) draws.push_back(op);
             // An unchanged frame after each kind of work: the same draws again.
             // Converted levels are the rarer work, so more of them are drawn again unchanged.
             const bool converted = std::ranges::any_of(sequence.back().ops, [](const Op& op) {
@@ -724,6 +734,22 @@ public:
                 again.conditions = draw_conditions(again.ops, false);
                 again.expected_images = sequence.back().expected_images;
                 sequence.push_back(std::move(again));
+            }
+            // After indexed draws from one element buffer, the other is bound and the same draws
+            // are made from it. Its own numbers and the draws already made, so that the rest of
+            // the sequence stays as it was.
+            if (std::exchange(swap_elements_, false) &&
+                static_cast<int>(sequence.size()) < frames) {
+                Frame swap;
+                Op op{Kind::BindElement};
+                op.value = 3 - knobs().element;
+                op.row = row_of(Kind::BindElement);
+                apply_knob(op);
+                swap.ops.push_back(std::move(op));
+                swap.conditions = draw_conditions(draws, true);
+                for (Op& draw : draws) swap.ops.push_back(std::move(draw));
+                swap.expected_images = sequence.back().expected_images;
+                sequence.push_back(std::move(swap));
             }
         }
         return sequence;
@@ -742,6 +768,10 @@ private:
     // A value other than `current`, of `count`.
     int other(int current, int count) { return (current + 1 + pick(count - 1)) % count; }
 
+    // Which element buffer the full reach fills, also from a stream of its own.
+    int element_pick(int count) {
+        return std::uniform_int_distribution<int>(0, count - 1)(elements_);
+    }
     // The choices of the full reach, drawn from a stream of their own.
     bool reach(int percent) { return reach_pick(100) < percent; }
     int reach_pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(reach_); }
@@ -796,6 +826,22 @@ private:
         } else {
             const int changes = chance(55) ? 1 : between(2, 4);
             for (int i = 0; i < changes; ++i) frame.ops.push_back(next_change());
+            // The element buffer that is not bound changes before this frame's draws, so that
+            // binding it later finds no buffer changed since the last indexed draw, yet its
+            // contents changed since it was last drawn from.
+            if (full_ && knobs().element != 0 && element_pick(4) == 0) {
+                Op op{Kind::BufferSubData};
+                op.index = knobs().element == 1 ? kSecondElementBuffer : kElementBuffer;
+                op.width = 4 * (1 + element_pick(16));
+                op.x = 4 * element_pick((kElementBytes - op.width) / 4 + 1);
+                for (int i = 0; i < op.width / 2; ++i) {
+                    const auto index = static_cast<uint16_t>(element_pick(kVertices));
+                    op.data.insert(op.data.end(), {static_cast<uint8_t>(index), 0});
+                }
+                op.row = "buffer sub-data";
+                ++buffer_changes_;
+                frame.ops.push_back(std::move(op));
+            }
             // The sharing context draws before this one has drawn with the program again, so
             // only the uniform call itself can have claimed the program's upload marks.
             Op& last = frame.ops.back();
@@ -813,6 +859,10 @@ private:
         std::vector<Op> drawn;
         for (int i = 0; i < draws; ++i) drawn.push_back(next_draw());
         frame.conditions = draw_conditions(drawn, true);
+        const bool from_element_buffer = std::ranges::any_of(
+            drawn, [](const Op& op) { return op.kind == Kind::DrawElements && op.x >= 0; });
+        swap_elements_ =
+            full_ && from_element_buffer && knobs().element != 0 && element_pick(3) == 0;
         for (Op& op : drawn) frame.ops.push_back(std::move(op));
         return frame;
     }
@@ -998,7 +1048,7 @@ private:
         case Kind::BindArray:
             return 3;
         case Kind::BindElement:
-            return 2;
+            return full_ ? 3 : 2;
         case Kind::Pointer:
             return kLayoutCount;
         case Kind::Enable:
@@ -1118,6 +1168,8 @@ private:
             break;
         case Kind::BufferData:
             op.index = 1 + pick(kElementBuffer);
+            if (full_ && op.index == kElementBuffer && element_pick(5) < 2)
+                op.index = kSecondElementBuffer;
             break;
         default:
             break;
@@ -1257,7 +1309,14 @@ private:
             op.index = 1 + pick(kElementBuffer);
             op.x = 4 * pick(kVertices * kVertexBytes / 4);
             op.width = 4 * between(1, 16);
-            op.data = random_floats(op.width / 4, op.index == kElementBuffer);
+            // Most often the element buffer that is not bound, which a later binding then finds
+            // with no change since.
+            if (full_ && op.index == kElementBuffer &&
+                element_pick(5) < (knobs().element == 1 ? 4 : 2)) {
+                op.index = kSecondElementBuffer;
+                op.x %= kElementBytes;  // within the indices that the draws read
+            }
+            op.data = random_floats(op.width / 4, holds_indices(op.index));
             op.row = "buffer sub-data";
             ++buffer_changes_;
             return op;
@@ -1939,11 +1998,18 @@ private:
                         names.push_back("indices at an odd offset");
                     } else {
                         int& checked = indices_checked_at_[partner_];
+                        int& checked_buffer = indices_checked_buffer_[partner_];
                         if (checked == buffer_changes_)
                             names.push_back(
-                                "indices from an element buffer, no buffer changed since the last "
-                                "such draw");
-                        if (advance) checked = buffer_changes_;
+                                checked_buffer == knobs().element
+                                    ? "indices from an element buffer, no buffer changed since "
+                                      "the last such draw"
+                                    : "indices from another element buffer than the last such "
+                                      "draw's, no buffer changed since");
+                        if (advance) {
+                            checked = buffer_changes_;
+                            checked_buffer = knobs().element;
+                        }
                     }
                     continue;  // what the copy spans depends on the buffer's contents
                 }
@@ -1965,6 +2031,8 @@ private:
     bool full_;
     std::mt19937_64 reach_;
     std::mt19937_64 upload_;
+    std::mt19937_64 elements_;
+    bool swap_elements_ = false;  // the next frame binds the other element buffer
     int images_made_ = 0;
     int pixmaps_made_ = 0;
     std::array<int, 2> default_image_ = {};  // held by each context's default 2D texture
@@ -1980,7 +2048,7 @@ private:
     std::array<std::array<int, 5>, kProgramCount> uniforms_{};
     std::vector<TextureObject> objects_;
     std::array<int, kTextures + 1> live_ = {-1};  // the object under each name, or -1
-    std::array<int, kElementBuffer + 1> buffer_contents_ = {};
+    std::array<int, kBufferNames + 1> buffer_contents_ = {};
     int attachment_ = 0;
     int client_contents_ = 0;
     int last_copied_ = 0;
@@ -1988,6 +2056,7 @@ private:
     // draw with indices from the element buffer.
     int buffer_changes_ = 0;
     std::array<int, 2> indices_checked_at_ = {-1, -1};
+    std::array<int, 2> indices_checked_buffer_ = {};  // the element buffer binding then
     std::optional<Op> undo_;
     bool changed_away_ = false;  // an attached texture changed while its framebuffer was unbound
 };
@@ -1999,7 +2068,7 @@ std::vector<uint8_t> contents_of(int buffer, int contents) {
     const int size = kBufferSizes[contents % std::size(kBufferSizes)];
     std::vector<uint8_t> bytes(size);
     for (int i = 0; i + 4 <= size; i += 4) {
-        if (buffer == kElementBuffer) {
+        if (holds_indices(buffer)) {
             const uint16_t pair[2] = {static_cast<uint16_t>(random() % kVertices),
                                       static_cast<uint16_t>(random() % kVertices)};
             std::memcpy(&bytes[i], pair, 4);
@@ -2230,10 +2299,10 @@ private:
             glTexParameteri(GL_TEXTURE_3D_OES, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         }
         glBindTexture(GL_TEXTURE_3D_OES, 0);
-        GLuint buffers[kElementBuffer] = {};
-        glGenBuffers(kElementBuffer, buffers);
-        for (int b = 1; b <= kElementBuffer; ++b) {
-            const GLenum target = b == kElementBuffer ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+        GLuint buffers[kBufferNames] = {};
+        glGenBuffers(kBufferNames, buffers);
+        for (int b = 1; b <= kBufferNames; ++b) {
+            const GLenum target = holds_indices(b) ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
             glBindBuffer(target, b);
             const std::vector<uint8_t> bytes = contents_of(b, 0);
             glBufferData(target, bytes.size(), bytes.data(), GL_STATIC_DRAW);
@@ -2486,7 +2555,9 @@ private:
         case Kind::BindArray:
             return glBindBuffer(GL_ARRAY_BUFFER, op.value);
         case Kind::BindElement:
-            return glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, op.value ? kElementBuffer : 0);
+            return glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, op.value == 0   ? 0
+                                                         : op.value == 1 ? kElementBuffer
+                                                                         : kSecondElementBuffer);
         case Kind::Pointer:
             return set_pointer(op.index, op.value);
         case Kind::Enable:
@@ -2564,7 +2635,7 @@ private:
         }
         case Kind::BufferData: {
             const GLenum target =
-                op.index == kElementBuffer ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+                holds_indices(op.index) ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
             const std::vector<uint8_t> bytes = contents_of(op.index, op.value);
             return with_buffer(target, op.index, [&] {
                 glBufferData(target, bytes.size(), bytes.data(), GL_DYNAMIC_DRAW);
@@ -2572,7 +2643,7 @@ private:
         }
         case Kind::BufferSubData: {
             const GLenum target =
-                op.index == kElementBuffer ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+                holds_indices(op.index) ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
             return with_buffer(target, op.index,
                                [&] { glBufferSubData(target, op.x, op.width, op.data.data()); });
         }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -41,7 +42,6 @@ using k17::test::Coverage;
 using k17::test::JudgeSeeds;
 using k17::test::SeedRange;
 using k17::test::SequenceOutcome;
-using k17::test::WordDifference;
 
 constexpr int kLogSize = 1024;
 constexpr int kTextureSlots = k17::test::ProgramTextures::kSlots;
@@ -92,7 +92,8 @@ using Constructs = std::map<std::string, int>;
 // ended some lanes: there the standard leaves them undefined.
 class ShaderWriter {
 public:
-    explicit ShaderWriter(std::uint32_t seed) : random_(seed) {}
+    // With `nans`, leaves may be NaNs of either sign, made as 0/0 and as infinity less infinity.
+    ShaderWriter(std::uint32_t seed, bool nans) : random_(seed), nans_(nans) {}
 
     std::string vertex() {
         fragment_ = false;
@@ -157,6 +158,7 @@ private:
             count("a uniform array by a uniform index");
             return "ua[int(clamp(f0 * 3.0, 0.0, 2.0))]";
         }
+        if (nans_ && pick(5) == 0) return nan_leaf();
         if (pick(6) == 0) {
             count("a literal vector");
             return "vec4(" + literal() + ", " + literal() + ", " + literal() + ", " + literal() +
@@ -166,6 +168,18 @@ private:
         if (chosen[0] == 'u' || (chosen[0] == 'v' && chosen[1] == 'e')) count("a uniform read");
         if (chosen[0] == 't') count("a variable read");
         return chosen;
+    }
+
+    // A NaN lane by lane or once a draw, whichever its leaf is; the division and the difference
+    // give the host's NaN, and its negation the other sign. Sums and products of two of them
+    // show which operand a NaN comes from.
+    std::string nan_leaf() {
+        count("a NaN of either sign");
+        const std::string zero = "(" + leaf() + " * 0.0)";
+        const std::string infinity = "((abs(" + leaf() + ") + 1e30) * 1e30)";
+        const std::string nan =
+            pick(2) ? "(" + zero + " / " + zero + ")" : "(" + infinity + " - " + infinity + ")";
+        return pick(2) ? nan : "(-" + nan + ")";
     }
 
     std::string condition(int depth) {
@@ -400,6 +414,7 @@ private:
     }
 
     std::mt19937 random_;
+    bool nans_;
     bool fragment_ = false;
     bool in_branch_ = false;
     int loops_ = 0;
@@ -454,6 +469,7 @@ struct Frame {
     std::vector<int> live_counts{16};
     std::uint32_t inputs = 1;
     bool partial_quads = false;
+    bool nans = false;  // uniforms and leaves may be NaNs of either sign
     std::string change;
     unsigned general_flags = 0;  // the shortcuts that the general link turned off
     PathCounts fast_paths{};     // those that the draw with the shortcuts took, both stages
@@ -615,16 +631,35 @@ std::string difference(const Results& fast, const Results& general, unsigned fla
                    "): " + kPathInfo[i].name;
         }
     }
-    return WordDifference(fast.words, general.words);
+    if (fast.words.size() != general.words.size()) return "output sizes";
+    for (std::size_t i = 0; i < fast.words.size(); ++i) {
+        if (fast.words[i] == general.words[i]) continue;
+        std::ostringstream out;
+        out << "output word " << i << ": " << std::hex << fast.words[i] << " with the shortcuts, "
+            << general.words[i] << " without";
+        return out.str();
+    }
+    return {};
 }
 
-std::array<float, 4> random_uniform(std::mt19937& random) {
+// Quiet NaNs of both signs, two with a payload.
+constexpr std::uint32_t kNaNs[] = {0x7FC0'0000u, 0xFFC0'0000u, 0x7FC0'ABCDu, 0xFFC0'1234u};
+bool is_nan(float value, bool negative) {
+    return std::isnan(value) && std::signbit(value) == negative;
+}
+
+std::array<float, 4> random_uniform(std::mt19937& random, bool nans) {
     std::array<float, 4> value;
     for (float& component : value) {
         // A value that overflows once squared makes infinities and NaNs in the per-draw code too.
         constexpr float kOdd[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 1e30f};
-        component = random() % 4 == 0 ? kOdd[random() % std::size(kOdd)]
-                                      : std::uniform_real_distribution<float>(-3, 3)(random);
+        if (random() % 4 != 0) {
+            component = std::uniform_real_distribution<float>(-3, 3)(random);
+            continue;
+        }
+        const std::uint32_t odd = random() % (std::size(kOdd) + (nans ? std::size(kNaNs) : 0));
+        component =
+            odd < std::size(kOdd) ? kOdd[odd] : std::bit_cast<float>(kNaNs[odd - std::size(kOdd)]);
     }
     return value;
 }
@@ -638,14 +673,14 @@ const std::vector<Change>& changes() {
     static const std::vector<Change> kChanges = {
         {"a uniform vector",
          [](Frame& f, std::mt19937& r) {
-             f.uniforms[r() % 2 ? "u0" : "u1"][r() % 4] = random_uniform(r)[0];
+             f.uniforms[r() % 2 ? "u0" : "u1"][r() % 4] = random_uniform(r, f.nans)[0];
          }},
         {"a uniform array's element",
          [](Frame& f, std::mt19937& r) {
-             f.uniforms["ua[" + std::to_string(r() % 3) + "]"] = random_uniform(r);
+             f.uniforms["ua[" + std::to_string(r() % 3) + "]"] = random_uniform(r, f.nans);
          }},
         {"a uniform float",
-         [](Frame& f, std::mt19937& r) { f.uniforms["f0"] = random_uniform(r); }},
+         [](Frame& f, std::mt19937& r) { f.uniforms["f0"] = random_uniform(r, f.nans); }},
         {"the loop count",
          [](Frame& f, std::mt19937& r) { f.uniforms["n0"][0] = static_cast<float>(r() % 5); }},
         {"a texture's sampler",
@@ -814,17 +849,19 @@ std::vector<std::string> construct_names() {
 
 using Outcome = SequenceOutcome;
 
-Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage) {
+Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage,
+                       bool nans = false) {
     std::mt19937 random(static_cast<std::uint32_t>(seed * 3266489917u + 11));
     Outcome outcome;
     Frame frame;
+    frame.nans = nans;
     for (SamplerState& sampler : frame.samplers) sampler = k17::test::RandomSampler(random);
-    frame.uniforms = {{"u0", random_uniform(random)},
-                      {"u1", random_uniform(random)},
-                      {"f0", random_uniform(random)},
+    frame.uniforms = {{"u0", random_uniform(random, nans)},
+                      {"u1", random_uniform(random, nans)},
+                      {"f0", random_uniform(random, nans)},
                       {"n0", {static_cast<float>(random() % 5), 0, 0, 0}}};
     for (int i = 0; i < 3; ++i)
-        frame.uniforms["ua[" + std::to_string(i) + "]"] = random_uniform(random);
+        frame.uniforms["ua[" + std::to_string(i) + "]"] = random_uniform(random, nans);
     ProgramPair pair;
     bool sampler_off = false;
     k17::test::ProgramTextures fast_textures, general_textures;
@@ -836,7 +873,7 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
         const unsigned kind = random() % 10;
         if (step == 0 || kind == 0) {
             frame.shaders = random();
-            ShaderWriter writer(frame.shaders);
+            ShaderWriter writer(frame.shaders, frame.nans);
             pair.vertex = writer.vertex();
             pair.fragment = writer.fragment();
             frame.constructs = writer.constructs();
@@ -920,6 +957,38 @@ TEST(ExecutorJudge, ShortcutsGiveTheGeneralCodesBits) {
     add_rows(coverage, construct_names());
     const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
         return judge_sequence(seed, kStepsPerSeed, &coverage);
+    });
+    std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
+              << " draws compared\n";
+    coverage.Print(std::cout);
+    if (seeds.first == 0 && seeds.count >= kSeeds) coverage.ExpectNoHoles("no draw reached");
+}
+
+// The same with NaNs of both signs among the uniforms and the leaves: where both operands of a sum
+// or a product are NaN, each path must give the same one. K17_SEED_COUNT and K17_FIRST_SEED work
+// as above.
+TEST(ExecutorJudge, NaNOperandsGiveTheGeneralCodesBits) {
+    constexpr int kSeeds = 100;
+    const SeedRange seeds(kSeeds);
+    constexpr int kFailuresShown = 5;
+    Coverage<Frame> coverage;
+    std::vector<std::string> names = construct_names();
+    names.insert(names.end(), {"vertex: a NaN of either sign", "fragment: a NaN of either sign"});
+    add_rows(coverage, names);
+    for (const bool negative : {false, true}) {
+        coverage.Row(
+            std::string("a uniform that is a NaN, ") + (negative ? "negative" : "positive"),
+            [negative](const Frame& f) {
+                long nans = 0;
+                for (const auto& [name, value] : f.uniforms) {
+                    nans += std::ranges::count_if(
+                        value, [negative](float v) { return is_nan(v, negative); });
+                }
+                return nans;
+            });
+    }
+    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return judge_sequence(seed, kStepsPerSeed, &coverage, true);
     });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -67,8 +68,10 @@ enum class Pattern {
     Varied,  // each quad its own steps and place
     Wild,    // anything, NaN and infinities included
     Edges,   // on and beside texel edges and the image's ends
+    Inside,  // drawn quads with small steps that start within the image
 };
-constexpr Pattern kPatterns[] = {Pattern::Drawn, Pattern::Varied, Pattern::Wild, Pattern::Edges};
+constexpr Pattern kPatterns[] = {Pattern::Drawn, Pattern::Varied, Pattern::Wild, Pattern::Edges,
+                                 Pattern::Inside};
 
 // Everything a frame is made from; the images follow from it.
 struct Frame {
@@ -291,6 +294,13 @@ RequestLanes make_lanes(const Frame& f) {
         right[axis] = std::uniform_real_distribution<float>(-2, 2)(random) * texel * f.scale;
         below[axis] = std::uniform_real_distribution<float>(-2, 2)(random) * texel * f.scale;
         start[axis] = std::uniform_real_distribution<float>(-1.5f, 2.5f)(random);
+        if (f.pattern == Pattern::Inside) {
+            // Sixteen quads within an eighth of the image, most of their texels neighbours.
+            constexpr float kWithin = 0.0625f;
+            right[axis] *= kWithin;
+            below[axis] *= kWithin;
+            start[axis] = std::uniform_real_distribution<float>(0.0f, 0.75f)(random);
+        }
     }
     for (int quad = 0; quad < kLanes / kQuadLanes; ++quad) {
         if (f.pattern == Pattern::Varied) {
@@ -535,6 +545,8 @@ Frame first_frame(std::mt19937& random) {
         // Quads of their own footprints, some of which take a level that others blend with.
         if (random() % 2) f.pattern = Pattern::Varied;
     }
+    // Drawn quads within the image now and then, whose texels are mostly the next ones.
+    if (f.pattern == Pattern::Drawn && random() % 3 == 0) f.pattern = Pattern::Inside;
     if (random() % 4 == 0) {
         for (int i = 0; i < 3; ++i) {
             const Change& change = changes()[random() % changes().size()];
@@ -543,6 +555,71 @@ Frame first_frame(std::mt19937& random) {
     }
     settle(f);
     return f;
+}
+
+// Whether a lane's linear filter along an axis takes the texel after the first as its second,
+// rather than one the wrap brings back or holds at the edge.
+bool next_texel(float coordinate, Wrap wrap, int size) {
+    const float folded = wrap == Wrap::Clamp ? std::clamp(coordinate, 0.0f, 1.0f) * size
+                                             : (coordinate - std::floor(coordinate)) * size;
+    if (!std::isfinite(folded)) return false;
+    const float position = folded + 0.5f;
+    return position >= 1 && position < static_cast<float>(size);
+}
+
+// Where the quads of a flat, linear frame of a format of byte channels take their rows: in some
+// quad every lane's lower row the next one, and in some the lower row elsewhere in a lane.
+enum ByteLaneRows : unsigned { kLowerRowNext = 1, kLowerRowElsewhere = 2 };
+unsigned byte_lane_rows(const Frame& f) {
+    const bool bytes = f.format == Format::Rgba8888 || f.format == Format::Bgra8888 ||
+                       f.format == Format::Rgbx8888;
+    const bool linear =
+        f.mag_choice == FilterChoice::Linear ||
+        (f.mag_choice == FilterChoice::Bound && f.sampler.mag_filter == Filter::Linear);
+    if (!bytes || !linear || !fixed_path(f) || !flat_batch(f) || !plain_coordinates(f) ||
+        f.shape != TextureShape::Flat)
+        return 0;
+    const RequestLanes lanes = make_lanes(f);
+    unsigned seen = 0;
+    for (int first = 0; first < f.count; first += kQuadLanes) {
+        bool across = true, down = true;
+        for (int lane = first; lane < first + kQuadLanes; ++lane) {
+            across = across && next_texel(lanes.coord_and_lod[0][lane], f.sampler.wrap[0], f.width);
+            down = down && next_texel(lanes.coord_and_lod[1][lane], f.sampler.wrap[1], f.height);
+        }
+        if (across) seen |= down ? kLowerRowNext : kLowerRowElsewhere;
+    }
+    return seen;
+}
+
+// In a level batch, whether some four quads after the first four each have the very step of
+// the quad before them, which lets them take its weight at once; and whether some four do not.
+enum StepGroups : unsigned { kStepsReused = 1, kStepsApart = 2 };
+unsigned level_step_groups(const Frame& f) {
+    if (!level_batch(f) || !plain_coordinates(f)) return 0;
+    const RequestLanes lanes = make_lanes(f);
+    const auto& s = lanes.coord_and_lod[0];
+    const auto& t = lanes.coord_and_lod[1];
+    const int quads = f.count / kQuadLanes;
+    std::vector<std::uint32_t> steps(quads);
+    for (int quad = 0; quad < quads; ++quad) {
+        const int first = quad * kQuadLanes;
+        const auto length = [&](int lane) {
+            const float u = (s[first + lane] - s[first]) * static_cast<float>(f.width);
+            const float v = (t[first + lane] - t[first]) * static_cast<float>(f.height);
+            return u * u + v * v;
+        };
+        const float across = length(kQuadRight), down = length(kQuadBelow);
+        steps[quad] = std::bit_cast<std::uint32_t>(across > down ? across : down);
+    }
+    unsigned seen = 0;
+    for (int group = 4; group + 4 <= quads; group += 4) {
+        bool same = true;
+        for (int quad = group; quad < group + 4; ++quad)
+            same = same && steps[quad] == steps[group - 1];
+        seen |= same ? kStepsReused : kStepsApart;
+    }
+    return seen;
 }
 
 void add_rows(Coverage<Frame>& coverage) {
@@ -621,6 +698,14 @@ void add_rows(Coverage<Frame>& coverage) {
         {"wild coordinates", [](const Frame& f) { return f.pattern == Pattern::Wild; }},
         {"coordinates at texel edges", [](const Frame& f) { return f.pattern == Pattern::Edges; }},
         {"results over the coordinates", [](const Frame& f) { return f.aliased; }},
+        {"byte lanes: every lower row the next",
+         [](const Frame& f) { return (byte_lane_rows(f) & kLowerRowNext) != 0; }},
+        {"byte lanes: a lower row wrapped or held",
+         [](const Frame& f) { return (byte_lane_rows(f) & kLowerRowElsewhere) != 0; }},
+        {"level batch: four quads' step reused",
+         [](const Frame& f) { return (level_step_groups(f) & kStepsReused) != 0; }},
+        {"level batch: four quads' steps apart",
+         [](const Frame& f) { return (level_step_groups(f) & kStepsApart) != 0; }},
     };
     for (const auto& [name, holds] : conditions) coverage.Row(name, holds);
     // The batch path of levels, each thing that keeps a frame from it alone, and what it chooses.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "code/in_order.h"
 #include "code/paths.h"
 
 namespace k17::glsl {
@@ -48,11 +49,11 @@ constexpr float truth(bool holds) { return holds ? 1.0f : 0.0f; }
     X(Exp2, std::exp2(a))                                       \
     X(Log2, std::log2(a))                                       \
     X(Pow, std::pow(a, b))                                      \
-    X(Add, a + b)                                               \
+    X(Add, add_in_order(a, b))                                  \
     X(Subtract, a - b)                                          \
-    X(Multiply, (a * b))                                        \
+    X(Multiply, multiply_in_order(a, b))                        \
     X(Divide, a / b)                                            \
-    X(MultiplyAdd, (a * b) + c)                                 \
+    X(MultiplyAdd, add_in_order(multiply_in_order(a, b), c))    \
     X(Min, a < b ? a : b)                                       \
     X(Max, a > b ? a : b)                                       \
     X(Less, truth(a < b))                                       \

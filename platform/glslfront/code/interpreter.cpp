@@ -36,9 +36,41 @@ struct alignas(Lanes) DrawState {
     DrawRecord record;
 };
 
+// Sums and products keep their operands' order, four lanes at a time where the host has the
+// instructions for it; the other operations vectorise as they are.
+constexpr bool in_order_by_quads(Op op) {
+    return kInOrderQuads && (op == Op::Add || op == Op::Multiply || op == Op::MultiplyAdd);
+}
+
+template <Op kOp>
+[[gnu::always_inline]] inline void quads_in_order(float* out, const float* a, const float* b,
+                                                  const float* c, int count) {
+    if constexpr (in_order_by_quads(kOp)) {
+        constexpr size_t kAlignment = alignof(Lanes);
+        constexpr int kQuadLanes = sizeof(Quad) / sizeof(float);
+        static_assert(kAlignment % alignof(Quad) == 0 && kBlockLanes % kQuadLanes == 0);
+        Quad* const to = reinterpret_cast<Quad*>(std::assume_aligned<kAlignment>(out));
+        const Quad* const x = reinterpret_cast<const Quad*>(std::assume_aligned<kAlignment>(a));
+        const Quad* const y = reinterpret_cast<const Quad*>(std::assume_aligned<kAlignment>(b));
+        const Quad* const z = reinterpret_cast<const Quad*>(std::assume_aligned<kAlignment>(c));
+        const int quads = (count + kBlockLanes - 1) / kBlockLanes * (kBlockLanes / kQuadLanes);
+        for (int i = 0; i < quads; ++i) {
+            if constexpr (kOp == Op::Add) {
+                to[i] = add_in_order(x[i], y[i]);
+            } else if constexpr (kOp == Op::Multiply) {
+                to[i] = multiply_in_order(x[i], y[i]);
+            } else {
+                to[i] = add_in_order(multiply_in_order(x[i], y[i]), z[i]);
+            }
+        }
+    }
+}
+
+// Registers are aligned as Lanes are.
 template <Op kOp>
 void for_each_lane(float* __restrict out, const float* a, const float* b, const float* c,
                    int count) {
+    if constexpr (in_order_by_quads(kOp)) return quads_in_order<kOp>(out, a, b, c, count);
     for (int block = 0; block < count; block += kBlockLanes) {
         for (int i = block; i < block + kBlockLanes; ++i) out[i] = compute<kOp>(a[i], b[i], c[i]);
     }
@@ -61,6 +93,7 @@ using FullBatchKernel = void (*)(float* out, const float* a, const float* b, con
 // as Lanes are, which lets an operand come straight from memory.
 template <Op kOp>
 void full_batch_kernel(float* __restrict out, const float* a, const float* b, const float* c) {
+    if constexpr (in_order_by_quads(kOp)) return quads_in_order<kOp>(out, a, b, c, gpu::kLanes);
     constexpr size_t kAlignment = alignof(Lanes);
     float* const to = std::assume_aligned<kAlignment>(out);
     const float* const x = std::assume_aligned<kAlignment>(a);

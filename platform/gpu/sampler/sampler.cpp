@@ -305,6 +305,7 @@ private:
     // What level_of_detail() gives each lane of a quad whose squared step is `squared_step` in all
     // four, with no `lod` of its own: the same arithmetic, with one logarithm for the four.
     float level_of_step(float squared_step) const {
+        if (bypass_.shared_logarithm) return level_of_detail(splat(squared_step), 0)[0];
         Float4 lod = Float4{} + texture_.sampler.lod_bias;
         lod += splat(std::log2(squared_step)) * 0.5f;
         return clamp(lod, 0, kMaxMipLevels)[0];

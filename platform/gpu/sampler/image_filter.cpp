@@ -517,12 +517,10 @@ void ImageFilter::sample_flat(const Image& image, Filter filter, const FlatCoord
     return lerp(color, sample(levels[choice.next], choice.filter, at), splat(choice.weight));
 }
 
-// The fixed paths read only formats of whole numbers, whose blends are never NaN.
-void ImageFilter::sample_between(const Image* levels, LevelChoice choice, const FlatCoordinates& at,
-                                 const float* weights, int begin, int end, Vec4Lanes& out) const {
-    if (const FixedPairPath path = fixed_pair_[static_cast<int>(choice.filter)]) {
-        return path(levels[choice.level], levels[choice.next], at, weights, begin, end, out);
-    }
+// The fixed paths that sample_between() takes read only formats of whole numbers, whose blends
+// are never NaN.
+void ImageFilter::blend_quads(const Image* levels, LevelChoice choice, const FlatCoordinates& at,
+                              const float* weights, int begin, int end, Vec4Lanes& out) const {
     const bool general = ::gpu::bypass().identity_swizzle;
     for (int first = begin; first < end; first += kQuadLanes) {
         choice.weight = weights[first / kQuadLanes];

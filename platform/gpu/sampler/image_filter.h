@@ -97,13 +97,21 @@ public:
     // share `choice` of two levels but for its weight: `weights` holds each quad's, from the
     // batch's first.
     void sample_between(const Image* levels, LevelChoice choice, const FlatCoordinates& at,
-                        const float* weights, int begin, int end, Vec4Lanes& out) const;
+                        const float* weights, int begin, int end, Vec4Lanes& out) const {
+        if (const FixedPairPath path = fixed_pair_[static_cast<int>(choice.filter)]) {
+            return path(levels[choice.level], levels[choice.next], at, weights, begin, end, out);
+        }
+        blend_quads(levels, choice, at, weights, begin, end, out);
+    }
     // Works for every texture; each path of their own gives exactly its results.
     Rgba4 sample_generally(const Image& image, Filter filter, const Coordinates& at) const;
 
     bool has_fixed_path(Filter filter) const { return fixed_[static_cast<int>(filter)] != nullptr; }
 
 private:
+    // sample_between() a quad at a time, where the filter has no batch path of its own.
+    void blend_quads(const Image* levels, LevelChoice choice, const FlatCoordinates& at,
+                     const float* weights, int begin, int end, Vec4Lanes& out) const;
     Rgba4 sample_slice(const Image& image, Filter filter, const Coordinates& at, Int4 z) const;
     Rgba4 decode_texels(const Image& image, Int4 x, Int4 y, Int4 z) const;
 

@@ -140,7 +140,7 @@ public:
             if (!known || bits != last_step) {
                 last_step = bits;
                 known = shares_footprints;
-                const LevelChoice choice = choose_levels(level_of_detail(splat(step), 0)[0]);
+                const LevelChoice choice = choose_levels(level_of_step(step));
                 if (run_count == 0 || !choice.same_images(runs[run_count - 1])) {
                     runs[run_count] = choice;
                     run_starts[run_count++] = quad;
@@ -238,11 +238,12 @@ private:
         };
         const Corners cs = corners(s);
         const Corners ct = corners(t);
-        const Float4 w{};
+        // The third axis's square, a zero, is left out: a sum of two squares is never -0, so
+        // adding +0 keeps its bits, a NaN's too.
         const auto length = [&](Float4 s_lane, Float4 t_lane) {
             const Float4 u = (s_lane - cs.first) * size_[0];
             const Float4 v = (t_lane - ct.first) * size_[1];
-            return u * u + v * v + w * w;
+            return u * u + v * v;
         };
         // The processor's maximum, where it has one, is just this selection too.
         return max(length(cs.across, ct.across), length(cs.down, ct.down));
@@ -299,6 +300,15 @@ private:
         if (request_.lod_source != LodSource::Explicit)
             lod += log2_lanes(squared_step, bypass_.shared_logarithm) * 0.5f;
         return clamp(lod, 0, kMaxMipLevels);
+    }
+
+    // What level_of_detail() gives each lane of a quad whose squared step is `squared_step` in all
+    // four, with no `lod` of its own: the same arithmetic, with one logarithm for the four.
+    float level_of_step(float squared_step) const {
+        if (bypass_.shared_logarithm) return level_of_detail(splat(squared_step), 0)[0];
+        Float4 lod = Float4{} + texture_.sampler.lod_bias;
+        lod += splat(std::log2(squared_step)) * 0.5f;
+        return clamp(lod, 0, kMaxMipLevels)[0];
     }
 
     Rgba4 sample_cube(const Coordinates& direction, int first) const {

@@ -538,9 +538,10 @@ const std::vector<Change>& changes() {
              constexpr float kValues[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.0f, 1e20f, -2.0f};
              const std::size_t pick =
                  r() % (std::size(kValues) + (f.nans ? std::size(kNaNOperands) : 0));
-             const float value = pick < std::size(kValues)
-                                     ? kValues[pick]
-                                     : std::bit_cast<float>(kNaNOperands[pick - std::size(kValues)]);
+             const float value =
+                 pick < std::size(kValues)
+                     ? kValues[pick]
+                     : std::bit_cast<float>(kNaNOperands[pick - std::size(kValues)]);
              f.state.constants[n][r() % 4] = value;
          }},
         {"a loop constant",

@@ -53,10 +53,12 @@ struct NonzeroUniform {
 // multiply() with either factor uniform, its operands in the same order.
 Float4 times(Float4 a, Float4 b) { return multiply(a, b); }
 Float4 times(Float4 a, Uniform b) {
-    return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a, b.value)) & ~((a == 0.0f) | b.zero));
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a, b.value)) &
+                                 ~((a == 0.0f) | b.zero));
 }
 Float4 times(Uniform a, Float4 b) {
-    return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a.value, b)) & ~(a.zero | (b == 0.0f)));
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a.value, b)) &
+                                 ~(a.zero | (b == 0.0f)));
 }
 Float4 times(Float4 a, NonzeroUniform b) {
     return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a, b.value)) & ~(a == 0.0f));
@@ -235,8 +237,9 @@ template <UniformSource kUniform = UniformSource::None>
     case VectorOp::Floor:
         return per_channel<1>(in, mask, rolled(count), out, round_down);
     case VectorOp::MulAdd:
-        return per_channel<3, kUniform>(in, mask, count, out,
-                                        [](auto x, auto y, Float4 z) { return add_in_order(times(x, y), z); });
+        return per_channel<3, kUniform>(in, mask, count, out, [](auto x, auto y, Float4 z) {
+            return add_in_order(times(x, y), z);
+        });
     case VectorOp::CndE:
         return select(std::equal_to<>());
     case VectorOp::CndGte:

@@ -275,6 +275,7 @@ struct Frame {
     std::uint32_t texels = 1;
     std::string change;         // what the step before changed
     bool hand_written = false;  // a random image rather than a compiled program
+    bool nans = false;          // constants may be NaNs of either sign, or infinities
 };
 
 // The vertex buffer and the memory that vertices are processed into, which keeps every store.
@@ -482,7 +483,45 @@ std::string difference(const Results& fast, const Results& general) {
     }
     if (fast.out_of_steps != general.out_of_steps) return "out of steps";
     if (fast.stores != general.stores) return "stores to memory";
-    return WordDifference(fast.words, general.words);
+    return ExactWordDifference(fast.words, general.words);
+}
+
+// Quiet NaNs of both signs, two with a payload, and the infinities from which the programs make
+// the host's own: an infinity less an infinity, nought times an infinity, and their negations.
+constexpr std::uint32_t kNaNOperands[] = {0x7FC0'0000u, 0xFFC0'0000u, 0x7FC0'ABCDu,
+                                          0xFFC0'1234u, 0x7F80'0000u, 0xFF80'0000u};
+float nan_operand(std::mt19937& random) {
+    return std::bit_cast<float>(kNaNOperands[random() % std::size(kNaNOperands)]);
+}
+
+// In a frame with NaN operands, puts them among the driver constants that the changes reach and
+// the program's literals.
+void add_nan_operands(Frame& frame, std::mt19937& random) {
+    for (unsigned n = 0; n < il::kRandomFloatConstants; ++n) {
+        for (float& value : frame.state.constants[n]) {
+            if (random() % 6 == 0) value = nan_operand(random);
+        }
+    }
+    for (auto& literal : frame.state.program.literals) {
+        for (float& value : literal) {
+            if (random() % 6 == 0) value = nan_operand(random);
+        }
+    }
+}
+
+// How many of a frame's constants and literals are NaNs of the sign, or infinities.
+long nan_constants(const Frame& frame, bool nan, bool negative) {
+    long count = 0;
+    const auto add = [&](const auto& registers) {
+        for (const auto& value : registers) {
+            count += std::ranges::count_if(value, [&](float v) {
+                return (nan ? std::isnan(v) : std::isinf(v)) && std::signbit(v) == negative;
+            });
+        }
+    };
+    add(frame.state.constants);
+    add(frame.state.program.literals);
+    return count;
 }
 
 // The changes that a step may make, each to one thing.
@@ -497,7 +536,13 @@ const std::vector<Change>& changes() {
          [](Frame& f, std::mt19937& r) {
              const int n = static_cast<int>(r() % il::kRandomFloatConstants);
              constexpr float kValues[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.0f, 1e20f, -2.0f};
-             f.state.constants[n][r() % 4] = kValues[r() % std::size(kValues)];
+             const std::size_t pick =
+                 r() % (std::size(kValues) + (f.nans ? std::size(kNaNOperands) : 0));
+             const float value =
+                 pick < std::size(kValues)
+                     ? kValues[pick]
+                     : std::bit_cast<float>(kNaNOperands[pick - std::size(kValues)]);
+             f.state.constants[n][r() % 4] = value;
          }},
         {"a loop constant",
          [](Frame& f, std::mt19937& r) {
@@ -852,10 +897,11 @@ Flags random_flags(std::mt19937& random) {
 
 // One seed's sequence: a few programs, each drawn several times over changes.
 Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
-                       Coverage<Frame>* coverage) {
+                       Coverage<Frame>* coverage, bool nans = false) {
     std::mt19937 random(static_cast<std::uint32_t>(seed * 2246822519u + 7));
     Outcome outcome;
     Frame frame;
+    frame.nans = nans;
     ProgramPair pair;
     ProgramTextures fast_textures, general_textures;
     for (gpu::SamplerState& sampler : frame.samplers) sampler = RandomSampler(random);
@@ -887,6 +933,7 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
                 frame.hand_written = false;
                 pair.image.assign(session.microcode().begin(), session.microcode().end());
             }
+            if (frame.nans) add_nan_operands(frame, random);
             frame.samplers = samplers;
             frame.texels = texels;
             pair.pixel = frame.pixel;
@@ -952,6 +999,32 @@ TEST(InterpreterJudge, ExecutorsGiveTheGeneralExecutorsBits) {
     add_rows(coverage);
     const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
         return judge_sequence(session, seed, kStepsPerSeed, &coverage);
+    });
+    std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
+              << " draws compared\n";
+    coverage.Print(std::cout);
+    if (seeds.first == 0 && seeds.count >= 60) coverage.ExpectNoHoles("no draw reached");
+}
+
+// The same with NaNs of both signs and infinities among the constants and literals, from which the
+// programs make more NaNs of their own: where both operands of an operation are NaN, each executor
+// must give the same one. K17_SEED_COUNT and K17_FIRST_SEED work as above.
+TEST(InterpreterJudge, NaNOperandsGiveTheGeneralExecutorsBits) {
+    const SeedRange seeds(60);
+    constexpr int kFailuresShown = 5;
+    CompilerSession session;
+    session.UseTarget();
+    Coverage<Frame> coverage;
+    add_rows(coverage);
+    for (const bool negative : {false, true}) {
+        const std::string sign = negative ? "negative" : "positive";
+        coverage.Row("a constant that is a NaN, " + sign,
+                     [negative](const Frame& f) { return nan_constants(f, true, negative); });
+        coverage.Row("a constant that is an infinity, " + sign,
+                     [negative](const Frame& f) { return nan_constants(f, false, negative); });
+    }
+    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
+        return judge_sequence(session, seed, kStepsPerSeed, &coverage, true);
     });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";

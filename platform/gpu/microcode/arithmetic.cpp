@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "gpu/texture.h"
+#include "in_order.h"
 
 namespace k17::gpu::mc {
 namespace {
@@ -29,10 +30,11 @@ auto each_lane(Function function) {
     };
 }
 
-// Zero times anything, even an infinity or a NaN, is zero.
+// Zero times anything, even an infinity or a NaN, is zero. Products and sums keep their operands'
+// order, so that every executor gives the same NaN from two.
 constexpr auto multiply = [](Float4 a, Float4 b) {
     const Int4 either_zero = (a == 0.0f) | (b == 0.0f);
-    return std::bit_cast<Float4>(std::bit_cast<Int4>(a * b) & ~either_zero);
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a, b)) & ~either_zero);
 };
 // A source that is the same in every lane, such as a constant: its value, and where it is zero,
 // found once for all lanes.
@@ -51,16 +53,18 @@ struct NonzeroUniform {
 // multiply() with either factor uniform, its operands in the same order.
 Float4 times(Float4 a, Float4 b) { return multiply(a, b); }
 Float4 times(Float4 a, Uniform b) {
-    return std::bit_cast<Float4>(std::bit_cast<Int4>(a * b.value) & ~((a == 0.0f) | b.zero));
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a, b.value)) &
+                                 ~((a == 0.0f) | b.zero));
 }
 Float4 times(Uniform a, Float4 b) {
-    return std::bit_cast<Float4>(std::bit_cast<Int4>(a.value * b) & ~(a.zero | (b == 0.0f)));
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a.value, b)) &
+                                 ~(a.zero | (b == 0.0f)));
 }
 Float4 times(Float4 a, NonzeroUniform b) {
-    return std::bit_cast<Float4>(std::bit_cast<Int4>(a * b.value) & ~(a == 0.0f));
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a, b.value)) & ~(a == 0.0f));
 }
 Float4 times(NonzeroUniform a, Float4 b) {
-    return std::bit_cast<Float4>(std::bit_cast<Int4>(a.value * b) & ~(b == 0.0f));
+    return std::bit_cast<Float4>(std::bit_cast<Int4>(multiply_in_order(a.value, b)) & ~(b == 0.0f));
 }
 
 // Calls `action` with the uniform values of `sources`: NonzeroUniforms where none is zero, and
@@ -89,7 +93,7 @@ template <std::size_t kCount, typename Action>
     with_uniforms(std::make_index_sequence<kCount>(), sources, action);
 }
 
-constexpr auto add = [](Float4 a, Float4 b) { return a + b; };
+constexpr auto add = [](Float4 a, Float4 b) { return add_in_order(a, b); };
 constexpr auto subtract = [](Float4 a, Float4 b) { return a - b; };
 constexpr auto maximum = [](Float4 a, Float4 b) { return a >= b ? a : b; };
 constexpr auto minimum = [](Float4 a, Float4 b) { return a <= b ? a : b; };
@@ -233,8 +237,9 @@ template <UniformSource kUniform = UniformSource::None>
     case VectorOp::Floor:
         return per_channel<1>(in, mask, rolled(count), out, round_down);
     case VectorOp::MulAdd:
-        return per_channel<3, kUniform>(in, mask, count, out,
-                                        [](auto x, auto y, Float4 z) { return times(x, y) + z; });
+        return per_channel<3, kUniform>(in, mask, count, out, [](auto x, auto y, Float4 z) {
+            return add_in_order(times(x, y), z);
+        });
     case VectorOp::CndE:
         return select(std::equal_to<>());
     case VectorOp::CndGte:
@@ -277,10 +282,10 @@ template <unsigned kLength, bool kAddend, UniformSource kUniform>
                 }
             };
             Float4 sum = product(kLength - 1);
-            if constexpr (kAddend) sum = load_lanes(*addend, lane) + sum;
-            if constexpr (kLength == 4) sum = sum + product(2);
-            if constexpr (kLength >= 3) sum = sum + product(1);
-            store_lanes(out, lane, sum + product(0));
+            if constexpr (kAddend) sum = add_in_order(load_lanes(*addend, lane), sum);
+            if constexpr (kLength == 4) sum = add_in_order(sum, product(2));
+            if constexpr (kLength >= 3) sum = add_in_order(sum, product(1));
+            store_lanes(out, lane, add_in_order(sum, product(0)));
         });
 }
 

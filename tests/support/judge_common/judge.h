@@ -109,6 +109,21 @@ inline std::string WordDifference(std::span<const std::uint32_t> fast,
     return {};
 }
 
+// Where two runs of output words differ to the bit, NaNs included, or empty where they agree: for
+// paths that must give the same NaN, sign and payload, from the same operands.
+inline std::string ExactWordDifference(std::span<const std::uint32_t> fast,
+                                       std::span<const std::uint32_t> general) {
+    if (fast.size() != general.size()) return "output sizes";
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        if (fast[i] == general[i]) continue;
+        std::ostringstream out;
+        out << "output word " << i << ": " << std::hex << fast[i] << " with the shortcuts, "
+            << general[i] << " without";
+        return out.str();
+    }
+    return {};
+}
+
 // Whether two runs of floats are the same bit for bit.
 inline bool SameBits(const float* a, const float* b, int count) {
     return std::memcmp(a, b, sizeof(float) * static_cast<std::size_t>(count)) == 0;

@@ -622,6 +622,8 @@ unsigned level_step_groups(const Frame& f) {
     return seen;
 }
 
+bool level_modelled(const Frame& f);
+
 void add_rows(Coverage<Frame>& coverage) {
     for (Format format : kFixedFormats) {
         coverage.Row("fixed format " + name_of(format),
@@ -704,6 +706,10 @@ void add_rows(Coverage<Frame>& coverage) {
          [](const Frame& f) { return (byte_lane_rows(f) & kLowerRowElsewhere) != 0; }},
         {"level batch: four quads' step reused",
          [](const Frame& f) { return (level_step_groups(f) & kStepsReused) != 0; }},
+        {"level against the arithmetic: a volume",
+         [](const Frame& f) { return level_modelled(f) && f.shape == TextureShape::Volume; }},
+        {"level against the arithmetic: flat",
+         [](const Frame& f) { return level_modelled(f) && f.shape == TextureShape::Flat; }},
         {"level batch: four quads' steps apart",
          [](const Frame& f) { return (level_step_groups(f) & kStepsApart) != 0; }},
     };
@@ -770,6 +776,76 @@ std::string difference(const Answers& fast, const Answers& general, int count) {
     return {};
 }
 
+// The level that the level query gives a lane of a flat texture or a volume, worked out here
+// from the frame alone, where the footprint is not anisotropic: the shortcuts and the general
+// path share this arithmetic, so comparing them with each other cannot find a fault in it. The
+// steps are squared lengths in texels of the base level, over all three axes of a volume; the
+// longer of the two steps gives the level, which the bias and the lane's own level move and
+// which is held within the levels there can be, a NaN taken as 0.
+bool level_modelled(const Frame& f) {
+    const Filter min = f.min_choice == FilterChoice::Bound     ? f.sampler.min_filter
+                       : f.min_choice == FilterChoice::Nearest ? Filter::Nearest
+                                                               : Filter::Linear;
+    const bool anisotropic = f.sampler.max_anisotropy > 1 && min == Filter::Linear &&
+                             f.shape == TextureShape::Flat && f.lod_source != LodSource::Explicit;
+    return f.shape != TextureShape::Cube && !anisotropic;
+}
+
+float modelled_level(const Frame& f, const RequestLanes& lanes, int lane) {
+    const int first = lane / kQuadLanes * kQuadLanes;
+    // The base level's size; rows far apart come four to an image.
+    const int height = f.wide_pitch ? kWideRows : f.height;
+    const std::array<float, 3> size{static_cast<float>(f.width), static_cast<float>(height),
+                                    static_cast<float>(f.depth)};
+    // As the request's lanes are read: a missing coordinate is 0.
+    const auto value = [&](const Vec4Lanes& from, int axis, int at) {
+        const bool missing = &from == &lanes.coord_and_lod && !f.has_coord[axis];
+        const float v = missing ? 0.0f : from[axis][at];
+        return f.unnormalized ? v / size[axis] : v;
+    };
+    const auto squared = [&](const std::array<float, 3>& step) {
+        const float u = step[0] * size[0];
+        const float v = step[1] * size[1];
+        const float w = f.shape == TextureShape::Volume ? step[2] * size[2] : 0.0f;
+        return u * u + v * v + w * w;
+    };
+    std::array<float, 3> dx{}, dy{};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (f.lod_source == LodSource::Gradients) {
+            dx[axis] = value(lanes.ddx, axis, lane);
+            dy[axis] = value(lanes.ddy, axis, lane);
+        } else {
+            const float at = value(lanes.coord_and_lod, axis, first);
+            dx[axis] = value(lanes.coord_and_lod, axis, first + kQuadRight) - at;
+            dy[axis] = value(lanes.coord_and_lod, axis, first + kQuadBelow) - at;
+        }
+    }
+    const float across = squared(dx), down = squared(dy);
+    const float longer = across > down ? across : down;
+    float lod = (f.lod_lanes ? lanes.coord_and_lod[3][lane] : 0.0f) + f.sampler.lod_bias;
+    if (f.lod_source != LodSource::Explicit) lod += std::log2(longer) * 0.5f;
+    const float low = lod > 0 ? lod : 0.0f;
+    return low < static_cast<float>(kMaxMipLevels) ? low : static_cast<float>(kMaxMipLevels);
+}
+
+// Where the level query's answers differ from modelled_level(), or empty.
+std::string level_fault(const Frame& f, const RequestLanes& lanes, const Answers& answers) {
+    if (!level_modelled(f)) return {};
+    for (int lane = 0; lane < f.count; ++lane) {
+        const float expected = modelled_level(f, lanes, lane);
+        for (int c = 0; c < 4; ++c) {
+            if (std::bit_cast<std::uint32_t>(answers.level[c][lane]) ==
+                std::bit_cast<std::uint32_t>(expected))
+                continue;
+            std::ostringstream out;
+            out << "level channel " << c << " lane " << lane << ": " << answers.level[c][lane]
+                << ", by the arithmetic " << expected;
+            return out.str();
+        }
+    }
+    return {};
+}
+
 using Outcome = SequenceOutcome;
 
 // One seed's sequence of frames.
@@ -820,7 +896,8 @@ Outcome judge_sequence(std::uint64_t seed, int steps, Coverage<Frame>* coverage)
         }
         ++outcome.frames;
         if (coverage) coverage->Frame(frame, alone);
-        const std::string fault = difference(fast, general, frame.count);
+        std::string fault = difference(fast, general, frame.count);
+        if (fault.empty()) fault = level_fault(frame, lanes, fast);
         if (!fault.empty()) {
             std::ostringstream out;
             out << "seed " << seed << " step " << step << " (" << what << ", bypassed flags "

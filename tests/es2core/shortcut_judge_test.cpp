@@ -690,7 +690,8 @@ public:
           full_(reach == Reach::Full),
           reach_(seed ^ 0x3d'7e'a5'1b'e6'00'27),
           upload_(seed ^ 0x7a'11'9e'4c'03'b5'29),
-          elements_(seed ^ 0x2e'1e'e7'0b'4f'f3'91) {
+          elements_(seed ^ 0x2e'1e'e7'0b'4f'f3'91),
+          away_(seed ^ 0x5b'c2'0d'96'e1'3a'47) {
         for (auto& program : uniforms_) program.fill(0);
         // As the sides set them up: the scale, the tint and the second sampler of the first
         // program, the colour of the second, the second sampler of the third.
@@ -1363,7 +1364,15 @@ private:
     TextureObject* work_target(Op& op) {
         const GLuint attached = kAttachments[attachment_].texture;
         const int unit0 = contexts_[partner_].textures[0];
-        if (attached && live_[attached] >= 0 && (unit0 < 0 || is_live(unit0)) && chance(30)) {
+        // While only the sharing context draws into the framebuffer, often the texture that it
+        // holds, whose new storage that context's next draw must then find. Decided from numbers
+        // of its own, and only where the main stream passes it by, so that other sequences stay.
+        const bool only_theirs = knobs().framebuffer == 0 && contexts_[1 - partner_].framebuffer;
+        const auto away = [&] {
+            return only_theirs && std::uniform_int_distribution<int>(0, 99)(away_) < 50;
+        };
+        if (attached && live_[attached] >= 0 && (unit0 < 0 || is_live(unit0)) &&
+            (chance(30) || away())) {
             op.detour = true;
             op.texture = attached;
             return &objects_[live_[attached]];
@@ -2032,6 +2041,7 @@ private:
     std::mt19937_64 reach_;
     std::mt19937_64 upload_;
     std::mt19937_64 elements_;
+    std::mt19937_64 away_;
     bool swap_elements_ = false;  // the next frame binds the other element buffer
     int images_made_ = 0;
     int pixmaps_made_ = 0;

@@ -9,6 +9,24 @@ namespace {
 class Lighting : public Es1Test {
 protected:
     Lighting() { glEnable(GL_LIGHTING); }
+
+    // Loads into the current matrix x += z * 1e11 and z *= 2e-9, whose inverse transpose's last row
+    // (-5e19, 0, 5e8) has a sum of squares that overflows single precision, and draws it lit; then
+    // makes the matrix singular with rescaling on. Scaled by 1 / sqrt of infinity, the kept normal
+    // matrix becomes zero: only the scene colour is left. Vertices at z = 0 stay where they are.
+    void draw_steep_then_singular() {
+        constexpr GLfloat kShift = 1e11f, kDepth = 2e-9f;
+        constexpr GLfloat kSteep[] = {1, 0, 0, 0, 0, 1, 0, 0, kShift, 0, kDepth, 0, 0, 0, 0, 1};
+        constexpr float kLastRow = kShift / kDepth;
+        ASSERT_TRUE(std::isinf(kLastRow * kLastRow));
+        glLoadMatrixf(kSteep);
+        EXPECT_EQ(draw_quad(), kWhite);  // the normal (0, 0, 5e8), unscaled, saturates
+
+        glLoadIdentity();
+        glScalef(1, 1, 0);
+        glEnable(GL_RESCALE_NORMAL);
+        EXPECT_THAT(draw_quad(), IsNear(grey(10)));
+    }
 };
 
 TEST_F(Lighting, DefaultMaterial) {
@@ -172,21 +190,8 @@ TEST_F(Lighting, AShearTransformsNormalsByItsInverseTranspose) {
 // A singular modelview has no normal matrix of its own, so the last one stays; rescaling then
 // works on it at each draw, as on any other, until it no longer moves it.
 TEST_F(Lighting, RescalingGoesOnAtEachDrawWhileASingularModelviewKeepsTheNormalMatrix) {
-    // x += z * 1e11 and z *= 2e-9: the last row of the inverse transpose is (-5e19, 0, 5e8), and
-    // the sum of its squares overflows single precision. Vertices at z = 0 stay where they are.
-    constexpr GLfloat kShift = 1e11f, kDepth = 2e-9f;
-    constexpr GLfloat kSteep[] = {1, 0, 0, 0, 0, 1, 0, 0, kShift, 0, kDepth, 0, 0, 0, 0, 1};
-    constexpr float kLastRow = kShift / kDepth;
-    ASSERT_TRUE(std::isinf(kLastRow * kLastRow));
     glEnable(GL_LIGHT0);
-    glLoadMatrixf(kSteep);
-    EXPECT_EQ(draw_quad(), kWhite);  // the normal (0, 0, 5e8), unscaled, saturates
-
-    glLoadIdentity();
-    glScalef(1, 1, 0);
-    glEnable(GL_RESCALE_NORMAL);
-    // 1 / sqrt of infinity is 0: the kept matrix becomes zero, and only the scene colour is left.
-    EXPECT_THAT(draw_quad(), IsNear(grey(10)));
+    ASSERT_NO_FATAL_FAILURE(draw_steep_then_singular());
     // Nothing changed, but the zero matrix's last row has a square of 0, not above the threshold,
     // so rescaling makes it the identity; the identity is then left as it is.
     EXPECT_THAT(draw_quad(), IsNear(grey(214)));
@@ -227,9 +232,6 @@ TEST_F(Lighting, PaletteNormalMatricesSurviveAnUnlitDraw) {
 // made of that at the change stands while nothing changes: it is not rescaled again at each draw,
 // unlike the modelview's, which is made at every draw.
 TEST_F(Lighting, AnUnchangedSingularPaletteMatrixIsNotRescaledAgain) {
-    // As for the modelview: the last row of the inverse transpose is (-5e19, 0, 5e8).
-    constexpr GLfloat kSteep[] = {1, 0, 0, 0, 0, 1, 0, 0, 1e11f, 0, 2e-9f, 0, 0, 0, 0, 1};
-    ASSERT_TRUE(std::isinf((1e11f / 2e-9f) * (1e11f / 2e-9f)));
     glEnable(GL_LIGHT0);
     use_single_palette_matrix();
     glMatrixMode(GL_MATRIX_PALETTE_OES);
@@ -240,14 +242,7 @@ TEST_F(Lighting, AnUnchangedSingularPaletteMatrixIsNotRescaledAgain) {
         glScalef(0.5f, 0.5f, 0.5f);
     }
     glCurrentPaletteMatrixOES(0);
-    glLoadMatrixf(kSteep);
-    EXPECT_EQ(draw_quad(), kWhite);  // the normal (0, 0, 5e8), unscaled, saturates
-
-    glLoadIdentity();
-    glScalef(1, 1, 0);
-    glEnable(GL_RESCALE_NORMAL);
-    // Scaled by 1 / sqrt of infinity, the kept matrix becomes zero: only the scene colour is left.
-    EXPECT_THAT(draw_quad(), IsNear(grey(10)));
+    ASSERT_NO_FATAL_FAILURE(draw_steep_then_singular());
     // Nothing changed, so the zero matrix stands; made again, it would become the identity (a last
     // row of square 0, not above the threshold) and draw 214.
     EXPECT_THAT(draw_quad(), IsNear(grey(10)));

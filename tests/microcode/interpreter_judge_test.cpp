@@ -989,16 +989,18 @@ Outcome judge_sequence(CompilerSession& session, std::uint64_t seed, int steps,
 
 constexpr int kStepsPerSeed = 24;
 
-// K17_SEED_COUNT widens this run, K17_FIRST_SEED moves it. It prints the coverage table.
-TEST(InterpreterJudge, ExecutorsGiveTheGeneralExecutorsBits) {
+// Runs the seed set with the coverage rows, those given besides, prints the table, and on the
+// default set asks that no row be at 0. K17_SEED_COUNT widens the run, K17_FIRST_SEED moves it.
+void judge_seeds(bool nans, const std::function<void(Coverage<Frame>&)>& more_rows = {}) {
     const SeedRange seeds(60);
     constexpr int kFailuresShown = 5;
     CompilerSession session;
     session.UseTarget();
     Coverage<Frame> coverage;
     add_rows(coverage);
+    if (more_rows) more_rows(coverage);
     const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
-        return judge_sequence(session, seed, kStepsPerSeed, &coverage);
+        return judge_sequence(session, seed, kStepsPerSeed, &coverage, nans);
     });
     std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
               << " draws compared\n";
@@ -1006,30 +1008,21 @@ TEST(InterpreterJudge, ExecutorsGiveTheGeneralExecutorsBits) {
     if (seeds.first == 0 && seeds.count >= 60) coverage.ExpectNoHoles("no draw reached");
 }
 
+TEST(InterpreterJudge, ExecutorsGiveTheGeneralExecutorsBits) { judge_seeds(false); }
+
 // The same with NaNs of both signs and infinities among the constants and literals, from which the
 // programs make more NaNs of their own: where both operands of an operation are NaN, each executor
-// must give the same one. K17_SEED_COUNT and K17_FIRST_SEED work as above.
+// must give the same one.
 TEST(InterpreterJudge, NaNOperandsGiveTheGeneralExecutorsBits) {
-    const SeedRange seeds(60);
-    constexpr int kFailuresShown = 5;
-    CompilerSession session;
-    session.UseTarget();
-    Coverage<Frame> coverage;
-    add_rows(coverage);
-    for (const bool negative : {false, true}) {
-        const std::string sign = negative ? "negative" : "positive";
-        coverage.Row("a constant that is a NaN, " + sign,
-                     [negative](const Frame& f) { return nan_constants(f, true, negative); });
-        coverage.Row("a constant that is an infinity, " + sign,
-                     [negative](const Frame& f) { return nan_constants(f, false, negative); });
-    }
-    const std::uint64_t frames = JudgeSeeds(seeds, kFailuresShown, [&](std::uint64_t seed) {
-        return judge_sequence(session, seed, kStepsPerSeed, &coverage, true);
+    judge_seeds(true, [](Coverage<Frame>& coverage) {
+        for (const bool negative : {false, true}) {
+            const std::string sign = negative ? "negative" : "positive";
+            coverage.Row("a constant that is a NaN, " + sign,
+                         [negative](const Frame& f) { return nan_constants(f, true, negative); });
+            coverage.Row("a constant that is an infinity, " + sign,
+                         [negative](const Frame& f) { return nan_constants(f, false, negative); });
+        }
     });
-    std::cout << seeds.count << " sequences from seed " << seeds.first << ", " << frames
-              << " draws compared\n";
-    coverage.Print(std::cout);
-    if (seeds.first == 0 && seeds.count >= 60) coverage.ExpectNoHoles("no draw reached");
 }
 
 }  // namespace

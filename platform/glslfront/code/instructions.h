@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "code/in_order.h"
 #include "code/paths.h"
+#include "gpu/in_order.h"
 
 namespace k17::glsl {
+
+using gpu::add_in_order;
+using gpu::kInOrderQuads;
+using gpu::multiply_in_order;
 
 // Rounds to a nearby whole number with arithmetic that vectorises on every host.
 inline float round_to_whole(float a) {

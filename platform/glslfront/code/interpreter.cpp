@@ -36,6 +36,9 @@ struct alignas(Lanes) DrawState {
     DrawRecord record;
 };
 
+// Four lanes, where the host takes them in one instruction (kInOrderQuads).
+using Quad = float __attribute__((vector_size(16), may_alias));
+
 // Sums and products keep their operands' order, four lanes at a time where the host has the
 // instructions for it; the other operations vectorise as they are.
 constexpr bool in_order_by_quads(Op op) {

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "gpu/in_order.h"
 #include "gpu/texture.h"
-#include "in_order.h"
 
 namespace k17::gpu::mc {
 namespace {

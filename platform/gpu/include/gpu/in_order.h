@@ -1,15 +1,18 @@
 // Sums and products whose operands stay in the order written. Where both operands are NaN, the
 // host's arithmetic gives one of them, the first on every host this runs on; but the host compiler
-// takes these operations as commutative and may swap the operands of one loop and not of the next,
-// so that a NaN would depend on which loop ran. Written out here, the order is the one given.
+// takes these operations as commutative and may swap the operands of one loop or kernel and not of
+// the next, so that a NaN would depend on which one ran. Written out here, the order is the one
+// given. The microcode interpreter and the GLSL executor both compute through these.
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 
-namespace k17::glsl {
+namespace k17::gpu {
 
-// Four lanes, where the host takes them in one instruction (kInOrderQuads).
-using Quad = float __attribute__((vector_size(16), may_alias));
+// A quad is four floats in one 16-byte vector, whatever its name where it is used.
+template <class Quad>
+concept FourLanes = !std::is_arithmetic_v<Quad> && sizeof(Quad) == 4 * sizeof(float);
 
 #if defined(__SSE__)
 
@@ -35,9 +38,10 @@ inline float multiply_in_order(float a, float b) {
 #endif
 }
 
-// Four lanes at a time, for the executor's loops, which the compiler would otherwise vectorise.
+// Four lanes take one instruction, for the loops that the compiler would otherwise vectorise.
 inline constexpr bool kInOrderQuads = true;
 
+template <FourLanes Quad>
 inline Quad add_in_order(Quad a, Quad b) {
 #if defined(__AVX__)
     Quad sum;
@@ -49,6 +53,7 @@ inline Quad add_in_order(Quad a, Quad b) {
 #endif
 }
 
+template <FourLanes Quad>
 inline Quad multiply_in_order(Quad a, Quad b) {
 #if defined(__AVX__)
     Quad product;
@@ -60,10 +65,11 @@ inline Quad multiply_in_order(Quad a, Quad b) {
 #endif
 }
 
-#elif defined(__arm__) && defined(__ARM_FP) && (__ARM_FP & 4)
+#else
 
-// Single precision in the floating-point unit's registers; the host compiler does not vectorise
-// these loops here, so lane by lane costs nothing.
+#if defined(__arm__) && defined(__ARM_FP) && (__ARM_FP & 4)
+
+// Single precision in the floating-point unit's registers.
 inline float add_in_order(float a, float b) {
     float sum;
     asm("vadd.f32 %0, %1, %2" : "=t"(sum) : "t"(a), "t"(b));
@@ -76,8 +82,6 @@ inline float multiply_in_order(float a, float b) {
     return product;
 }
 
-inline constexpr bool kInOrderQuads = false;
-
 #else
 
 // Elsewhere the first operand's NaN is chosen outright; a sum of one NaN gives that NaN.
@@ -89,21 +93,26 @@ inline float multiply_in_order(float a, float b) {
     return std::isnan(a) && std::isnan(b) ? a * a : a * b;
 }
 
+#endif
+
+// No instruction takes four lanes in order here: lane by lane. The GLSL executor's loops then keep
+// their lane-by-lane form, which the host compiler does not vectorise on these hosts.
 inline constexpr bool kInOrderQuads = false;
 
-#endif
-
-#if !defined(__SSE__)
-// Not used where kInOrderQuads is false; here for the executor's loops to compile.
+template <FourLanes Quad>
 inline Quad add_in_order(Quad a, Quad b) {
-    for (int i = 0; i < 4; ++i) a[i] = add_in_order(a[i], b[i]);
-    return a;
+    Quad sum;
+    for (int i = 0; i < 4; ++i) sum[i] = add_in_order(float{a[i]}, float{b[i]});
+    return sum;
 }
 
+template <FourLanes Quad>
 inline Quad multiply_in_order(Quad a, Quad b) {
-    for (int i = 0; i < 4; ++i) a[i] = multiply_in_order(a[i], b[i]);
-    return a;
+    Quad product;
+    for (int i = 0; i < 4; ++i) product[i] = multiply_in_order(float{a[i]}, float{b[i]});
+    return product;
 }
+
 #endif
 
-}  // namespace k17::glsl
+}  // namespace k17::gpu
